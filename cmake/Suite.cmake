@@ -1,0 +1,123 @@
+# Build conventions of the suite, kept in one place.
+#
+# The build lays its output out as the install tree: programs and modules in
+# SUITE_OUT_DIR with config/, update/, system/, resource/ and template/ beside
+# them, so every program finds its files relative to its own folder.
+
+include(GoogleTest)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+set(SUITE_OUT_DIR ${CMAKE_BINARY_DIR}/out CACHE PATH "Program folder of the built suite")
+set(SUITE_PLUGIN_DIR ${SUITE_OUT_DIR}/system/formula/standard)
+file(MAKE_DIRECTORY ${SUITE_OUT_DIR})
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+# address: ASan + UBSan; thread: TSan.
+set(SUITE_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or thread")
+if(SUITE_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(SUITE_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
+# Narrow literals are GBK text: GB18030 gives every GBK character the same bytes,
+# and unlike GBK it can encode the "µ" in libstdc++'s <chrono>.
+set(SUITE_CXX_FLAGS -finput-charset=UTF-8 -fexec-charset=GB18030 -Wall -Wextra)
+
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(MOSQUITTOPP REQUIRED IMPORTED_TARGET libmosquittopp)
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+
+function(_suite_common target)
+    target_compile_options(${target} PRIVATE ${SUITE_CXX_FLAGS})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# suite_library(name SOURCES ... [DEPS ...]): static library of shared code.
+function(suite_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    _suite_common(${name})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# suite_program(name SOURCES ... [DEPS ...]): a deliverable program in the program folder.
+function(suite_program name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    _suite_common(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SUITE_OUT_DIR})
+    add_dependencies(${name} suite_install_tree)
+endfunction()
+
+# suite_module(name SOURCES ... [DEPS ...] [DIR folder]): a loadable module
+# ("Quoteport.so"), loaded by path from the program folder or DIR below it.
+function(suite_module name)
+    cmake_parse_arguments(ARG "" "DIR" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES})
+    _suite_common(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    set(dir ${SUITE_OUT_DIR})
+    if(ARG_DIR)
+        set(dir ${SUITE_OUT_DIR}/${ARG_DIR})
+    endif()
+    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${dir})
+    add_dependencies(${name} suite_install_tree)
+endfunction()
+
+# suite_shared_library(name SOURCES ... [DEPS ...]): a linked shared library ("libScriptweld.so").
+function(suite_shared_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} SHARED ${ARG_SOURCES})
+    _suite_common(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${SUITE_OUT_DIR})
+endfunction()
+
+# suite_test(name SOURCES ... [DEPS ...] [LABELS ...]): a GoogleTest program beside its module.
+# Tests run in the market's time zone with offscreen windows.
+function(suite_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    _suite_common(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+        SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SUITE_OUT_DIR="${SUITE_OUT_DIR}")
+    add_dependencies(${name} suite_install_tree)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai;QT_QPA_PLATFORM=offscreen;LC_NUMERIC=C"
+                   LABELS "${ARG_LABELS}"
+                   TIMEOUT 300)
+endfunction()
+
+# suite_benchmark(name SOURCES ... [DEPS ...]): built, never run by ctest.
+function(suite_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    if(NOT benchmark_FOUND)
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    _suite_common(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# The run-time files beside the programs, refreshed on every build.
+add_custom_target(suite_install_tree ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/install-tree ${SUITE_OUT_DIR}
+    COMMENT "Laying out the install tree in ${SUITE_OUT_DIR}")

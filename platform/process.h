@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+int CurrentThreadId();  // gettid
+int CurrentProcessId();
+
+// Starts the program file `path` with `args` (argv[1..]) through posix_spawn, in `workDir`
+// when given. Returns the pid, or -1 with errno kept.
+pid_t StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& workDir = {});
+
+// Waits for `pid` to end: its exit code, 128+signal when a signal ended it, -1 when it cannot be waited for.
+int WaitProgram(pid_t pid);
+
+// StartProgram then WaitProgram; -1 when it could not start.
+int RunProgramAndWait(const std::string& path, const std::vector<std::string>& args);
+
+// Pids of the running processes whose program file name (or /proc/<pid>/comm) is `programName`.
+std::vector<pid_t> FindProcessesByName(std::string_view programName);
+
+// Asks the process to end (SIGTERM); false when it could not be signalled.
+bool TerminateProcess(pid_t pid);
+
+}  // namespace platform

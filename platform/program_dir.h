@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Folder of the running program file (/proc/self/exe), ending with "/".
+const std::string& ProgramDir();
+
+// Full path of the running program file.
+std::string ProgramFilePath();
+
+// File name of the program as it was started (argv[0]'s last part); the edition is read from it.
+std::string ProgramFileName();
+
+// Test seam: makes ProgramDir() answer `dir` (a "/" is added when missing). Call before first use.
+void SetProgramDirForTesting(std::string dir);
+
+}  // namespace platform

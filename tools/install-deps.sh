@@ -1,0 +1,24 @@
+#!/bin/sh
+# Installs every Debian package the suite needs to build, test and run.
+# Safe to run again: it only calls apt-get when something is missing.
+set -eu
+
+PACKAGES="build-essential pkg-config cmake ninja-build ccache git
+libsqlite3-dev sqlite3 libcurl4-openssl-dev libjsoncpp-dev zlib1g-dev libminizip-dev
+libmosquittopp-dev mosquitto mosquitto-clients
+qt6-base-dev qt6-multimedia-dev libqscintilla2-qt6-dev fonts-noto-cjk
+libgtest-dev libgmock-dev libbenchmark-dev
+locales tzdata xvfb xauth"
+
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -q --no-install-recommends $missing

@@ -98,12 +98,14 @@ function(suite_test name)
     target_compile_definitions(${name} PRIVATE
         SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SUITE_OUT_DIR="${SUITE_OUT_DIR}")
     add_dependencies(${name} suite_install_tree)
+    set(properties ENVIRONMENT "TZ=Asia/Shanghai;QT_QPA_PLATFORM=offscreen;LC_NUMERIC=C" TIMEOUT 300)
+    if(ARG_LABELS)
+        list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "TZ=Asia/Shanghai;QT_QPA_PLATFORM=offscreen;LC_NUMERIC=C"
-                   LABELS "${ARG_LABELS}"
-                   TIMEOUT 300)
+        PROPERTIES ${properties})
 endfunction()
 
 # suite_benchmark(name SOURCES ... [DEPS ...]): built, never run by ctest.

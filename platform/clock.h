@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -20,7 +21,7 @@ std::time_t NowSeconds();
 // The clock must outlive its installation.
 void SetClockForTesting(const Clock* clock);
 
-// A clock that stands still until told otherwise.
+// A clock that stands still until told otherwise; safe to read while a test moves it.
 class FakeClock : public Clock {
 public:
     FakeClock();
@@ -30,7 +31,7 @@ public:
     void Advance(std::chrono::system_clock::duration d);
 
 private:
-    std::chrono::system_clock::time_point now_;
+    std::atomic<std::chrono::system_clock::rep> now_;
 };
 
 // Sets the computer's clock (needs the right to do so); false when refused.
@@ -39,4 +40,4 @@ bool SetSystemTime(std::chrono::system_clock::time_point t);
 // Test seam: SetSystemTime calls `setter` in place of the system; an empty function restores it.
 void SetSystemTimeSetterForTesting(std::function<bool(std::chrono::system_clock::time_point)> setter);
 
-}  // namespace platform
+} // namespace platform

@@ -7,4 +7,4 @@ namespace platform {
 // Text for a developer watching the program (standard error); a line end is added when missing.
 void DebugOutput(std::string_view text);
 
-}  // namespace platform
+} // namespace platform

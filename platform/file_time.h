@@ -11,4 +11,4 @@ std::optional<std::time_t> FileBirthTime(const std::string& path);
 
 std::optional<std::time_t> FileModifyTime(const std::string& path);
 
-}  // namespace platform
+} // namespace platform

@@ -12,8 +12,9 @@ class InstanceLock {
 public:
     using MessageHandler = std::function<void(const std::string& message)>;
 
-    // Takes the lock named `name`; nullptr when another process holds it. `onMessage` is
-    // called on a listener thread for each message a later start sends.
+    // Takes the lock named `name`; nullptr when another process holds it (or the name is empty
+    // or longer than about 80 bytes). `onMessage` is called on a listener thread for each
+    // message a later start of the same user sends; it must not destroy the lock.
     static std::unique_ptr<InstanceLock> Acquire(const std::string& name, MessageHandler onMessage);
 
     // Delivers `message` to the process holding `name`; false when none listens.
@@ -30,4 +31,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -2,21 +2,17 @@
 
 #include <optional>
 
+#include "platform/fd_io.h"
+
 namespace platform {
 
-// An anonymous pipe; both ends are closed on exec until InheritWriteEnd().
+// An anonymous pipe (move-only); both ends are closed on exec until InheritWriteEnd().
 class Pipe {
 public:
     static std::optional<Pipe> Create();
 
-    Pipe(Pipe&& other) noexcept;
-    Pipe& operator=(Pipe&& other) noexcept;
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-    ~Pipe();
-
-    int ReadFd() const { return read_; }
-    int WriteFd() const { return write_; }
+    int ReadFd() const { return read_.Get(); }
+    int WriteFd() const { return write_.Get(); }
 
     // Lets a started program inherit the write end (the read end stays private).
     void InheritWriteEnd();
@@ -24,10 +20,13 @@ public:
     void CloseWrite();
     void CloseRead();
 
+    // Hands the read end over to the caller, who closes it; the Pipe no longer does.
+    int ReleaseRead();
+
 private:
     Pipe(int readFd, int writeFd) : read_(readFd), write_(writeFd) {}
-    int read_ = -1;
-    int write_ = -1;
+    UniqueFd read_;
+    UniqueFd write_;
 };
 
-}  // namespace platform
+} // namespace platform

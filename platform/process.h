@@ -8,12 +8,16 @@
 
 namespace platform {
 
-int CurrentThreadId();  // gettid
+int CurrentThreadId(); // gettid
 int CurrentProcessId();
 
 // Starts the program file `path` with `args` (argv[1..]) through posix_spawn, in `workDir`
 // when given. Returns the pid, or -1 with errno kept.
-pid_t StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& workDir = {});
+pid_t StartProgram(const std::string& path, const std::vector<std::string>& args,
+                   const std::string& workDir = {});
+
+// StartProgram with the program's standard output sent to `stdoutFd` (a copy; the caller keeps its own).
+pid_t StartProgramWithOutput(const std::string& path, const std::vector<std::string>& args, int stdoutFd);
 
 // Waits for `pid` to end: its exit code, 128+signal when a signal ended it, -1 when it cannot be waited for.
 int WaitProgram(pid_t pid);
@@ -27,4 +31,4 @@ std::vector<pid_t> FindProcessesByName(std::string_view programName);
 // Asks the process to end (SIGTERM); false when it could not be signalled.
 bool TerminateProcess(pid_t pid);
 
-}  // namespace platform
+} // namespace platform

@@ -16,4 +16,4 @@ std::string ProgramFileName();
 // Test seam: makes ProgramDir() answer `dir` (a "/" is added when missing). Call before first use.
 void SetProgramDirForTesting(std::string dir);
 
-}  // namespace platform
+} // namespace platform

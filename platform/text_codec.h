@@ -13,7 +13,7 @@ std::wstring GbkToWide(std::string_view gbk);
 std::string WideToGbk(std::wstring_view wide);
 std::wstring Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::wstring_view wide);
-std::u16string WideToUtf16(std::wstring_view wide);  // for UTF-16LE files and SQLite *16
+std::u16string WideToUtf16(std::wstring_view wide); // for UTF-16LE files and SQLite *16
 std::wstring Utf16ToWide(std::u16string_view utf16);
 
-}  // namespace platform
+} // namespace platform

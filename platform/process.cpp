@@ -1,0 +1,146 @@
+#include "platform/process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+struct SpawnFileActions {
+    posix_spawn_file_actions_t actions;
+    SpawnFileActions() { posix_spawn_file_actions_init(&actions); }
+    ~SpawnFileActions() { posix_spawn_file_actions_destroy(&actions); }
+};
+
+struct SpawnAttributes {
+    posix_spawnattr_t attributes;
+    SpawnAttributes() { posix_spawnattr_init(&attributes); }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+};
+
+pid_t Spawn(const std::string& path, const std::vector<std::string>& args, const std::string& workDir,
+            int stdoutFd) {
+    SpawnFileActions files;
+    if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&files.actions, workDir.c_str());
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&files.actions, stdoutFd, STDOUT_FILENO);
+
+    // A started program gets a clean signal state: an ignored SIGPIPE would otherwise pass
+    // through exec into it.
+    SpawnAttributes attributes;
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes.attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes.attributes, &defaults);
+    posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    int error = posix_spawn(&pid, path.c_str(), &files.actions, &attributes.attributes, argv.data(), environ);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return pid;
+}
+
+int DecodeWaitStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+std::string FileNameOfLink(const std::filesystem::path& link) {
+    std::error_code error;
+    std::string target = std::filesystem::read_symlink(link, error).string();
+    if (error) return {};
+    // The kernel marks a program file replaced or removed since the start.
+    const std::string deleted = " (deleted)";
+    if (target.size() > deleted.size() && target.ends_with(deleted))
+        target.resize(target.size() - deleted.size());
+    return std::filesystem::path(target).filename().string();
+}
+
+} // namespace
+
+int CurrentThreadId() {
+    return static_cast<int>(gettid());
+}
+
+int CurrentProcessId() {
+    return static_cast<int>(getpid());
+}
+
+pid_t StartProgram(const std::string& path, const std::vector<std::string>& args,
+                   const std::string& workDir) {
+    return Spawn(path, args, workDir, -1);
+}
+
+pid_t StartProgramWithOutput(const std::string& path, const std::vector<std::string>& args, int stdoutFd) {
+    return Spawn(path, args, {}, stdoutFd);
+}
+
+int WaitProgram(pid_t pid) {
+    if (pid <= 0) return -1;
+    int status = 0;
+    pid_t done;
+    do {
+        done = waitpid(pid, &status, 0);
+    } while (done < 0 && errno == EINTR);
+    return done == pid ? DecodeWaitStatus(status) : -1;
+}
+
+int RunProgramAndWait(const std::string& path, const std::vector<std::string>& args) {
+    pid_t pid = StartProgram(path, args);
+    return pid < 0 ? -1 : WaitProgram(pid);
+}
+
+std::vector<pid_t> FindProcessesByName(std::string_view programName) {
+    std::vector<pid_t> found;
+    if (programName.empty()) return found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        pid_t pid = 0;
+        auto [end, parsed] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (parsed != std::errc() || end != name.data() + name.size()) continue;
+
+        // The program file's name where it can be read; else the kernel's name, which it cuts at 15 bytes.
+        std::string exeName = FileNameOfLink(entry.path() / "exe");
+        bool match = false;
+        if (!exeName.empty()) {
+            match = exeName == programName;
+        } else {
+            std::ifstream commFile(entry.path() / "comm");
+            std::string comm;
+            std::getline(commFile, comm);
+            match = !comm.empty() && comm == programName.substr(0, 15);
+        }
+        if (match) found.push_back(pid);
+    }
+    return found;
+}
+
+bool TerminateProcess(pid_t pid) {
+    // 0 and negative values would signal whole process groups.
+    if (pid <= 0) return false;
+    return kill(pid, SIGTERM) == 0;
+}
+
+} // namespace platform

@@ -100,7 +100,8 @@ function(suite_test name)
     add_dependencies(${name} suite_install_tree)
     set(properties ENVIRONMENT "TZ=Asia/Shanghai;QT_QPA_PLATFORM=offscreen;LC_NUMERIC=C" TIMEOUT 300)
     if(ARG_LABELS)
-        list(APPEND properties LABELS "${ARG_LABELS}")
+        string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
+        list(APPEND properties LABELS "${labels}")
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST

@@ -1,0 +1,153 @@
+#include "foundation/log_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
+#include "foundation/file_helpers.h"
+#include "foundation/time_helpers.h"
+#include "platform/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxLineBytes = 4999; // a line is built in a buffer of 5000 bytes
+constexpr std::int64_t kTerminalLogLimit = 5242880;
+
+// A text set at start-up and read from every thread.
+class SharedText {
+public:
+    void Set(const std::string& text) {
+        std::lock_guard lock(mutex_);
+        text_ = text;
+    }
+    std::string Get() {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string text_;
+};
+
+SharedText g_logFileName;
+SharedText g_sysStartTime;
+
+// Longest prefix of `text` not above `limit` bytes that does not end inside a GBK character.
+std::size_t GbkCut(std::string_view text, std::size_t limit) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[pos]);
+        const std::size_t width = (lead >= 0x81 && lead <= 0xFE && pos + 1 < text.size()) ? 2 : 1;
+        if (pos + width > limit) break;
+        pos += width;
+    }
+    return pos;
+}
+
+std::string VFormat(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+void Empty(const std::string& fullPath) {
+    std::ofstream(fullPath, std::ios::binary | std::ios::trunc);
+}
+
+void SaveBackup(const std::string& fullPath) {
+    const std::string backup = fullPath + ".bak";
+    std::error_code ec;
+    fs::remove(backup, ec);
+    fs::copy_file(fullPath, backup, fs::copy_options::overwrite_existing, ec);
+}
+
+bool Exists(const std::string& fullPath) {
+    std::error_code ec;
+    return fs::exists(fullPath, ec);
+}
+
+} // namespace
+
+void File_WriteLog(const std::string& fileName, std::string_view text) {
+    if (fileName.empty()) return;
+    std::ofstream file(File_GetModuleDir() + "/" + fileName, std::ios::binary | std::ios::app);
+    if (!file) return;
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::string File_FormatLogLineV(const char* tag, const char* format, va_list args) {
+    char prefix[256];
+    std::snprintf(prefix, sizeof prefix, "%d %s <%s>:", platform::CurrentThreadId(),
+                  Fun_GetCurTimeString(kTimeLog).c_str(), tag);
+    std::string line = prefix;
+    line += VFormat(format, args);
+    if (line.size() + 2 > kMaxLineBytes) line.resize(GbkCut(line, kMaxLineBytes - 2));
+    line += "\r\n";
+    return line;
+}
+
+std::string File_FormatLogLine(const char* tag, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string line = File_FormatLogLineV(tag, format, args);
+    va_end(args);
+    return line;
+}
+
+void File_Log(const char* tag, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string line = File_FormatLogLineV(tag, format, args);
+    va_end(args);
+    File_WriteLog(File_GetLogFileName(), line);
+}
+
+void File_CreateLogFile(const std::string& fileName) {
+    const std::string full = File_GetModuleDir() + "/" + fileName;
+    if (fileName == "system/error/formula.txt") {
+        // The terminal's log grows across runs and is only set aside beyond 5 MB.
+        if (!Exists(full)) {
+            Empty(full);
+        } else if (Formula_FileSize(full) > kTerminalLogLimit) {
+            SaveBackup(full);
+            Empty(full);
+        }
+        return;
+    }
+    if (fileName == "system/error/decumentary.txt" || fileName == "system/error/optimize.txt" ||
+        fileName == "system/error/script.txt" || fileName == "system/error/eval.txt") {
+        if (Exists(full)) SaveBackup(full);
+        Empty(full);
+        return;
+    }
+    std::error_code ec;
+    fs::remove(full, ec);
+    Empty(full);
+}
+
+void File_SetLogFileName(const std::string& fileName) {
+    g_logFileName.Set(fileName);
+}
+
+std::string File_GetLogFileName() {
+    return g_logFileName.Get();
+}
+
+void File_SetSysStartTime(const std::string& text) {
+    g_sysStartTime.Set(text);
+}
+
+std::string File_GetSysStartTime() {
+    return g_sysStartTime.Get();
+}

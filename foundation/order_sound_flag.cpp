@@ -1,0 +1,3 @@
+#include "foundation/order_sound_flag.h"
+
+std::atomic<bool> g_bOrderSoundOn{false};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Every test runs inside one temporary install tree (the program folder of the test process),
+// emptied before each test: config/, update/, user/ and system/error/ exist, the log file is
+// system/error/formula.txt.
+class InstallTreeTest : public testing::Test {
+protected:
+    void SetUp() override;
+
+    // Full path of a file of the tree.
+    static std::string PathOf(const std::string& relative);
+    static void WriteFile(const std::string& relative, const std::string& bytes);
+    static std::string ReadFile(const std::string& relative);
+    static bool Exists(const std::string& relative);
+    // The text of the program's log file.
+    static std::string LogText();
+};
+
+// GBK bytes of a few texts, independent of the compiler's literal encoding.
+inline const std::string kGbkStartTime = "\xC6\xF4\xB6\xAF\xCA\xB1\xBC\xE4"; // 启动时间
+inline const std::string kGbkZhong = "\xD6\xD0";                             // 中

@@ -1,0 +1,115 @@
+#include "foundation/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/account_history.h"
+#include "foundation/json_files.h"
+#include "foundation/upfile_urls.h"
+#include "install_tree.h"
+
+namespace {
+
+TEST(JsonText, GbkKeysAndValuesRoundTripByteForByte) {
+    Json::Value root;
+    root[kGbkStartTime] = kGbkZhong + "x";
+    root["code"] = "rb2405";
+    const std::string compact = Json_WriteCompact(root);
+    EXPECT_EQ(compact, "{\"code\":\"rb2405\",\"" + kGbkStartTime + "\":\"" + kGbkZhong + "x\"}\n");
+    EXPECT_EQ(compact.find("\\u"), std::string::npos);
+    for (const std::string& text : {compact, Json_WriteStyled(root)}) {
+        Json::Value back;
+        ASSERT_TRUE(Json_Parse(text, back));
+        EXPECT_EQ(back[kGbkStartTime].asString(), kGbkZhong + "x");
+    }
+}
+
+TEST(JsonText, StyledFormAndEscapes) {
+    Json::Value root;
+    root["DisclaimerStatus"] = "1";
+    root["ctl"] = "a\nb\x01";
+    EXPECT_EQ(Json_WriteStyled(root),
+              "{\n   \"DisclaimerStatus\" : \"1\",\n   \"ctl\" : \"a\\nb\\u0001\"\n}\n");
+}
+
+TEST(JsonText, ValueAsTextTakesScalarsOnly) {
+    Json::Value root;
+    ASSERT_TRUE(Json_Parse(R"({"s":"x","b":true,"n":3,"d":1.5,"z":null,"a":[1],"o":{}})", root));
+    EXPECT_EQ(Json_ValueAsText(root["s"]), "x");
+    EXPECT_EQ(Json_ValueAsText(root["b"]), "true");
+    EXPECT_EQ(Json_ValueAsText(root["n"]), "3");
+    EXPECT_EQ(Json_ValueAsText(root["d"]), "1.5");
+    EXPECT_EQ(Json_ValueAsText(root["z"]), "");
+    EXPECT_EQ(Json_ValueAsText(root["a"]), "");
+    EXPECT_EQ(Json_ValueAsText(root["o"]), "");
+    EXPECT_FALSE(Json_Parse("abc", root));
+    EXPECT_EQ(root["s"].asString(), "x"); // a failed parse leaves the root alone
+}
+
+class JsonFilesTest : public InstallTreeTest {};
+
+TEST_F(JsonFilesTest, OpenCreatesAnEmptyDocumentAndSetValueWritesStyled) {
+    const std::string path = PathOf("config/sysset.json");
+    JsonDocFile doc;
+    doc.Open(path);
+    EXPECT_EQ(ReadFile("config/sysset.json"), "{}\n");
+    EXPECT_TRUE(doc.SetValue("DisclaimerStatus", "1"));
+    EXPECT_EQ(ReadFile("config/sysset.json"), "{\n   \"DisclaimerStatus\" : \"1\"\n}\n");
+    EXPECT_TRUE(doc.SetValue("DisclaimerStatus", "2"));
+    EXPECT_TRUE(doc.SetValue("SelectedServer", kGbkZhong));
+    std::string value;
+    doc.GetValue("DisclaimerStatus", value);
+    EXPECT_EQ(value, "2");
+    doc.GetValue("SelectedServer", value);
+    EXPECT_EQ(value, kGbkZhong);
+    JsonDocFile again;
+    again.Open(path); // an existing file is left untouched
+    again.GetValue("DisclaimerStatus", value);
+    EXPECT_EQ(value, "2");
+}
+
+TEST_F(JsonFilesTest, SetValueLeavesABrokenFileAlone) {
+    WriteFile("config/sysset.json", "{\"DisclaimerStatus\": broken");
+    JsonDocFile doc;
+    doc.Open(PathOf("config/sysset.json"));
+    EXPECT_FALSE(doc.SetValue("DisclaimerStatus", "1"));
+    EXPECT_EQ(ReadFile("config/sysset.json"), "{\"DisclaimerStatus\": broken");
+    std::string value = "default";
+    doc.GetValue("DisclaimerStatus", value);
+    EXPECT_EQ(value, "default");
+}
+
+TEST_F(JsonFilesTest, ValueFileReadsAnewAndKeepsTheOutputOnFailure) {
+    JsonValueFile file(PathOf("update/Update.json"));
+    std::string ver = "none";
+    file.GetString(ver, "ver");
+    EXPECT_EQ(ver, "none");
+    WriteFile("update/Update.json", R"({"ver":"1.88"})");
+    file.GetString(ver, "ver");
+    EXPECT_EQ(ver, "1.88");
+    WriteFile("update/Update.json", R"({"ver":"1.89","n":[1]})");
+    file.GetString(ver, "ver");
+    EXPECT_EQ(ver, "1.89");
+    file.GetString(ver, "n");
+    EXPECT_EQ(ver, "");
+}
+
+TEST_F(JsonFilesTest, AccountHistoryGivesTheRecentAccount) {
+    std::string recent = "stale";
+    AccountHistory().GetRecent(recent);
+    EXPECT_EQ(recent, "");
+    WriteFile("config/AccountHis.json", R"({"Recent":"trader01","list":["trader01"]})");
+    AccountHistory().GetRecent(recent);
+    EXPECT_EQ(recent, "trader01");
+    WriteFile("config/AccountHis.json", "[1,2]");
+    AccountHistory().GetRecent(recent);
+    EXPECT_EQ(recent, "");
+}
+
+TEST(UpFileUrls, JoinFieldsWithBarsAndEncodeEachField) {
+    EXPECT_EQ(UpFile_UpdateFileUrl(L"000", L"u1", L"k", L"000", L"u1"),
+              L"/UpFile/UpdateFile.ashx?appKey=000|u1|k|000|u1");
+    EXPECT_EQ(UpFile_UpdateReturnUrl(L"u1", L"a&b|c"), L"/UpFile/UpdateReturn.ashx?appKey=u1|a%26b%7Cc");
+    EXPECT_EQ(UpFile_UpdateReturnUrl(L"", L"\u4E2D"), L"/UpFile/UpdateReturn.ashx?appKey=|%E4%B8%AD");
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+#include "foundation/time_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/clock.h"
+
+namespace {
+
+// 2016-05-02 22:59:59 in UTC+8 (tests run in Asia/Shanghai).
+constexpr std::int64_t kSample = 1462201199;
+
+class TimeHelpersTest : public testing::Test {
+protected:
+    void SetUp() override {
+        clock_.Set(std::chrono::system_clock::from_time_t(kSample));
+        platform::SetClockForTesting(&clock_);
+    }
+    void TearDown() override { platform::SetClockForTesting(nullptr); }
+    platform::FakeClock clock_;
+};
+
+TEST_F(TimeHelpersTest, FormatsEveryNumber) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "2016-05-02 22:59:59"},
+        {6, "2016-05-02 22:59:59"},
+        {1, "2016-05-02"},
+        {2, "22:59:59"},
+        {7, "22:59:59"},
+        {3, "20160502225959"},
+        {8, "20160502225959"},
+        {4, "20160502"},
+        {5, "225959"},
+        {9, "225959"},
+        {11, "2016"},
+        {10, ""},
+        {12, ""},
+        {-1, ""},
+    };
+    for (const auto& [format, text] : cases)
+        EXPECT_EQ(Fun_TimeToString(kSample, format), text) << format;
+    EXPECT_EQ(Fun_GetCurTimeString(kTimeLog), "2016-05-02 22:59:59");
+    EXPECT_EQ(Fun_GetCurTime(), kSample);
+}
+
+TEST_F(TimeHelpersTest, ParsesEachKindAndRefusesOtherForms) {
+    const std::int64_t today = Fun_GetTodayStart();
+    const std::int64_t day = kSample - (22 * 3600 + 59 * 60 + 59);
+    struct Case {
+        const char* text;
+        int kind;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"2016-05-02 22:59:59", 0, kSample},
+        {"2016-05-02 22:59:59", 6, kSample},
+        {"2016-05-02", 1, day},
+        {"2016-5-2", 1, 0},
+        {"2016/05/02", 1, 0},
+        {"01:02:03", 2, today + 3723},
+        {"01-02-03", 2, 0},
+        {"20160502225959", 3, kSample},
+        {"20160502", 4, day},
+        {"010203", 5, today + 3723},
+        {"01:02:03.456", 7, today + 3723},
+        {"20160502225959123", 8, kSample},
+        {"010203456", 9, today + 3723},
+        {"20160502 22:59:59", 10, kSample},
+        {"2016-05-02 22:59:59", 10, 0},
+        {"20160502", 12, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Fun_ParseTimeByKind(c.text, c.kind), c.expected) << c.text << " " << c.kind;
+    EXPECT_EQ(Fun_ParseDateTimeSpaced("20160502 22:59:59"), Fun_ParseDateTimeCompact("20160502225959"));
+    EXPECT_EQ(Fun_ParseDateTimeFull("2016-05-02 22:59:59"), kSample);
+    EXPECT_EQ(Fun_ParseDateTimeDash("2016-05-02"), day);
+    EXPECT_EQ(Fun_ParseTimeColon("00:00:10"), today + 10);
+}
+
+TEST_F(TimeHelpersTest, NormalisesOutOfRangeFields) {
+    // Month 13 of 2016 is January 2017.
+    EXPECT_EQ(Fun_ParseDateCompact("20161302"), Fun_ParseDateCompact("20170102"));
+    EXPECT_EQ(Fun_ParseDateCompact("20170101"), 1483200000);
+}
+
+TEST_F(TimeHelpersTest, DayParts) {
+    EXPECT_EQ(Fun_GetDayStart(kSample), Fun_ParseDateCompact("20160502"));
+    EXPECT_EQ(Fun_GetTodayStart(), Fun_GetDayStart(kSample));
+    EXPECT_EQ(Fun_GetDaySeconds(kSample), 22 * 3600 + 59 * 60 + 59);
+    EXPECT_EQ(Fun_FormatDateWeekday(kSample), "\xD0\xC7\xC6\xDA"
+                                              "1"); // 星期1: a Monday
+    EXPECT_EQ(Fun_CompactDateToText("20160501"), "\xD0\xC7\xC6\xDA"
+                                                 "0");
+    // Not a date: the weekday of time 0, a Thursday east of Greenwich.
+    EXPECT_EQ(Fun_CompactDateToText("2016051"), "\xD0\xC7\xC6\xDA"
+                                                "4");
+    EXPECT_EQ(Fun_GetDatePart("2016-05-02 22:59:59"), "2016-05-02");
+    EXPECT_EQ(Fun_GetDatePart("2016"), "2016");
+    EXPECT_EQ(Fun_DateDashed("20160502"), "2016-05-02");
+    EXPECT_EQ(Fun_DateDashed("2016"), "2016");
+}
+
+TEST_F(TimeHelpersTest, TimesAreSixtyFourBits) {
+    const std::int64_t after2038 = 4102444800; // 2100-01-01 00:00 UTC
+    EXPECT_EQ(Fun_TimeToString(after2038, kTimeDateTime), "2100-01-01 08:00:00");
+    EXPECT_EQ(Fun_ParseDateTimeFull("2100-01-01 08:00:00"), after2038);
+}
+
+} // namespace

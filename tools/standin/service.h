@@ -1,0 +1,58 @@
+#pragma once
+
+#include "tools/standin/protocol.h"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// The stand-in for the maker's servers: answers by its script, else from the fixture root,
+// and records every request. It listens on the loopback address only.
+class Service {
+public:
+    Service(std::string fixtureRoot, std::vector<Rule> startScript);
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // Binds 127.0.0.1:port (0 for a free one); the port bound, or -1.
+    int Bind(int port);
+    // Serves until Stop(); false when it could not listen.
+    bool Run();
+    void Stop();
+
+private:
+    struct Answer {
+        int status = 404;
+        std::string payload;
+        std::string contentType = "text/plain";
+        int stallMs = 0;
+        bool drop = false;
+    };
+
+    void Record(const httplib::Request& request);
+    Answer Choose(const httplib::Request& request);
+    Answer FromRule(const Rule& rule) const;
+    Answer FromFixture(const std::string& path) const;
+    void Respond(const httplib::Request& request, httplib::Response& response);
+    void Control(const httplib::Request& request, httplib::Response& response);
+    // Waits up to `ms`; cut short by Stop() or a reset.
+    void Stall(int ms);
+
+    std::string root_;
+    const std::vector<Rule> startScript_;
+    httplib::Server server_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Rule> rules_;
+    std::vector<RecordedRequest> record_;
+    unsigned generation_ = 0; // counts resets and the stop, to end stalls
+};
+
+} // namespace standin

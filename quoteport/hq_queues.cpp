@@ -1,0 +1,47 @@
+#include "quoteport/hq_queues.h"
+
+namespace quoteport {
+
+void HqQueues::AppendTicks(std::span<const TickRecord> ticks) {
+    std::lock_guard guard(tickLock_);
+    ticks_.insert(ticks_.end(), ticks.begin(), ticks.end());
+}
+
+bool HqQueues::HasTicks() const {
+    std::lock_guard guard(tickLock_);
+    return !ticks_.empty();
+}
+
+std::size_t HqQueues::TickCount() const {
+    std::lock_guard guard(tickLock_);
+    return ticks_.size();
+}
+
+void HqQueues::PushStatusCode(std::int32_t code) {
+    std::lock_guard guard(messageLock_);
+    codes_.push_back(code);
+}
+
+void HqQueues::PushStatusCodeUnlessFront(std::int32_t code) {
+    std::lock_guard guard(messageLock_);
+    if (codes_.empty() || codes_.front() != code) codes_.push_back(code);
+}
+
+std::optional<std::int32_t> HqQueues::PopStatusCode() {
+    std::lock_guard guard(messageLock_);
+    if (codes_.empty()) return std::nullopt;
+    std::int32_t code = codes_.front();
+    codes_.pop_front();
+    return code;
+}
+
+void HqQueues::Clear() {
+    {
+        std::lock_guard guard(tickLock_);
+        ticks_.clear();
+    }
+    std::lock_guard guard(messageLock_);
+    codes_.clear();
+}
+
+} // namespace quoteport

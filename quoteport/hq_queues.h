@@ -1,0 +1,55 @@
+#pragma once
+
+// The adapter's two queues: AdapterTickQueue, which every source fills and the data thread
+// empties, and the queue of status codes for the message thread. Both are unbounded FIFOs,
+// each under its own lock. Lock order: a source's own lock, then the tick lock; the message
+// lock is always taken alone.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "quoteport/tick_record.h"
+
+namespace quoteport {
+
+class HqQueues {
+public:
+    void AppendTicks(std::span<const TickRecord> ticks);
+    bool HasTicks() const;
+    std::size_t TickCount() const;
+
+    // Copies out and removes at most `limit` ticks from the front and hands each to
+    // `deliver`, all under the tick lock; stops early once `keepGoing` answers false.
+    template <class Deliver, class KeepGoing>
+    std::size_t DeliverTicks(std::size_t limit, Deliver&& deliver, KeepGoing&& keepGoing) {
+        std::lock_guard guard(tickLock_);
+        std::size_t delivered = 0;
+        for (std::size_t n = std::min(limit, ticks_.size()); delivered < n && keepGoing(); ++delivered) {
+            TickRecord tick = ticks_.front();
+            ticks_.pop_front();
+            deliver(tick);
+        }
+        return delivered;
+    }
+
+    void PushStatusCode(std::int32_t code);
+    // Pushes `code` unless it already stands at the front of the queue.
+    void PushStatusCodeUnlessFront(std::int32_t code);
+    std::optional<std::int32_t> PopStatusCode();
+
+    // Discards everything still queued.
+    void Clear();
+
+private:
+    mutable std::recursive_mutex tickLock_;
+    std::deque<TickRecord> ticks_;
+    std::recursive_mutex messageLock_;
+    std::deque<std::int32_t> codes_;
+};
+
+} // namespace quoteport

@@ -1,0 +1,188 @@
+#include "quoteport/quote_server_source.h"
+
+#include <chrono>
+#include <vector>
+
+#include "platform/debug_output.h"
+#include "quoteport/adapter_log.h"
+#include "quoteport/hq_api.h"
+#include "quoteport/kw_payload.h"
+
+namespace quoteport {
+namespace {
+
+constexpr int kKeepAliveSeconds = 60;
+
+// Milliseconds since the machine started, as a 32-bit tick count.
+std::int32_t TickCount() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
+}
+
+} // namespace
+
+mqttServer::mqttServer(const std::string& clientId, KWData& source)
+    : mosqpp::mosquittopp(clientId.c_str(), true), source_(source) {}
+
+int mqttServer::Subscribe(const std::string& topic) {
+    {
+        std::lock_guard guard(topicsLock_);
+        ++topics_[topic];
+    }
+    return subscribe(nullptr, topic.c_str(), 0);
+}
+
+int mqttServer::Unsubscribe(const std::string& topic) {
+    {
+        // A topic nobody subscribed is not entered, so a reconnection never subscribes it.
+        std::lock_guard guard(topicsLock_);
+        auto it = topics_.find(topic);
+        if (it != topics_.end()) --it->second;
+    }
+    const int result = unsubscribe(nullptr, topic.c_str());
+    if (result != MOSQ_ERR_SUCCESS) return result;
+    std::lock_guard guard(topicsLock_);
+    topics_.erase(topic);
+    return MOSQ_ERR_SUCCESS;
+}
+
+std::map<std::string, std::int32_t> mqttServer::Topics() const {
+    std::lock_guard guard(topicsLock_);
+    return topics_;
+}
+
+void mqttServer::on_connect(int rc) {
+    if (rc != 0) {
+        AdapterLog("mqttServer::on_connect", "on_connect refused rc=" + std::to_string(rc) + "\r\n");
+        return;
+    }
+    AdapterPrint("on_connect\n");
+    AdapterLog("mqttServer::on_connect", "on_connect\r\n");
+    for (const auto& [topic, count] : Topics()) {
+        AdapterLog("mqttServer::on_connect",
+                   "on_connect 重新订阅 " + topic + " count=" + std::to_string(count - 1) + "\r\n");
+        subscribe(nullptr, topic.c_str(), 0);
+    }
+}
+
+void mqttServer::on_message(const struct mosquitto_message* message) {
+    const std::string topic = message && message->topic ? message->topic : "";
+    std::string_view payload;
+    if (message && message->payload && message->payloadlen > 0)
+        payload = std::string_view(static_cast<const char*>(message->payload),
+                                   static_cast<std::size_t>(message->payloadlen));
+    TickRecord tick;
+    const PayloadFault fault = KW_ParsePayload(payload, tick);
+    if (fault != PayloadFault::kNone) return Drop(topic, KW_PayloadFaultText(fault));
+    // One topic per contract: a tick of another contract on this topic is not believed.
+    if (TickRecord_Text(tick.code) != topic) return Drop(topic, "code differs from topic");
+    source_.QueueRecord(tick);
+}
+
+void mqttServer::Drop(const std::string& topic, const char* reason) {
+    const std::uint64_t count = ++dropped_;
+    if (count == 1 || count % 1000 == 0)
+        AdapterLog("mqttServer::on_message",
+                   "丢弃错误行情 topic=" + topic + " " + reason + " count=" + std::to_string(count) + "\r\n");
+}
+
+void mqttServer::on_error() {
+    AdapterLog("mqttServer::on_error", "on_error\r\n");
+}
+
+KWData::KWData(HqQueues& queues, std::string defaultHost, std::int32_t defaultPort)
+    : queues_(queues), defaultHost_(std::move(defaultHost)), defaultPort_(defaultPort) {}
+
+KWData::~KWData() {
+    if (client_) Stop();
+}
+
+bool KWData::Start() {
+    ConnectionSettings settings;
+    ReadConnectionSettings(kMqttSection, settings);
+    if (settings.IP.empty()) {
+        settings.IP = defaultHost_;
+        settings.Port = std::to_string(defaultPort_);
+    }
+    run_ = true;
+    library_ = std::make_unique<MosquittoLibrary>();
+    client_ = std::make_unique<mqttServer>("CLIENTID_" + std::to_string(TickCount()), *this);
+    // The quote server may ask who is connecting; no account is built in.
+    if (!settings.User.empty()) client_->username_pw_set(settings.User.c_str(), settings.Password.c_str());
+    const int result = client_->connect(settings.IP.c_str(), PortNumber(settings.Port), kKeepAliveSeconds);
+    if (result != MOSQ_ERR_SUCCESS) {
+        AdapterLog("KWData::StartQuoteServerSource",
+                   "连接失败 " + settings.IP + ":" + settings.Port + " " + mosqpp::strerror(result) + "\r\n");
+        client_.reset();
+        library_.reset();
+        run_ = false;
+        return false;
+    }
+    {
+        std::lock_guard guard(lock_);
+        accepting_ = true;
+    }
+    loop_ = std::thread([this] { QuoteServerLoop(); });
+    queues_.PushStatusCode(kHqQuoteServerConnected);
+    return true;
+}
+
+void KWData::QuoteServerLoop() {
+    while (run_) {
+        client_->loop_forever(-1, 1);
+        // loop_forever ends by itself only on a fatal error: try again after a pause.
+        if (run_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    platform::DebugOutput("OnRespon 退出\r\n");
+}
+
+void KWData::Stop() {
+    platform::DebugOutput("KWBase::Delete \r\n");
+    {
+        std::lock_guard guard(lock_);
+        if (!accepting_) return;
+    }
+    run_ = false;
+    {
+        std::lock_guard guard(lock_);
+        accepting_ = false;
+    }
+    client_->disconnect();
+    client_->loop_stop();
+    if (loop_.joinable()) loop_.join();
+    platform::DebugOutput("KWBase::Delete 2\r\n");
+    {
+        std::lock_guard guard(lock_);
+        raw_.clear();
+    }
+    client_.reset();
+    library_.reset();
+}
+
+bool KWData::Subscribe(const std::string& code) {
+    return client_ && client_->Subscribe(code) == MOSQ_ERR_SUCCESS;
+}
+
+bool KWData::Unsubscribe(const std::string& code) {
+    return client_ && client_->Unsubscribe(code) == MOSQ_ERR_SUCCESS;
+}
+
+void KWData::QueueRecord(const TickRecord& tick) {
+    std::lock_guard guard(lock_);
+    if (accepting_) raw_.push_back(tick);
+}
+
+void KWData::Poll() {
+    std::vector<TickRecord> batch;
+    {
+        std::lock_guard guard(lock_);
+        const std::size_t n = std::min(kPollBatch, raw_.size());
+        if (n == 0) return;
+        batch.assign(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(n));
+        raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    queues_.AppendTicks(batch);
+}
+
+} // namespace quoteport

@@ -1,0 +1,153 @@
+#include "quoteport/adapter.h"
+#include "quoteport/hq_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "brokerapi/ctp_md/loopback_md_front.h"
+#include "platform/clock.h"
+#include "quoteport/tests/adapter_test_support.h"
+#include "tools/testing/mqtt_test_broker.h"
+
+namespace quoteport {
+namespace {
+
+using namespace std::chrono_literals;
+
+using test::RecordingHost;
+using test::ThreadCount;
+using test::WaitUntil;
+
+TickRecord Tick(int i) {
+    TickRecord tick{};
+    TickRecord_SetText(tick.code, "rb1710");
+    tick.last = i;
+    return tick;
+}
+
+TEST(HqQueuesTest, DeliversAtMostABatchInQueueOrder) {
+    HqQueues queues;
+    std::vector<TickRecord> fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty.push_back(Tick(i));
+    queues.AppendTicks(fifty);
+    std::vector<double> seen;
+    auto deliver = [&](const TickRecord& tick) { seen.push_back(+tick.last); };
+    EXPECT_EQ(queues.DeliverTicks(kPollBatch, deliver, [] { return true; }), 30u);
+    EXPECT_EQ(queues.DeliverTicks(kPollBatch, deliver, [] { return true; }), 20u);
+    ASSERT_EQ(seen.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(seen[i], i);
+
+    queues.AppendTicks(fifty);
+    int allowed = 3;
+    EXPECT_EQ(queues.DeliverTicks(kPollBatch, deliver, [&] { return allowed-- > 0; }),
+              3u); // the run flag cleared
+    EXPECT_EQ(queues.TickCount(), 47u);
+}
+
+TEST(HqQueuesTest, StatusCodeUnlessAlreadyInFront) {
+    HqQueues queues;
+    queues.PushStatusCodeUnlessFront(3);
+    queues.PushStatusCodeUnlessFront(3);
+    queues.PushStatusCode(1);
+    queues.PushStatusCodeUnlessFront(3); // the front is 3
+    EXPECT_EQ(queues.PopStatusCode(), 3);
+    EXPECT_EQ(queues.PopStatusCode(), 1);
+    EXPECT_EQ(queues.PopStatusCode(), std::nullopt);
+}
+
+class AdapterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ProgramFolder();
+        RecordingHost::Instance().Clear();
+        test::RemoveProgramFile("system/error/formula.txt");
+    }
+    void TearDown() override { test::RemoveProgramFile("config/config.ini"); }
+};
+
+TEST_F(AdapterTest, WithoutConfigurationNothingStarts) {
+    const std::size_t threads = ThreadCount();
+    Adapter adapter;
+    EXPECT_FALSE(adapter.Init(&RecordingHost::OnTick, &RecordingHost::OnStatus, nullptr, 9000));
+    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_FALSE(adapter.Subscribe("rb1710"));
+    EXPECT_EQ(adapter.DefaultPort(), 0); // no host given: the port is not kept
+    // The port argument is still logged.
+    EXPECT_EQ(test::AdapterLogText(), "<Hq_Init>::9000\r\n<Hq_Init>:nono\r\n");
+}
+
+TEST_F(AdapterTest, OverlongDefaultHostIsCut) {
+    Adapter adapter;
+    const std::string host(300, 'h');
+    adapter.Init(nullptr, nullptr, host.c_str(), 1883);
+    EXPECT_EQ(adapter.DefaultHost(), host.substr(0, 254));
+    EXPECT_EQ(adapter.DefaultPort(), 1883);
+}
+
+// With the CTP source and the quote server both up, only CTP takes subscriptions; ticks of
+// both reach the host, queued while it has no data callback and delivered in order after.
+TEST_F(AdapterTest, SourceChoiceAndQueuedDeliveryThenDeleteLeavesNothingRunning) {
+    platform::FakeClock clock(test::LocalTime("2017-08-15 10:00:00")); // inside a CTP trading window
+    platform::SetClockForTesting(&clock);
+    testsupport::MqttTestBroker broker;
+    ASSERT_TRUE(broker.Start());
+    const std::string front = "tcp://127.0.0.1:41299";
+    ctpmd::LoopbackMdFront ctp(front);
+    test::WriteProgramFile("config/config.ini",
+                           "[HQ Module]\r\nCTP=1\r\nZEP=1\r\n[CTP Authority Info]\r\nIP=" + front +
+                               "\r\n[MqttServer]\r\nIP=" + broker.Host() +
+                               "\r\nPort=" + std::to_string(broker.Port()) + "\r\n");
+    test::WriteProgramFile("Instrument.json", "{}");
+    const std::size_t threads = ThreadCount();
+    {
+        Adapter adapter;
+        ASSERT_TRUE(adapter.Init(nullptr, &RecordingHost::OnStatus, nullptr, 0));
+        ASSERT_TRUE(WaitUntil([] {
+            return RecordingHost::Instance().HasStatus(kHqCtpLoginOk) &&
+                   RecordingHost::Instance().HasStatus(kHqQuoteServerConnected);
+        }));
+        ASSERT_TRUE(adapter.Subscribe("rb1710"));
+        ASSERT_TRUE(
+            WaitUntil([&] { return ctp.SubscribedInstruments() == std::vector<std::string>{"rb1710"}; }));
+
+        CThostFtdcDepthMarketDataField record{};
+        std::strcpy(record.InstrumentID, "rb1710");
+        std::strcpy(record.UpdateTime, "10:00:00");
+        for (int i = 1; i <= 40; ++i) {
+            record.LastPrice = i;
+            ctp.PushDepth(record);
+        }
+        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(RecordingHost::Instance().Ticks().empty());
+        adapter.SetDataFun(&RecordingHost::OnTick);
+        ASSERT_TRUE(WaitUntil([] { return RecordingHost::Instance().Ticks().size() == 40; }));
+        const auto ticks = RecordingHost::Instance().Ticks();
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(+ticks[i].last, i + 1);
+
+        {
+            // The quote server received no topic: a publication on it is never delivered.
+            testsupport::MqttTestPublisher publisher(broker.Host(), broker.Port());
+            publisher.Publish("rb1710", "rb1710|SHFE|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19");
+            publisher.Flush();
+            std::this_thread::sleep_for(200ms);
+            EXPECT_EQ(RecordingHost::Instance().Ticks().size(), 40u);
+        }
+
+        adapter.Delete();
+        EXPECT_EQ(ThreadCount(), threads);
+        const std::size_t delivered = RecordingHost::Instance().Ticks().size();
+        ctp.PushDepth(record);
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(RecordingHost::Instance().Ticks().size(), delivered);
+    }
+    test::RemoveProgramFile("Instrument.json");
+    platform::SetClockForTesting(nullptr);
+}
+
+} // namespace
+} // namespace quoteport

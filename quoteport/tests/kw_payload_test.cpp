@@ -1,0 +1,103 @@
+#include "quoteport/kw_payload.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace quoteport {
+namespace {
+
+// The 21 fields of one good message, with the value each puts into the tick.
+const std::string kGood = "rb1710|SHFE|1502762400.5|3500|12000|88000|3499|10|3501|12|3480|3490|3470|0|"
+                          "3300|3700|87000|4.2e10|3491|3510|3470";
+
+std::string WithField(int index, const std::string& value) {
+    std::string payload;
+    std::size_t begin = 0;
+    for (int i = 0; i < kPayloadFields; ++i) {
+        std::size_t bar = kGood.find('|', begin);
+        std::string field = kGood.substr(begin, bar == std::string::npos ? std::string::npos : bar - begin);
+        payload += (i ? "|" : "") + (i == index ? value : field);
+        begin = bar + 1;
+    }
+    return payload;
+}
+
+TEST(KwPayloadTest, GoodPayloadFillsTheRecordByTheTable) {
+    TickRecord tick;
+    ASSERT_EQ(KW_ParsePayload(kGood, tick), PayloadFault::kNone);
+    EXPECT_EQ(+tick.filterType, 0);
+    EXPECT_EQ(TickRecord_Text(tick.code), "rb1710");
+    EXPECT_EQ(TickRecord_Text(tick.exchange), "SHFE");
+    EXPECT_DOUBLE_EQ(+tick.time, 1502762400.5);
+    EXPECT_EQ(+tick.last, 3500);
+    EXPECT_EQ(+tick.volume, 12000);
+    EXPECT_EQ(+tick.openInterest, 88000);
+    EXPECT_EQ(+tick.bidPrice[0], 3499);
+    EXPECT_EQ(+tick.bidVolume[0], 10);
+    EXPECT_EQ(+tick.askPrice[0], 3501);
+    EXPECT_EQ(+tick.askVolume[0], 12);
+    EXPECT_EQ(+tick.preClose, 3480);
+    EXPECT_EQ(+tick.openPrice, 3490);
+    EXPECT_EQ(+tick.preSettlement, 3470);
+    EXPECT_EQ(+tick.settlement, 0);
+    EXPECT_EQ(+tick.lowerLimit, 3300);
+    EXPECT_EQ(+tick.upperLimit, 3700);
+    EXPECT_EQ(+tick.preOpenInterest, 87000);
+    EXPECT_EQ(+tick.turnover, 4.2e10);
+    EXPECT_EQ(+tick.open, 3491);
+    EXPECT_EQ(+tick.high, 3510);
+    EXPECT_EQ(+tick.low, 3470);
+    for (int level = 1; level < 10; ++level) {
+        EXPECT_EQ(+tick.bidPrice[level], 0);
+        EXPECT_EQ(+tick.askVolume[level], 0);
+    }
+}
+
+TEST(KwPayloadTest, TableOfGoodAndBrokenPayloads) {
+    struct Case {
+        const char* what;
+        std::string payload;
+        PayloadFault fault;
+    };
+    const Case cases[] = {
+        {"22 fields (trailing separator)", kGood + "|", PayloadFault::kNone},
+        {"fields after the 21st ignored", kGood + "|x|y", PayloadFault::kNone},
+        {"empty number field", WithField(5, ""), PayloadFault::kNone},
+        {"blanks around a number", WithField(3, " 3500 "), PayloadFault::kNone},
+        {"fraction in the integer field", WithField(16, "1234.9"), PayloadFault::kNone},
+        {"20 fields", kGood.substr(0, kGood.rfind('|')), PayloadFault::kTooFewFields},
+        {"empty payload", "", PayloadFault::kTooFewFields},
+        {"text in a price", WithField(3, "abc"), PayloadFault::kNotANumber},
+        {"number with trailing junk", WithField(4, "12000x"), PayloadFault::kNotANumber},
+        {"not a number", WithField(6, "nan"), PayloadFault::kNotANumber},
+        {"infinite", WithField(17, "inf"), PayloadFault::kNotANumber},
+        {"integer out of range", WithField(16, "3000000000"), PayloadFault::kNotANumber},
+        {"no code", WithField(0, ""), PayloadFault::kNoCode},
+        {"code of ten characters", WithField(0, "rb17100000"), PayloadFault::kCodeTooLong},
+        {"exchange of ten characters", WithField(1, "SHFESHFESH"), PayloadFault::kExchangeTooLong},
+    };
+    TickRecord reference;
+    ASSERT_EQ(KW_ParsePayload(kGood, reference), PayloadFault::kNone);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TickRecord tick;
+        EXPECT_EQ(KW_ParsePayload(c.payload, tick), c.fault) << KW_PayloadFaultText(c.fault);
+    }
+
+    TickRecord trailing;
+    ASSERT_EQ(KW_ParsePayload(kGood + "|", trailing), PayloadFault::kNone);
+    EXPECT_EQ(std::memcmp(&trailing, &reference, sizeof(TickRecord)), 0);
+    TickRecord emptyInterest;
+    ASSERT_EQ(KW_ParsePayload(WithField(5, ""), emptyInterest), PayloadFault::kNone);
+    EXPECT_EQ(+emptyInterest.openInterest, 0);
+    TickRecord fraction;
+    ASSERT_EQ(KW_ParsePayload(WithField(16, "1234.9"), fraction), PayloadFault::kNone);
+    EXPECT_EQ(+fraction.preOpenInterest, 1234);
+    TickRecord nine;
+    EXPECT_EQ(KW_ParsePayload(WithField(0, "rb1710000"), nine), PayloadFault::kNone);
+    EXPECT_EQ(TickRecord_Text(nine.code), "rb1710000");
+}
+
+} // namespace
+} // namespace quoteport

@@ -1,0 +1,136 @@
+#include "quoteport/quote_server_source.h"
+
+#include <gtest/gtest.h>
+
+#include "quoteport/adapter.h"
+#include "quoteport/tests/adapter_test_support.h"
+#include "tools/testing/mqtt_test_broker.h"
+
+namespace quoteport {
+namespace {
+
+using namespace std::chrono_literals;
+
+using test::RecordingHost;
+using test::WaitUntil;
+
+std::string Payload(const std::string& code, double last) {
+    return code + "|SHFE|1502762400|" + std::to_string(last) +
+           "|12000|88000|3499|10|3501|12|3480|3490|3470|0|3300|3700|87000|4.2e10|3491|3510|3470";
+}
+
+std::size_t TicksOf(const std::string& code) {
+    std::size_t n = 0;
+    for (const TickRecord& tick : RecordingHost::Instance().Ticks())
+        n += TickRecord_Text(tick.code) == code;
+    return n;
+}
+
+// The quote-server source inside the adapter, with a broker of the test's own.
+class QuoteServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(broker_.Start());
+        RecordingHost::Instance().Clear();
+        test::RemoveProgramFile("system/error/formula.txt");
+        WriteConfig(broker_.Host(), std::to_string(broker_.Port()));
+    }
+    void TearDown() override {
+        adapter_.Delete();
+        test::RemoveProgramFile("config/config.ini");
+    }
+    static void WriteConfig(const std::string& ip, const std::string& port) {
+        test::WriteProgramFile("config/config.ini", "[HQ Module]\r\nZEP=1\r\n[MqttServer]\r\nIP=" + ip +
+                                                        "\r\nPort=" + port + "\r\n");
+    }
+    bool Init(const char* host = nullptr, int port = 0) {
+        return adapter_.Init(&RecordingHost::OnTick, &RecordingHost::OnStatus, host, port);
+    }
+    // QoS 0 keeps nothing for a subscription that is not in place yet: publish until one arrives.
+    bool PublishUntilDelivered(const std::string& code, double last) {
+        const std::size_t before = TicksOf(code);
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            publisher_->Publish(code, Payload(code, last));
+            if (WaitUntil([&] { return TicksOf(code) > before; }, 100ms)) return true;
+        }
+        return false;
+    }
+    void Connect() {
+        publisher_ = std::make_unique<testsupport::MqttTestPublisher>(broker_.Host(), broker_.Port());
+    }
+
+    testsupport::MqttTestBroker broker_;
+    std::unique_ptr<testsupport::MqttTestPublisher> publisher_;
+    Adapter adapter_;
+};
+
+TEST_F(QuoteServerTest, ConnectsSubscribesAndDeliversTicks) {
+    ASSERT_TRUE(Init());
+    ASSERT_TRUE(WaitUntil([] { return RecordingHost::Instance().HasStatus(kHqQuoteServerConnected); }));
+    EXPECT_FALSE(adapter_.Subscribe(""));
+    ASSERT_TRUE(adapter_.Subscribe("rb1710"));
+    Connect();
+    ASSERT_TRUE(PublishUntilDelivered("rb1710", 3500));
+    const TickRecord tick = RecordingHost::Instance().Ticks().back();
+    EXPECT_EQ(TickRecord_Text(tick.exchange), "SHFE");
+    EXPECT_EQ(+tick.last, 3500);
+    EXPECT_EQ(+tick.turnover, 4.2e10);
+}
+
+TEST_F(QuoteServerTest, BrokenPayloadsAreDroppedAndCounted) {
+    ASSERT_TRUE(Init());
+    ASSERT_TRUE(adapter_.Subscribe("rb1710"));
+    ASSERT_TRUE(adapter_.Subscribe("cu1709"));
+    Connect();
+    ASSERT_TRUE(PublishUntilDelivered("rb1710", 3500));
+    const std::string good = Payload("rb1710", 3600);
+    publisher_->Publish("rb1710", good.substr(0, good.rfind('|')));                   // 20 fields
+    publisher_->Publish("rb1710", "rb1710|SHFE|x" + good.substr(good.find('|', 12))); // a non-number
+    publisher_->Publish("rb1710", "rb17100000" + good.substr(6));                     // an overlong code
+    publisher_->Publish("cu1709", good); // another contract's tick
+    publisher_->Publish("rb1710", Payload("rb1710", 3700));
+    ASSERT_TRUE(WaitUntil([] { return TicksOf("rb1710") == 2; }));
+    std::this_thread::sleep_for(100ms);
+    const auto ticks = RecordingHost::Instance().Ticks();
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_EQ(+ticks[1].last, 3700);
+    const std::string log = test::AdapterLogText();
+    EXPECT_NE(log.find("<mqttServer::on_message>:丢弃错误行情 topic=rb1710 too few fields count=1\r\n"),
+              std::string::npos);
+}
+
+TEST_F(QuoteServerTest, CountsAndUnsubscription) {
+    ASSERT_TRUE(Init());
+    ASSERT_TRUE(adapter_.Subscribe("rb1710"));
+    ASSERT_TRUE(adapter_.Subscribe("rb1710"));
+    Connect();
+    ASSERT_TRUE(PublishUntilDelivered("rb1710", 3500));
+    // One unsubscription removes the topic at the broker whatever its count: the tick store
+    // sends it only for its last subscriber.
+    ASSERT_TRUE(adapter_.Unsubscribe("rb1710"));
+    std::this_thread::sleep_for(200ms);
+    const std::size_t before = TicksOf("rb1710");
+    publisher_->Publish("rb1710", Payload("rb1710", 3600));
+    publisher_->Flush();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(TicksOf("rb1710"), before);
+    EXPECT_TRUE(adapter_.Unsubscribe("ag1712")); // unknown topics are not remembered
+}
+
+TEST_F(QuoteServerTest, WithoutMqttSettingsTheInitHostIsUsed) {
+    WriteConfig("", "");
+    ASSERT_TRUE(Init(broker_.Host().c_str(), broker_.Port()));
+    EXPECT_EQ(adapter_.DefaultHost(), broker_.Host());
+    EXPECT_EQ(adapter_.DefaultPort(), broker_.Port());
+}
+
+TEST_F(QuoteServerTest, AnUnreachableServerLeavesTheSourceDown) {
+    broker_.Stop();
+    ASSERT_FALSE(Init());
+    EXPECT_FALSE(adapter_.Subscribe("rb1710"));
+    EXPECT_FALSE(RecordingHost::Instance().HasStatus(kHqQuoteServerConnected));
+    EXPECT_NE(test::AdapterLogText().find("<Hq_Init>:nono\r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace quoteport

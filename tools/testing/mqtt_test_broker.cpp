@@ -1,0 +1,158 @@
+#include "tools/testing/mqtt_test_broker.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mosquittopp.h>
+#include <thread>
+
+#include "platform/process.h"
+#include "platform/shell_command.h"
+
+namespace testsupport {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kBrokerProgram = "/usr/sbin/mosquitto";
+
+// Keeps libmosquitto initialised while a client of this file exists.
+struct MosquittoLibrary {
+    MosquittoLibrary() { mosqpp::lib_init(); }
+    ~MosquittoLibrary() { mosqpp::lib_cleanup(); }
+};
+
+bool Accepts(const std::string& host, int port) {
+    MosquittoLibrary library;
+    mosqpp::mosquittopp probe(nullptr, true);
+    if (probe.connect(host.c_str(), port, 10) != MOSQ_ERR_SUCCESS) return false;
+    probe.disconnect();
+    return true;
+}
+
+} // namespace
+
+int FindFreeLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+MqttTestBroker::MqttTestBroker(const std::string& extraConfig) : port_(FindFreeLoopbackPort()) {
+    folder_ =
+        (std::filesystem::temp_directory_path() /
+         ("mqtt-test-broker-" + std::to_string(platform::CurrentProcessId()) + "-" + std::to_string(port_)))
+            .string();
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ + "/mosquitto.conf") << "listener " << port_ << " " << host_ << "\n"
+                                               << "allow_anonymous true\n"
+                                               << "persistence false\n"
+                                               << "log_dest none\n"
+                                               << extraConfig;
+}
+
+MqttTestBroker::~MqttTestBroker() {
+    Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+bool MqttTestBroker::Start() {
+    if (IsRunning()) return true;
+    // The broker runs under a watch that ends it when the test process is gone, so a test
+    // that crashes leaves no broker behind (nor its output pipes open).
+    const std::string script = std::string(kBrokerProgram) + " -c " +
+                               platform::ShellQuote(folder_ + "/mosquitto.conf") +
+                               " </dev/null >/dev/null 2>&1 & broker=$!\n"
+                               "trap 'kill $broker; wait $broker; exit 0' TERM\n"
+                               "while kill -0 " +
+                               std::to_string(platform::CurrentProcessId()) +
+                               " 2>/dev/null && kill -0 $broker 2>/dev/null; do sleep 0.1; done\n"
+                               "kill $broker 2>/dev/null; wait $broker\n";
+    pid_ = platform::StartProgram("/bin/sh", {"-c", script});
+    if (pid_ <= 0) return false;
+    for (auto waited = 0ms; waited < 5s; waited += 20ms) {
+        if (Accepts(host_, port_)) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    Stop();
+    return false;
+}
+
+void MqttTestBroker::Stop() {
+    if (!IsRunning()) return;
+    platform::TerminateProcess(pid_);
+    platform::WaitProgram(pid_);
+    pid_ = -1;
+}
+
+bool MqttTestBroker::Restart() {
+    Stop();
+    return Start();
+}
+
+// The library base comes first, so it is initialised before the client is made.
+class MqttTestPublisher::Client : private MosquittoLibrary, public mosqpp::mosquittopp {
+public:
+    Client(const std::string& host, int port) : mosqpp::mosquittopp(nullptr, true) {
+        connected_ = connect(host.c_str(), port, 60) == MOSQ_ERR_SUCCESS && loop_start() == MOSQ_ERR_SUCCESS;
+    }
+    ~Client() override {
+        if (!connected_) return;
+        disconnect();
+        loop_stop();
+    }
+    bool Connected() const { return connected_; }
+    bool Send(const std::string& topic, const std::string& payload) {
+        if (publish(nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 0, false) !=
+            MOSQ_ERR_SUCCESS)
+            return false;
+        ++sent_;
+        return true;
+    }
+    bool AllSent() const { return published_ == sent_; }
+    void on_publish(int) override { ++published_; }
+
+private:
+    bool connected_ = false;
+    std::atomic<long> sent_{0};
+    std::atomic<long> published_{0};
+};
+
+MqttTestPublisher::MqttTestPublisher(const std::string& host, int port)
+    : client_(std::make_unique<Client>(host, port)) {}
+
+MqttTestPublisher::~MqttTestPublisher() = default;
+
+bool MqttTestPublisher::IsConnected() const {
+    return client_->Connected();
+}
+
+bool MqttTestPublisher::Publish(const std::string& topic, const std::string& payload) {
+    return client_->Send(topic, payload);
+}
+
+bool MqttTestPublisher::Flush(std::chrono::milliseconds timeout) {
+    for (auto waited = 0ms; waited < timeout; waited += 5ms) {
+        if (client_->AllSent()) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return client_->AllSent();
+}
+
+} // namespace testsupport

@@ -89,11 +89,20 @@ TEST_F(QuoteServerTest, BrokenPayloadsAreDroppedAndCounted) {
     publisher_->Publish("rb1710", "rb17100000" + good.substr(6));                     // an overlong code
     publisher_->Publish("cu1709", good); // another contract's tick
     publisher_->Publish("rb1710", Payload("rb1710", 3700));
-    ASSERT_TRUE(WaitUntil([] { return TicksOf("rb1710") == 2; }));
+    const auto lastIs3700 = [] {
+        const auto ticks = RecordingHost::Instance().Ticks();
+        return !ticks.empty() && ticks.back().last == 3700;
+    };
+    ASSERT_TRUE(WaitUntil(lastIs3700));
     std::this_thread::sleep_for(100ms);
+    // Retries of the first publish may arrive more than once; a broken payload never does
+    // (each carries 3600, or another contract's code under this topic).
     const auto ticks = RecordingHost::Instance().Ticks();
-    ASSERT_EQ(ticks.size(), 2u);
-    EXPECT_EQ(+ticks[1].last, 3700);
+    for (const TickRecord& tick : ticks) {
+        EXPECT_EQ(TickRecord_Text(tick.code), "rb1710");
+        EXPECT_TRUE(tick.last == 3500 || tick.last == 3700) << +tick.last;
+    }
+    EXPECT_EQ(+ticks.back().last, 3700);
     const std::string log = test::AdapterLogText();
     EXPECT_NE(log.find("<mqttServer::on_message>:丢弃错误行情 topic=rb1710 too few fields count=1\r\n"),
               std::string::npos);

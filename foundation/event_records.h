@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+
+// The terminal's writer of event rows for the message centre: table `message` of
+// system/error/notehub.db, opened once after login and written from any thread. Texts are GBK
+// and stored as UTF-8; every value is bound as a parameter.
+
+// One row to write.
+class EventMessage {
+public:
+    EventMessage();
+    ~EventMessage();
+
+    std::string GetEvent() const { return event_; }
+    int GetLevel() const { return level_; }
+    std::string GetDescription() const { return description_; }
+    std::string GetTime() const { return time_; }
+    std::string GetUserId() const { return userId_; }
+    std::string GetMsgId() const { return msgId_; }
+    std::string GetMsgStatus() const { return msgStatus_; }
+
+    void SetEvent(std::string event) { event_ = std::move(event); }
+    void SetLevel(int level) { level_ = level; }
+    void SetDescription(std::string description) { description_ = std::move(description); }
+    void SetTime(std::string time) { time_ = std::move(time); } // empty: the database's local time now
+    void SetUserId(std::string userId) { userId_ = std::move(userId); }
+
+    // 1 when the row was written; -1 when the writer is disabled, the table is gone or the
+    // insert failed.
+    int Insert() const;
+
+private:
+    std::string event_;
+    int level_ = 0;
+    std::string description_;
+    std::string time_;
+    std::string userId_;
+    std::string msgId_;
+    std::string msgStatus_;
+};
+
+// The statement that creates the table when it is missing.
+extern const char* const kEventMessageTableSql;
+
+// Opens the store (created when missing) and its table for the logged-in user: 1, or 255 on
+// any database error (the writer then stays disabled).
+int Event_InitMessageDb(const std::string& userId);
+// Writes one row with the stored user id: 1, or -1 when disabled or the write failed.
+int Event_AddMessage(const std::string& event, const std::string& description, const std::string& time,
+                     int level);
+// Closes the store and disables the writer (at shutdown; the next init opens it again).
+void Event_CloseMessageDb();
+
+std::string Event_GetDbPath();
+std::string Event_GetUserId();

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// An account's databases are copies of the empty templates in resource/Template/, made at
+// login when missing. Four of them are replaced when their template was updated since the copy
+// was made; the account's rows are then carried into the new copy and the old file is kept
+// beside it, so a newer template never loses a user's evaluations, links or accounts.
+// Folders are relative to the program folder and end with "/".
+
+inline constexpr const char* kTemplateFolder = "resource/Template/";
+
+// Prepares the databases of the account: userformula.db (copied when missing),
+// evaluationdb.db (system/user/<account>/), downloadformula, AutoFormula.db and documentary.db
+// (user/<account>/), the last four also replaced when their template is newer.
+void File_InitUserDb(const std::string& account);
+
+// The full target path when target folder + name exists; otherwise creates the target folder,
+// copies resource folder + name there and returns the full target path; empty (and a log
+// line) when the copy fails.
+std::string File_CopyResourceToDir(const std::string& resourceFolder, const std::string& targetFolder,
+                                   const std::string& fileName);
+
+// True when the target must be (re)copied: it is missing, or the template was last written
+// after the copy was made. In the second case the copy is moved aside to
+// "<name>.<UTC time>.old" in its folder, whose full path goes into `setAside` when given.
+bool File_DelFileOnce(const std::string& resourceFolder, const std::string& targetFolder,
+                      const std::string& fileName, std::string* setAside = nullptr);
+
+// Copies the template when the copy is missing or older, carrying the rows of an older copy into
+// the new one. The full target path, empty when no copy could be made.
+std::string File_RefreshFromTemplate(const std::string& resourceFolder, const std::string& targetFolder,
+                                     const std::string& fileName);
+
+// Copies every row of the tables that both databases hold from `oldDb` into `newDb` (full
+// paths), by the columns they share; false (newDb unchanged) when that fails.
+bool File_CarryRowsOver(const std::string& oldDb, const std::string& newDb);
+
+// Creation, last-access and last-write times of a file below the program folder as
+// "YYYYMMDD hh:mm:ss" in UTC; false (texts unchanged) when it has none. The last-access text
+// is the last-write time (the file system's access times are not kept reliably).
+bool File_GetFileTimes(const std::string& relativePath, std::string& creation, std::string& lastAccess,
+                       std::string& lastWrite);
+
+// For each path below the program folder: a folder loses the files directly inside it (names
+// beginning with "." and subfolders stay), a file is deleted; failures are ignored.
+void File_DeleteListedPaths(const std::vector<std::string>& relativePaths);
+
+// True when the account's userformula.db holds a row with the formula name (ASCII case ignored).
+bool File_UserFormulaExists(const std::string& formulaName, const std::string& account);
+
+// Inserts an imported strategy's row into the account's userformula.db and sets the account's
+// UpdatePolicy mark whatever the insert gave; the insert's result (false when the database
+// cannot be opened, and then nothing else happens).
+bool Policy_ImportToUserFormulaDb(const std::string& account, const std::wstring& rowText,
+                                  const std::string& displayName);

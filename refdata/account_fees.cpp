@@ -1,0 +1,150 @@
+#include "foundation/json_text.h"
+#include "foundation/log_writer.h"
+#include "foundation/server_table.h"
+#include "refdata/instrument_info.h"
+#include "refdata/refdata_tables.h"
+
+namespace {
+
+using refdata::JsonDouble;
+
+// The "ALLData" object of a reply; false when the reply is missing, broken or holds none.
+bool FetchAllData(const char* tag, const std::string& path, Json::Value& data) {
+    Json::Value root;
+    if (!refdata::FetchJsonReply(tag, path, kBusinessServer, root)) return false;
+    data = root["ALLData"];
+    return data.isObject() && !data.empty();
+}
+
+void ReadAccount(const Json::Value& d, UserAccountInfo& a) {
+    a.buyingPower = JsonDouble(d["购买力"]);
+    a.netAssetValue = JsonDouble(d["资产净值"]);
+    a.totalAssetValue = JsonDouble(d["资产总值"]);
+    a.amountCalled = JsonDouble(d["追收金额"]);
+    a.profitAndLoss = JsonDouble(d["商品盈亏"]);
+    a.initialMargin = JsonDouble(d["基本保证金"]);
+    a.maintenanceMargin = JsonDouble(d["维持保证金"]);
+    a.marginLevel = JsonDouble(d["保证金水平"]);
+    a.highestMargin = Json_ValueAsText(d["最高保证金"]);
+    a.timePeriod = Json_ValueAsText(d["时段"]);
+    a.cashBalance = JsonDouble(d["现金结余"]);
+    a.totalCharges = JsonDouble(d["费用总额"]);
+    a.creditLimit = JsonDouble(d["信贷限额"]);
+    a.controlLevel = static_cast<std::int32_t>(refdata::JsonInt64(d["控制级数"]));
+    a.marginClass = Json_ValueAsText(d["保证金级别"]);
+    a.broker = Json_ValueAsText(d["经纪"]);
+    a.company = Json_ValueAsText(d["所属公司"]);
+    a.serviceAccount = Json_ValueAsText(d["ZEP编号"]);
+    a.title = Json_ValueAsText(d["标题"]);
+    a.editionInUse = Json_ValueAsText(d["使用版本"]);
+    a.editionShown = Json_ValueAsText(d["显示版本"]);
+    a.displayName = Json_ValueAsText(d["显示名称"]);
+    a.shown = Json_ValueAsText(d["是否显示"]);
+    a.marketType = Json_ValueAsText(d["市场类型"]);
+    a.commission = JsonDouble(d["手续费"]);
+    a.subAccount = refdata::JsonBool(d["子帐户"]);
+}
+
+FeeRecord ReadFee(const Json::Value& d) {
+    FeeRecord f;
+    f.prefix = Json_ValueAsText(d["prefix"]);
+    f.name = Json_ValueAsText(d["name"]);
+    f.tax = JsonDouble(d["tax"]);
+    f.unit = Json_ValueAsText(d["unit"]);
+    f.fee_k = JsonDouble(d["fee_k"]);
+    f.fee_pa = JsonDouble(d["fee_pa"]);
+    f.fee_pb = JsonDouble(d["fee_pb"]);
+    f.zep_k = JsonDouble(d["zep_k"]);
+    f.zep_pa = JsonDouble(d["zep_pa"]);
+    f.zep_pb = JsonDouble(d["zep_pb"]);
+    return f;
+}
+
+// Turnover in money of `lots` at `price`; the contract record goes to `record`.
+double Turnover(const std::string& code, std::int32_t lots, double price, InstrumentRecord& record) {
+    CFuturesInstrumentInfo::GetInstrumentInfo(code, record);
+    return record.tickValue * price * lots;
+}
+
+FeeRecord FeesOf(const std::string& code) {
+    FeeRecord fee;
+    CFuturesInstrumentInfo::GetFeeRecord(code, fee);
+    return fee;
+}
+
+} // namespace
+
+UserAccountInfo CFuturesInstrumentInfo::GetAccountInfo() {
+    refdata::Accounts& a = refdata::AccountTables();
+    std::lock_guard lock(a.mutex);
+    return a.account;
+}
+
+bool CFuturesInstrumentInfo::ReadAccuntInfoInit() {
+    constexpr const char* kTag = "CFuturesInstrumentInfo::ReadAccuntInfoInit";
+    const std::string path = refdata::FillRequestPath("Settlement/UserAmount.ashx?appKey=%s", GetUserId());
+    Json::Value root;
+    if (!refdata::FetchJsonReply(kTag, path, kBusinessServer, root)) {
+        File_Log(kTag, "CommonInfo ReadAccuntInfoInit 无法获取服务器的用户数据信息  %s\r\n", path.c_str());
+        return false;
+    }
+    const Json::Value& data = root["ALLData"];
+    if (!data.isObject() || data.empty()) return false;
+    UserAccountInfo account;
+    ReadAccount(data, account);
+    refdata::Accounts& a = refdata::AccountTables();
+    std::lock_guard lock(a.mutex);
+    a.account = account;
+    return true;
+}
+
+bool CFuturesInstrumentInfo::GetFeeRecord(const std::string& code, FeeRecord& out) {
+    constexpr const char* kTag = "CFuturesInstrumentInfo::GetFeeRecord";
+    const std::string product = GetProductCode(code);
+    refdata::Accounts& a = refdata::AccountTables();
+    {
+        std::lock_guard lock(a.mutex);
+        const auto it = a.fees.find(product);
+        if (it != a.fees.end()) {
+            out = it->second;
+            return true;
+        }
+    }
+    const std::string path = refdata::FillRequestPath(
+        refdata::FillRequestPath("hy/recfee.ashx?appKey=%s|%s", GetUserId()), product);
+    Json::Value data;
+    if (!FetchAllData(kTag, path, data)) {
+        File_Log(kTag, "%s 没有手续费数据,手续费按0计算\r\n", product.c_str());
+        return false;
+    }
+    const FeeRecord fee = ReadFee(data);
+    {
+        // Kept under the asked product as well, so a prefix in another letter case is not
+        // fetched again on every commission.
+        std::lock_guard lock(a.mutex);
+        a.fees[fee.prefix] = fee;
+        a.fees[product] = fee;
+    }
+    out = fee;
+    return true;
+}
+
+double CFuturesInstrumentInfo::CalOpenFee(const std::string& code, std::int32_t lots, double price) {
+    InstrumentRecord record;
+    const double t = Turnover(code, lots, price, record);
+    const FeeRecord fee = FeesOf(code);
+    return t * fee.tax + (fee.fee_k >= 1 ? lots * fee.fee_k : t * fee.fee_k);
+}
+
+double CFuturesInstrumentInfo::CalCloseFee(const std::string& code, std::int32_t lots, double price) {
+    InstrumentRecord record;
+    const double t = Turnover(code, lots, price, record);
+    const FeeRecord fee = FeesOf(code);
+    return (fee.fee_k >= 1 ? lots : t) * fee.fee_pa;
+}
+
+double CFuturesInstrumentInfo::CalMargin(const std::string& code, std::int32_t lots, double price) {
+    InstrumentRecord record;
+    const double t = Turnover(code, lots, price, record);
+    return t * record.marginRatio;
+}

@@ -1,0 +1,144 @@
+#include "refdata/refdata_tables.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "foundation/file_helpers.h"
+#include "foundation/json_text.h"
+#include "foundation/log_writer.h"
+#include "foundation/server_table.h"
+#include "foundation/text_helpers.h"
+#include "platform/process.h"
+#include "refdata/http_client.h"
+#include "refdata/http_transfer.h"
+#include "refdata/instrument_info.h"
+
+namespace refdata {
+
+Catalogue& CatalogueTables() {
+    static Catalogue tables;
+    return tables;
+}
+
+RecordCache& RecordTables() {
+    static RecordCache tables;
+    return tables;
+}
+
+Calendar& CalendarTables() {
+    static Calendar tables;
+    return tables;
+}
+
+Accounts& AccountTables() {
+    static Accounts tables;
+    return tables;
+}
+
+bool FetchJsonFile(const char* tag, const std::string& path, const std::string& localName) {
+    std::string host;
+    int port = 0;
+    File_GetSeverValue(host, port, kBusinessServer);
+    // The side file is this thread's own: another thread or program of the suite may be
+    // fetching the same reference file at the same moment.
+    const std::string sideName = localName + "." + std::to_string(platform::CurrentProcessId()) + "." +
+                                 std::to_string(platform::CurrentThreadId()) + ".part";
+    if (!HttpDownloadFile(host, port, path, sideName)) return false;
+    std::string text;
+    Json::Value root;
+    if (!File_ReadAppFile(sideName, text) || !Json_Parse(text, root)) {
+        File_Log(tag, "%s 下载的数据不完整或不是JSON,保留原有缓存 %s\r\n", path.c_str(), localName.c_str());
+        File_DeleteAppFile(sideName);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(File_GetFullPath(sideName), File_GetFullPath(localName), ec);
+    if (ec) {
+        File_Log(tag, "%s 无法写入缓存文件 %s\r\n", path.c_str(), localName.c_str());
+        File_DeleteAppFile(sideName);
+        return false;
+    }
+    return true;
+}
+
+std::string FillRequestPath(const std::string& pattern, const std::string& value) {
+    std::string path = pattern;
+    const auto at = path.find("%s");
+    if (at != std::string::npos) path.replace(at, 2, Fun_UrlEscapeUtf8(Fun_GbkToUtf8(value)));
+    return path;
+}
+
+std::int64_t JsonInt64(const Json::Value& value) {
+    if (value.isIntegral() || value.isBool()) return value.asLargestInt();
+    if (value.isDouble()) return static_cast<std::int64_t>(value.asDouble());
+    if (value.isString()) return std::atoll(value.asCString());
+    return 0;
+}
+
+double JsonDouble(const Json::Value& value) {
+    if (value.isNumeric() || value.isBool()) return value.asDouble();
+    if (value.isString()) return std::atof(value.asCString());
+    return 0;
+}
+
+bool JsonBool(const Json::Value& value) {
+    if (value.isBool()) return value.asBool();
+    if (value.isNumeric()) return value.asDouble() != 0;
+    if (value.isString()) return value.asString() == "true" || std::atoi(value.asCString()) != 0;
+    return false;
+}
+
+bool FetchJsonReply(const char* tag, const std::string& path, int serverType, Json::Value& root) {
+    std::string reply;
+    Data_GetJsonDataToMemFromServer(path, reply, serverType);
+    if (reply.empty()) return false;
+    if (!Json_Parse(reply, root) || !root.isObject()) {
+        File_Log(tag, "%s 服务器返回的数据不是有效的JSON\r\n", Http_UrlForLog(path).c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace refdata
+
+void CFuturesInstrumentInfo::ResetForTesting() {
+    using namespace refdata;
+    Catalogue& c = CatalogueTables();
+    {
+        std::unique_lock lock(c.mutex);
+        c.exchanges.clear();
+        c.exchangeProducts.clear();
+        c.goods.clear();
+        c.kinds.clear();
+        c.mainAliases.clear();
+        c.productExchanges.clear();
+        c.aliasTicks.clear();
+        c.hqGroups.clear();
+        c.referencesSet = false;
+        c.hqGroupsBuilt = false;
+    }
+    {
+        RecordCache& r = RecordTables();
+        std::unique_lock lock(r.mutex);
+        r.records.clear();
+    }
+    {
+        Calendar& k = CalendarTables();
+        std::unique_lock lock(k.mutex);
+        k.holidays.clear();
+        k.oneYearGoods.clear();
+        k.histories.clear();
+        k.tradeDays.clear();
+    }
+    {
+        Accounts& a = AccountTables();
+        std::lock_guard lock(a.mutex);
+        a.account = {};
+        a.fees.clear();
+        a.downloadAddrs.clear();
+        a.serverNames.clear();
+        a.serverTree.clear();
+        a.quoteFrontNames.clear();
+        a.quoteFrontAddresses.clear();
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Requests that carry the logged-in user's data to and from the business server. Every value put
+// into a request is percent-encoded on its own, so a text cannot add a parameter of its own.
+
+// Kinds of Data_SendUserRequest.
+enum UserRequestKind : std::uint32_t {
+    kRequestUserWin = 1,        // Settlement/userwin.ashx
+    kRequestFuturesCompany = 2, // user/RecFuturescompany.ashx
+    kRequestRecOrderMa = 3,     // trade/RecOrderMA.ashx
+    kRequestUpdateOrderMa = 4,  // trade/UpdateOrderMA.ashx
+    kRequestRecOrder = 5,       // Trade/RecOrder.ashx (no user id)
+    kRequestModifyOrderMa = 6,  // trade/ModifyOrderMA.ashx
+};
+
+// Sends `text` with the request of `kind`; the reply read as a decimal number, -1 for none.
+std::int32_t Data_SendUserRequest(std::uint32_t kind, const std::string& text);
+// `out` receives the reply to `format` (two "%s": the user id and `text`).
+void Data_GetUserRequestText(std::string& out, const std::string& format, const std::string& text);
+// The "data" elements of the server's order list appended to `list`.
+void Data_GetServerOrders(std::vector<std::string>& list, std::int32_t a, std::int32_t b, std::int32_t id,
+                          const std::string& userText);
+// Firm login: reply "second|first|flag"; true when it has exactly three pieces and the flag is not 0.
+bool Data_FirmLogin(std::string& first, std::string& second);

@@ -1,0 +1,82 @@
+// A program that crashes on purpose, for the crash handler's tests:
+//   foundation_crash_child <how> [account]
+// with <how> one of null, overflow, divide, abort, replaced, threads. Its program folder is the one in
+// CRASH_CHILD_DIR, which its application object takes over; as in every program of the suite
+// the handler is installed right after that object is built.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "foundation/crash_handler.h"
+#include "foundation/log_writer.h"
+#include "platform/program_dir.h"
+
+namespace {
+
+struct ChildApplication {
+    ChildApplication() {
+        if (const char* dir = std::getenv("CRASH_CHILD_DIR")) platform::SetProgramDirForTesting(dir);
+    }
+};
+
+// A handler as a library might install it: it would end the process quietly with code 3.
+void ForeignHandler(int) {
+    _exit(3);
+}
+
+} // namespace
+
+// Exported (the program is linked with its symbols exported) so the log can name them.
+// The pointer is volatile so no compiler can see it is null and drop or replace the store.
+__attribute__((noinline, no_sanitize("undefined", "thread"))) void CrashByNullPointer() {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
+__attribute__((noinline)) int CrashByStackOverflow(int depth) {
+    volatile char frame[2048];
+    frame[0] = static_cast<char>(depth);
+    return CrashByStackOverflow(depth + 1) + frame[0];
+}
+
+__attribute__((noinline, no_sanitize("undefined"))) int CrashByDivision(int zero) {
+    volatile int divisor = zero;
+    return 100 / divisor;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    const ChildApplication application;
+    Crash_InstallHandler("ZEPMAIN");
+    File_SetLogFileName("system/error/formula.txt");
+    if (argc > 2) Crash_SetAccount(argv[2]);
+    const std::string how = argv[1];
+    if (how == "null") CrashByNullPointer();
+    if (how == "overflow") return CrashByStackOverflow(0);
+    if (how == "divide") return CrashByDivision(0);
+    if (how == "abort") std::abort();
+    if (how == "replaced") {
+        signal(SIGSEGV, ForeignHandler);
+        if (!Crash_ReassertHandler()) return 4;
+        CrashByNullPointer();
+    }
+    if (how == "threads") {
+        // Two threads fault at the same moment; one report block must come of it.
+        std::atomic<int> ready{0};
+        const auto crash = [&ready] {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            CrashByNullPointer();
+        };
+        std::thread first(crash), second(crash);
+        first.join();
+        second.join();
+    }
+    return 0;
+}

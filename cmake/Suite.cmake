@@ -88,17 +88,21 @@ function(suite_shared_library name)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${SUITE_OUT_DIR})
 endfunction()
 
+# The main of every test program sets the market's time zone, the C numeric locale and
+# offscreen windows.
+add_library(suite_test_main STATIC ${PROJECT_SOURCE_DIR}/tools/testing/suite_test_main.cpp)
+target_link_libraries(suite_test_main PUBLIC GTest::gtest GTest::gmock)
+
 # suite_test(name SOURCES ... [DEPS ...] [LABELS ...]): a GoogleTest program beside its module.
-# Tests run in the market's time zone with offscreen windows.
 function(suite_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     _suite_common(${name})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} suite_test_main)
     target_compile_definitions(${name} PRIVATE
         SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SUITE_OUT_DIR="${SUITE_OUT_DIR}")
     add_dependencies(${name} suite_install_tree)
-    set(properties ENVIRONMENT "TZ=Asia/Shanghai;QT_QPA_PLATFORM=offscreen;LC_NUMERIC=C" TIMEOUT 300)
+    set(properties TIMEOUT 300)
     if("threads" IN_LIST ARG_LABELS)
         set_property(GLOBAL APPEND PROPERTY SUITE_THREAD_TESTS ${name})
     endif()

@@ -1,0 +1,5 @@
+#pragma once
+
+// First include of every generated formula source.
+
+#include "common.h"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "charts/curve/curve_ctrl.h"
+#include "terminal/controls/buttons.h"
+#include "terminal/controls/list_grids.h"
+#include "terminal/controls/menu_ex.h"
+#include "terminal/controls/tabs_edge_logo.h"
+#include "ui/browser.h"
+#include "ui/dialog.h"
+
+// One window with every control of the window layer and the suite's owner-drawn controls, filled
+// with sample data, so that a person can look at them.
+class GalleryDlg : public ui::Dialog {
+public:
+    explicit GalleryDlg(ui::Wnd* parent = nullptr);
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    void FillStandardControls();
+    void FillListPanel();
+    void FillCurves();
+
+    CButtonEx buy_;
+    CButtonEx sell_;
+    CXPButton minute_;
+    CXPButton day_;
+    CXPButton bordered_;
+    CReTabCtrl strip_;
+    CMFCTabCtrlEx listTabs_;
+    CNoteListEx positions_;
+    CNoteListEx orders_;
+    CAdjustEdgeCtrl edge_;
+    CCommonOperList servers_;
+    CKWCurveCtrlEx money_;
+    CKWCurveCtrl trades_{CKWCurveCtrl::Build::Tools};
+    CLogoStatic logo_;
+    CMenuEx menu_;
+    CMenuEx periods_;
+    ui::BrowserWnd notice_;
+};

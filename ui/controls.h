@@ -1,0 +1,222 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPixmap>
+#include <QString>
+#include <cstdint>
+#include <ctime>
+#include <utility>
+
+#include "ui/color.h"
+#include "ui/wnd.h"
+
+class QAbstractButton;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QSpinBox;
+
+// The standard controls of the dialogs, each on its Qt widget, with the calls of their MFC
+// classes. Each reports to its parent as its Windows control does: WM_COMMAND codes (BN_, EN_,
+// CBN_, LBN_, STN_) through OnCommand, WM_NOTIFY codes through OnNotify. Changes made by calls
+// are not reported, only those a person makes (EN_CHANGE excepted, which Windows sends for both).
+
+namespace ui {
+
+// Edit (CEdit): one line, or several with ES_MULTILINE; ES_NUMBER takes digits only,
+// ES_PASSWORD hides the text, ES_READONLY.
+class Edit : public Wnd {
+public:
+    void SetWindowText(const QString& text) override;
+    QString GetWindowText() const override;
+    void SetReadOnly(bool readOnly = true);
+    bool IsReadOnly() const;
+    void SetLimitText(int maxChars);
+    void SetSel(int start, int end); // -1 end: to the end of the text
+    std::pair<int, int> GetSel() const;
+    void ReplaceSel(const QString& text);
+
+protected:
+    QWidget* CreateWidget(QWidget* parent, unsigned style) override;
+    bool AcceptsWidget(QWidget* widget) const override;
+    void OnAttached() override;
+    void OnSetFocus() override;
+    void OnKillFocus() override;
+
+private:
+    QLineEdit* line_ = nullptr;
+    QPlainTextEdit* multi_ = nullptr;
+};
+
+// Static text (CStatic): SS_CENTER, SS_RIGHT; SS_NOTIFY reports STN_CLICKED and STN_DBLCLK.
+class Static : public Wnd {
+public:
+    void SetWindowText(const QString& text) override;
+    QString GetWindowText() const override;
+    void SetTextColor(ColorRef color);
+    void SetBkColor(ColorRef color); // CLR_NONE: transparent
+
+protected:
+    QWidget* CreateWidget(QWidget* parent, unsigned style) override;
+    bool AcceptsWidget(QWidget* widget) const override;
+    void OnAttached() override;
+    bool OnLButtonDown(const MouseEvent& e) override;
+    bool OnLButtonDblClk(const MouseEvent& e) override;
+    QLabel* Label() const { return label_; }
+
+private:
+    QLabel* label_ = nullptr;
+};
+
+// Picture (a static with SS_BITMAP): shows a picture, by resource id or as given.
+class Picture : public Static {
+public:
+    bool SetBitmap(int resourceId);
+    void SetBitmap(const QPixmap& picture);
+    QPixmap GetBitmap() const;
+};
+
+// The state an owner-drawn control paints: its client rectangle and ODS_* flags.
+struct DrawItemInfo {
+    QRect rect;
+    unsigned state = 0;
+};
+
+// Button (CButton): push buttons, BS_DEFPUSHBUTTON, check boxes (BS_AUTOCHECKBOX, BS_AUTO3STATE),
+// radio buttons (BS_AUTORADIOBUTTON), group boxes (BS_GROUPBOX). With owner draw (BS_OWNERDRAW)
+// DrawItem paints the face.
+class Button : public Wnd {
+public:
+    void SetWindowText(const QString& text) override;
+    QString GetWindowText() const override;
+    int GetCheck() const; // BST_*
+    void SetCheck(int state);
+    void SetIcon(const QPixmap& picture);
+    void SetOwnerDraw(bool ownerDraw);
+    bool IsOwnerDraw() const { return IsOwnerPaint(); }
+    bool IsPressed() const;
+    void Click(); // as a press and release by the user
+
+protected:
+    QWidget* CreateWidget(QWidget* parent, unsigned style) override;
+    bool AcceptsWidget(QWidget* widget) const override;
+    void OnAttached() override;
+    void OnPaint(QPainter& dc) override;
+    virtual void DrawItem(QPainter& dc, const DrawItemInfo& item);
+
+private:
+    QAbstractButton* button_ = nullptr;
+};
+
+// Combo box (CComboBox): CBS_DROPDOWNLIST (choose only, the default) or CBS_DROPDOWN (with an
+// edit field); CBS_SORT keeps the items sorted. Reports CBN_SELCHANGE and CBN_EDITCHANGE.
+class ComboBox : public Wnd {
+public:
+    int AddString(const QString& text);
+    int InsertString(int index, const QString& text); // -1: at the end
+    int DeleteString(int index);                      // the count left, or -1
+    void ResetContent();
+    int GetCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int index); // -1 clears; the index, or -1 when it is out of range
+    QString GetLBText(int index) const;
+    int FindString(int start, const QString& prefix) const;
+    int SelectString(int start, const QString& prefix);
+    void SetItemData(int index, std::intptr_t data);
+    std::intptr_t GetItemData(int index) const;
+    void SetWindowText(const QString& text) override;
+    QString GetWindowText() const override;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent, unsigned style) override;
+    bool AcceptsWidget(QWidget* widget) const override;
+    void OnAttached() override;
+
+private:
+    QComboBox* combo_ = nullptr;
+};
+
+// List box (CListBox): LBS_SORT, LBS_MULTIPLESEL. Reports LBN_SELCHANGE and LBN_DBLCLK.
+class ListBox : public Wnd {
+public:
+    int AddString(const QString& text);
+    int InsertString(int index, const QString& text);
+    int DeleteString(int index);
+    void ResetContent();
+    int GetCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int index);
+    bool GetSel(int index) const;
+    void SetSel(int index, bool select = true);
+    int GetSelCount() const;
+    QString GetText(int index) const;
+    int FindString(int start, const QString& prefix) const;
+    int SelectString(int start, const QString& prefix);
+    void SetItemData(int index, std::intptr_t data);
+    std::intptr_t GetItemData(int index) const;
+    int GetTopIndex() const;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent, unsigned style) override;
+    bool AcceptsWidget(QWidget* widget) const override;
+    void OnAttached() override;
+
+private:
+    QListWidget* list_ = nullptr;
+};
+
+// UDN_DELTAPOS data: the position before the step and the step. A parent that answers
+// non-zero refuses the step.
+struct SpinDelta {
+    int pos = 0;
+    int delta = 0;
+};
+
+// Spin (an up-down control with its buddy edit as one field): a number within a range.
+// Reports UDN_DELTAPOS for steps of the arrows and EN_CHANGE for every change.
+class SpinButton : public Wnd {
+public:
+    void SetRange(int lower, int upper);
+    std::pair<int, int> GetRange() const;
+    void SetPos(int pos);
+    int GetPos() const;
+    void SetWindowText(const QString& text) override;
+    QString GetWindowText() const override;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent, unsigned style) override;
+    bool AcceptsWidget(QWidget* widget) const override;
+    void OnAttached() override;
+
+private:
+    friend class SpinBoxWidget;
+    QSpinBox* spin_ = nullptr;
+};
+
+// Date and time picker (CDateTimeCtrl): a short date with a drop-down calendar, a long date
+// (DTS_LONGDATEFORMAT), or a time "H:mm:ss" (DTS_TIMEFORMAT). Reports DTN_DATETIMECHANGE, and
+// DTN_DROPDOWN and DTN_CLOSEUP when the calendar opens and closes.
+class DateTimeCtrl : public Wnd {
+public:
+    void SetTime(std::time_t localSeconds);
+    std::time_t GetTime() const;
+    void SetDateTime(const QDateTime& value);
+    QDateTime GetDateTime() const;
+    void SetRange(const QDateTime& min, const QDateTime& max);
+    void SetFormat(const QString& format); // Qt's date-time format
+    void SetWindowText(const QString& text) override;
+    QString GetWindowText() const override;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent, unsigned style) override;
+    bool AcceptsWidget(QWidget* widget) const override;
+    void OnAttached() override;
+
+private:
+    QDateTimeEdit* edit_ = nullptr;
+};
+
+} // namespace ui

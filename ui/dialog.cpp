@@ -1,0 +1,338 @@
+#include "ui/dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QGridLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "ui/controls.h"
+#include "ui/grid_ctrl.h"
+#include "ui/list_ctrl.h"
+#include "ui/metrics.h"
+#include "ui/seam.h"
+#include "ui/tab_ctrl.h"
+#include "ui/text.h"
+#include "ui/tree_ctrl.h"
+#include "ui/wnd_internal.h"
+
+namespace ui {
+
+// The dialog's widget: the close box and Escape become IDCANCEL, as in Windows.
+class DialogHost : public QDialog {
+public:
+    DialogHost(Dialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {}
+    void reject() override { dialog_.OnCommand(IDCANCEL, BN_CLICKED); }
+
+private:
+    Dialog& dialog_;
+};
+
+namespace {
+
+std::unique_ptr<Wnd> MakeControl(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Edit:
+        return std::make_unique<Edit>();
+    case ControlKind::Static:
+        return std::make_unique<Static>();
+    case ControlKind::Picture:
+        return std::make_unique<Picture>();
+    case ControlKind::Button:
+    case ControlKind::Check:
+    case ControlKind::Radio:
+    case ControlKind::Group:
+        return std::make_unique<Button>();
+    case ControlKind::Combo:
+        return std::make_unique<ComboBox>();
+    case ControlKind::List:
+        return std::make_unique<ListBox>();
+    case ControlKind::ListCtrl:
+        return std::make_unique<ListCtrl>();
+    case ControlKind::Spin:
+        return std::make_unique<SpinButton>();
+    case ControlKind::Tab:
+        return std::make_unique<TabCtrl>();
+    case ControlKind::Tree:
+        return std::make_unique<TreeCtrl>();
+    case ControlKind::DateTime:
+        return std::make_unique<DateTimeCtrl>();
+    case ControlKind::Grid:
+        return std::make_unique<GridCtrl>();
+    case ControlKind::Custom:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// The kind's button type when the table gives none.
+unsigned KindStyle(ControlKind kind, unsigned style) {
+    const unsigned type = style & BS_TYPEMASK;
+    switch (kind) {
+    case ControlKind::Check:
+        return type == BS_AUTO3STATE ? style : (style & ~BS_TYPEMASK) | BS_AUTOCHECKBOX;
+    case ControlKind::Radio:
+        return (style & ~BS_TYPEMASK) | BS_AUTORADIOBUTTON;
+    case ControlKind::Group:
+        return (style & ~BS_TYPEMASK) | BS_GROUPBOX;
+    case ControlKind::Combo:
+        return (style & 0x3) == 0 ? style | CBS_DROPDOWNLIST : style;
+    default:
+        return style;
+    }
+}
+
+} // namespace
+
+Dialog::Dialog(const DialogTemplate& tpl, Wnd* parent) : templateId_(tpl.id), dialogUnits_(tpl.dialogUnits) {
+    auto* host = new DialogHost(*this, parent != nullptr ? parent->GetWidget() : nullptr);
+    AttachWidget(host, true);
+    SetWindowClassName(QStringLiteral("#32770"));
+    host->setWindowTitle(QString::fromUtf16(tpl.caption));
+    if (tpl.size.isValid() && !tpl.size.isEmpty())
+        host->resize(dialogUnits_ ? QSize(Dlu_X(tpl.size.width()), Dlu_Y(tpl.size.height())) : tpl.size);
+    for (const ControlSpec& spec : tpl.controls)
+        AddControl(spec);
+}
+
+Dialog::~Dialog() {
+    // The wrappers let go of their widgets before the dialog's widget deletes them.
+    wrappers_.clear();
+}
+
+Wnd* Dialog::AddControl(const ControlSpec& spec) {
+    QWidget* host = GetWidget();
+    const unsigned style = KindStyle(spec.kind, spec.style);
+    // A radio button with WS_GROUP, or after another kind of control, starts a new group.
+    if (spec.kind == ControlKind::Radio && ((style & WS_GROUP) != 0 || lastKind_ != ControlKind::Radio))
+        radioGroup_ = nullptr;
+    lastKind_ = spec.kind;
+    if (spec.kind == ControlKind::Custom) {
+        customPlaces_[spec.id] = spec;
+        return nullptr;
+    }
+    std::unique_ptr<Wnd> control = MakeControl(spec.kind);
+    if (!control->CreateAndAttach(host, style, spec.id, QString::fromUtf16(spec.text), false)) return nullptr;
+    QWidget* widget = control->GetWidget();
+    if (spec.kind == ControlKind::Radio) {
+        if (radioGroup_ == nullptr) {
+            radioGroup_ = new QButtonGroup(host);
+            radioGroup_->setExclusive(true);
+        }
+        radioGroup_->addButton(static_cast<QAbstractButton*>(widget));
+    }
+    PutInPlace(widget, spec);
+    widget->setVisible(spec.visible);
+    if (spec.id != IDC_STATIC) widgets_[spec.id] = widget;
+    wrappers_.push_back(std::move(control));
+    return wrappers_.back().get();
+}
+
+void Dialog::PutInPlace(QWidget* widget, const ControlSpec& spec) {
+    if (!spec.rect.isEmpty()) {
+        widget->setGeometry(dialogUnits_ ? Dlu_ToPixels(spec.rect) : spec.rect);
+        return;
+    }
+    if (layout_ == nullptr) layout_ = new QGridLayout(GetWidget());
+    const int row = spec.place.row >= 0 ? spec.place.row : nextRow_;
+    layout_->addWidget(widget, row, spec.place.col, spec.place.rowSpan, spec.place.colSpan);
+    nextRow_ = std::max(nextRow_, row + spec.place.rowSpan);
+}
+
+bool Dialog::SubclassDlgItem(int id, Wnd& wnd) {
+    const auto custom = customPlaces_.find(id);
+    if (custom != customPlaces_.end()) {
+        const ControlSpec spec = custom->second;
+        if (!wnd.CreateAndAttach(GetWidget(), spec.style, id, QString::fromUtf16(spec.text), true))
+            return false;
+        PutInPlace(wnd.GetWidget(), spec);
+        wnd.GetWidget()->setVisible(spec.visible);
+        widgets_[id] = wnd.GetWidget();
+        customPlaces_.erase(custom);
+        return true;
+    }
+    const auto found = widgets_.find(id);
+    if (found == widgets_.end() || found->second == nullptr) return false;
+    QWidget* widget = found->second;
+    Wnd* current = Wnd_FromWidget(widget);
+    if (!wnd.AcceptsWidget(widget)) return false;
+    unsigned style = 0;
+    if (current != nullptr) {
+        style = current->GetStyle();
+        const auto own = std::find_if(wrappers_.begin(), wrappers_.end(),
+                                      [current](const auto& w) { return w.get() == current; });
+        if (own != wrappers_.end()) wrappers_.erase(own); // lets go of the widget, which stays
+    }
+    wnd.SetStyle(style);
+    if (!wnd.AttachWidget(widget, false)) return false;
+    wnd.SetDlgCtrlID(id);
+    wnd.PreSubclassWindow();
+    return true;
+}
+
+Wnd* Dialog::GetDlgItem(int id) const {
+    const auto found = widgets_.find(id);
+    return found == widgets_.end() ? nullptr : Wnd_FromWidget(found->second);
+}
+
+void Dialog::SetDlgItemText(int id, const QString& text) {
+    if (Wnd* item = GetDlgItem(id)) item->SetWindowText(text);
+}
+
+QString Dialog::GetDlgItemText(int id) const {
+    const Wnd* item = GetDlgItem(id);
+    return item != nullptr ? item->GetWindowText() : QString();
+}
+
+void Dialog::SetDlgItemInt(int id, long long value) {
+    SetDlgItemText(id, QString::number(value));
+}
+
+long long Dialog::GetDlgItemInt(int id, bool* translated, bool isSigned) const {
+    const auto value = Text_LeadingInt(GetDlgItemText(id), isSigned);
+    if (translated != nullptr) *translated = value.has_value();
+    return value.value_or(0);
+}
+
+void Dialog::CheckDlgButton(int id, int state) {
+    if (auto* button = GetItem<Button>(id)) button->SetCheck(state);
+}
+
+int Dialog::IsDlgButtonChecked(int id) const {
+    const auto* button = GetItem<Button>(id);
+    return button != nullptr ? button->GetCheck() : BST_UNCHECKED;
+}
+
+void Dialog::CheckRadioButton(int firstId, int lastId, int checkId) {
+    for (int id = firstId; id <= lastId; ++id)
+        CheckDlgButton(id, id == checkId ? BST_CHECKED : BST_UNCHECKED);
+}
+
+int Dialog::GetCheckedRadioButton(int firstId, int lastId) const {
+    for (int id = firstId; id <= lastId; ++id) {
+        if (IsDlgButtonChecked(id) == BST_CHECKED) return id;
+    }
+    return 0;
+}
+
+void Dialog::EnableItem(int id, bool enable) {
+    if (Wnd* item = GetDlgItem(id)) item->EnableWindow(enable);
+}
+
+bool Dialog::IsItemEnabled(int id) const {
+    const Wnd* item = GetDlgItem(id);
+    return item != nullptr && item->IsWindowEnabled();
+}
+
+void Dialog::ShowItem(int id, bool show) {
+    if (Wnd* item = GetDlgItem(id)) item->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+bool Dialog::IsItemVisible(int id) const {
+    const auto found = widgets_.find(id);
+    return found != widgets_.end() && found->second != nullptr && !found->second->isHidden();
+}
+
+void Dialog::GotoDlgCtrl(int id) {
+    if (Wnd* item = GetDlgItem(id)) item->SetFocus();
+}
+
+void Dialog::ClickButton(int id) {
+    if (auto* button = GetItem<Button>(id)) {
+        if (button->IsWindowEnabled()) button->Click();
+        return;
+    }
+    OnCommand(id, BN_CLICKED);
+}
+
+bool Dialog::OnCommand(int id, int code) {
+    if (Wnd::OnCommand(id, code)) return true;
+    if (code != BN_CLICKED) return false;
+    if (id == IDOK) {
+        OnOK();
+        return true;
+    }
+    if (id == IDCANCEL) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+int Dialog::DefaultButtonId() const {
+    for (const auto& [id, widget] : widgets_) {
+        const Wnd* item = Wnd_FromWidget(widget);
+        if (item != nullptr && qobject_cast<QPushButton*>(widget) != nullptr &&
+            (item->GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            return id;
+    }
+    return IDOK;
+}
+
+bool Dialog::OnKeyDown(const KeyEvent& e) {
+    if (e.virtualKey == VK_ESCAPE) {
+        OnCommand(IDCANCEL, BN_CLICKED);
+        return true;
+    }
+    if (e.virtualKey != VK_RETURN) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<QPlainTextEdit*>(focus) != nullptr) return false;
+    if (qobject_cast<QPushButton*>(focus) != nullptr && Wnd_FromWidget(focus) != nullptr) {
+        OnCommand(Wnd_FromWidget(focus)->GetDlgCtrlID(), BN_CLICKED);
+        return true;
+    }
+    const int id = DefaultButtonId();
+    if (id == IDOK || IsItemEnabled(id)) OnCommand(id, BN_CLICKED);
+    return true;
+}
+
+void Dialog::RunInit() {
+    ended_ = false;
+    result_ = IDCANCEL;
+    OnInitDialog();
+}
+
+void Dialog::PrepareModal() {
+    modal_ = true;
+    RunInit();
+    if (!ended_) GetWidget()->show();
+}
+
+int Dialog::ExecModal() {
+    PrepareModal();
+    if (ended_) return result_;
+    auto* host = static_cast<QDialog*>(GetWidget());
+    inExec_ = true;
+    host->exec();
+    inExec_ = false;
+    modal_ = false;
+    return result_;
+}
+
+int Dialog::DoModal() {
+    const int result = Seam_Current().RunModal(*this);
+    modal_ = false;
+    return result;
+}
+
+bool Dialog::CreateModeless() {
+    modal_ = false;
+    RunInit();
+    GetWidget()->show();
+    return true;
+}
+
+void Dialog::EndDialog(int result) {
+    result_ = result;
+    ended_ = true;
+    auto* host = static_cast<QDialog*>(GetWidget());
+    if (host == nullptr) return;
+    if (inExec_)
+        host->done(result);
+    else
+        host->hide();
+}
+
+} // namespace ui

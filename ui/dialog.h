@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "ui/wnd.h"
+
+class QButtonGroup;
+class QGridLayout;
+
+namespace ui {
+
+// The kinds of control a dialog makes from its table.
+enum class ControlKind {
+    Edit,     // Edit
+    Static,   // Static
+    Picture,  // Picture
+    Button,   // Button (push)
+    Check,    // Button (BS_AUTOCHECKBOX unless the style says BS_AUTO3STATE)
+    Radio,    // Button (BS_AUTORADIOBUTTON); WS_GROUP starts a new group
+    Group,    // Button (BS_GROUPBOX)
+    Combo,    // ComboBox (CBS_DROPDOWNLIST unless the style says CBS_DROPDOWN)
+    List,     // ListBox
+    ListCtrl, // ListCtrl
+    Spin,     // SpinButton
+    Tab,      // TabCtrl
+    Tree,     // TreeCtrl
+    DateTime, // DateTimeCtrl
+    Grid,     // GridCtrl
+    Custom,   // a window of the dialog's own class, put in place by SubclassDlgItem
+};
+
+// A cell of the dialog's grid layout.
+struct Place {
+    int row = -1; // -1: not in the layout
+    int col = 0;
+    int rowSpan = 1;
+    int colSpan = 1;
+};
+
+// One control of a dialog's table: the Part's id, its kind and caption, and where it goes: a cell
+// of the grid layout, or a rectangle (pixels, or dialog units when the template says so). With
+// neither it takes the next free row. Style: WS_DISABLED, WS_GROUP and the kind's own styles.
+struct ControlSpec {
+    int id = IDC_STATIC;
+    ControlKind kind = ControlKind::Static;
+    const char16_t* text = u"";
+    Place place = {};
+    QRect rect = {};
+    unsigned style = 0;
+    bool visible = true;
+};
+
+// A dialog template: its id, caption, size and controls, in tab order.
+struct DialogTemplate {
+    int id = 0;
+    const char16_t* caption = u"";
+    QSize size = {};
+    std::span<const ControlSpec> controls = {};
+    bool dialogUnits = false; // sizes and rectangles in dialog units
+};
+
+// The stand-in for CDialog: a window made from a template, its controls reached by id, with the
+// MFC life cycle. OnInitDialog runs at the start of each modal run or modeless creation; the IDOK
+// and IDCANCEL commands (buttons, Enter, Escape, the close box) call OnOK and OnCancel, whose
+// defaults end the dialog. A derived dialog checks its input in OnOK and stays open by not calling
+// EndDialog. Modal runs go through the dialog seam, so tests answer them.
+class Dialog : public Wnd {
+public:
+    explicit Dialog(const DialogTemplate& tpl, Wnd* parent = nullptr);
+    ~Dialog() override;
+
+    int DoModal();         // IDOK, IDCANCEL or the code given to EndDialog
+    bool CreateModeless(); // shows the dialog without waiting
+    void EndDialog(int result);
+    bool IsModal() const { return modal_; }
+    bool HasEnded() const { return ended_; }
+    int GetResult() const { return result_; }
+    int GetTemplateId() const { return templateId_; }
+
+    // The modal run itself, for the seams: PrepareModal initialises and shows the dialog;
+    // ExecModal also waits in the dialog's own loop until it ends.
+    void PrepareModal();
+    int ExecModal();
+
+    // Adds a control after the table's (pages built in code).
+    Wnd* AddControl(const ControlSpec& spec);
+
+    // Controls by id.
+    Wnd* GetDlgItem(int id) const;
+    template <class T> T* GetItem(int id) const { return dynamic_cast<T*>(GetDlgItem(id)); }
+    // Puts a window of the dialog's own class on the control of that id: on a standard control it
+    // takes the control's place (DDX_Control); on a Custom entry it creates the window there.
+    bool SubclassDlgItem(int id, Wnd& wnd);
+
+    void SetDlgItemText(int id, const QString& text);
+    QString GetDlgItemText(int id) const;
+    void SetDlgItemInt(int id, long long value);
+    // The leading integer of the text; 0 with *translated false when there is none.
+    long long GetDlgItemInt(int id, bool* translated = nullptr, bool isSigned = true) const;
+    void CheckDlgButton(int id, int state);
+    int IsDlgButtonChecked(int id) const;
+    void CheckRadioButton(int firstId, int lastId, int checkId);
+    int GetCheckedRadioButton(int firstId, int lastId) const; // 0 when none
+    void EnableItem(int id, bool enable);
+    bool IsItemEnabled(int id) const;
+    void ShowItem(int id, bool show);
+    bool IsItemVisible(int id) const;
+    void GotoDlgCtrl(int id);
+    // Presses the control as a person would; for an id without a button, sends its BN_CLICKED.
+    void ClickButton(int id);
+
+    bool OnCommand(int id, int code) override;
+
+protected:
+    virtual bool OnInitDialog() { return true; }
+    virtual void OnOK() { EndDialog(IDOK); }
+    virtual void OnCancel() { EndDialog(IDCANCEL); }
+    bool OnKeyDown(const KeyEvent& e) override;
+
+private:
+    friend class DialogHost;
+    void RunInit();
+    void PutInPlace(QWidget* widget, const ControlSpec& spec);
+    int DefaultButtonId() const;
+
+    int templateId_ = 0;
+    bool dialogUnits_ = false;
+    bool modal_ = false;
+    bool ended_ = false;
+    bool inExec_ = false;
+    int result_ = IDCANCEL;
+    int nextRow_ = 0;
+    QGridLayout* layout_ = nullptr;
+    QButtonGroup* radioGroup_ = nullptr;
+    ControlKind lastKind_ = ControlKind::Static;
+    std::map<int, QPointer<QWidget>> widgets_;
+    std::map<int, ControlSpec> customPlaces_;
+    std::vector<std::unique_ptr<Wnd>> wrappers_;
+};
+
+} // namespace ui

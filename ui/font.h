@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QFont>
+#include <QSize>
+#include <QString>
+
+namespace ui {
+
+// The fields of a Windows LOGFONT that the suite's windows use.
+struct LogFont {
+    int height = 0;   // lfHeight in pixels: > 0 cell height, < 0 character height, 0 the default
+    int weight = 400; // FW_NORMAL 400, FW_BOLD 700
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int charSet = 1; // DEFAULT_CHARSET
+    QString faceName;
+};
+
+inline constexpr int kFontWeightNormal = 400;
+inline constexpr int kFontWeightBold = 700;
+
+// A LOGFONT of a height and face, the other fields at their defaults (DEFAULT_CHARSET).
+LogFont Font_LogFont(int height, const QString& face);
+
+// The installed family that stands in for a Windows face ("宋体" -> a CJK serif); the face itself
+// when it is installed or unknown.
+QString Font_MapFace(const QString& face);
+
+// Registers the stand-ins with QFont so that fonts named by Windows faces resolve anywhere.
+// The application object calls it once.
+void Font_InstallTable();
+
+// The font a LOGFONT describes. The Parts' layouts assume SimSun, whose cell height equals its
+// em size, so |height| is taken as the pixel size whatever its sign.
+QFont Font_FromLogFont(const LogFont& lf);
+LogFont Font_ToLogFont(const QFont& font);
+
+// CreatePointFont: a size in tenths of a point at the fixed 96 dots per inch of the Parts.
+QFont Font_Point(int tenthsOfPoint, const QString& face);
+int Font_PointToPixels(int tenthsOfPoint);
+
+// DEFAULT_GUI_FONT of a Chinese Windows: "宋体", 12 pixels.
+LogFont Font_DefaultGui();
+
+// GetTextExtentPoint32: advance width and line height of `text`.
+QSize Font_TextExtent(const QFont& font, const QString& text);
+
+} // namespace ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "ui/message.h"
+
+namespace ui {
+
+// Items that worker threads hand to a window without touching it: Push from any thread, Drain on
+// the UI thread. With an owner, the owner gets `msg` posted once each time the inbox stops being
+// empty; without one the UI drains it on a timer.
+template <class T> class Inbox {
+public:
+    Inbox() = default;
+    Inbox(Hwnd owner, unsigned msg) : owner_(owner), msg_(msg) {}
+
+    void Push(T item) {
+        bool notify = false;
+        {
+            std::lock_guard lock(mutex_);
+            items_.push_back(std::move(item));
+            if (owner_ != 0 && !notified_) notify = notified_ = true;
+        }
+        if (notify) PostMessage(owner_, msg_);
+    }
+
+    std::vector<T> Drain() {
+        std::vector<T> taken;
+        std::lock_guard lock(mutex_);
+        taken.swap(items_);
+        notified_ = false;
+        return taken;
+    }
+
+    std::size_t Size() const {
+        std::lock_guard lock(mutex_);
+        return items_.size();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<T> items_;
+    Hwnd owner_ = 0;
+    unsigned msg_ = 0;
+    bool notified_ = false;
+};
+
+} // namespace ui

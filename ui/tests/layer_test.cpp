@@ -1,0 +1,229 @@
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+
+#include "platform/program_dir.h"
+#include "ui/browser.h"
+#include "ui/color.h"
+#include "ui/font.h"
+#include "ui/frame.h"
+#include "ui/list_ctrl.h"
+#include "ui/menu.h"
+#include "ui/resource.h"
+#include "ui/sound.h"
+#include "ui/text.h"
+#include "ui/tray.h"
+#include "ui_fixture.h"
+
+using namespace ui;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class LayerTest : public UiTest {
+protected:
+    static void SetUpTestSuite() {
+        UiTest::SetUpTestSuite();
+        platform::SetProgramDirForTesting(SUITE_OUT_DIR);
+    }
+};
+
+TEST_F(LayerTest, ColorRefHoldsRedInTheLowByte) {
+    struct Case {
+        ColorRef ref;
+        QColor color;
+    };
+    for (const Case& c :
+         {Case{255, QColor(255, 0, 0)}, Case{65280, QColor(0, 255, 0)}, Case{0xFF0000, QColor(0, 0, 255)},
+          Case{65535, QColor(255, 255, 0)}, Case{15198183, QColor(231, 231, 231)}}) {
+        EXPECT_EQ(Color_FromRef(c.ref), c.color) << c.ref;
+        EXPECT_EQ(Color_ToRef(c.color), c.ref);
+    }
+    EXPECT_EQ(Rgb(41, 88, 122), 0x7A5829u);
+}
+
+TEST_F(LayerTest, WindowsFacesMapOntoAnInstalledCjkFont) {
+    for (const QString& face : {u"宋体"_s, u"黑体"_s, u"Microsoft Sans Serif"_s, u"MS Shell Dlg"_s}) {
+        const QString family = Font_MapFace(face);
+        EXPECT_NE(family, face);
+        EXPECT_TRUE(QFontInfo(QFont(family)).exactMatch() || QFontInfo(QFont(family)).family() == family)
+            << family.toStdString();
+    }
+    EXPECT_EQ(Font_MapFace(u"DejaVu Sans"_s), u"DejaVu Sans"_s);
+    // LOGFONT heights and point sizes at 96 dots per inch.
+    LogFont lf;
+    lf.height = 13;
+    lf.faceName = u"宋体"_s;
+    EXPECT_EQ(Font_FromLogFont(lf).pixelSize(), 13);
+    lf.height = -16;
+    lf.weight = kFontWeightBold;
+    EXPECT_EQ(Font_FromLogFont(lf).pixelSize(), 16);
+    EXPECT_TRUE(Font_FromLogFont(lf).bold());
+    EXPECT_EQ(Font_Point(90, u"宋体"_s).pixelSize(), 12);
+    EXPECT_EQ(Font_Point(100, u"宋体"_s).pixelSize(), 13);
+    EXPECT_EQ(Font_Point(180, u"黑体"_s).pixelSize(), 24);
+
+    // Chinese text draws glyphs, not empty boxes: two different characters differ.
+    const QFont font = Font_Point(120, u"宋体"_s);
+    const auto draw = [&](const QString& text) {
+        QImage image(40, 24, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter dc(&image);
+        dc.setFont(font);
+        dc.setPen(Qt::black);
+        dc.drawText(image.rect(), Qt::AlignCenter, text);
+        return image;
+    };
+    EXPECT_NE(draw(u"买"_s), draw(u"卖"_s));
+    EXPECT_TRUE(QFontMetrics(font).inFont(QChar(u'温')));
+}
+
+TEST_F(LayerTest, GbkAndWideTextConvert) {
+    const std::string gbk = "\xce\xc2\xdc\xb0\xcc\xe1\xca\xbe"; // 温馨提示
+    EXPECT_EQ(Text_FromGbk(gbk), u"温馨提示"_s);
+    EXPECT_EQ(Text_ToGbk(u"温馨提示"_s), gbk);
+    EXPECT_EQ(Text_FromWide(L"螺纹钢"), u"螺纹钢"_s);
+    EXPECT_EQ(Text_ToWide(u"螺纹钢"_s), std::wstring(L"螺纹钢"));
+}
+
+TEST_F(LayerTest, PicturesAndSoundsComeFromTheResourceFolder) {
+    EXPECT_TRUE(Resource_Dir().endsWith(u"/resource/"_s));
+    const QImage check = Resource_Image(309);
+    ASSERT_FALSE(check.isNull());
+    EXPECT_EQ(check.size(), QSize(13, 13));
+    EXPECT_EQ(qAlpha(check.pixel(6, 6)), 255);
+    EXPECT_TRUE(Resource_Image(999999).isNull());
+    EXPECT_TRUE(Resource_ImagePath(999999).isEmpty());
+    EXPECT_FALSE(Resource_Pixmap(162).isNull()); // the logo
+    EXPECT_TRUE(QFileInfo::exists(Resource_SoundPath(u"下单.wav"_s)));
+
+    RecordingSoundSink sink;
+    Sound_PlayFile(Resource_SoundPath(u"成交声音.wav"_s));
+    Sound_Stop();
+    ASSERT_EQ(sink.Played().size(), 1u);
+    EXPECT_TRUE(sink.Played()[0].endsWith(u"resource/sound/成交声音.wav"_s));
+    EXPECT_EQ(sink.Stops(), 1);
+}
+
+TEST_F(LayerTest, ReportListInsertsColumnsItemsAndReportsClicks) {
+    class Owner : public Wnd {
+    public:
+        std::vector<ListItemActivate> clicks;
+        std::intptr_t OnNotify(int, int code, const Payload& data) override {
+            if (code == NM_CLICK) clicks.push_back(*data.Get<ListItemActivate>());
+            return 0;
+        }
+    } owner;
+    owner.Create({}, WS_VISIBLE, QRect(0, 0, 300, 200), nullptr);
+    ListCtrl list;
+    list.Create({}, WS_VISIBLE, QRect(0, 0, 300, 200), &owner, 5);
+    list.InsertColumn(0, u"服务器"_s, LVCFMT_CENTER, 100);
+    list.InsertColumn(1, u"延时"_s, LVCFMT_RIGHT, 80);
+    EXPECT_EQ(list.InsertItem(0, u"上海"_s), 0);
+    list.SetItemText(0, 1, u"12ms"_s);
+    EXPECT_EQ(list.InsertItem(0, u"北京"_s), 0);
+    EXPECT_EQ(list.GetItemText(1, 1), u"12ms"_s);
+    EXPECT_EQ(list.GetItemCount(), 2);
+    list.ModifyStyle(0, LVS_NOCOLUMNHEADER);
+    EXPECT_FALSE(list.IsHeaderVisible());
+    test::Click(list, QPoint(20, 8));
+    test::Click(list, QPoint(20, 190));
+    ASSERT_EQ(owner.clicks.size(), 2u);
+    EXPECT_EQ(owner.clicks[0].item, 0);
+    EXPECT_EQ(owner.clicks[1].item, -1);
+}
+
+TEST_F(LayerTest, MenusMeasureAndPaintTheirItems) {
+    class Painted : public Menu {
+    protected:
+        QSize MeasureItem(const MenuItemInfo&) override { return {50, 10}; }
+        void DrawItem(QPainter& dc, const MenuDrawInfo& info) override {
+            dc.fillRect(info.rect, (info.state & ODS_SELECTED) != 0 ? Qt::red : Qt::gray);
+        }
+    } menu;
+    menu.AppendMenu(MF_OWNERDRAW, 1, u"a"_s);
+    menu.AppendMenu(MF_OWNERDRAW, 2, u"b"_s);
+    EXPECT_EQ(menu.PopupSize(), QSize(50, 20));
+    const QImage image = menu.Render(1);
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::gray));
+    EXPECT_EQ(image.pixelColor(5, 15), QColor(Qt::red));
+}
+
+TEST_F(LayerTest, BrowserShowsFetchedPagesAndDecodesGbk) {
+    const QByteArray gbk("<html><head><meta charset=\"gb2312\"></head><body>\xcd\xa8\xd6\xaa</body></html>");
+    EXPECT_TRUE(BrowserWnd::DecodePage(gbk).contains(u"通知"_s));
+    EXPECT_TRUE(BrowserWnd::DecodePage(u"<p>公告</p>"_s.toUtf8()).contains(u"公告"_s));
+
+    BrowserWnd browser;
+    browser.Create({}, WS_VISIBLE, QRect(0, 0, 300, 200), nullptr);
+    EXPECT_FALSE(browser.Navigate(u"http://127.0.0.1/Notice/info.aspx"_s)); // no fetcher yet
+    browser.SetPageFetcher([&](const QString& url) -> std::optional<QByteArray> {
+        if (url.endsWith(u"missing"_s)) return std::nullopt;
+        return gbk;
+    });
+    EXPECT_TRUE(browser.Navigate(u"http://127.0.0.1/Notice/info.aspx?s=1"_s));
+    EXPECT_EQ(browser.GetPlainText().trimmed(), u"通知"_s);
+    EXPECT_FALSE(browser.Navigate(u"http://127.0.0.1/missing"_s));
+    EXPECT_EQ(browser.GetLocationUrl(), u"http://127.0.0.1/Notice/info.aspx?s=1"_s);
+}
+
+TEST_F(LayerTest, TrayIconReportsToItsOwnerAndFlashes) {
+    class Owner : public Wnd {
+    public:
+        std::vector<unsigned> events;
+    } owner;
+    owner.Create({}, 0, QRect(0, 0, 10, 10), nullptr);
+    owner.MapMessage(0x465, [&](std::intptr_t wParam, const Payload& lParam) {
+        EXPECT_EQ(wParam, 1);
+        owner.events.push_back(*lParam.Get<unsigned>());
+        return 0;
+    });
+    QPixmap icon(16, 16);
+    icon.fill(Qt::red);
+    TrayIcon tray(owner, 0x465);
+    ASSERT_TRUE(tray.Add(icon, u"消息中心"_s));
+    EXPECT_TRUE(tray.IsShown());
+    EXPECT_EQ(tray.GetTip(), u"消息中心"_s);
+    tray.Activate(WM_LBUTTONDBLCLK);
+    tray.Activate(WM_RBUTTONDOWN);
+    ASSERT_TRUE(test::WaitUntil([&] { return owner.events.size() == 2; }));
+    EXPECT_EQ(owner.events, (std::vector<unsigned>{515, 516}));
+    tray.SetFlashing(true, 10);
+    ASSERT_TRUE(test::WaitUntil([&] { return !tray.IsShowingIcon(); }));
+    tray.SetFlashing(false);
+    EXPECT_TRUE(tray.IsShowingIcon());
+    tray.Delete();
+    EXPECT_FALSE(tray.IsShown());
+}
+
+TEST_F(LayerTest, FramesHoldDockPanesAndMdiChildren) {
+    FrameWnd frame;
+    frame.Create(u"雀弓策略编辑器"_s, WS_VISIBLE, QRect(0, 0, 800, 600), nullptr);
+    MdiArea mdi;
+    mdi.Create({}, WS_VISIBLE, QRect(), &frame);
+    frame.SetCentralWnd(mdi);
+    Wnd pane;
+    pane.Create({}, WS_VISIBLE, QRect(0, 0, 200, 100), &frame);
+    ASSERT_TRUE(frame.AddDockPane(pane, u"输出"_s, DockSide::Bottom));
+    frame.ShowPane(pane, false);
+    EXPECT_FALSE(frame.IsPaneVisible(pane));
+    frame.SetStatusText(u"就绪"_s);
+    EXPECT_EQ(frame.GetStatusText(), u"就绪"_s);
+
+    mdi.SetTabbed(true);
+    Wnd first;
+    Wnd second;
+    first.Create({}, 0, QRect(0, 0, 100, 100), &mdi);
+    second.Create({}, 0, QRect(0, 0, 100, 100), &mdi);
+    ASSERT_TRUE(mdi.AddChild(first, u"a.zep"_s));
+    ASSERT_TRUE(mdi.AddChild(second, u"b.zep"_s));
+    EXPECT_EQ(mdi.GetChildren().size(), 2u);
+    mdi.ActivateChild(first);
+    EXPECT_EQ(mdi.GetActiveChild(), &first);
+    mdi.CloseChild(second);
+    EXPECT_TRUE(test::WaitUntil([&] { return !second.IsWindow(); }));
+    EXPECT_EQ(mdi.GetChildren().size(), 1u);
+}
+
+} // namespace

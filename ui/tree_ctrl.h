@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <cstdint>
+
+#include "ui/item_view.h"
+
+class QTreeWidget;
+
+namespace ui {
+
+// An item of a tree (HTREEITEM); nullptr is none, and as a parent the root.
+struct TreeItemTag;
+using HTREEITEM = TreeItemTag*;
+
+// TVN_SELCHANGED data.
+struct TreeNotify {
+    HTREEITEM oldItem = nullptr;
+    HTREEITEM newItem = nullptr;
+};
+
+// CTreeCtrl on QTreeWidget. TVS_HASLINES, TVS_HASBUTTONS and TVS_LINESATROOT decorate the root.
+// Reports TVN_SELCHANGED, NM_CLICK, NM_DBLCLK and NM_RCLICK (data: the item under the pointer).
+class TreeCtrl : public ItemViewCtrl {
+public:
+    // Inserts after `after` among the children of `parent`; after nullptr: as the last child.
+    HTREEITEM InsertItem(const QString& text, HTREEITEM parent = nullptr, HTREEITEM after = nullptr);
+    bool DeleteItem(HTREEITEM item);
+    void DeleteAllItems();
+    int GetCount() const;
+    QString GetItemText(HTREEITEM item) const;
+    bool SetItemText(HTREEITEM item, const QString& text);
+    void SetItemData(HTREEITEM item, std::intptr_t data);
+    std::intptr_t GetItemData(HTREEITEM item) const;
+    HTREEITEM GetRootItem() const;
+    HTREEITEM GetChildItem(HTREEITEM item) const;
+    HTREEITEM GetNextSiblingItem(HTREEITEM item) const;
+    HTREEITEM GetPrevSiblingItem(HTREEITEM item) const;
+    HTREEITEM GetParentItem(HTREEITEM item) const;
+    bool ItemHasChildren(HTREEITEM item) const;
+    HTREEITEM GetSelectedItem() const;
+    bool SelectItem(HTREEITEM item);
+    bool Expand(HTREEITEM item, bool expand = true);
+    HTREEITEM HitTest(const QPoint& point) const; // client coordinates
+    void EnsureVisible(HTREEITEM item);
+
+protected:
+    QWidget* CreateWidget(QWidget* parent, unsigned style) override;
+    bool AcceptsWidget(QWidget* widget) const override;
+    void OnAttached() override;
+    Payload HitData(const QPoint& point) const override;
+
+private:
+    QTreeWidget* tree_ = nullptr;
+};
+
+} // namespace ui

@@ -1,0 +1,188 @@
+#pragma once
+
+// The terminal's register of who wants quotes of which contract, and its store of ticks.
+// Subscribers get a series key back and release with it. Live ticks of wanted contracts are
+// filed as bars of the contract's series <code>_2_0 and queued for the strategy data thread.
+//
+// One store lock guards the series, the filter counts, the type map and its cache; every
+// operation holds it for its whole work, except that the adapter is called, and the tick FIFO
+// is filled, after it has been released. Readers get copies, never pointers into the store.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "marketstore/bar_record.h"
+#include "quoteport/hq_api.h"
+#include "quoteport/tick_record.h"
+
+// Which consumers want a contract's ticks.
+enum HqFilterType : std::int32_t {
+    kHqFilterNone = 0,
+    kHqFilterOthers = 1, // charts, strategies or order windows
+    kHqFilterList = 2,   // only the quotes list
+    kHqFilterBoth = 3,
+};
+
+// The only series type that reaches the adapter and whose owner number is always 0.
+inline constexpr std::int32_t kLiveSeriesType = 2;
+
+struct TickSeries {
+    std::int32_t count = 0;
+    std::int64_t firstTime = 0; // set by history intake only
+    std::int64_t lastTime = 0;
+    std::string code;       // the real contract
+    std::string subscribed; // the code as subscribed
+    std::int32_t type = kLiveSeriesType;
+    std::vector<BarRecord> liveBars;    // arrival order
+    std::vector<BarRecord> historyBars; // newest first
+};
+
+// The ticks queued for the strategy data thread, guarded by a lock of their own that is never
+// held while the store lock is taken. It lives as long as the store.
+class TickFifo {
+public:
+    void Push(const TickRecord& tick);
+    bool TryPop(TickRecord& out);
+    std::size_t Size() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<TickRecord> ticks_;
+};
+
+class TickStore {
+public:
+    // Maps a continuous or main alias to its current contract; other codes come back unchanged.
+    using RealCodeFn = std::function<std::string(const std::string& code)>;
+
+    // Without a resolver the reference data's alias tables are asked.
+    explicit TickStore(RealCodeFn realCode = {});
+
+    // The adapter's subscription exports, bound by the terminal once the adapter is loaded;
+    // null pointers unbind them (the calls then only log).
+    void BindAdapter(Hq_Sub_CodeFunc sub, Hq_UnSub_CodeFunc unsub);
+
+    // --- Subscriptions ----------------------------------------------------------------------
+    // `owner` is the subscriber's identity (0: none, which does not count for the filter type).
+    std::string SubDataType(std::uintptr_t owner, const std::string& code, std::uint8_t listFlag,
+                            std::int32_t type);
+    // Returns the contract's new filter type when an owner is given, else 0.
+    std::int32_t UnSubDataType(std::uintptr_t owner, const std::string& key, std::uint8_t listFlag);
+    std::string SubHqListData(const std::string& code, std::uintptr_t owner);
+    std::string SubHqData(std::uintptr_t owner, const std::string& code, std::int32_t type);
+    std::int32_t UnSubHqListData(std::uintptr_t owner, const std::string& key);
+    void UnSubHqData(std::uintptr_t owner, const std::string& key);
+
+    // Forward to the adapter with the real contract, which they return.
+    std::string HqSubCode(const std::string& code);
+    std::string HqUnSubCode(const std::string& code);
+
+    // --- Filter counts ----------------------------------------------------------------------
+    void FilterCodeAddData(const std::string& code, std::uint8_t listFlag);
+    std::int32_t FilterCodeDelData(const std::string& code, std::uint8_t listFlag);
+    std::int32_t FilterCodeCalData(const std::string& code);
+    std::int32_t FilterCodeGetType(const TickRecord& tick);
+
+    // --- Live ticks -------------------------------------------------------------------------
+    // False when nobody wants the contract; otherwise files the tick (see the filter rules) and
+    // queues a copy.
+    bool OnDataDepth(const TickRecord& tick);
+    // The strategy data thread's intake: the next queued tick that somebody still wants, with
+    // its filter type written into byte 0; false when the FIFO is empty.
+    bool TakeTick(TickRecord& out);
+    std::size_t QueuedTicks() const { return fifo_.Size(); }
+
+    // --- Clearing ---------------------------------------------------------------------------
+    void ClearAllData();
+    bool ClearTickData(const std::string& key);
+    // Unsubscribes and removes everything (the terminal stopped passing ticks first).
+    void DeleteTickStore();
+
+    // --- History and strategy feeds ---------------------------------------------------------
+    bool OnHisDataDepth(const std::string& key, const BarRecord& bar);
+    // `bars` oldest first.
+    bool AddHisData(const BarRecord* bars, std::size_t count, const std::string& key);
+    static std::string GetSeriesKey(const std::string& code, std::int32_t type, std::uintptr_t owner);
+    // The live bar `index` places from the newest of <code>_<type>_0.
+    bool GetLiveBar(const std::string& code, std::int32_t type, std::size_t index, BarRecord& out) const;
+    bool GetLastTickBar(const std::string& code, BarRecord& out) const;
+    // Appends the series' bars with per-tick volumes to `bars` (emptied by the caller) and sets
+    // `historyCount` to the number of history bars.
+    bool FillDataSource(const std::string& key, std::vector<BarRecord>& bars,
+                        std::int32_t& historyCount) const;
+    // Appends to `newBars` the live bars a data source (`bars`, `historyCount`) has not seen;
+    // `updated` tells whether there were any.
+    bool UpdateDataSource(const std::string& key, std::int32_t historyCount,
+                          const std::vector<BarRecord>& bars, std::uint8_t& updated,
+                          std::vector<BarRecord>& newBars) const;
+    bool GetSeriesTimeRange(const std::string& key, std::int64_t& first, std::int64_t& last) const;
+    // Local dates "YYYYMMDD" of the range; empty texts for 0 and for a key without a series.
+    bool GetTickDateRange(const std::string& key, std::string& first, std::string& last) const;
+
+    // --- Reading for tests and status -------------------------------------------------------
+    std::optional<TickSeries> CopySeries(const std::string& key) const;
+    std::optional<std::int32_t> FilterCount(const std::string& filterKey) const;
+    std::int32_t StoredType(const std::string& code) const;
+
+private:
+    struct FilterEntry {
+        std::int32_t count = 0;
+        std::uint8_t listFlag = 0;
+    };
+    using SeriesMap = std::map<std::string, TickSeries, std::less<>>;
+
+    std::string RealCode(const std::string& code) const;
+    std::string ForwardToAdapter(const std::string& code, bool subscribe);
+    // Drops one reference of `key`; true when the adapter is to be told, with the code in `code`.
+    bool DropSeriesRef(const std::string& key, std::string& code);
+    void FilterAddLocked(const std::string& code, std::uint8_t listFlag);
+    std::int32_t FilterDelLocked(const std::string& code, std::uint8_t listFlag);
+    std::int32_t FilterCalLocked(const std::string& code);
+    std::int32_t TypeOfLocked(std::string_view code);
+    static void EmptySeries(TickSeries& series);
+
+    RealCodeFn realCode_;
+    std::atomic<Hq_Sub_CodeFunc> sub_{nullptr};
+    std::atomic<Hq_UnSub_CodeFunc> unsub_{nullptr};
+
+    mutable std::mutex mutex_; // the store lock
+    SeriesMap series_;
+    std::map<std::string, FilterEntry, std::less<>> filters_;
+    std::map<std::string, std::int32_t, std::less<>> types_;
+    bool filterTouched_ = false;
+    bool cacheValid_ = false;
+    std::string cachedCode_;
+    std::int32_t cachedType_ = 0;
+
+    TickFifo fifo_;
+};
+
+// The terminal's one store and the free functions the other subsystems call on it.
+TickStore& Tv_TickStore();
+std::string Tv_SubHqListData(const std::string& code, std::uintptr_t owner);
+std::string Tv_SubHqData(std::uintptr_t owner, const std::string& code, std::int32_t type);
+std::int32_t Tv_UnSubHqListData(std::uintptr_t owner, const std::string& key);
+void Tv_UnSubHqData(std::uintptr_t owner, const std::string& key);
+std::string Tv_Hq_Sub_Code(const std::string& code);
+std::string Tv_Hq_UnSub_Code(const std::string& code);
+std::int32_t Tv_FilterCodeGetType(const TickRecord& tick);
+bool Tv_ClearTickData(const std::string& key);
+void Tv_DeleteTickStore();
+bool Tv_GetLastTickBar(const std::string& code, BarRecord& out);
+bool Tv_GetTickDateRange(const std::string& key, std::string& first, std::string& last);
+
+// The adapter's callbacks. The data callback runs on the adapter's data thread: while the
+// terminal runs it files every alias copy of the tick and then the tick itself, and hands each
+// accepted one to the K-line sink.
+using TickSink = void (*)(const TickRecord& tick);
+void Tv_SetTickIntake(bool running, TickSink klineSink);
+void Tv_Hq_DataCallBack(const TickRecord* tick);
+void Tv_Hq_MsgCallBack(const std::int32_t* statusCode);

@@ -1,0 +1,206 @@
+#include "refdata/history_download.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "foundation/file_helpers.h"
+#include "foundation/json_text.h"
+#include "foundation/log_writer.h"
+#include "foundation/server_table.h"
+#include "foundation/text_helpers.h"
+#include "foundation/time_helpers.h"
+#include "marketstore/bar_record.h"
+#include "refdata/history_files.h"
+#include "refdata/http_transfer.h"
+#include "refdata/instrument_info.h"
+
+std::recursive_mutex& Data_PlaybackDownloadLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+bool Data_IsValidBarFile(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size % sizeof(BarRecord) != 0) return false;
+    std::ifstream in(path, std::ios::binary);
+    double previous = 0;
+    BarRecord bar;
+    while (in.read(reinterpret_cast<char*>(&bar), sizeof bar)) {
+        const double time = bar.time;
+        if (!(time >= previous)) return false; // also catches NaN
+        previous = time;
+    }
+    return true;
+}
+
+namespace {
+
+// An error page that a file server sent in place of the file.
+bool IsErrorPage(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) >= 1024 || ec) return false;
+    std::string text;
+    File_ReadWhole(path, text);
+    return text.find("404 Not") != std::string::npos || text.find("503 Service") != std::string::npos;
+}
+
+bool FetchDayFile(const std::string& relativePath) {
+    const std::string name = relativePath.substr(relativePath.find_last_of("/\\") + 1);
+    const auto d1 = name.find('-');
+    const auto d2 = d1 == std::string::npos ? std::string::npos : name.find('-', d1 + 1);
+    if (d2 == std::string::npos || d2 == d1 + 1) return false;
+    const std::string code = name.substr(0, d1);
+    const char letter = name[d1 + 1];
+    const std::string day = name.substr(d2 + 1, name.find('.', d2 + 1) - d2 - 1);
+    if (day.size() < 4) return false;
+    std::string path, path1, ip, filename;
+    std::int32_t port = 0;
+    CFuturesInstrumentInfo::GetCodeDownloadAddr(code, letter, path, path1, ip, port, filename);
+    const std::string remote = path + "/" + day.substr(0, 4) + "/" + day + "/" + name;
+    Data_MakeHisFolder(letter);
+    return DownloadFileAndHandle(ip, port, remote, Data_HisFolder(letter) + name);
+}
+
+} // namespace
+
+bool Data_DownloadFileFromFileName(const std::string& relativePath) {
+    std::lock_guard guard(Data_PlaybackDownloadLock());
+    const std::string full = File_GetFullPath(relativePath);
+    for (int round = 0; round < 2; ++round) {
+        if (!File_IsAppFileExist(relativePath) && !FetchDayFile(relativePath)) return false;
+        if (!IsErrorPage(full) && Data_IsValidBarFile(full)) return true;
+        File_DeleteAppFile(relativePath);
+        File_Log("Data_DownloadFileFromFileName", "%s小于1K,并且数据没下载成功,404错误\r\n",
+                 relativePath.c_str());
+    }
+    return false;
+}
+
+bool Data_ParseHistoryReply(const std::string& text, const std::string& code, char letter,
+                            const std::string& barCode, std::vector<BarRecord>& bars,
+                            std::int32_t* lastIndex) {
+    Json::Value root;
+    if (!Json_Parse(text, root) || !root.isObject() || !root["ret"].isInt() || root["ret"].asInt() != 0)
+        return false;
+    CFuturesInstrumentInfo::SetCodeDownloadAddr(code, letter, root["path"].asString(),
+                                                root["path1"].asString(), root["ip"].asString(),
+                                                root["port"].asInt(), root["filename"].asString());
+    if (lastIndex) *lastIndex = root["last_index"].asInt();
+    bars.clear();
+    for (const Json::Value& item : root["data_list"]) {
+        std::vector<std::string> fields;
+        Fun_SplitString(item["data"].asString(), "|", fields);
+        if (fields.size() < 10) continue; // a short element would leave fields undefined
+        BarRecord bar{};
+        BarRecord_SetCode(bar, barCode.substr(0, sizeof bar.code - 1));
+        double values[10];
+        for (int i = 0; i < 10; ++i)
+            values[i] = std::atof(fields[static_cast<std::size_t>(i)].c_str());
+        std::memcpy(reinterpret_cast<char*>(&bar) + offsetof(BarRecord, time), values, sizeof values);
+        bars.push_back(bar);
+    }
+    return true;
+}
+
+bool Data_FetchHistoryReply(const std::string& path, const std::string& localName, std::string& text) {
+    std::string host;
+    int port = 0;
+    if (!File_GetSeverValue(host, port, 0) || host.empty() || port == 0)
+        File_Log("File_GetSeverValue", "获取到的服务器数据有误  SERVER_TYPE=%d StrIp=%s Port=%d\r\n", 0,
+                 host.c_str(), port);
+    return HttpDownloadFile(host, port, path, localName) && File_ReadAppFile(localName, text);
+}
+
+namespace {
+
+std::string DayAfter(const std::string& day, int seconds) {
+    return Fun_TimeToString(Fun_ParseDateCompact(day) + seconds, kTimeCompactDate);
+}
+
+} // namespace
+
+bool Data_GetDataFromServer(int count, char letter, std::vector<std::string>& out, bool download,
+                            const std::string& code, const std::string& startDay, const std::string& endDay) {
+    std::string real = CFuturesInstrumentInfo::GetRealCode(code);
+    if (real.empty()) real = code;
+    const std::string today = Fun_GetCurTimeString(kTimeCompactDate);
+    std::vector<std::string> days;
+    std::map<std::string, std::vector<std::string>> contracts;
+    if (!CFuturesInstrumentInfo::CalValidateTradeDayFromDay(code, startDay, endDay, days, contracts))
+        return false;
+    if (letter != 's' && letter != 'f' && letter != 't') return false;
+    const std::string folder = Data_HisFolder(letter);
+    Data_MakeHisFolder(letter);
+    std::string replyFile, todayFile, tomorrowFile, mondayFile;
+    if (std::find(days.begin(), days.end(), today) != days.end()) {
+        replyFile = folder + real + "_" + today + ".json";
+        todayFile = Data_MakeDayFileName(letter, real, today, folder);
+        DeleteTodayKdata(letter, count, todayFile);
+        if (CFuturesInstrumentInfo::IsNightPartNow(code)) {
+            tomorrowFile = Data_MakeDayFileName(
+                letter, real, Fun_TimeToString(Fun_GetCurTime() + 86400, kTimeCompactDate), folder);
+            DeleteTodayKdata(letter, count, tomorrowFile);
+        }
+    }
+    const std::string weekday = Fun_CompactDateToText(endDay);
+    const int toMonday = weekday == "星期5"   ? 259200
+                         : weekday == "星期6" ? 172800
+                         : weekday == "星期0" ? 86400
+                                              : 0;
+    if (toMonday != 0) {
+        if (!contracts.empty()) {
+            real = contracts.rbegin()->first;
+            CFuturesInstrumentInfo::DateCodeToLetterCode(real);
+        }
+        mondayFile = Data_MakeDayFileName(letter, real, DayAfter(endDay, toMonday), folder);
+        DeleteTodayKdata(letter, count, mondayFile);
+    }
+    std::vector<std::pair<std::string, std::string>> fetch; // (day/name, local path)
+    std::vector<std::string> all;
+    for (const auto& [contract, contractDays] : contracts)
+        for (const std::string& day : contractDays) {
+            const std::string name = Data_MakeDayFileName(letter, contract, day, "");
+            const std::string local = folder + name;
+            if (!File_IsAppFileExist(local)) fetch.emplace_back(day + "/" + name, local);
+            all.push_back(local);
+        }
+    for (const std::string* extra : {&tomorrowFile, &mondayFile})
+        if (!extra->empty() && std::find(all.begin(), all.end(), *extra) == all.end()) all.push_back(*extra);
+    if (!todayFile.empty() && std::find(all.begin(), all.end(), todayFile) != all.end()) {
+        const std::string request = "market/get_history_data?code=" + real + "&dlt=" + letter +
+                                    "&exchangeCode=" + CFuturesInstrumentInfo::GetContractExchangeCode(code);
+        std::string text;
+        std::vector<BarRecord> bars;
+        if (Data_FetchHistoryReply(request, replyFile, text) &&
+            Data_ParseHistoryReply(text, code, letter, real, bars)) {
+            const std::string target = tomorrowFile.empty() ? todayFile : tomorrowFile;
+            File_WriteWholeAtomic(File_GetFullPath(target), {reinterpret_cast<const char*>(bars.data()),
+                                                             bars.size() * sizeof(BarRecord)});
+            if (tomorrowFile.empty())
+                std::erase_if(fetch, [&](const auto& entry) { return entry.second == todayFile; });
+        }
+    }
+    if (download) {
+        std::string path, path1, ip, filename;
+        std::int32_t port = 0;
+        CFuturesInstrumentInfo::GetCodeDownloadAddr(code, letter, path, path1, ip, port, filename);
+        for (const auto& [entry, local] : fetch) {
+            const std::string remote = path + "/" + entry.substr(0, 4) + "/" + entry;
+            bool fetched = false;
+            for (int round = 0; round < 3 && !fetched; ++round)
+                fetched =
+                    HttpDownloadFile(ip, port, remote, local) && Data_IsValidBarFile(File_GetFullPath(local));
+            if (!fetched) {
+                File_DeleteAppFile(local); // a cut download is not kept as history
+                File_Log("Data_GetDataFromServer", "%s 下载错误\r\r\n", remote.c_str());
+                return false;
+            }
+        }
+    }
+    Data_BuildMultiPeriodFiles(count, letter, all, out);
+    return true;
+}

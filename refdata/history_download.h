@@ -1,0 +1,39 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "marketstore/bar_record.h"
+
+// The lock of the playback downloads: one playback thread fetches a contract's day files at a
+// time, and a fetch by name waits for it.
+std::recursive_mutex& Data_PlaybackDownloadLock();
+
+// True when the file (full path) is a whole history file: its size is a multiple of a bar
+// record and its bars' times never go backwards. A cut or garbled download fails this.
+bool Data_IsValidBarFile(const std::string& path);
+
+// Makes sure the day file (relative path "hisdata/<c>/<code>-<c>-<day>.dat") is on disk,
+// fetching it from the contract's file server when missing. A stored error page ("404 Not",
+// "503 Service" in a file below 1 kB) or a cut file is deleted and fetched once more; true
+// when a sound file is present.
+bool Data_DownloadFileFromFileName(const std::string& relativePath);
+
+// GETs the history request `path` from the data server into `localName` (relative) and reads
+// it back; false when either fails.
+bool Data_FetchHistoryReply(const std::string& path, const std::string& localName, std::string& text);
+
+// The history reply of the data server: ret 0 stores the file-server address of the code and
+// letter; the bars of data_list (oldest first) come back with `code` in their code field.
+bool Data_ParseHistoryReply(const std::string& text, const std::string& code, char letter,
+                            const std::string& barCode, std::vector<BarRecord>& bars,
+                            std::int32_t* lastIndex = nullptr);
+
+// The day files of `count` `letter` bars of `code` from `startDay` to `endDay` (YYYYMMDD) into
+// `out` (derived files for a multi-unit period), newest first. Day files already on disk are
+// not fetched again, except today's (and in the night part tomorrow's); with `download` clear
+// nothing is fetched. False when the trading days cannot be computed or a day file could not
+// be fetched. Letters other than "t", "s", "f" are not served here yet (false).
+bool Data_GetDataFromServer(int count, char letter, std::vector<std::string>& out, bool download,
+                            const std::string& code, const std::string& startDay, const std::string& endDay);

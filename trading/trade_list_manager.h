@@ -1,0 +1,130 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "trading/instrument_source.h"
+#include "trading/position_class.h"
+#include "trading/trade_env.h"
+#include "trading/trade_list_class.h"
+
+// Closed-profit figure of the broker's account reply that the equity of the real account uses.
+struct AccountCloseProfit {
+    double CloseProfit = 0;
+};
+
+// The trading core's book of orders, fills, positions and money, one set per environment 0-2.
+// One re-entrant lock guards everything, including every change of the usable volumes.
+class TradeListManager {
+public:
+    explicit TradeListManager(std::shared_ptr<const TradeInstrumentSource> instruments =
+                                  std::make_shared<CatalogueInstrumentSource>());
+    ~TradeListManager();
+    TradeListManager(const TradeListManager&) = delete;
+    TradeListManager& operator=(const TradeListManager&) = delete;
+
+    void ResetAll();
+
+    // --- Orders ------------------------------------------------------------------------
+    std::int32_t AddData(std::int32_t env, TradeVar& order, std::int32_t userRef, bool checkPosition);
+    std::int32_t AddDataToList(TradeVar& order, std::int32_t addValue, bool isToday);
+    bool ModifyData(std::int32_t env, const TradeListClass& event);
+    bool SetEntrustData(double price, std::int32_t orderRef, const std::string& reportNo,
+                        const std::string& entrustTime, std::int32_t direction, std::uint8_t closeToday);
+    bool CreateTradeId(std::int32_t orderRef, std::int32_t tradedVolume, std::int32_t surplusVolume,
+                       const std::string& tradeTime, const std::string& tradeNo, double openPrice,
+                       double fillPrice);
+    std::uint8_t OrderCancel(std::int32_t orderRef, const std::string& reportNo);
+    void SetCancelVol(std::int32_t orderRef);
+    // A copy of the entry by reference, or by GUID when the reference is -1.
+    bool GetTradeListObj(std::int32_t env, std::int32_t orderRef, const std::string& guid,
+                         TradeListClass& out) const;
+    bool SetCancelFlag(std::int32_t env, std::int32_t orderRef, std::int32_t flag);
+    void ReadOrderData(std::vector<TradeListClass>& out, const std::string& policyKey) const;
+    void ReadLimitOrderData(std::vector<TradeListClass>& out) const;
+    void ReadFillData(std::int32_t env, std::vector<TradeListClass>& out) const;
+    void ClearEnvData(std::int32_t env);
+    void SetOrderRef(std::int32_t env, std::int32_t next);
+    std::int32_t GetOrderRef(std::int32_t env) const;
+
+    // --- Money and positions -----------------------------------------------------------
+    double CalMargin(std::int32_t env, const std::string& code, std::int32_t volume, double* zepMargin,
+                     double* value, double price) const;
+    double CalOpenCommision(std::int32_t env, const std::string& code, std::int32_t volume,
+                            double& zepCommision, double turnover) const;
+    double CalCloseCommision(std::int32_t env, const std::string& code, std::int32_t volume, bool closeToday,
+                             double& zepCommision, double turnover) const;
+    // Floating profit at the last price; 2 when a side holds volume, else 0.
+    std::int32_t UpdatePositionInfo(std::int32_t env, const std::string& code, double lastPrice,
+                                    std::int32_t& result);
+    void CalTotalMargin(std::int32_t env);
+    void UpdateCodeMargin(const std::string& code);
+    void SetStartMoney(double money);
+    void GetDayMoneyCurve(std::vector<CurvePoint>& out) const;
+    std::vector<CurvePoint> GetOneTradeProfitLoss() const;
+    void SetOneTradeProfitLoss(const std::vector<CurvePoint>& points);
+    void ReadPositionData(std::vector<PositionClass>& out) const;
+    void ReadCodePositionData(std::int32_t env, const std::string& code,
+                              std::vector<PositionClass>& out) const;
+    std::int32_t QueryCodePositionData(std::int32_t env, const std::string& code,
+                                       std::int32_t direction) const;
+    void ReadTradeContractData(std::vector<TradeContractData>& out) const;
+
+    void SetCommissionRate(const std::string& key, const CommissionRate& rate);
+    void SetMarginRate(const std::string& code, const MarginRate& rate);
+    void SetAccountCloseProfit(double closeProfit);
+
+    struct MoneyFigures {
+        double totalProfitLoss = 0, startMoney = 0, totalMoney = 0, dynamicProfitLoss = 0,
+               dynamicProfitLossByOpen = 0, totalMargin = 0, totalZepMargin = 0, totalValue = 0,
+               totalCommision = 0;
+    };
+    MoneyFigures GetMoney(std::int32_t env) const;
+    void SetMoney(std::int32_t env, const MoneyFigures& money);
+
+private:
+    struct EnvBook;
+    struct PassResult {
+        double profit = 0, leftValue = 0, leftOpenValue = 0, commision = 0;
+        std::int32_t leftVol = 0;
+        std::int32_t newStart = -1;
+    };
+
+    EnvBook& Book(std::int32_t env);
+    const EnvBook& Book(std::int32_t env) const;
+    void MakeEntry(const TradeVar& order, TradeListClass& entry) const;
+    void FreezeClose(EnvBook& book, const TradeVar& order);
+    std::array<PositionClass, 2>& MakePositions(EnvBook& book, const TradeListClass& t,
+                                                const InstrumentRecord& inst);
+    bool AddPositionToMap(std::int32_t env, const TradeListClass& t, std::int32_t fillIndex);
+    bool AddPositionToMap_Sp(std::int32_t env, const TradeListClass& t, std::int32_t fillIndex);
+    void AppendOpenIndex(EnvBook& book, PositionClass& record, const TradeListClass& t,
+                         std::int32_t fillIndex);
+    void CalAveragePrice(std::int32_t env, PositionClass& record, const TradeListClass& t);
+    PassResult HandlePostionToInfo(std::int32_t env, PositionClass& record, bool today, TradeListClass& c,
+                                   std::int32_t closeDirection);
+    void AddTradeContractData(std::int32_t env, const std::string& code, std::int32_t volume,
+                              std::int32_t direction, double openPrice, double profit, double commision);
+    void BookClosedProfit(std::int32_t env, double profit, double commision, const std::string& tradeTime,
+                          bool dayMoney);
+    void SumDynamicProfitLoss(EnvBook& book);
+    void UpdateEquity(std::int32_t env, EnvBook& book);
+    bool Instrument(const std::string& code, InstrumentRecord& out) const;
+    // The broker's rate of the contract's product in the real account; null otherwise.
+    const CommissionRate* BrokerCommissionRate(std::int32_t env, const std::string& code) const;
+    // Appends the entry made for `order` with reference `ref` and indexes it.
+    std::int32_t AppendEntry(EnvBook& book, TradeVar& order, TradeListClass& entry, std::int32_t ref);
+
+    std::shared_ptr<const TradeInstrumentSource> m_instruments;
+    mutable std::recursive_mutex m_lock;
+    std::array<std::unique_ptr<EnvBook>, kTradeEnvCount> m_books;
+    std::map<std::string, CommissionRate> m_commissionRates;
+    std::map<std::string, MarginRate> m_marginRates;
+    double m_accountCloseProfit = 0;
+};

@@ -93,8 +93,8 @@ Dialog::Dialog(const DialogTemplate& tpl, Wnd* parent) : templateId_(tpl.id), di
     host->setWindowTitle(QString::fromUtf16(tpl.caption));
     if (tpl.size.isValid() && !tpl.size.isEmpty())
         host->resize(dialogUnits_ ? QSize(Dlu_X(tpl.size.width()), Dlu_Y(tpl.size.height())) : tpl.size);
-    for (const ControlSpec& spec : tpl.controls)
-        AddControl(spec);
+    for (const ControlSpec& item : tpl.controls)
+        AddControl(item);
 }
 
 Dialog::~Dialog() {
@@ -102,53 +102,53 @@ Dialog::~Dialog() {
     wrappers_.clear();
 }
 
-Wnd* Dialog::AddControl(const ControlSpec& spec) {
+Wnd* Dialog::AddControl(const ControlSpec& item) {
     QWidget* host = GetWidget();
-    const unsigned style = KindStyle(spec.kind, spec.style);
+    const unsigned style = KindStyle(item.kind, item.style);
     // A radio button with WS_GROUP, or after another kind of control, starts a new group.
-    if (spec.kind == ControlKind::Radio && ((style & WS_GROUP) != 0 || lastKind_ != ControlKind::Radio))
+    if (item.kind == ControlKind::Radio && ((style & WS_GROUP) != 0 || lastKind_ != ControlKind::Radio))
         radioGroup_ = nullptr;
-    lastKind_ = spec.kind;
-    if (spec.kind == ControlKind::Custom) {
-        customPlaces_[spec.id] = spec;
+    lastKind_ = item.kind;
+    if (item.kind == ControlKind::Custom) {
+        customPlaces_[item.id] = item;
         return nullptr;
     }
-    std::unique_ptr<Wnd> control = MakeControl(spec.kind);
-    if (!control->CreateAndAttach(host, style, spec.id, QString::fromUtf16(spec.text), false)) return nullptr;
+    std::unique_ptr<Wnd> control = MakeControl(item.kind);
+    if (!control->CreateAndAttach(host, style, item.id, QString::fromUtf16(item.text), false)) return nullptr;
     QWidget* widget = control->GetWidget();
-    if (spec.kind == ControlKind::Radio) {
+    if (item.kind == ControlKind::Radio) {
         if (radioGroup_ == nullptr) {
             radioGroup_ = new QButtonGroup(host);
             radioGroup_->setExclusive(true);
         }
         radioGroup_->addButton(static_cast<QAbstractButton*>(widget));
     }
-    PutInPlace(widget, spec);
-    widget->setVisible(spec.visible);
-    if (spec.id != IDC_STATIC) widgets_[spec.id] = widget;
+    PutInPlace(widget, item);
+    widget->setVisible(item.visible);
+    if (item.id != IDC_STATIC) widgets_[item.id] = widget;
     wrappers_.push_back(std::move(control));
     return wrappers_.back().get();
 }
 
-void Dialog::PutInPlace(QWidget* widget, const ControlSpec& spec) {
-    if (!spec.rect.isEmpty()) {
-        widget->setGeometry(dialogUnits_ ? Dlu_ToPixels(spec.rect) : spec.rect);
+void Dialog::PutInPlace(QWidget* widget, const ControlSpec& item) {
+    if (!item.rect.isEmpty()) {
+        widget->setGeometry(dialogUnits_ ? Dlu_ToPixels(item.rect) : item.rect);
         return;
     }
     if (layout_ == nullptr) layout_ = new QGridLayout(GetWidget());
-    const int row = spec.place.row >= 0 ? spec.place.row : nextRow_;
-    layout_->addWidget(widget, row, spec.place.col, spec.place.rowSpan, spec.place.colSpan);
-    nextRow_ = std::max(nextRow_, row + spec.place.rowSpan);
+    const int row = item.place.row >= 0 ? item.place.row : nextRow_;
+    layout_->addWidget(widget, row, item.place.col, item.place.rowSpan, item.place.colSpan);
+    nextRow_ = std::max(nextRow_, row + item.place.rowSpan);
 }
 
 bool Dialog::SubclassDlgItem(int id, Wnd& wnd) {
     const auto custom = customPlaces_.find(id);
     if (custom != customPlaces_.end()) {
-        const ControlSpec spec = custom->second;
-        if (!wnd.CreateAndAttach(GetWidget(), spec.style, id, QString::fromUtf16(spec.text), true))
+        const ControlSpec item = custom->second;
+        if (!wnd.CreateAndAttach(GetWidget(), item.style, id, QString::fromUtf16(item.text), true))
             return false;
-        PutInPlace(wnd.GetWidget(), spec);
-        wnd.GetWidget()->setVisible(spec.visible);
+        PutInPlace(wnd.GetWidget(), item);
+        wnd.GetWidget()->setVisible(item.visible);
         widgets_[id] = wnd.GetWidget();
         customPlaces_.erase(custom);
         return true;

@@ -90,7 +90,7 @@ public:
     int ExecModal();
 
     // Adds a control after the table's (pages built in code).
-    Wnd* AddControl(const ControlSpec& spec);
+    Wnd* AddControl(const ControlSpec& item);
 
     // Controls by id.
     Wnd* GetDlgItem(int id) const;
@@ -127,7 +127,7 @@ protected:
 private:
     friend class DialogHost;
     void RunInit();
-    void PutInPlace(QWidget* widget, const ControlSpec& spec);
+    void PutInPlace(QWidget* widget, const ControlSpec& item);
     int DefaultButtonId() const;
 
     int templateId_ = 0;

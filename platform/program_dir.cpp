@@ -9,9 +9,17 @@
 namespace platform {
 namespace {
 
-std::mutex g_mutex;
-bool g_known = false;
-std::string g_dir;
+// Function-local, so the folder can be asked for from any static initialiser.
+struct ProgramDirState {
+    std::mutex mutex;
+    bool known = false;
+    std::string dir;
+};
+
+ProgramDirState& State() {
+    static ProgramDirState state;
+    return state;
+}
 
 std::string WithSlash(std::string dir) {
     if (dir.empty() || dir.back() != '/') dir += '/';
@@ -26,12 +34,13 @@ std::string ProgramFilePath() {
 }
 
 const std::string& ProgramDir() {
-    std::lock_guard lock(g_mutex);
-    if (!g_known) {
-        g_dir = WithSlash(std::filesystem::path(ProgramFilePath()).parent_path().string());
-        g_known = true;
+    ProgramDirState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (!state.known) {
+        state.dir = WithSlash(std::filesystem::path(ProgramFilePath()).parent_path().string());
+        state.known = true;
     }
-    return g_dir;
+    return state.dir;
 }
 
 std::string ProgramFileName() {
@@ -39,9 +48,10 @@ std::string ProgramFileName() {
 }
 
 void SetProgramDirForTesting(std::string dir) {
-    std::lock_guard lock(g_mutex);
-    g_dir = WithSlash(std::move(dir));
-    g_known = true;
+    ProgramDirState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.dir = WithSlash(std::move(dir));
+    state.known = true;
 }
 
 } // namespace platform

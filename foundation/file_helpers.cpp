@@ -164,18 +164,25 @@ std::int64_t Formula_FileSize(const std::string& path) {
     return static_cast<std::int64_t>(file.tellg());
 }
 
-bool File_WriteWholeAtomic(const std::string& fullPath, std::string_view bytes) {
+bool File_WriteAtomic(const std::string& fullPath, const std::function<bool(std::ostream&)>& write) {
     const std::string temporary = TemporaryPathFor(fullPath);
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        const bool written = write(out);
         out.close();
-        if (out.fail()) {
+        if (!written || out.fail()) {
             std::error_code ec;
             fs::remove(temporary, ec);
             return false;
         }
     }
     return ReplaceWith(temporary, fullPath);
+}
+
+bool File_WriteWholeAtomic(const std::string& fullPath, std::string_view bytes) {
+    return File_WriteAtomic(fullPath, [bytes](std::ostream& out) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return true;
+    });
 }

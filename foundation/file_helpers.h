@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -39,3 +41,6 @@ std::int64_t Formula_FileSize(const std::string& path);
 // Writes `bytes` to `fullPath` through a temporary file renamed over it, so a failed write never
 // leaves a cut file. False when the file cannot be written.
 bool File_WriteWholeAtomic(const std::string& fullPath, std::string_view bytes);
+// The same for content written in pieces: `write` fills the temporary file and answers false to
+// give up, leaving `fullPath` as it was.
+bool File_WriteAtomic(const std::string& fullPath, const std::function<bool(std::ostream&)>& write);

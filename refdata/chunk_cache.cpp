@@ -36,8 +36,7 @@ std::string CacheKey(const std::string& code, char letter) {
 std::string Read_TodayJsonData(const std::string& code, char letter, std::vector<std::string>& remote,
                                std::vector<std::string>& local) {
     const std::string base = Data_HisFolder(letter) + code + "-" + letter;
-    const std::string request = "market/get_history_data?code=" + code + "&dlt=" + letter +
-                                "&exchangeCode=" + CFuturesInstrumentInfo::GetContractExchangeCode(code);
+    const std::string request = Data_HistoryRequest(code, letter, code);
     std::string host;
     int port = 0;
     File_GetSeverValue(host, port, 0);
@@ -86,7 +85,13 @@ std::int32_t Data_FetchHisChunk(const std::string& code, char letter, const std:
 
 bool Data_LoadHisDayFile(std::int32_t count, char letter, std::int32_t wanted, std::vector<std::string>& out,
                          const std::string& code) {
-    if (letter != 's' && letter != 'f' && letter != 't') return false;
+    if (letter != 's' && letter != 'f' && letter != 't') {
+        // Big periods come as one whole file; the cache is not used.
+        const std::string whole = Data_HisFolder(letter) + code + "-" + letter + "-all.dat";
+        DownloadBigPeriodHisFile(code, letter, whole, code + "-" + letter + ".dat");
+        Data_BuildMultiPeriodFiles(count, letter, {whole}, out);
+        return true;
+    }
     std::lock_guard guard(g_cacheLock);
     auto [it, added] = g_cache.try_emplace(CacheKey(code, letter));
     HisCacheEntry& entry = it->second;

@@ -19,7 +19,7 @@ std::int32_t Data_FetchHisChunk(const std::string& code, char letter, const std:
                                 const std::string& remote, bool reuse);
 // The next older files holding at least `wanted` bars (derived files for a multi-unit period),
 // oldest first. False when nothing older is left for the same count or no chunk list could be
-// had. Letters other than "t", "s", "f" are not served here yet (false).
+// had. Other letters get the whole file of the period (always true).
 bool Data_LoadHisDayFile(std::int32_t count, char letter, std::int32_t wanted, std::vector<std::string>& out,
                          const std::string& code);
 void Data_ClearHisCache(const std::string& code, std::int32_t periodSeconds);

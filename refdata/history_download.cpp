@@ -67,12 +67,16 @@ bool FetchDayFile(const std::string& relativePath) {
 
 } // namespace
 
+bool Data_IsSoundDownload(const std::string& path) {
+    return !IsErrorPage(path) && Data_IsValidBarFile(path);
+}
+
 bool Data_DownloadFileFromFileName(const std::string& relativePath) {
     std::lock_guard guard(Data_PlaybackDownloadLock());
     const std::string full = File_GetFullPath(relativePath);
     for (int round = 0; round < 2; ++round) {
         if (!File_IsAppFileExist(relativePath) && !FetchDayFile(relativePath)) return false;
-        if (!IsErrorPage(full) && Data_IsValidBarFile(full)) return true;
+        if (Data_IsSoundDownload(full)) return true;
         File_DeleteAppFile(relativePath);
         File_Log("Data_DownloadFileFromFileName", "%s小于1K,并且数据没下载成功,404错误\r\n",
                  relativePath.c_str());
@@ -106,6 +110,11 @@ bool Data_ParseHistoryReply(const std::string& text, const std::string& code, ch
     return true;
 }
 
+std::string Data_HistoryRequest(const std::string& code, char letter, const std::string& exchangeCodeOf) {
+    return "market/get_history_data?code=" + code + "&dlt=" + letter +
+           "&exchangeCode=" + CFuturesInstrumentInfo::GetContractExchangeCode(exchangeCodeOf);
+}
+
 bool Data_FetchHistoryReply(const std::string& path, const std::string& localName, std::string& text) {
     std::string host;
     int port = 0;
@@ -132,7 +141,8 @@ bool Data_GetDataFromServer(int count, char letter, std::vector<std::string>& ou
     std::map<std::string, std::vector<std::string>> contracts;
     if (!CFuturesInstrumentInfo::CalValidateTradeDayFromDay(code, startDay, endDay, days, contracts))
         return false;
-    if (letter != 's' && letter != 'f' && letter != 't') return false;
+    if (letter != 's' && letter != 'f' && letter != 't')
+        return MergeDataToData(code, count, letter, startDay, endDay, out);
     const std::string folder = Data_HisFolder(letter);
     Data_MakeHisFolder(letter);
     std::string replyFile, todayFile, tomorrowFile, mondayFile;
@@ -171,15 +181,13 @@ bool Data_GetDataFromServer(int count, char letter, std::vector<std::string>& ou
     for (const std::string* extra : {&tomorrowFile, &mondayFile})
         if (!extra->empty() && std::find(all.begin(), all.end(), *extra) == all.end()) all.push_back(*extra);
     if (!todayFile.empty() && std::find(all.begin(), all.end(), todayFile) != all.end()) {
-        const std::string request = "market/get_history_data?code=" + real + "&dlt=" + letter +
-                                    "&exchangeCode=" + CFuturesInstrumentInfo::GetContractExchangeCode(code);
+        const std::string request = Data_HistoryRequest(real, letter, code);
         std::string text;
         std::vector<BarRecord> bars;
         if (Data_FetchHistoryReply(request, replyFile, text) &&
             Data_ParseHistoryReply(text, code, letter, real, bars)) {
             const std::string target = tomorrowFile.empty() ? todayFile : tomorrowFile;
-            File_WriteWholeAtomic(File_GetFullPath(target), {reinterpret_cast<const char*>(bars.data()),
-                                                             bars.size() * sizeof(BarRecord)});
+            Data_WriteBarFile(File_GetFullPath(target), bars);
             if (tomorrowFile.empty())
                 std::erase_if(fetch, [&](const auto& entry) { return entry.second == todayFile; });
         }
@@ -203,4 +211,109 @@ bool Data_GetDataFromServer(int count, char letter, std::vector<std::string>& ou
     }
     Data_BuildMultiPeriodFiles(count, letter, all, out);
     return true;
+}
+
+int Data_EstimateBarCount(int count, char letter, const std::string& startDay, const std::string& endDay) {
+    if (count <= 0) count = 1;
+    int perDay = 0;
+    switch (letter) {
+    case 'd':
+        perDay = 1;
+        break;
+    case 'f':
+        perDay = 240 / count;
+        break;
+    case 'h':
+        perDay = 4 / count;
+        break;
+    case 's':
+        perDay = 2880 / std::max(count / 5, 1);
+        break;
+    case 't':
+        perDay = 5000;
+        break;
+    default:
+        return 10000;
+    }
+    perDay = std::max(perDay, 1);
+    // Both ends count: a one-day span asks for one day of bars, not none.
+    const auto days = (Fun_ParseDateCompact(endDay) - Fun_ParseDateCompact(startDay)) / 86400 + 1;
+    return days > 0 ? perDay * static_cast<int>(days) : 0;
+}
+
+bool MergeDataToData(const std::string& code, int count, char letter, const std::string& startDay,
+                     const std::string& endDay, std::vector<std::string>& out) {
+    const std::string folder = Data_HisFolder(letter);
+    Data_MakeHisFolder(letter);
+    const std::int64_t endTime = Fun_ParseDateCompact(endDay) + 86400;
+    const std::string today = Fun_GetCurTimeString(kTimeCompactDate);
+    const std::string replyFile = folder + code + "_" + today + ".json";
+    const std::string todayFile = Data_MakeDayFileName(letter, code, today, folder);
+    const std::string hisFile = Data_MakeDayFileName(letter, code, "his", folder);
+    const std::string request =
+        "market/get_history_data?code=" + code + "&dlt=" + letter + "&endtime=" + std::to_string(endTime) +
+        "&num=" + std::to_string(Data_EstimateBarCount(count, letter, startDay, endDay));
+    std::string text;
+    std::vector<BarRecord> bars;
+    if (Data_FetchHistoryReply(request, replyFile, text)) {
+        File_DeleteAppFile(replyFile);
+        if (Data_ParseHistoryReply(text, code, letter, code, bars) && !bars.empty()) {
+            const double midnight = static_cast<double>(Fun_ParseDateCompact(today));
+            const auto todays = std::find_if(bars.begin(), bars.end(),
+                                             [midnight](const BarRecord& b) { return b.time >= midnight; });
+            if (todays != bars.end()) Data_WriteBarFile(File_GetFullPath(todayFile), {todays, bars.end()});
+            Data_MergeIntoHisFile(hisFile, bars.data(), static_cast<int>(todays - bars.begin()));
+        }
+    }
+    out.push_back(File_GetFullPath(hisFile));
+    out.push_back(File_GetFullPath(todayFile));
+    return true;
+}
+
+std::string DownloadBigPeriodHisFile(const std::string& code, char letter, const std::string& wholeFile,
+                                     const std::string& remoteName) {
+    std::string real = CFuturesInstrumentInfo::GetRealCode(code);
+    if (real.empty()) real = code;
+    Data_MakeHisFolder(letter);
+    std::string replyFile = wholeFile;
+    if (replyFile.size() >= 4 && replyFile.ends_with(".dat"))
+        replyFile.replace(replyFile.size() - 4, 4, ".json");
+    std::string text;
+    std::vector<BarRecord> reply;
+    if (Data_FetchHistoryReply(Data_HistoryRequest(real, letter, code), replyFile, text))
+        Data_ParseHistoryReply(text, code, letter, "", reply);
+
+    std::string path, path1, ip, filename;
+    std::int32_t port = 0;
+    CFuturesInstrumentInfo::GetCodeDownloadAddr(code, letter, path, path1, ip, port, filename);
+    const std::string remote = path + "/" + remoteName;
+    // Fetched beside the file and put in its place only when sound, so a cut or garbled
+    // download never replaces the history on disk.
+    const std::string fresh = wholeFile + ".new";
+    const std::string full = File_GetFullPath(wholeFile);
+    if (DownloadFileAndHandle(ip, port, remote, fresh) && Data_IsSoundDownload(File_GetFullPath(fresh))) {
+        std::error_code ec;
+        std::filesystem::rename(File_GetFullPath(fresh), full, ec);
+    } else {
+        File_DeleteAppFile(fresh);
+        File_Log("DownloadBigPeriodHisFile", "%s 下载错误\r\r\n", remote.c_str());
+    }
+    if (reply.empty()) return full;
+
+    std::vector<BarRecord> bars;
+    Data_GetFileDataToVector(full, bars);
+    if (bars.empty()) return "";
+    // The reply's bars are the newest: from the time of its first bar on they replace what the
+    // file holds (its last bar is today's, still growing), so the file stays ordered and single.
+    const double firstTime = reply.front().time;
+    const auto from = std::find_if(bars.begin(), bars.end(),
+                                   [firstTime](const BarRecord& b) { return b.time >= firstTime; });
+    if (from == bars.end()) {
+        WriteTodayKbarToFile(full, reply.data(), static_cast<int>(reply.size()));
+    } else {
+        bars.erase(from, bars.end());
+        bars.insert(bars.end(), reply.begin(), reply.end());
+        Data_WriteBarFile(full, bars);
+    }
+    return full;
 }

@@ -1,14 +1,18 @@
 #include "refdata/history_files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <span>
 
 #include "foundation/file_helpers.h"
 #include "foundation/log_writer.h"
 #include "foundation/time_helpers.h"
+#include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "refdata/instrument_info.h"
 #include "refdata/periods.h"
 
@@ -43,12 +47,48 @@ bool ReadAllBars(const std::string& path, std::vector<BarRecord>& out) {
     return true;
 }
 
-std::string_view AsBytes(const std::vector<BarRecord>& bars) {
+// The first and last bar of the file; the number of whole bars (0 when missing or empty).
+std::size_t ReadEnds(const std::string& path, BarRecord& first, BarRecord& last) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return 0;
+    const std::size_t bars = static_cast<std::size_t>(in.tellg()) / kBar;
+    if (bars == 0) return 0;
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(&first), kBar);
+    in.seekg(static_cast<std::streamoff>((bars - 1) * kBar));
+    in.read(reinterpret_cast<char*>(&last), kBar);
+    return in ? bars : 0;
+}
+
+bool CopyBytes(std::istream& in, std::ostream& out, std::size_t bytes) {
+    std::vector<char> block(std::min<std::size_t>(bytes, std::size_t{1} << 20));
+    while (bytes > 0 && in && out) {
+        const std::size_t n = std::min(bytes, block.size());
+        in.read(block.data(), static_cast<std::streamsize>(n));
+        out.write(block.data(), in.gcount());
+        bytes -= static_cast<std::size_t>(in.gcount());
+        if (in.gcount() == 0) break;
+    }
+    return bytes == 0 && out;
+}
+
+std::string_view AsBytes(std::span<const BarRecord> bars) {
     return {reinterpret_cast<const char*>(bars.data()), bars.size() * kBar};
+}
+
+void WriteBars(std::ostream& out, std::span<const BarRecord> bars) {
+    out.write(reinterpret_cast<const char*>(bars.data()), static_cast<std::streamsize>(bars.size() * kBar));
 }
 
 bool ByTime(const BarRecord& a, const BarRecord& b) {
     return a.time < b.time;
+}
+
+// Strictly ascending times: sorted with one bar per time already.
+bool AscendingOnce(std::span<const BarRecord> bars) {
+    return std::adjacent_find(bars.begin(), bars.end(), [](const BarRecord& a, const BarRecord& b) {
+               return !(a.time < b.time);
+           }) == bars.end();
 }
 
 // Sorted by time with one bar per time (the first given wins).
@@ -61,6 +101,24 @@ void SortUnique(std::vector<BarRecord>& bars) {
 
 std::mutex g_klineLock;
 KlineCreateFn g_klineCreator;
+
+// Start-up timing: the main window's thread alone calls it, the lock only keeps it sound.
+struct CountTimeState {
+    std::mutex lock;
+    bool on = false;
+    std::string tag;
+    unsigned previous = 0;
+};
+CountTimeState& CountTime() {
+    static CountTimeState state;
+    return state;
+}
+
+// Milliseconds of the clock seam, wrapping at 32 bits like a tick count.
+unsigned TickCount() {
+    return static_cast<unsigned>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(platform::Now().time_since_epoch()).count());
+}
 
 } // namespace
 
@@ -148,6 +206,10 @@ void Data_GetFileDataToVector(const std::string& path, std::vector<BarRecord>& b
     bars.swap(read);
 }
 
+bool Data_WriteBarFile(const std::string& path, std::span<const BarRecord> bars) {
+    return File_WriteWholeAtomic(path, AsBytes(bars));
+}
+
 void WriteTodayKbarToFile(const std::string& path, const BarRecord* bars, int count) {
     std::FILE* file = std::fopen(path.c_str(), "ab");
     if (!file) return;
@@ -167,26 +229,34 @@ void DeleteTodayKdata(char letter, int count, const std::string& relativePath) {
 
 bool Data_MergeIntoHisFile(const std::string& relativePath, const BarRecord* bars, int count) {
     const std::string path = File_GetFullPath(relativePath);
-    std::vector<BarRecord> fresh(bars, bars + std::max(count, 0));
-    SortUnique(fresh);
-    std::vector<BarRecord> old;
-    ReadAllBars(path, old);
-    if (old.empty() || old.front().time == 0 || old.back().time == 0) {
+    std::span<const BarRecord> fresh(bars, static_cast<std::size_t>(std::max(count, 0)));
+    std::vector<BarRecord> sorted;
+    if (!AscendingOnce(fresh)) {
+        sorted.assign(fresh.begin(), fresh.end());
+        SortUnique(sorted);
+        fresh = sorted;
+    }
+    // The file is sorted already: its first and last bar say what is new. Only its ends are
+    // read; the old bars are streamed across, so a merge is a linear copy.
+    BarRecord first{}, last{};
+    const std::size_t old = ReadEnds(path, first, last);
+    if (old == 0 || first.time == 0 || last.time == 0) {
         File_WriteWholeAtomic(path, AsBytes(fresh));
         return true;
     }
-    const double first = old.front().time;
-    const double last = old.back().time;
-    std::vector<BarRecord> merged;
-    for (const BarRecord& bar : fresh)
-        if (bar.time < first) merged.push_back(bar);
-    if (merged.size() == 0 &&
-        std::none_of(fresh.begin(), fresh.end(), [last](const BarRecord& b) { return b.time > last; }))
-        return true; // nothing new: the file stays untouched
-    merged.insert(merged.end(), old.begin(), old.end());
-    for (const BarRecord& bar : fresh)
-        if (bar.time > last) merged.push_back(bar);
-    File_WriteWholeAtomic(path, AsBytes(merged));
+    const double firstTime = first.time, lastTime = last.time;
+    const auto front = std::partition_point(fresh.begin(), fresh.end(),
+                                            [firstTime](const BarRecord& b) { return b.time < firstTime; });
+    const auto back = std::partition_point(fresh.begin(), fresh.end(),
+                                           [lastTime](const BarRecord& b) { return b.time <= lastTime; });
+    if (front == fresh.begin() && back == fresh.end()) return true; // nothing new: untouched
+    File_WriteAtomic(path, [&](std::ostream& out) {
+        WriteBars(out, {fresh.begin(), front});
+        std::ifstream in(path, std::ios::binary);
+        if (!CopyBytes(in, out, old * kBar)) return false;
+        WriteBars(out, {back, fresh.end()});
+        return static_cast<bool>(out);
+    });
     return true;
 }
 
@@ -264,4 +334,33 @@ bool Data_GetMultiPeriodFiles(const std::string& code, int count, char letter,
             out.push_back(derived);
     }
     return true;
+}
+
+void Data_StartCountTime(const std::string& tag) {
+    CountTimeState& state = CountTime();
+    std::lock_guard guard(state.lock);
+    state.tag = tag;
+    state.previous = TickCount();
+    state.on = true;
+}
+
+void Data_StopCountTime() {
+    CountTimeState& state = CountTime();
+    std::lock_guard guard(state.lock);
+    state.on = false;
+}
+
+unsigned Data_CountTime(int step) {
+    CountTimeState& state = CountTime();
+    std::lock_guard guard(state.lock);
+    if (!state.on) return 0;
+    const unsigned now = TickCount();
+    const unsigned ms = now - state.previous;
+    char line[256];
+    std::snprintf(line, sizeof line, "<%s>:  %s_%d use %u tick \n", "Data_CountTime", state.tag.c_str(), step,
+                  ms);
+    platform::DebugOutput(line);
+    File_Log("Data_CountTime", " %s_%d use %u tick \n\r\n", state.tag.c_str(), step, ms);
+    state.previous = now;
+    return now;
 }

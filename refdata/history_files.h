@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ std::string Data_MultiPeriodFileName(char letter, const std::string& name, int c
 int Data_GetFileBarCount(const std::string& path);
 // Every bar of the file (full path) in file order; `bars` is replaced only when one was read.
 void Data_GetFileDataToVector(const std::string& path, std::vector<BarRecord>& bars);
+// Writes the bars as the whole file (full path), replacing it in one step; false when it
+// cannot be written.
+bool Data_WriteBarFile(const std::string& path, std::span<const BarRecord> bars);
 // Appends the bars to the file (full path).
 void WriteTodayKbarToFile(const std::string& path, const BarRecord* bars, int count);
 // Deletes the file (relative) and, for a multi-unit period, its derived file.
@@ -58,3 +62,11 @@ void Data_SetKlineCreator(KlineCreateFn creator);
 bool Data_GetMultiPeriodFiles(const std::string& code, int count, char letter,
                               const std::vector<std::string>& names, std::vector<std::string>& out,
                               bool fileNameRule);
+
+// The start-up timing log: while on, each step logs the milliseconds since the previous one.
+// Data_StartCountTime names the run and starts the clock; Data_StopCountTime switches it off.
+void Data_StartCountTime(const std::string& tag);
+void Data_StopCountTime();
+// Logs the step and answers the current tick count in milliseconds; 0 (and nothing logged)
+// while off.
+unsigned Data_CountTime(int step);

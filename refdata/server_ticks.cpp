@@ -1,6 +1,7 @@
 #include "refdata/server_ticks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "foundation/server_table.h"
 #include "foundation/text_helpers.h"
 #include "refdata/http_transfer.h"
+#include "refdata/instrument_info.h"
 
 namespace {
 
@@ -100,10 +102,64 @@ bool Data_GetLastestTickDataList(const std::vector<std::string>& codes, TickMap&
     return true;
 }
 
-double Data_GetLastTickTime(const std::string& code) {
+namespace {
+
+std::atomic<KbarToTickFn> g_kbarToTick{nullptr};
+
+// The "secode_data" tick of the code's latest ticks; all zero when the reply names none.
+TickRecord ReferenceTick(const std::string& code) {
     TickMap scratch;
     Data_GetLastestTickData(code, scratch);
     const auto it = scratch.find(code);
-    if (it == scratch.end() || it->second.size() < 2) return 0;
-    return it->second[1].time; // the time, not the pre-settlement price the name never meant
+    if (it == scratch.end() || it->second.size() < 2) return TickRecord{};
+    return it->second[1];
+}
+
+} // namespace
+
+void Data_SetKbarToTick(KbarToTickFn convert) {
+    g_kbarToTick = convert;
+}
+
+bool Data_GetTodayTickData(const std::string& code, std::vector<TickRecord>& ticks) {
+    const KbarToTickFn convert = g_kbarToTick;
+    if (!convert) return false;
+    const TickRecord reference = ReferenceTick(code);
+    const std::string real = CFuturesInstrumentInfo::GetMainRealCode(code);
+    std::string reply;
+    if (!Data_GetJsonDataToMemFromServer("market/get_today_tick_data?code=" + real + "&num=30&exchangeCode=" +
+                                             CFuturesInstrumentInfo::GetContractExchangeCode(real),
+                                         reply, kDataServer) ||
+        reply.empty())
+        return false;
+    Json::Value root;
+    if (!Json_Parse(reply, root) || !root.isObject()) return true;
+    BarRecord bar{};
+    const std::size_t first = ticks.size();
+    for (const Json::Value& item : root["data_list"]) {
+        Data_ParseBarText(item["data"].asString(), bar);
+        TickRecord tick{};
+        convert(bar, tick);
+        tick.preClose = reference.preClose;
+        tick.openPrice = reference.openPrice;
+        tick.preSettlement = reference.preSettlement;
+        tick.settlement = reference.settlement;
+        tick.lowerLimit = reference.lowerLimit;
+        tick.upperLimit = reference.upperLimit;
+        tick.preOpenInterest = reference.preOpenInterest;
+        tick.turnover = reference.turnover;
+        ticks.push_back(tick);
+    }
+    if (ticks.size() > first) {
+        TickRecord& last = ticks.back();
+        last.bidPrice[0] = reference.bidPrice[0];
+        last.bidVolume[0] = reference.bidVolume[0];
+        last.askPrice[0] = reference.askPrice[0];
+        last.askVolume[0] = reference.askVolume[0];
+    }
+    return true;
+}
+
+double Data_GetLastTickTime(const std::string& code) {
+    return ReferenceTick(code).preSettlement;
 }

@@ -26,5 +26,15 @@ bool Data_GetLastestTickData(const std::string& codes, TickMap& ticks);
 // The codes in batches (101 in the first request, then 100 each); every code of a reply gets
 // that reply's list. False for an empty list.
 bool Data_GetLastestTickDataList(const std::vector<std::string>& codes, TickMap& ticks);
-// Time of the code's latest tick ("secode_data"), 0 when the reply holds none.
+// The tick store's conversion of a bar into a tick, installed by the tick store at start.
+using KbarToTickFn = void (*)(const BarRecord& bar, TickRecord& tick);
+void Data_SetKbarToTick(KbarToTickFn convert);
+
+// The day's ticks of the code appended to `ticks`: the day reply's bars as ticks, with the
+// day's reference fields (pre-close, settlement, limits, turnover) and, on the last one, the
+// quotes of the latest tick. False when the day reply came back empty or no conversion is
+// installed.
+bool Data_GetTodayTickData(const std::string& code, std::vector<TickRecord>& ticks);
+// The pre-settlement price of the code's latest tick ("secode_data"), 0 when the reply holds
+// none. The chart takes it as the base price of its time-share view.
 double Data_GetLastTickTime(const std::string& code);

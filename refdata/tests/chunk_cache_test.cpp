@@ -10,9 +10,6 @@ using standin::Rule;
 
 class ChunkCacheTest : public HistoryTest {
 protected:
-    static std::string Bytes(const std::vector<BarRecord>& bars) {
-        return {reinterpret_cast<const char*>(bars.data()), bars.size() * sizeof(BarRecord)};
-    }
     // A reply with two bars of today and three chunks of 10 bars, chunk 1 the oldest.
     void ScriptHistory() {
         const std::string reply =
@@ -24,7 +21,7 @@ protected:
         for (int i = 1; i <= 3; ++i)
             rules.push_back(
                 Rule::For("/chunks/rb2405x_" + std::to_string(i) + "-f.dat.zep")
-                    .Body(Bytes(MinuteBars("rb2405", "2024040" + std::to_string(i) + "090000", 10)))
+                    .Body(BarBytes(MinuteBars("rb2405", "2024040" + std::to_string(i) + "090000", 10)))
                     .Gzip());
         server_.Script(rules);
     }

@@ -153,3 +153,24 @@ TEST_F(HistoryTest, AMultiUnitPeriodIsDerivedFromItsBaseFileByTheKlineStore) {
 
 } // namespace
 } // namespace refdata_test
+
+namespace refdata_test {
+namespace {
+
+TEST_F(HistoryTest, CountTimeLogsTheMillisecondsSinceThePreviousStepOnlyWhileOn) {
+    platform::WriteFile(File(kLogName), "");
+    EXPECT_EQ(Data_CountTime(1), 0u);
+    Data_StartCountTime("OnInitDialog");
+    clock_.Advance(std::chrono::milliseconds(250));
+    const unsigned first = Data_CountTime(3);
+    EXPECT_NE(first, 0u);
+    clock_.Advance(std::chrono::milliseconds(40));
+    EXPECT_EQ(Data_CountTime(41), first + 40);
+    Data_StopCountTime();
+    EXPECT_EQ(Data_CountTime(1000), 0u);
+    EXPECT_THAT(LogLines("Data_CountTime"),
+                testing::ElementsAre(" OnInitDialog_3 use 250 tick \n", " OnInitDialog_41 use 40 tick \n"));
+}
+
+} // namespace
+} // namespace refdata_test

@@ -36,6 +36,10 @@ inline std::vector<BarRecord> MinuteBars(const std::string& code, const std::str
     return bars;
 }
 
+inline std::string BarBytes(const std::vector<BarRecord>& bars) {
+    return {reinterpret_cast<const char*>(bars.data()), bars.size() * sizeof(BarRecord)};
+}
+
 inline void WriteBars(const std::string& relative, const std::vector<BarRecord>& bars) {
     std::filesystem::create_directories(std::filesystem::path(File_GetFullPath(relative)).parent_path());
     File_WriteWholeAtomic(

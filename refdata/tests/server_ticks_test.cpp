@@ -1,4 +1,5 @@
 #include "history_fixture.h"
+#include "marketstore/tick_conversion.h"
 #include "refdata/server_ticks.h"
 
 namespace refdata_test {
@@ -81,10 +82,73 @@ TEST_F(RefdataTest, LatestTicksGoInBatchesOf101ThenEvery100) {
     EXPECT_FALSE(Data_GetLastestTickDataList({}, none));
 }
 
-TEST_F(RefdataTest, TheLastTickTimeIsTheLatestTicksTime) {
-    server_.Script({Rule::For("/market/get_lastest_tick_data").Body(LatestReply({"rb2405"}))});
-    EXPECT_EQ(Data_GetLastTickTime("rb2405"), 1712714401.5);
-    EXPECT_EQ(Data_GetLastTickTime("zz9999"), 0);
+} // namespace
+} // namespace refdata_test
+
+namespace refdata_test {
+namespace {
+
+using standin::Rule;
+
+std::string HistoryFixture(const std::string& name) {
+    return platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/tools/fixtures/history/" + name);
+}
+
+class TodayTicksTest : public RefdataTest {
+protected:
+    void SetUp() override {
+        RefdataTest::SetUp();
+        Data_SetKbarToTick(Data_KbarToTick);
+    }
+    void TearDown() override {
+        Data_SetKbarToTick(nullptr);
+        RefdataTest::TearDown();
+    }
+};
+
+TEST_F(TodayTicksTest, TheDaysBarsBecomeTicksWithTheLatestTicksReferenceFields) {
+    // The latest-tick reply: pre-close 3490, pre-settlement 3488, limits 3300 and 3700, first
+    // bid 3499 x 1 and ask 3501 x 2.
+    const std::string latest =
+        "{\"data_list\":[{\"first_data\":\"rb2405|SHFE|1712714400|3500|10|200|3499|1|3501|2|3490|3495|3488|0|"
+        "3300|3700|190|350000|3495|3510|3480\",\"secode_data\":\"rb2405|SHFE|1712714401|3500|10|200|3499|1|"
+        "3501|"
+        "2|3490|3495|3488|0|3300|3700|190|350000|3495|3510|3480\"}]}";
+    server_.Script({Rule::For("/market/get_lastest_tick_data").Query("codelist=rb2405").Body(latest),
+                    Rule::For("/market/get_today_tick_data").Body(HistoryFixture("today_ticks.json"))});
+    std::vector<TickRecord> ticks;
+    ASSERT_TRUE(Data_GetTodayTickData("rb2405", ticks));
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_EQ(+ticks[0].time, 1712710800);
+    EXPECT_EQ(+ticks[0].last, 3502);
+    EXPECT_EQ(+ticks[0].bidPrice[0], 3499.5); // the bar's own quotes
+    EXPECT_EQ(+ticks[0].preSettlement, 3488);
+    EXPECT_EQ(+ticks[0].upperLimit, 3700);
+    EXPECT_EQ(+ticks[0].preOpenInterest, 190);
+    EXPECT_EQ(+ticks[1].bidPrice[0], 3499); // the last tick quotes as the latest one
+    EXPECT_EQ(+ticks[1].askVolume[0], 2);
+    EXPECT_EQ(server_.RequestsTo("/market/get_today_tick_data").at(0).query.rfind("code=rb2405&num=30&", 0),
+              0u);
+    EXPECT_EQ(Data_GetLastTickTime("rb2405"), 3488); // the pre-settlement price, the chart's base
+
+    // A code the latest ticks do not know still gets its day, with zero reference fields.
+    ticks.clear();
+    ASSERT_TRUE(Data_GetTodayTickData("hc2405", ticks));
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_EQ(+ticks[0].preSettlement, 0);
+    EXPECT_EQ(+ticks[1].bidPrice[0], 0);
+    EXPECT_EQ(Data_GetLastTickTime("hc2405"), 0);
+}
+
+TEST_F(TodayTicksTest, AnEmptyDayAddsNothingAndNoReplyAnswersFalse) {
+    server_.Script({Rule::For("/market/get_today_tick_data").Body("{\"data_list\":[]}")});
+    std::vector<TickRecord> ticks(1);
+    EXPECT_TRUE(Data_GetTodayTickData("rb2405", ticks));
+    EXPECT_EQ(ticks.size(), 1u);
+    server_.Reset();
+    server_.Script({Rule::For("/market/get_today_tick_data").Body("")});
+    EXPECT_FALSE(Data_GetTodayTickData("rb2405", ticks));
+    EXPECT_EQ(ticks.size(), 1u);
 }
 
 } // namespace

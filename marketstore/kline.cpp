@@ -254,8 +254,9 @@ void KLineHolder::MergeToDataSource(KlineDataSource& record) {
             // One bar: the history's open, the live close and volume, both extremes.
             BarRecord joined = history.front();
             const BarRecord& first = live.front();
-            joined.high = std::max<double>(joined.high, first.high);
-            joined.low = std::min<double>(joined.low, first.low);
+            const double liveHigh = first.high, liveLow = first.low;
+            if (liveHigh > joined.high) joined.high = liveHigh;
+            if (liveLow < joined.low) joined.low = liveLow;
             joined.close = first.close;
             joined.volume = first.volume;
             live.front() = joined;

@@ -86,7 +86,7 @@ int Fun_DaysInMonth(int year, int month) {
     return month == 2 && Fun_DaysInYear(year) == 366 ? 29 : kDays[month - 1];
 }
 
-bool Kline_PeriodKind(std::int32_t period, std::string& kind, std::int32_t& count) {
+bool Kline_PeriodKind(std::int32_t period, const char*& kind, std::int32_t& count) {
     count = 1;
     if (period < 86400) {
         kind = "S";
@@ -175,7 +175,7 @@ void Kline_StoreBarIntervals(const std::vector<SessionInterval>& sessions,
 }
 
 void Kline_BuildCodeTimes(const std::string& exchange, const std::string& code, const std::string& tradingDay,
-                          const std::string& kind, CodeTimeMap& map, std::int32_t count) {
+                          std::string_view kind, CodeTimeMap& map, std::int32_t count) {
     const auto underscore = exchange.find('_');
     const std::string market = underscore == std::string::npos ? exchange : exchange.substr(underscore + 1);
     const std::int64_t day = DayFromText(tradingDay);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "marketstore/trading_time_rules.h"
@@ -27,13 +28,13 @@ using CodeTimeMap = std::vector<CodeTimeEntry>;
 
 // The layout kind and count of a period in seconds ("S" and the period under a day, "D", "W",
 // "MN", "Q", "Y" with 1); false for a period of a day or more that has no kind.
-bool Kline_PeriodKind(std::int32_t period, std::string& kind, std::int32_t& count);
+bool Kline_PeriodKind(std::int32_t period, const char*& kind, std::int32_t& count);
 
 // Lays out `map` for the trading day (YYYYMMDD) by kind ("S", "M", "H" with `count` seconds,
 // minutes or hours; "D", "W", "MN", "Q", "Y"). An exchange text holding '_' counts from the
 // part after its first '_'.
 void Kline_BuildCodeTimes(const std::string& exchange, const std::string& code, const std::string& tradingDay,
-                          const std::string& kind, CodeTimeMap& map, std::int32_t count);
+                          std::string_view kind, CodeTimeMap& map, std::int32_t count);
 // Cuts the sessions into bars [start, end] of `step` seconds (at most a day's worth).
 std::vector<SessionInterval> Kline_SplitSessionsIntoBars(const std::vector<SessionInterval>& sessions,
                                                          std::int64_t step);

@@ -60,7 +60,6 @@ bool KLine::find_code_time(std::int64_t time, std::int64_t& barTime, std::int64_
 }
 
 bool KLine::make_code_time(std::int32_t period, std::int64_t time, bool live) {
-    const std::int64_t day0 = Fun_GetDayStart(time);
     std::int64_t lastTo = 0;
     if (!m_codeTimeMap.empty()) {
         if (!m_codeTimeMap.back().HasInterval()) return false;
@@ -71,7 +70,9 @@ bool KLine::make_code_time(std::int32_t period, std::int64_t time, bool live) {
     if (m_tCodeTimeDay != 0 && time <= lastTo) return true;
     if (Fun_GetCurTime() + 3600 < time) return false; // stamped in the future: dropped
 
-    std::string kind;
+    // The local calendar is asked only when laying out: every covered tick stays cheap.
+    const std::int64_t day0 = Fun_GetDayStart(time);
+    const char* kind = "";
     std::int32_t count = 1;
     const bool laidOut = Kline_PeriodKind(period, kind, count);
     std::int64_t day = day0;
@@ -86,6 +87,10 @@ bool KLine::make_code_time(std::int32_t period, std::int64_t time, bool live) {
         if (Kline_FindCodeTime(m_codeTimeMap, time, barTime, from, to)) {
             m_tBarEnd = from; // the next update opens the bar
             m_tCodeTimeDay = day0;
+            // Room for the day's bars at once, so a day of ticks leaves no growth slack; short
+            // periods, which sparse ticks never fill, grow as usual past the first 1,024.
+            const std::size_t wanted = m_KLine_Vec.size() + std::min<std::size_t>(m_codeTimeMap.size(), 1024);
+            if (wanted > m_KLine_Vec.capacity()) m_KLine_Vec.reserve(std::max(wanted, 2 * m_KLine_Vec.size()));
             return true;
         }
         // A day without sessions (no layout, or a long-period entry without interval): try the

@@ -173,6 +173,8 @@ TEST_F(BarTimeKeysTest, SplittingPeriodsAcrossSessionsKeepsEveryBarInsideTheDay)
                 ElementsAre("210000 [205900,215000)", "215000 [215000,224000)", "224000 [224000,230001)",
                             "090000 [085900,095000)", "095000 [095000,104000)", "104000 [104000,113001)",
                             "133000 [132900,142000)", "142000 [142000,150001)"));
+    // "H" counts hours, as "S" counts seconds.
+    EXPECT_EQ(Layout("SHFE", "rb2405", "20240409", "H", 1), Layout("SHFE", "rb2405", "20240409", "S", 3600));
     // A one-second series lays the whole day out and no more than a day's worth.
     CodeTimeMap map;
     Kline_BuildCodeTimes("SHFE", "au2406", "20240409", "S", map, 1);

@@ -14,19 +14,17 @@
 #include <string>
 #include <thread>
 
+#include "brokerapi/api_callback_thread.h"
 #include "brokerapi/ctp_trader/ctp_trader_api.h"
 #include "brokerapi/field_text.h"
 #include "brokerapi/simexchange/sim_link.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Event = std::function<void(CThostFtdcTraderSpi&)>;
+using Event = ApiCallbackThread<CThostFtdcTraderSpi>::Event;
 using simx::SimEvent;
 using simx::SimOp;
 using simx::SimRequest;
-
-constexpr auto kReconnectDelay = std::chrono::milliseconds(100);
 
 CThostFtdcRspInfoField Info(const SimEvent& e) {
     CThostFtdcRspInfoField info{};
@@ -126,7 +124,7 @@ public:
         std::lock_guard guard(lock_);
         front_ = address ? address : "";
     }
-    void RegisterSpi(CThostFtdcTraderSpi* spi) override { spi_.store(spi); }
+    void RegisterSpi(CThostFtdcTraderSpi* spi) override { thread_.SetSpi(spi); }
     void SubscribePrivateTopic(THOST_TE_RESUME_TYPE) override {}
     void SubscribePublicTopic(THOST_TE_RESUME_TYPE) override {}
 
@@ -250,31 +248,17 @@ private:
         std::lock_guard guard(linkLock_);
         return link_ && link_->Send(r) ? 0 : -1;
     }
-    void Post(std::vector<Event> events) {
-        {
-            std::lock_guard guard(lock_);
-            for (auto& e : events)
-                events_.push_back(std::move(e));
-        }
-        wake_.notify_all();
-    }
     void OnExchange(unsigned generation, const SimEvent& e);
     std::vector<Event> Translate(const SimEvent& e);
-    void LinkLost(unsigned generation, int reason);
-    void TryConnect();
-    void Run();
+    void LinkLost(unsigned generation, int reason, CThostFtdcTraderSpi& spi);
+    bool TryConnect();
 
     std::string flowPath_;
     std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<Event> events_;
-    std::atomic<CThostFtdcTraderSpi*> spi_{nullptr};
     std::string front_, brokerId_;
-    bool stopping_ = false;
-    bool connected_ = false;
+    bool linkUp_ = false;
     unsigned generation_ = 0;
-    Clock::time_point nextAttempt_{};
-    std::thread worker_;
+    ApiCallbackThread<CThostFtdcTraderSpi> thread_;
     std::mutex linkLock_; // never taken while lock_ is held: a send reaches lock_ through the exchange
     std::unique_ptr<simx::SimLink> link_;
 };
@@ -284,27 +268,21 @@ void SimTraderApi::Init() {
     std::error_code error;
     if (!flowPath_.empty() && std::filesystem::is_directory(flowPath_, error))
         std::ofstream(std::filesystem::path(flowPath_) / "TradingDay.con") << "simulated\n";
-    std::lock_guard guard(lock_);
-    if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+    thread_.Start([this] { return TryConnect(); });
 }
 
 void SimTraderApi::Release() {
-    {
-        std::lock_guard guard(lock_);
-        stopping_ = true;
-    }
+    thread_.Stop(); // no callback and no new connection from here on
     {
         // No event reaches this object once the link is gone.
         std::lock_guard guard(linkLock_);
         link_.reset();
     }
-    wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
-    spi_.store(nullptr);
+    thread_.SetSpi(nullptr);
     std::unique_ptr<SimTraderApi> self(this);
 }
 
-void SimTraderApi::TryConnect() {
+bool SimTraderApi::TryConnect() {
     std::string address;
     unsigned generation;
     {
@@ -313,26 +291,24 @@ void SimTraderApi::TryConnect() {
         generation = ++generation_;
     }
     auto link = simx::ConnectLink(address, [this, generation](const SimEvent& e) { OnExchange(generation, e); });
-    if (!link) {
-        std::lock_guard guard(lock_);
-        nextAttempt_ = Clock::now() + kReconnectDelay;
-        return;
-    }
+    if (!link) return false;
     {
         std::lock_guard linkGuard(linkLock_);
         link_ = std::move(link);
     }
-    std::lock_guard guard(lock_);
-    connected_ = true;
-    events_.push_back([](CThostFtdcTraderSpi& spi) { spi.OnFrontConnected(); });
-}
-
-void SimTraderApi::LinkLost(unsigned generation, int reason) {
     {
         std::lock_guard guard(lock_);
-        if (generation != generation_ || !connected_) return;
-        connected_ = false;
-        nextAttempt_ = Clock::now() + kReconnectDelay;
+        linkUp_ = true;
+    }
+    thread_.Connected([](CThostFtdcTraderSpi& spi) { spi.OnFrontConnected(); });
+    return true;
+}
+
+void SimTraderApi::LinkLost(unsigned generation, int reason, CThostFtdcTraderSpi& spi) {
+    {
+        std::lock_guard guard(lock_);
+        if (generation != generation_ || !linkUp_) return;
+        linkUp_ = false;
     }
     std::unique_ptr<simx::SimLink> old;
     {
@@ -340,17 +316,19 @@ void SimTraderApi::LinkLost(unsigned generation, int reason) {
         old = std::move(link_);
     }
     old.reset();
-    if (CThostFtdcTraderSpi* spi = spi_.load()) spi->OnFrontDisconnected(reason);
+    thread_.Lost(nullptr);
+    spi.OnFrontDisconnected(reason);
 }
 
 void SimTraderApi::OnExchange(unsigned generation, const SimEvent& e) {
     if (e.op == SimOp::Disconnected) {
         const int reason = e.reason;
         // The link is torn down on the API's thread, never inside its own callback.
-        Post({[this, generation, reason](CThostFtdcTraderSpi&) { LinkLost(generation, reason); }});
+        thread_.Post([this, generation, reason](CThostFtdcTraderSpi& spi) { LinkLost(generation, reason, spi); });
         return;
     }
-    Post(Translate(e));
+    for (Event& event : Translate(e))
+        thread_.Post(std::move(event));
 }
 
 std::vector<Event> SimTraderApi::Translate(const SimEvent& e) {
@@ -644,30 +622,6 @@ std::vector<Event> SimTraderApi::Translate(const SimEvent& e) {
         break;
     }
     return out;
-}
-
-void SimTraderApi::Run() {
-    std::unique_lock lock(lock_);
-    while (!stopping_) {
-        if (!events_.empty()) {
-            Event event = std::move(events_.front());
-            events_.pop_front();
-            lock.unlock();
-            if (CThostFtdcTraderSpi* spi = spi_.load()) event(*spi);
-            lock.lock();
-            continue;
-        }
-        if (!connected_ && Clock::now() >= nextAttempt_) {
-            lock.unlock();
-            TryConnect();
-            lock.lock();
-            continue;
-        }
-        if (connected_)
-            wake_.wait(lock);
-        else
-            wake_.wait_until(lock, nextAttempt_);
-    }
 }
 
 } // namespace

@@ -42,7 +42,8 @@ inline constexpr const char* kSpPassword = "sp-secret-2";
 inline constexpr const char* kSetup = R"({
   "tradingDay": "20250102",
   "instruments": [{"code": "rb2505", "exchange": "SHFE", "multiplier": 10, "marginRatio": 0.1,
-                   "openFee": 3, "closeFee": 3, "closeTodayFee": 6, "preSettlement": 3450},
+                   "openFee": 3, "closeFee": 3, "closeTodayFee": 6, "preSettlement": 3450,
+                   "upperLimit": 3800, "lowerLimit": 3100},
                   {"code": "HSIF5", "exchange": "HKFE", "multiplier": 50, "marginRatio": 0.1}],
   "accounts": [{"broker": "9999", "user": "ctp1", "password": "ctp-secret-1", "preBalance": 1000000,
                 "accountPassword": "fund-pw",

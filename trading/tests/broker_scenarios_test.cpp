@@ -44,7 +44,11 @@ const Scenario kScenarios[] = {
     {"RestingOrderCancelled",
      {SetPrice(3600), Order(CMD_OPEN_LONG, 1, 3500), CancelLast()},
      {{MSG_ENTRUST, 0}, {MSG_CANCEL, 0}}},
+    {"PartFilledThenCancelled",
+     {SetPrice(3500, 1), Order(CMD_OPEN_LONG, 3, 3500), CancelLast()},
+     {{MSG_ENTRUST, 0}, {MSG_TRADER, 1}, {MSG_CANCEL, 0}}},
     {"RefusedForFunds", {Order(CMD_OPEN_LONG, 10000, 3500)}, {{MSG_SUBMIT_FAIL, 0}}},
+    {"RejectedByTheExchange", {SetPrice(3500), Order(CMD_OPEN_LONG, 1, 3900)}, {{MSG_SUBMIT_FAIL, 0}}},
 };
 
 bool IsOrderEvent(const Recorded& r) {

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "brokerapi/field_text.h"
 #include "brokerapi/simexchange/sim_server.h"
 #include "trading/ctp_trader.h"
 #include "trading/tests/broker_fixture.h"
@@ -348,6 +349,69 @@ TEST_F(CtpTraderTest, SecondSessionSeesTheReturnsOfTheFirst) {
     EXPECT_EQ(seen[0].msg.dealVolume, 2);
     EXPECT_EQ(RecorderOf(0).WaitFor(MSG_TRADER).size(), 1u);
     EXPECT_EQ(exchange_->ConnectionCount(), 2);
+}
+
+} // namespace
+} // namespace brokertest
+
+namespace brokertest {
+namespace {
+
+CThostFtdcOrderField TradedStatus(const char* ref, char status, int traded) {
+    CThostFtdcOrderField order{};
+    CopyFieldText(order.OrderRef, ref);
+    CopyFieldText(order.OrderSysID, "55");
+    CopyFieldText(order.InstrumentID, "rb2505");
+    order.Direction = '0';
+    order.CombOffsetFlag[0] = '0';
+    order.OrderSubmitStatus = '3';
+    order.OrderStatus = status;
+    order.VolumeTotalOriginal = 5;
+    order.VolumeTraded = traded;
+    order.VolumeTotal = 5 - traded;
+    return order;
+}
+
+CThostFtdcTradeField Trade(const char* ref, const char* id, int volume, double price) {
+    CThostFtdcTradeField trade{};
+    CopyFieldText(trade.OrderRef, ref);
+    CopyFieldText(trade.TradeID, id);
+    trade.Volume = volume;
+    trade.Price = price;
+    return trade;
+}
+
+// Two statuses may come before their two trades: every trade is reported once, with its own
+// hands, and a trade of an order without a traded status is dropped.
+TEST(CtpTraderSpiReturns, EveryTradeReportedOnceWithItsOwnVolume) {
+    RecorderOf(0).Clear();
+    CTPTraderSpi spi(nullptr, &RecordTo<0>);
+    auto first = TradedStatus("12", '1', 2), second = TradedStatus("12", '0', 5);
+    spi.OnRtnOrder(&first);
+    spi.OnRtnOrder(&second);
+    auto t1 = Trade("12", "T1", 2, 3500), t2 = Trade("12", "T2", 3, 3501), again = t2;
+    auto stray = Trade("13", "T9", 1, 3500);
+    spi.OnRtnTrade(&t1);
+    spi.OnRtnTrade(&t2);
+    spi.OnRtnTrade(&again);
+    spi.OnRtnTrade(&stray);
+    const auto fills = RecorderOf(0).All();
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0].msg.rspMsgType, MSG_TRADER);
+    EXPECT_EQ(fills[0].msg.dealVolume, 2);
+    EXPECT_EQ(fills[0].msg.strTradeNo, "T1");
+    EXPECT_EQ(fills[1].msg.dealVolume, 3);
+    EXPECT_EQ(fills[1].msg.tradePrice, 3501);
+    EXPECT_EQ(fills[1].msg.orderRef, 12);
+    // Submitted without an exchange number reports nothing; accepted and queueing is kind 7.
+    auto submitted = TradedStatus("14", 'a', 0);
+    submitted.OrderSysID[0] = '\0';
+    submitted.OrderSubmitStatus = '0';
+    spi.OnRtnOrder(&submitted);
+    EXPECT_EQ(RecorderOf(0).All().size(), 2u);
+    CopyFieldText(submitted.OrderSysID, "56");
+    spi.OnRtnOrder(&submitted);
+    EXPECT_EQ(RecorderOf(0).All().back().msg.rspMsgType, MSG_ENTRUST);
 }
 
 } // namespace

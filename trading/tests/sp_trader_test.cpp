@@ -1,3 +1,4 @@
+#include "brokerapi/field_text.h"
 #include "trading/sp_trader.h"
 #include "trading/tests/broker_fixture.h"
 
@@ -105,6 +106,42 @@ TEST_F(SpTraderTest, PartFillsAreReportedWithTheirOwnTradeNumbers) {
     EXPECT_EQ(fills[1].msg.dealVolume, 2);
     EXPECT_EQ(fills[1].msg.tradedVolume, 3);
     EXPECT_NE(fills[0].msg.strTradeNo, fills[1].msg.strTradeNo);
+}
+
+// Statuses may come before their trades: each trade once, with its own hands and number.
+TEST_F(SpTraderTest, TradeReportsAfterTwoStatuses) {
+    SPApiOrder order{};
+    order.IntOrderNo = 7;
+    order.TotalQty = 5;
+    order.BuySell = 'S';
+    CopyFieldText(order.ClOrderId, "33");
+    CopyFieldText(order.ProdCode, "HSIF5");
+    order.Status = kSpOrderStatusPartTradedWorking;
+    order.TradedQty = 2;
+    sp_->OrderReport(&order);
+    order.Status = kSpOrderStatusTraded;
+    order.TradedQty = 5;
+    sp_->OrderReport(&order);
+    SPApiTrade trade{};
+    CopyFieldText(trade.ClOrderId, "33");
+    trade.ExtOrderNo = 7; // the order's number, shared by its trades
+    trade.TradeNo = 0x101;
+    trade.Qty = 2;
+    sp_->ApiTradeReport(&trade);
+    sp_->ApiTradeReport(&trade); // repeated
+    trade.TradeNo = 0x102;
+    trade.Qty = 3;
+    sp_->ApiTradeReport(&trade);
+    CopyFieldText(trade.ClOrderId, "34"); // no status for this order
+    sp_->ApiTradeReport(&trade);
+    const auto fills = RecorderOf(0).All();
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0].msg.dealVolume, 2);
+    EXPECT_EQ(fills[0].msg.strTradeNo, "101:");
+    EXPECT_EQ(fills[1].msg.dealVolume, 3);
+    EXPECT_EQ(fills[1].msg.strTradeNo, "102:");
+    EXPECT_EQ(fills[1].msg.direction, DIR_OPEN_SHORT);
+    EXPECT_EQ(fills[1].msg.orderRef, 33);
 }
 
 // 3 long from yesterday at 100 and 1 short today at 110: one long line of 2 (2 of them

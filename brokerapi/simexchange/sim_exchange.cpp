@@ -285,11 +285,15 @@ struct SimExchange::Impl {
         }
         Send(id, reply);
         if (reply.errorId != 0) return;
+        // As a front does: the cancel is acknowledged first, then the order is cancelled.
+        SimEvent ret;
+        ret.op = SimOp::OrderReturn;
+        order->submitStatus = kSubmitCancelSubmitted;
+        ret.order = *order;
+        Push(c.key, ret);
         order->status = kStatusCanceled;
         order->statusMsg = order->volumeTraded > 0 ? "部分成交已撤单" : "已撤单";
         a.working.erase(order->orderNo);
-        SimEvent ret;
-        ret.op = SimOp::OrderReturn;
         ret.order = *order;
         Push(c.key, ret);
     }

@@ -133,6 +133,7 @@ static_assert(sizeof(SPApiAccInfo) == 232);
 
 inline constexpr char kSpOrderStatusSending = 0;
 inline constexpr char kSpOrderStatusWorking = 1;
+inline constexpr char kSpOrderStatusDeleting = 6;
 inline constexpr char kSpOrderStatusInacting = 7;
 inline constexpr char kSpOrderStatusPartTradedWorking = 8;
 inline constexpr char kSpOrderStatusTraded = 9;

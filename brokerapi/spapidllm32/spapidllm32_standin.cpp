@@ -36,6 +36,8 @@ const char* OrEmpty(const char* text) {
 
 char SpStatus(const simx::SimOrder& o) {
     if (o.submitStatus == simx::kSubmitInsertRejected) return kSpOrderStatusInacting;
+    if (o.submitStatus == simx::kSubmitCancelSubmitted && o.status != simx::kStatusCanceled)
+        return kSpOrderStatusDeleting;
     switch (o.status) {
     case simx::kStatusNoTradeQueueing:
         return kSpOrderStatusWorking;

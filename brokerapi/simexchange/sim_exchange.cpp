@@ -674,6 +674,15 @@ void SimExchange::DropConnections(std::int32_t reason) {
     impl_->connections.clear();
 }
 
+void SimExchange::SendError(std::int32_t errorId, const std::string& message) {
+    std::lock_guard guard(impl_->lock);
+    SimEvent event;
+    event.errorId = errorId;
+    event.errorMsg = message;
+    for (auto& [id, c] : impl_->connections)
+        if (c.sink) c.sink(event);
+}
+
 int SimExchange::ConnectionCount() const {
     std::lock_guard guard(impl_->lock);
     return static_cast<int>(impl_->connections.size());

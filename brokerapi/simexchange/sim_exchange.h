@@ -71,6 +71,8 @@ public:
     void SetPrice(const std::string& code, double price, std::int32_t volume = 0);
     // Every connection is told Disconnected with `reason` and closed.
     void DropConnections(std::int32_t reason);
+    // An error reply to no request, to every connection.
+    void SendError(std::int32_t errorId, const std::string& message);
 
     int ConnectionCount() const;
     int LoginCount() const; // accepted logins since start

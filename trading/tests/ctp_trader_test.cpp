@@ -112,6 +112,21 @@ TEST_F(CtpTraderTest, DisconnectionIsReportedAndTheFrontLogsInAgain) {
     EXPECT_EQ(second[1].msg.strMsg, "");
 }
 
+TEST_F(CtpTraderTest, ErrorRepliesAreKind28AndCode90StopsTheRelogin) {
+    LogIn();
+    exchange_->SendError(31, "CTP:资金不足");
+    const auto first = RecorderOf(0).WaitFor(MSG_RSP_ERROR);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].msg.strMsg, "CTP:资金不足");
+    exchange_->SendError(90, "busy");
+    const auto second = RecorderOf(0).WaitFor(MSG_RSP_ERROR, 2);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[1].msg.strMsg, "CTP交易服务器无法相应请求,请稍后重试或切换服务器");
+    exchange_->DropConnections(4097);
+    ASSERT_EQ(RecorderOf(0).WaitFor(MSG_DISCONNECT).size(), 1u);
+    EXPECT_TRUE(RecorderOf(0).WaitFor(MSG_LOGIN, 2, 500ms).size() == 1);
+}
+
 TEST_F(CtpTraderTest, OrdersWhileLoggedOutAreReportedNotSent) {
     ctp_.SetCallBack(&RecordTo<0>);
     EXPECT_EQ(ctp_.SendCommand(Command(CMD_OPEN_LONG, 9, 1, 3500)), -99999); // never started
@@ -349,6 +364,18 @@ TEST_F(CtpTraderTest, SecondSessionSeesTheReturnsOfTheFirst) {
     EXPECT_EQ(seen[0].msg.dealVolume, 2);
     EXPECT_EQ(RecorderOf(0).WaitFor(MSG_TRADER).size(), 1u);
     EXPECT_EQ(exchange_->ConnectionCount(), 2);
+
+    // The second session cancels a working order of the first by its exchange number.
+    exchange_->SetPrice("rb2505", 3600);
+    first.SendCommand(Command(CMD_OPEN_LONG, 41, 1, 3500));
+    const auto working = RecorderOf(1).WaitMatching(
+        [](const Recorded& r) { return r.msg.rspMsgType == MSG_ENTRUST && r.msg.orderRef == 41; }, 1);
+    ASSERT_EQ(working.size(), 1u);
+    TradeCommand cancel = Command(CMD_CANCEL, 41);
+    cancel.strOrderSysId = working[0].msg.strReportNo;
+    second.SendCommand(cancel);
+    EXPECT_EQ(RecorderOf(0).WaitFor(MSG_CANCEL).size(), 1u);
+    EXPECT_EQ(RecorderOf(1).WaitFor(MSG_CANCEL).size(), 1u);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "brokerapi/field_text.h"
+#include "brokerapi/simexchange/sim_server.h"
 #include "trading/sp_trader.h"
 #include "trading/tests/broker_fixture.h"
 
@@ -195,6 +196,27 @@ TEST_F(SpTraderTest, OrdersTheLibraryRefusesAreReported) {
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].msg.orderRef, 96);
     EXPECT_EQ(refused[0].msg.strMsg, "CTP:资金不足");
+}
+
+// The same adapter against the exchange server: table reads wait for answers over TCP.
+TEST_F(SpTraderTest, TradesAgainstTheExchangeServer) {
+    simx::SimServer server(exchange_, 0);
+    ASSERT_NE(server.Port(), 0);
+    simx::UnregisterInProcess(kFront); // nothing in process: only the server answers
+    sp_->Init("127.0.0.1:" + std::to_string(server.Port()), "", "sp1", kSpPassword);
+    ASSERT_EQ(RecorderOf(0).WaitFor(MSG_LOGIN).size(), 1u);
+    exchange_->SetPrice("rb2505", 3500);
+    sp_->SendCommand(Command(CMD_OPEN_LONG, 100, 2, 3500));
+    EXPECT_EQ(RecorderOf(0).WaitFor(MSG_TRADER).at(0).msg.dealVolume, 2);
+    sp_->SendCommand(Command(CMD_QRY_POSITION_DETAIL));
+    const auto lines = RecorderOf(0).WaitFor(MSG_QRY_POSITION).at(0).details;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].volume, 5); // 3 from yesterday and 2 bought
+    sp_->SendCommand(Command(CMD_QRY_ACCOUNT));
+    EXPECT_EQ(RecorderOf(0).WaitFor(MSG_QRY_ACCOUNT).at(0).account.AccountID, "sp1");
+    // The server drops the connection; the library logs in again by itself.
+    exchange_->DropConnections(4097);
+    EXPECT_EQ(RecorderOf(0).WaitFor(MSG_LOGIN, 2).size(), 2u);
 }
 
 TEST_F(BrokerFixture, SpTraderWithoutItsLibraryStaysLoggedOut) {

@@ -49,13 +49,17 @@ bool ReadSourceFlags(std::string_view section, SourceFlags& flags) {
 bool ReadConnectionSettings(std::string_view section, ConnectionSettings& settings) {
     const std::string file = GetConfigIniPath();
     if (file.empty()) return false;
+    ReadConnectionFields(file, section, settings);
+    return !settings.IP.empty();
+}
+
+void ReadConnectionFields(const std::string& file, std::string_view section, ConnectionSettings& settings) {
     settings.User = ReadCut(file, section, "User", 32);
     settings.Password = ReadCut(file, section, "Password", 32);
     settings.IP = ReadCut(file, section, "IP", 260);
     settings.Port = ReadCut(file, section, "Port", 32);
     settings.License = ReadCut(file, section, "License", 32);
     settings.AppId = ReadCut(file, section, "AppId", 32);
-    return !settings.IP.empty();
 }
 
 bool ReadInstrumentFile(const std::string& fileName, std::vector<std::string>& list) {

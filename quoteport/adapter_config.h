@@ -49,6 +49,9 @@ bool ReadSourceFlags(std::string_view section, SourceFlags& flags);
 // True when the section names an IP. Without config.ini nothing is read.
 bool ReadConnectionSettings(std::string_view section, ConnectionSettings& settings);
 
+// Reads every key of the record from `section` of the INI file `file`, each cut to its field.
+void ReadConnectionFields(const std::string& file, std::string_view section, ConnectionSettings& settings);
+
 // Appends the contracts built from <program folder>`fileName` for the current month; false
 // when the file cannot be read. A text that does not parse, or of another shape, adds nothing
 // and succeeds.

@@ -8,28 +8,7 @@
 
 #include <cstdint>
 
-struct CThostFtdcReqUserLoginField {
-    char BrokerID[11];
-    char UserID[16];
-    char Password[41];
-};
-
-struct CThostFtdcRspUserLoginField {
-    char TradingDay[9];
-    char LoginTime[9];
-    char BrokerID[11];
-    char UserID[16];
-};
-
-struct CThostFtdcUserLogoutField {
-    char BrokerID[11];
-    char UserID[16];
-};
-
-struct CThostFtdcRspInfoField {
-    std::int32_t ErrorID;
-    char ErrorMsg[81];
-};
+#include "brokerapi/ctp_common/ctp_user_api_struct.h"
 
 struct CThostFtdcSpecificInstrumentField {
     char InstrumentID[31];
@@ -67,15 +46,6 @@ struct CThostFtdcDepthMarketDataField {
     unsigned char Reserved[224];
 };
 static_assert(sizeof(CThostFtdcDepthMarketDataField) == 408);
-
-// Reasons given to OnFrontDisconnected.
-enum CtpDisconnectReason : int {
-    kCtpNetworkReadFailed = 0x1001,
-    kCtpNetworkWriteFailed = 0x1002,
-    kCtpHeartbeatTimeout = 0x2001,
-    kCtpHeartbeatSendFailed = 0x2002,
-    kCtpBadPacket = 0x2003,
-};
 
 class CThostFtdcMdSpi {
 public:

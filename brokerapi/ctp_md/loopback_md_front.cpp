@@ -11,16 +11,13 @@
 #include <set>
 #include <thread>
 
+#include "brokerapi/api_callback_thread.h"
 #include "brokerapi/field_text.h"
 
 namespace ctpmd {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Event = std::function<void(CThostFtdcMdSpi&)>;
-
-// How soon an API object tries again after a failed or lost connection.
-constexpr auto kReconnectDelay = std::chrono::milliseconds(100);
+using Event = ApiCallbackThread<CThostFtdcMdSpi>::Event;
 
 class LoopbackMdApi;
 
@@ -81,7 +78,7 @@ public:
         std::lock_guard guard(lock_);
         front_ = pszFrontAddress ? pszFrontAddress : "";
     }
-    void RegisterSpi(CThostFtdcMdSpi* pSpi) override { spi_.store(pSpi); }
+    void RegisterSpi(CThostFtdcMdSpi* pSpi) override { thread_.SetSpi(pSpi); }
     int ReqUserLogin(CThostFtdcReqUserLoginField* pReqUserLoginField, int nRequestID) override;
     int SubscribeMarketData(char* ppInstrumentID[], int nCount) override {
         return ChangeSubscription(ppInstrumentID, nCount, true);
@@ -91,29 +88,20 @@ public:
     }
 
     // Called by the front while it holds its lock.
-    void Post(Event event) {
-        {
-            std::lock_guard guard(lock_);
-            events_.push_back(std::move(event));
-        }
-        wake_.notify_all();
-    }
+    void Post(Event event) { thread_.Post(std::move(event)); }
     void Connected(std::shared_ptr<FrontState> front) {
         {
             std::lock_guard guard(lock_);
             connectedTo_ = std::move(front);
-            events_.push_back([](CThostFtdcMdSpi& spi) { spi.OnFrontConnected(); });
         }
-        wake_.notify_all();
+        thread_.Connected([](CThostFtdcMdSpi& spi) { spi.OnFrontConnected(); });
     }
     void Dropped(int reason) {
         {
             std::lock_guard guard(lock_);
             connectedTo_.reset();
-            nextAttempt_ = Clock::now() + kReconnectDelay;
-            events_.push_back([reason](CThostFtdcMdSpi& spi) { spi.OnFrontDisconnected(reason); });
         }
-        wake_.notify_all();
+        thread_.Lost([reason](CThostFtdcMdSpi& spi) { spi.OnFrontDisconnected(reason); });
     }
 
 private:
@@ -123,36 +111,24 @@ private:
     }
     int ChangeSubscription(char* codes[], int count, bool subscribe);
     bool TryConnect();
-    void Run();
 
     std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<Event> events_;
-    std::atomic<CThostFtdcMdSpi*> spi_{nullptr};
     std::string front_;
     std::shared_ptr<FrontState> connectedTo_;
-    bool stopping_ = false;
-    Clock::time_point nextAttempt_{};
-    std::thread worker_;
+    ApiCallbackThread<CThostFtdcMdSpi> thread_;
 };
 
 void LoopbackMdApi::Init() {
-    std::lock_guard guard(lock_);
-    if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+    thread_.Start([this] { return TryConnect(); });
 }
 
 void LoopbackMdApi::Release() {
-    {
-        std::lock_guard guard(lock_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    thread_.Stop();
     if (auto front = ConnectedFront()) {
         std::lock_guard guard(front->lock);
         std::erase_if(front->connections, [this](const FrontState::Connection& c) { return c.api == this; });
     }
-    spi_.store(nullptr);
+    thread_.SetSpi(nullptr);
     // The caller hands the object back: it is freed on the way out, and nothing touches a
     // member after this line.
     std::unique_ptr<LoopbackMdApi> self(this);
@@ -171,31 +147,6 @@ bool LoopbackMdApi::TryConnect() {
     front->connections.push_back({this, false, {}});
     Connected(front);
     return true;
-}
-
-void LoopbackMdApi::Run() {
-    std::unique_lock lock(lock_);
-    while (!stopping_) {
-        if (!events_.empty()) {
-            Event event = std::move(events_.front());
-            events_.pop_front();
-            lock.unlock();
-            if (CThostFtdcMdSpi* spi = spi_.load()) event(*spi);
-            lock.lock();
-            continue;
-        }
-        if (!connectedTo_ && Clock::now() >= nextAttempt_) {
-            lock.unlock();
-            bool connected = TryConnect();
-            lock.lock();
-            if (!connected) nextAttempt_ = Clock::now() + kReconnectDelay;
-            continue;
-        }
-        if (connectedTo_)
-            wake_.wait(lock);
-        else
-            wake_.wait_until(lock, nextAttempt_);
-    }
 }
 
 int LoopbackMdApi::ReqUserLogin(CThostFtdcReqUserLoginField* request, int requestId) {

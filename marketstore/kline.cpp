@@ -38,7 +38,7 @@ void KLine::Reset() {
     m_tHisOldest = 0;
     m_tHisNewest = 0;
     m_nLastVolume = -1;
-    CodeTimeMap().swap(m_codeTimeMap);
+    m_codeTimeMap = CodeTimeMap(); // releases its storage
     m_tCodeTimeDay = 0;
     m_tBarEnd = 0;
 }
@@ -51,7 +51,7 @@ void KLine::reset_code_time() {
 
 std::size_t KLine::HeapBytes() const {
     return (m_KLine_Vec.capacity() + m_KLine_his_data.capacity()) * sizeof(BarRecord) +
-           m_codeTimeMap.capacity() * sizeof(CodeTimeEntry) + m_strExchange.capacity() + m_strCode.capacity() +
+           m_codeTimeMap.capacity() * CodeTimeMap::kEntryBytes + m_strExchange.capacity() + m_strCode.capacity() +
            m_strProduct.capacity() + m_strDataCode.capacity();
 }
 
@@ -64,7 +64,7 @@ bool KLine::make_code_time(std::int32_t period, std::int64_t time, bool live) {
     if (!m_codeTimeMap.empty()) {
         if (!m_codeTimeMap.back().HasInterval()) return false;
         lastTo = m_codeTimeMap.back().to;
-        const CodeTimeEntry& first = m_codeTimeMap.front();
+        const CodeTimeEntry first = m_codeTimeMap.front();
         if (live && m_tCodeTimeDay == 0 && (!first.HasInterval() || time < first.from)) return false;
     }
     if (m_tCodeTimeDay != 0 && time <= lastTo) return true;

@@ -48,10 +48,12 @@ protected:
         CodeTimeMap map;
         Kline_BuildCodeTimes(exchange, code, day, kind, map, count);
         std::vector<std::string> texts;
-        for (const CodeTimeEntry& e : map)
+        for (std::size_t i = 0; i < map.size(); ++i) {
+            const CodeTimeEntry e = map[i];
             texts.push_back(Fun_TimeToString(e.barTime, kTimeCompactClock) + " [" +
                             Fun_TimeToString(e.from, kTimeCompactClock) + "," +
                             Fun_TimeToString(e.to, kTimeCompactClock) + ")");
+        }
         return texts;
     }
 };

@@ -169,6 +169,16 @@ TEST_F(KlineSeriesTest, BarsOfOnePeriodBuildBarsOfAnother) {
         hours.OnBar(Bar("rb2405", minute, 100, 101, 102, 99, 1));
     hours.OnBar(Bar("rb2405", "20240409110000", 100, 101, 102, 99, 1));
     EXPECT_THAT(BarTimes(hours.LiveBars()), ElementsAre("20240409100000", "20240409110000"));
+
+    // Minutes of Friday's close, Friday night and Monday's morning: each trading day is laid out
+    // in turn, and the close joins the day's last bar.
+    KLine across("rb2405", 300, kPriceLast, 0);
+    for (const char* minute : {"20240412145800", "20240412145900", "20240412150000", "20240412210000",
+                               "20240412210100", "20240415090000"})
+        across.OnBar(Bar("rb2405", minute, 100, 101, 102, 99, 1));
+    EXPECT_THAT(Describe(across.LiveBars()),
+                ElementsAre("20240412145500 100 101 102 99 3", "20240412210000 100 101 102 99 2",
+                            "20240415090000 100 101 102 99 1"));
     const double volume = hours.LiveBars().front().volume;
     EXPECT_EQ(volume, 4);
 }

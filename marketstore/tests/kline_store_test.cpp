@@ -107,6 +107,13 @@ TEST_F(KlineStoreTest, LiveTicksReachOnlyTheLiveSeriesOfTheirContract) {
     Kline_AddData(Tick("rb2405", "20240409090205", 3503, 13));
     EXPECT_EQ(LiveBars(minute).size(), 1u);
     EXPECT_EQ(Kline_SeriesCount(), 3u);
+
+    // The market flag reaches the series: the foreign edition's unchanged volume still counts.
+    const std::string foreign = Kline_AddKLine("cu2405", 60, kPriceLast, kKlineLiveSeries, 1, 1);
+    Kline_AddData(Tick("cu2405", "20240409090005", 70000, 10));
+    Kline_AddData(Tick("cu2405", "20240409090010", 70100, 10));
+    const double close = LiveBars(foreign).at(0).close;
+    EXPECT_EQ(close, 70100);
 }
 
 TEST_F(KlineStoreTest, TheTickStoreHandsAcceptedTicksToTheStore) {
@@ -189,6 +196,11 @@ TEST_F(KlineStoreTest, CreatingBarFilesOfAnotherPeriod) {
     EXPECT_EQ(open, 105);
     EXPECT_EQ(close, 109);
     EXPECT_EQ(volume, 5);
+
+    // Bytes after the last whole bar are no bar.
+    platform::WriteFile(source, platform::ReadFile(source) + std::string(50, '\x7f'));
+    ASSERT_TRUE(Kline_CreatKbarData("rb2405", 300, source, target));
+    EXPECT_EQ(BarTimes(ReadBarFile(target)), BarTimes(bars));
 
     WriteBarFile(source, {});
     EXPECT_TRUE(Kline_CreatKbarData("rb2405", 300, source, target));

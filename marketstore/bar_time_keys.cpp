@@ -26,7 +26,8 @@ std::int64_t DayFromText(const std::string& tradingDay) {
     return Fun_ParseDateToMs(tradingDay) / 1000;
 }
 
-std::vector<SessionInterval> SessionsOf(const std::string& exchange, const std::string& code, std::int64_t day) {
+std::vector<SessionInterval> SessionsOf(const std::string& exchange, const std::string& code,
+                                        std::int64_t day) {
     std::vector<SessionInterval> sessions;
     Kline_GetDaySessions(sessions, exchange, code, Fun_TimeToString(day, kTimeCompactDate));
     return sessions;
@@ -44,8 +45,8 @@ bool TradingSpan(const std::string& code, std::int64_t& first, std::int64_t& las
     return true;
 }
 
-void BuildLongPeriod(const std::string& exchange, const std::string& code, std::int64_t first, std::int64_t last,
-                     CodeTimeMap& map) {
+void BuildLongPeriod(const std::string& exchange, const std::string& code, std::int64_t first,
+                     std::int64_t last, CodeTimeMap& map) {
     if (!TradingSpan(code, first, last)) {
         map.Set(first, 0, 0);
         return;
@@ -171,7 +172,9 @@ void Kline_BuildCodeTimes(const std::string& exchange, const std::string& code, 
     const std::int64_t day = DayFromText(tradingDay);
     if (day <= 0) return;
     if (kind == "S" || kind == "M" || kind == "H") {
-        const std::int64_t step = kind == "S" ? count : kind == "M" ? std::int64_t{count} * 60 : std::int64_t{count} * 3600;
+        const std::int64_t step = kind == "S"   ? count
+                                  : kind == "M" ? std::int64_t{count} * 60
+                                                : std::int64_t{count} * 3600;
         const auto sessions = SessionsOf(market, code, day);
         if (sessions.empty()) return;
         Kline_StoreBarIntervals(sessions, Kline_SplitSessionsIntoBars(sessions, step), map);

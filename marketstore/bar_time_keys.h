@@ -42,8 +42,6 @@ public:
     // time, else the last entry not after it.
     bool Find(std::int64_t time, CodeTimeEntry& out) const;
 
-    static constexpr std::size_t kEntryBytes = 3 * sizeof(std::int32_t);
-
 private:
     struct Slot {
         std::int32_t barTime;

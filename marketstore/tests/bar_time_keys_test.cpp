@@ -32,7 +32,8 @@ protected:
 
     static void ExpectKeys(std::int32_t period, const std::vector<KeyCase>& cases) {
         for (const KeyCase& c : cases)
-            EXPECT_EQ(KeyOf(c.code, period, c.tick), c.key) << c.code << " tick " << c.tick << " period " << period;
+            EXPECT_EQ(KeyOf(c.code, period, c.tick), c.key)
+                << c.code << " tick " << c.tick << " period " << period;
     }
 
     // Weekdays trade except the given holidays.
@@ -44,7 +45,8 @@ protected:
     }
 
     static std::vector<std::string> Layout(const std::string& exchange, const std::string& code,
-                                           const std::string& day, const std::string& kind, std::int32_t count) {
+                                           const std::string& day, const std::string& kind,
+                                           std::int32_t count) {
         CodeTimeMap map;
         Kline_BuildCodeTimes(exchange, code, day, kind, map, count);
         std::vector<std::string> texts;
@@ -106,8 +108,8 @@ TEST_F(BarTimeKeysTest, ForeignHoursBeforeFiveBelongToThePreviousDay) {
                        {"CL2406", "20240410055930", "20240410060000"},
                        {"CL2406", "20240410053000", kDropped},
                    });
-    EXPECT_THAT(LogLines("KLine::make_code_time"),
-                testing::Contains(std::to_string(At("20240410030000")) + " 外盘0点到5点的数据算前一天,减去一天"));
+    EXPECT_THAT(LogLines("KLine::make_code_time"), testing::Contains(std::to_string(At("20240410030000")) +
+                                                                     " 外盘0点到5点的数据算前一天,减去一天"));
 }
 
 TEST_F(BarTimeKeysTest, HourBarsRunOverTheBreakAndAreCutAtSessionEnds) {
@@ -192,7 +194,8 @@ TEST_F(BarTimeKeysTest, TimesBeyondTheLayoutAreDroppedOrAcceptedWithoutABar) {
     KLine junk("rb2405", 60, kPriceLast, 0);
     EXPECT_FALSE(junk.make_code_time(60, At("20240409160000"), true));
     EXPECT_TRUE(junk.CodeTimes().empty());
-    EXPECT_THAT(LogLines("KLine::make_code_time"), ElementsAre(std::to_string(At("20240409160000")) + " 垃圾数据"));
+    EXPECT_THAT(LogLines("KLine::make_code_time"),
+                ElementsAre(std::to_string(At("20240409160000")) + " 垃圾数据"));
 
     // Stamped two hours ahead of the clock: dropped without a layout.
     clock_.Set(std::chrono::system_clock::from_time_t(At("20240409100000")));
@@ -206,7 +209,6 @@ TEST_F(BarTimeKeysTest, TimesBeyondTheLayoutAreDroppedOrAcceptedWithoutABar) {
     EXPECT_TRUE(twoDays.make_code_time(172800, At("20240409100000"), true));
     twoDays.OnTick(TickBar("rb2405", "20240409100000", 3500, 10));
     EXPECT_TRUE(twoDays.LiveBars().empty());
-
 }
 
 TEST_F(BarTimeKeysTest, CalendarHelpersCountLeapYears) {

@@ -4,7 +4,9 @@
 
 #include <set>
 
+#include "foundation/program_files.h"
 #include "kline_fixture.h"
+#include "refdata/instrument_info.h"
 
 namespace kline_test {
 namespace {
@@ -110,6 +112,26 @@ TEST_F(BarTimeKeysTest, ForeignHoursBeforeFiveBelongToThePreviousDay) {
                    });
     EXPECT_THAT(LogLines("KLine::make_code_time"), testing::Contains(std::to_string(At("20240410030000")) +
                                                                      " 外盘0点到5点的数据算前一天,减去一天"));
+}
+
+// With the catalogue naming CL's exchange, a winter day's sessions start an hour later.
+TEST_F(BarTimeKeysTest, ASeriesTakesItsExchangesSummerTimeFromTheCatalogue) {
+    File_AttachProgramFiles();
+    platform::WriteFile(File("update/Instrument.json"),
+                        R"({"NYMEX": {"name": "NYMEX", "source": 1, "instrument": {"CL": {"name": "CL", )"
+                        R"("ZL": "CL2407", "valid_instrument": ["CL2401", "CL2407"]}}}})");
+    CFuturesInstrumentInfo::GetAndResolveGoods();
+    CFuturesInstrumentInfo::CalGoodsAndExchangeData();
+    EXPECT_EQ(KLine("CL2401", 60, kPriceLast, 0).Exchange(), "NYMEX");
+    EXPECT_EQ(KLine("zz2401", 60, kPriceLast, 0).Exchange(), "CFFEX"); // not in the catalogue
+    ExpectKeys(60, {
+                       {"CL2401", "20240110063000", kDropped}, // winter: 07:00 to 06:00
+                       {"CL2401", "20240110073000", "20240110073000"},
+                       {"CL2401", "20240111055959", "20240111055900"},
+                       {"CL2407", "20240710063000", "20240710063000"}, // summer: 06:00 to 05:00
+                   });
+    CFuturesInstrumentInfo::ResetForTesting();
+    std::filesystem::remove(File("update/Instrument.json"));
 }
 
 TEST_F(BarTimeKeysTest, HourBarsRunOverTheBreakAndAreCutAtSessionEnds) {

@@ -1,6 +1,7 @@
 #include "marketstore/bar_time_keys.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -25,21 +26,11 @@ std::int64_t DayFromText(const std::string& tradingDay) {
     return Fun_ParseDateToMs(tradingDay) / 1000;
 }
 
-std::vector<SessionInterval> SessionsOf(const std::string& exchange, const std::string& code, std::int64_t day) {
+std::vector<SessionInterval> SessionsOf(const std::string& exchange, const std::string& code,
+                                        std::int64_t day) {
     std::vector<SessionInterval> sessions;
     Kline_GetDaySessions(sessions, exchange, code, Fun_TimeToString(day, kTimeCompactDate));
     return sessions;
-}
-
-void SetEntry(CodeTimeMap& map, std::int64_t barTime, std::int64_t from, std::int64_t to) {
-    const auto at = std::lower_bound(map.begin(), map.end(), barTime,
-                                     [](const CodeTimeEntry& e, std::int64_t t) { return e.barTime < t; });
-    if (at != map.end() && at->barTime == barTime) {
-        at->from = from;
-        at->to = to;
-    } else {
-        map.insert(at, {barTime, from, to});
-    }
 }
 
 // The first and last trading days of [first, last] by the calendar. The forward search stops at
@@ -54,19 +45,19 @@ bool TradingSpan(const std::string& code, std::int64_t& first, std::int64_t& las
     return true;
 }
 
-void BuildLongPeriod(const std::string& exchange, const std::string& code, std::int64_t first, std::int64_t last,
-                     CodeTimeMap& map) {
+void BuildLongPeriod(const std::string& exchange, const std::string& code, std::int64_t first,
+                     std::int64_t last, CodeTimeMap& map) {
     if (!TradingSpan(code, first, last)) {
-        map.push_back({first, 0, 0});
+        map.Set(first, 0, 0);
         return;
     }
     const auto firstSessions = SessionsOf(exchange, code, first);
     const auto lastSessions = SessionsOf(exchange, code, last);
     if (firstSessions.empty() || lastSessions.empty()) {
-        map.push_back({first, 0, 0});
+        map.Set(first, 0, 0);
         return;
     }
-    map.push_back({first, firstSessions.front().start - 60, lastSessions.back().end + 60});
+    map.Set(first, firstSessions.front().start - 60, lastSessions.back().end + 60);
 }
 
 } // namespace
@@ -157,13 +148,13 @@ void Kline_StoreBarIntervals(const std::vector<SessionInterval>& sessions,
             if (bs >= s.start && be <= s.end) {
                 // The day's first bar takes the minute before the session, a session's last bar
                 // its closing second.
-                SetEntry(map, bs, bs == s.start ? bs - 60 : bs, be == s.end ? be + 1 : be);
+                map.Set(bs, bs == s.start ? bs - 60 : bs, be == s.end ? be + 1 : be);
                 break;
             }
             if (bs >= s.start) {
                 carry = s.start; // runs past this session's end
             } else if (carry > 0 && bs >= carry && be <= s.end) {
-                SetEntry(map, bs, bs == carry ? bs - 60 : bs, be == s.end ? be + 1 : be);
+                map.Set(bs, bs == carry ? bs - 60 : bs, be == s.end ? be + 1 : be);
                 break;
             } else if (carry > 0 && bs >= carry) {
                 // still running past this session too
@@ -181,7 +172,9 @@ void Kline_BuildCodeTimes(const std::string& exchange, const std::string& code, 
     const std::int64_t day = DayFromText(tradingDay);
     if (day <= 0) return;
     if (kind == "S" || kind == "M" || kind == "H") {
-        const std::int64_t step = kind == "S" ? count : kind == "M" ? std::int64_t{count} * 60 : std::int64_t{count} * 3600;
+        const std::int64_t step = kind == "S"   ? count
+                                  : kind == "M" ? std::int64_t{count} * 60
+                                                : std::int64_t{count} * 3600;
         const auto sessions = SessionsOf(market, code, day);
         if (sessions.empty()) return;
         Kline_StoreBarIntervals(sessions, Kline_SplitSessionsIntoBars(sessions, step), map);
@@ -190,9 +183,9 @@ void Kline_BuildCodeTimes(const std::string& exchange, const std::string& code, 
     if (kind == "D") {
         const auto sessions = SessionsOf(market, code, day);
         if (sessions.empty())
-            map.push_back({day, 0, 0});
+            map.Set(day, 0, 0);
         else
-            map.push_back({day, sessions.front().start - 60, sessions.back().end + 1});
+            map.Set(day, sessions.front().start - 60, sessions.back().end + 1);
         return;
     }
     const std::tm fields = Kline_LocalTime(day);
@@ -224,14 +217,53 @@ void Kline_BuildCodeTimes(const std::string& exchange, const std::string& code, 
 
 bool Kline_FindCodeTime(const CodeTimeMap& map, std::int64_t time, std::int64_t& barTime, std::int64_t& from,
                         std::int64_t& to) {
-    if (map.empty()) return false;
-    // The first entry when the time is not after its key, else the last entry not after it.
-    auto at = std::upper_bound(map.begin(), map.end(), time,
-                               [](std::int64_t t, const CodeTimeEntry& e) { return t < e.barTime; });
-    const CodeTimeEntry& entry = at == map.begin() ? *at : *(at - 1);
-    if (!entry.HasInterval() || time < entry.from || time >= entry.to) return false;
+    CodeTimeEntry entry;
+    if (!map.Find(time, entry)) return false;
     barTime = entry.barTime;
     from = entry.from;
     to = entry.to;
+    return true;
+}
+
+CodeTimeEntry CodeTimeMap::operator[](std::size_t i) const {
+    const Slot& slot = slots_[i];
+    return {base_ + slot.barTime, base_ + slot.from, base_ + slot.to};
+}
+
+bool CodeTimeMap::Set(std::int64_t barTime, std::int64_t from, std::int64_t to) {
+    if (slots_.empty()) base_ = barTime;
+    const bool noInterval = from == to;
+    auto offset = [this](std::int64_t t, std::int32_t& out) {
+        const std::int64_t d = t - base_;
+        if (d < INT32_MIN || d > INT32_MAX) return false;
+        out = static_cast<std::int32_t>(d);
+        return true;
+    };
+    Slot slot{};
+    if (!offset(barTime, slot.barTime)) return false;
+    if (noInterval) {
+        slot.from = slot.to = slot.barTime; // no interval, whatever the base
+    } else if (!offset(from, slot.from) || !offset(to, slot.to)) {
+        return false;
+    }
+    const auto at = std::lower_bound(slots_.begin(), slots_.end(), slot.barTime,
+                                     [](const Slot& s, std::int32_t t) { return s.barTime < t; });
+    if (at != slots_.end() && at->barTime == slot.barTime)
+        *at = slot;
+    else
+        slots_.insert(at, slot);
+    return true;
+}
+
+bool CodeTimeMap::Find(std::int64_t time, CodeTimeEntry& out) const {
+    if (slots_.empty()) return false;
+    const std::int64_t d = time - base_;
+    if (d < INT32_MIN || d > INT32_MAX) return false; // no interval reaches that far
+    const auto t = static_cast<std::int32_t>(d);
+    auto at = std::upper_bound(slots_.begin(), slots_.end(), t,
+                               [](std::int32_t v, const Slot& s) { return v < s.barTime; });
+    const Slot& slot = at == slots_.begin() ? *at : *(at - 1);
+    if (slot.from == slot.to || t < slot.from || t >= slot.to) return false;
+    out = {base_ + slot.barTime, base_ + slot.from, base_ + slot.to};
     return true;
 }

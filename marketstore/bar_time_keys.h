@@ -23,8 +23,34 @@ struct CodeTimeEntry {
     bool operator==(const CodeTimeEntry&) const = default;
 };
 
-// The bars of one trading day in ascending bar time, one entry per bar time.
-using CodeTimeMap = std::vector<CodeTimeEntry>;
+// The bars of one trading day in ascending bar time, one entry per bar time. Every live series
+// keeps one, so an entry is held as three 32-bit offsets from the first bar time set (a layout
+// spans at most a year).
+class CodeTimeMap {
+public:
+    bool empty() const { return slots_.empty(); }
+    std::size_t size() const { return slots_.size(); }
+    std::size_t capacity() const { return slots_.capacity(); }
+    void reserve(std::size_t n) { slots_.reserve(n); }
+    void clear() { slots_.clear(); }
+    CodeTimeEntry operator[](std::size_t i) const;
+    CodeTimeEntry front() const { return (*this)[0]; }
+    CodeTimeEntry back() const { return (*this)[slots_.size() - 1]; }
+    // Sets the entry of `barTime`, keeping the order; false when it lies too far from the others.
+    bool Set(std::int64_t barTime, std::int64_t from, std::int64_t to);
+    // The entry whose interval holds `time`: the first entry when the time is not after its bar
+    // time, else the last entry not after it.
+    bool Find(std::int64_t time, CodeTimeEntry& out) const;
+
+private:
+    struct Slot {
+        std::int32_t barTime;
+        std::int32_t from;
+        std::int32_t to;
+    };
+    std::int64_t base_ = 0;
+    std::vector<Slot> slots_;
+};
 
 // The layout kind and count of a period in seconds ("S" and the period under a day, "D", "W",
 // "MN", "Q", "Y" with 1); false for a period of a day or more that has no kind.

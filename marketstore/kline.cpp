@@ -18,16 +18,23 @@ std::int64_t Whole(double value) {
     return static_cast<std::int64_t>(value);
 }
 
+// The value of a tick that a bar of the price kind follows; 0 for an unknown kind.
+double ValueOf(std::int32_t priceKind, const BarRecord& bar, std::int64_t delta) {
+    if (priceKind == kPriceAsk) return bar.askPrice;
+    if (priceKind == kPriceBid) return bar.bidPrice;
+    if (priceKind == kPriceLast) return bar.close;
+    if (priceKind == kPriceVolumeChange) return static_cast<double>(delta);
+    if (priceKind == kPriceAskVolume) return bar.askVolume;
+    if (priceKind == kPriceBidVolume) return bar.bidVolume;
+    return 0;
+}
+
 } // namespace
 
 KLine::KLine(const std::string& code, std::int32_t period, std::int32_t priceKind, std::int32_t market)
-    : m_strExchange(CFuturesInstrumentInfo::GetExchangeCode(code)),
-      m_strCode(code),
-      m_strProduct(CFuturesInstrumentInfo::GetProductCode(code)),
-      m_strDataCode(code),
-      m_nPeriod(period),
-      m_nPriceKind(priceKind),
-      m_nMarket(market) {
+    : m_strExchange(CFuturesInstrumentInfo::GetExchangeCode(code)), m_strCode(code),
+      m_strProduct(CFuturesInstrumentInfo::GetProductCode(code)), m_strDataCode(code), m_nPeriod(period),
+      m_nPriceKind(priceKind), m_nMarket(market) {
     if (m_strExchange.empty()) m_strExchange = "CFFEX"; // the goods table lacks the product
     Reset();
 }
@@ -38,7 +45,7 @@ void KLine::Reset() {
     m_tHisOldest = 0;
     m_tHisNewest = 0;
     m_nLastVolume = -1;
-    CodeTimeMap().swap(m_codeTimeMap);
+    m_codeTimeMap = CodeTimeMap(); // releases its storage
     m_tCodeTimeDay = 0;
     m_tBarEnd = 0;
 }
@@ -47,12 +54,6 @@ void KLine::reset_code_time() {
     m_codeTimeMap.clear();
     m_tCodeTimeDay = 0;
     m_tBarEnd = 0;
-}
-
-std::size_t KLine::HeapBytes() const {
-    return (m_KLine_Vec.capacity() + m_KLine_his_data.capacity()) * sizeof(BarRecord) +
-           m_codeTimeMap.capacity() * sizeof(CodeTimeEntry) + m_strExchange.capacity() + m_strCode.capacity() +
-           m_strProduct.capacity() + m_strDataCode.capacity();
 }
 
 bool KLine::find_code_time(std::int64_t time, std::int64_t& barTime, std::int64_t& from, std::int64_t& to) {
@@ -64,7 +65,7 @@ bool KLine::make_code_time(std::int32_t period, std::int64_t time, bool live) {
     if (!m_codeTimeMap.empty()) {
         if (!m_codeTimeMap.back().HasInterval()) return false;
         lastTo = m_codeTimeMap.back().to;
-        const CodeTimeEntry& first = m_codeTimeMap.front();
+        const CodeTimeEntry first = m_codeTimeMap.front();
         if (live && m_tCodeTimeDay == 0 && (!first.HasInterval() || time < first.from)) return false;
     }
     if (m_tCodeTimeDay != 0 && time <= lastTo) return true;
@@ -90,7 +91,8 @@ bool KLine::make_code_time(std::int32_t period, std::int64_t time, bool live) {
             // Room for the day's bars at once, so a day of ticks leaves no growth slack; short
             // periods, which sparse ticks never fill, grow as usual past the first 1,024.
             const std::size_t wanted = m_KLine_Vec.size() + std::min<std::size_t>(m_codeTimeMap.size(), 1024);
-            if (wanted > m_KLine_Vec.capacity()) m_KLine_Vec.reserve(std::max(wanted, 2 * m_KLine_Vec.size()));
+            if (wanted > m_KLine_Vec.capacity())
+                m_KLine_Vec.reserve(std::max(wanted, 2 * m_KLine_Vec.size()));
             return true;
         }
         // A day without sessions (no layout, or a long-period entry without interval): try the
@@ -104,7 +106,8 @@ bool KLine::make_code_time(std::int32_t period, std::int64_t time, bool live) {
             day += 86400;
         } else if (Fun_GetDayStart(first) == day) {
             day -= 86400;
-            File_Log("KLine::make_code_time", "%lld 外盘0点到5点的数据算前一天,减去一天", static_cast<long long>(time));
+            File_Log("KLine::make_code_time", "%lld 外盘0点到5点的数据算前一天,减去一天",
+                     static_cast<long long>(time));
         } else {
             m_codeTimeMap.clear();
             File_Log("KLine::make_code_time", "%lld 垃圾数据", static_cast<long long>(time));
@@ -124,16 +127,7 @@ void KLine::OnTick(const BarRecord& bar) {
     if (volume == m_nLastVolume && m_nMarket == 0) return; // nothing traded since the last tick
     const std::int64_t delta = m_nLastVolume == -1 ? 0 : std::max<std::int64_t>(volume - m_nLastVolume, 0);
     m_nLastVolume = volume;
-    double value = 0;
-    switch (m_nPriceKind) {
-    case kPriceAsk: value = bar.askPrice; break;
-    case kPriceBid: value = bar.bidPrice; break;
-    case kPriceLast: value = bar.close; break;
-    case kPriceVolumeChange: value = static_cast<double>(delta); break;
-    case kPriceAskVolume: value = bar.askVolume; break;
-    case kPriceBidVolume: value = bar.bidVolume; break;
-    default: break;
-    }
+    const double value = ValueOf(m_nPriceKind, bar, delta);
     const std::int64_t t = Whole(time);
     if (!make_code_time(m_nPeriod, t, true)) return;
     update_k_bar(t, delta, Whole(bar.openInterest), value, bar.askPrice, bar.bidPrice);
@@ -294,7 +288,8 @@ bool Kline_UpdateBoundBars(const KLine& series, KlineDataSource& record, std::ve
     const double liveLast = live.back().time;
     if (missing > 0 && lastTime != liveLast && n >= missing) {
         // The bar that was open when the record was last brought up to date is now complete.
-        if (r > 0 && n - missing - 1 >= 0) record.bars.back() = live[static_cast<std::size_t>(n - missing - 1)];
+        if (r > 0 && n - missing - 1 >= 0)
+            record.bars.back() = live[static_cast<std::size_t>(n - missing - 1)];
         out.insert(out.end(), live.begin() + (n - missing), live.end());
         record.newBars = 1;
         return true;

@@ -54,14 +54,12 @@ public:
     const std::vector<BarRecord>& HistoryBars() const { return m_KLine_his_data; }
     std::vector<BarRecord>& HistoryBarsForUpdate() { return m_KLine_his_data; }
     const CodeTimeMap& CodeTimes() const { return m_codeTimeMap; }
-    // Bytes the series holds beyond its own object (bars and layout), for memory figures.
-    std::size_t HeapBytes() const;
 
 private:
     void update_k_bar(std::int64_t t, std::int64_t delta, std::int64_t interest, double value, double ask,
                       double bid);
-    void update_k_bar_ohlc(std::int64_t t, std::int64_t volume, std::int64_t interest, double open, double close,
-                           double high, double low, double ask, double bid);
+    void update_k_bar_ohlc(std::int64_t t, std::int64_t volume, std::int64_t interest, double open,
+                           double close, double high, double low, double ask, double bid);
     bool insert_k_bar(std::int64_t barTime, std::int64_t delta, std::int64_t interest, double value);
     bool LastBarHasTime(std::int64_t barTime) const;
 

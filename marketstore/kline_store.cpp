@@ -53,8 +53,8 @@ void Unindex(Store& store, const KLineHolder& holder) {
     if (found->second.empty()) store.liveByCode.erase(found);
 }
 
-KLineHolder MakeHolder(const std::string& code, std::int32_t period, std::int32_t priceKind, std::int32_t kind,
-                       std::int32_t market) {
+KLineHolder MakeHolder(const std::string& code, std::int32_t period, std::int32_t priceKind,
+                       std::int32_t kind, std::int32_t market) {
     KLineHolder holder;
     holder.series = std::make_unique<KLine>(code, period, priceKind, market);
     holder.period = period;
@@ -169,7 +169,8 @@ bool Kline_LastBarDayStart(const std::string& key, std::int64_t time, std::int64
     bool hasHistory = false;
     Kline_WithSeries(key, [&](KLine& series) {
         hasHistory = !series.HistoryBars().empty();
-        if (hasHistory) midnight = Fun_GetDayStart(static_cast<std::int64_t>(series.HistoryBars().back().time));
+        if (hasHistory)
+            midnight = Fun_GetDayStart(static_cast<std::int64_t>(series.HistoryBars().back().time));
     });
     if (!hasHistory) return false;
     if (time > midnight) return true;
@@ -244,7 +245,8 @@ void Kline_CreatePlaybackSeries(const std::string& code) {
     std::lock_guard guard(playback.mutex);
     const std::int32_t market = Data_GetMarketEdition();
     for (std::int32_t period : {60, 3600})
-        playback.series.insert_or_assign(period, MakeHolder(code, period, kPriceLast, kKlinePlaybackSeries, market));
+        playback.series.insert_or_assign(period,
+                                         MakeHolder(code, period, kPriceLast, kKlinePlaybackSeries, market));
     playback.running = true;
 }
 
@@ -283,7 +285,8 @@ std::string Kline_DataDirFilePath(std::int32_t period) {
     Data_GetPeriodUnit(period, count, letter);
     if (letter == 0) return {};
     char path[1024];
-    std::snprintf(path, sizeof path, "%s%s%c/%d_file.dat", File_GetAppPath().c_str(), dataDir.c_str(), letter, period);
+    std::snprintf(path, sizeof path, "%s%s%c/%d_file.dat", File_GetAppPath().c_str(), dataDir.c_str(), letter,
+                  period);
     return path;
 }
 

@@ -20,7 +20,8 @@
 namespace {
 
 // product -> end time hhmmss -> validity spans (first, last), both inclusive.
-using NightEndRuleTable = std::map<std::string, std::map<std::string, std::vector<std::pair<std::int64_t, std::int64_t>>>>;
+using NightEndRuleTable =
+    std::map<std::string, std::map<std::string, std::vector<std::pair<std::int64_t, std::int64_t>>>>;
 
 struct RuleState {
     std::mutex mutex;
@@ -52,7 +53,8 @@ std::int32_t ArrayInt(const Json::Value& array, Json::ArrayIndex i) {
 
 // A count read from the array, cut to the entries of `width` elements the rest of the array can
 // hold (one more for an entry it holds in part), so a broken count cannot run away.
-std::int32_t BoundedCount(std::int32_t count, Json::ArrayIndex next, Json::ArrayIndex size, Json::ArrayIndex width) {
+std::int32_t BoundedCount(std::int32_t count, Json::ArrayIndex next, Json::ArrayIndex size,
+                          Json::ArrayIndex width) {
     if (count <= 0) return 0;
     const Json::ArrayIndex left = next < size ? size - next : 0;
     const auto most = static_cast<std::int64_t>((left + width - 1) / width);
@@ -204,7 +206,8 @@ void Kline_ReleaseTradeTimeRules() {
 }
 
 const TradeTimeGroup* Kline_FindWeekdayGroup(const TradeTimeRule& rule, int weekday) {
-    const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(rule.nGroupCount, 0)), rule.groups.size());
+    const auto count =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(rule.nGroupCount, 0)), rule.groups.size());
     for (std::size_t g = 0; g < count; ++g) {
         const TradeTimeGroup& group = rule.groups[g];
         if (group.nFromWeekday <= weekday && weekday <= group.nToWeekday) return &group;
@@ -266,10 +269,10 @@ bool Kline_IsSummerTime(const std::tm& day, const std::string& exchange) {
 int Kline_SessionsToIntervals(std::vector<SessionInterval>& intervals,
                               const std::vector<TradeSession>& sessions, std::int64_t date) {
     for (const TradeSession& s : sessions) {
-        intervals.push_back({date + std::int64_t{s.nStartDay} * 86400 + (s.nStartTime / 100) * 3600 +
-                                 (s.nStartTime % 100) * 60,
-                             date + std::int64_t{s.nEndDay} * 86400 + (s.nEndTime / 100) * 3600 +
-                                 (s.nEndTime % 100) * 60});
+        intervals.push_back(
+            {date + std::int64_t{s.nStartDay} * 86400 + (s.nStartTime / 100) * 3600 +
+                 (s.nStartTime % 100) * 60,
+             date + std::int64_t{s.nEndDay} * 86400 + (s.nEndTime / 100) * 3600 + (s.nEndTime % 100) * 60});
     }
     return static_cast<int>(sessions.size());
 }

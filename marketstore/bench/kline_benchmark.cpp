@@ -24,8 +24,9 @@ struct RuleTree {
         folder = std::filesystem::temp_directory_path() / ("kline-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder / "update");
         for (const char* name : {"tradingtimerule.json", "tradingtimerule2015.json"})
-            std::filesystem::copy_file(std::filesystem::path(SUITE_SOURCE_DIR) / "tools/fixtures/update" / name,
-                                       folder / "update" / name, std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(
+                std::filesystem::path(SUITE_SOURCE_DIR) / "tools/fixtures/update" / name,
+                folder / "update" / name, std::filesystem::copy_options::overwrite_existing);
         platform::SetProgramDirForTesting(folder.string());
         Kline_InitStore();
     }

@@ -4,7 +4,9 @@
 
 #include <set>
 
+#include "foundation/program_files.h"
 #include "kline_fixture.h"
+#include "refdata/instrument_info.h"
 
 namespace kline_test {
 namespace {
@@ -32,7 +34,8 @@ protected:
 
     static void ExpectKeys(std::int32_t period, const std::vector<KeyCase>& cases) {
         for (const KeyCase& c : cases)
-            EXPECT_EQ(KeyOf(c.code, period, c.tick), c.key) << c.code << " tick " << c.tick << " period " << period;
+            EXPECT_EQ(KeyOf(c.code, period, c.tick), c.key)
+                << c.code << " tick " << c.tick << " period " << period;
     }
 
     // Weekdays trade except the given holidays.
@@ -44,14 +47,17 @@ protected:
     }
 
     static std::vector<std::string> Layout(const std::string& exchange, const std::string& code,
-                                           const std::string& day, const std::string& kind, std::int32_t count) {
+                                           const std::string& day, const std::string& kind,
+                                           std::int32_t count) {
         CodeTimeMap map;
         Kline_BuildCodeTimes(exchange, code, day, kind, map, count);
         std::vector<std::string> texts;
-        for (const CodeTimeEntry& e : map)
+        for (std::size_t i = 0; i < map.size(); ++i) {
+            const CodeTimeEntry e = map[i];
             texts.push_back(Fun_TimeToString(e.barTime, kTimeCompactClock) + " [" +
                             Fun_TimeToString(e.from, kTimeCompactClock) + "," +
                             Fun_TimeToString(e.to, kTimeCompactClock) + ")");
+        }
         return texts;
     }
 };
@@ -104,8 +110,28 @@ TEST_F(BarTimeKeysTest, ForeignHoursBeforeFiveBelongToThePreviousDay) {
                        {"CL2406", "20240410055930", "20240410060000"},
                        {"CL2406", "20240410053000", kDropped},
                    });
-    EXPECT_THAT(LogLines("KLine::make_code_time"),
-                testing::Contains(std::to_string(At("20240410030000")) + " 外盘0点到5点的数据算前一天,减去一天"));
+    EXPECT_THAT(LogLines("KLine::make_code_time"), testing::Contains(std::to_string(At("20240410030000")) +
+                                                                     " 外盘0点到5点的数据算前一天,减去一天"));
+}
+
+// With the catalogue naming CL's exchange, a winter day's sessions start an hour later.
+TEST_F(BarTimeKeysTest, ASeriesTakesItsExchangesSummerTimeFromTheCatalogue) {
+    File_AttachProgramFiles();
+    platform::WriteFile(File("update/Instrument.json"),
+                        R"({"NYMEX": {"name": "NYMEX", "source": 1, "instrument": {"CL": {"name": "CL", )"
+                        R"("ZL": "CL2407", "valid_instrument": ["CL2401", "CL2407"]}}}})");
+    CFuturesInstrumentInfo::GetAndResolveGoods();
+    CFuturesInstrumentInfo::CalGoodsAndExchangeData();
+    EXPECT_EQ(KLine("CL2401", 60, kPriceLast, 0).Exchange(), "NYMEX");
+    EXPECT_EQ(KLine("zz2401", 60, kPriceLast, 0).Exchange(), "CFFEX"); // not in the catalogue
+    ExpectKeys(60, {
+                       {"CL2401", "20240110063000", kDropped}, // winter: 07:00 to 06:00
+                       {"CL2401", "20240110073000", "20240110073000"},
+                       {"CL2401", "20240111055959", "20240111055900"},
+                       {"CL2407", "20240710063000", "20240710063000"}, // summer: 06:00 to 05:00
+                   });
+    CFuturesInstrumentInfo::ResetForTesting();
+    std::filesystem::remove(File("update/Instrument.json"));
 }
 
 TEST_F(BarTimeKeysTest, HourBarsRunOverTheBreakAndAreCutAtSessionEnds) {
@@ -190,7 +216,8 @@ TEST_F(BarTimeKeysTest, TimesBeyondTheLayoutAreDroppedOrAcceptedWithoutABar) {
     KLine junk("rb2405", 60, kPriceLast, 0);
     EXPECT_FALSE(junk.make_code_time(60, At("20240409160000"), true));
     EXPECT_TRUE(junk.CodeTimes().empty());
-    EXPECT_THAT(LogLines("KLine::make_code_time"), ElementsAre(std::to_string(At("20240409160000")) + " 垃圾数据"));
+    EXPECT_THAT(LogLines("KLine::make_code_time"),
+                ElementsAre(std::to_string(At("20240409160000")) + " 垃圾数据"));
 
     // Stamped two hours ahead of the clock: dropped without a layout.
     clock_.Set(std::chrono::system_clock::from_time_t(At("20240409100000")));
@@ -204,7 +231,6 @@ TEST_F(BarTimeKeysTest, TimesBeyondTheLayoutAreDroppedOrAcceptedWithoutABar) {
     EXPECT_TRUE(twoDays.make_code_time(172800, At("20240409100000"), true));
     twoDays.OnTick(TickBar("rb2405", "20240409100000", 3500, 10));
     EXPECT_TRUE(twoDays.LiveBars().empty());
-
 }
 
 TEST_F(BarTimeKeysTest, CalendarHelpersCountLeapYears) {

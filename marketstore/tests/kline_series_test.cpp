@@ -20,8 +20,9 @@ std::string Describe(const BarRecord& bar) {
     const double time = bar.time;
     char text[160];
     std::snprintf(text, sizeof text, "%s %g %g %g %g %g", Text(static_cast<std::int64_t>(time)).c_str(),
-                  static_cast<double>(bar.open), static_cast<double>(bar.close), static_cast<double>(bar.high),
-                  static_cast<double>(bar.low), static_cast<double>(bar.volume));
+                  static_cast<double>(bar.open), static_cast<double>(bar.close),
+                  static_cast<double>(bar.high), static_cast<double>(bar.low),
+                  static_cast<double>(bar.volume));
     return text;
 }
 
@@ -62,7 +63,9 @@ TEST_F(KlineSeriesTest, LiveBarsAroundSessionEdges) {
         {"the 10:15 break: the closing second joins 10:14, a break tick is dropped",
          "rb2405",
          60,
-         {{"20240409101410", 100, 10}, {"20240409101500", 101, 12}, {"20240409102000", 105, 15},
+         {{"20240409101410", 100, 10},
+          {"20240409101500", 101, 12},
+          {"20240409102000", 105, 15},
           {"20240409103005", 102, 16}},
          {"20240409101400 100 101 101 100 2", "20240409103000 102 102 102 102 1"}},
         {"a lone tick at a night-session end of the table updates the bar before it",
@@ -88,7 +91,9 @@ TEST_F(KlineSeriesTest, LiveBarsAroundSessionEdges) {
         {"the weekend: Friday's close, Friday night (Monday's day), Monday morning",
          "rb2405",
          60,
-         {{"20240412145930", 100, 10}, {"20240412210030", 101, 11}, {"20240413100000", 109, 12},
+         {{"20240412145930", 100, 10},
+          {"20240412210030", 101, 11},
+          {"20240413100000", 109, 12},
           {"20240415090030", 102, 13}},
          {"20240412145900 100 100 100 100 0", "20240412210000 101 101 101 101 1",
           "20240415090000 102 102 102 102 1"}},
@@ -100,7 +105,9 @@ TEST_F(KlineSeriesTest, LiveBarsAroundSessionEdges) {
         {"an hour bar takes the ticks of the break it runs over",
          "rb2405",
          3600,
-         {{"20240409100500", 100, 10}, {"20240409102000", 103, 11}, {"20240409104500", 98, 12},
+         {{"20240409100500", 100, 10},
+          {"20240409102000", 103, 11},
+          {"20240409104500", 98, 12},
           {"20240409110000", 99, 14}},
          {"20240409100000 100 98 103 98 2", "20240409110000 99 99 99 99 2"}},
     };
@@ -112,8 +119,10 @@ TEST_F(KlineSeriesTest, LiveBarsAroundSessionEdges) {
 
 TEST_F(KlineSeriesTest, PriceKindsAndVolumeChanges) {
     // Unchanged total volume at 09:00:10, a falling one (a new day's count) at 09:00:20.
-    const std::vector<Tick> ticks = {
-        {"20240409090005", 10, 100}, {"20240409090010", 12, 100}, {"20240409090015", 11, 130}, {"20240409090020", 9, 90}};
+    const std::vector<Tick> ticks = {{"20240409090005", 10, 100},
+                                     {"20240409090010", 12, 100},
+                                     {"20240409090015", 11, 130},
+                                     {"20240409090020", 9, 90}};
     struct Case {
         std::int32_t kind;
         std::int32_t market;
@@ -158,7 +167,8 @@ TEST_F(KlineSeriesTest, ATickForABarTheSeriesHasAfterANewLayoutUpdatesThatBar) {
 TEST_F(KlineSeriesTest, BarsOfOnePeriodBuildBarsOfAnother) {
     KLine fiveMinutes("rb2405", 300, kPriceLast, 0);
     for (int i = 0; i < 10; ++i)
-        fiveMinutes.OnBar(Bar("rb2405", Text(At("20240409090000") + i * 60), 100 + i, 101 + i, 105 + i, 95 - i, 10));
+        fiveMinutes.OnBar(
+            Bar("rb2405", Text(At("20240409090000") + i * 60), 100 + i, 101 + i, 105 + i, 95 - i, 10));
     fiveMinutes.OnBar(Bar("rb2405", "20240409090900", 1, 2, 300, 1, 5)); // the same minute again joins it
     EXPECT_THAT(Describe(fiveMinutes.LiveBars()),
                 ElementsAre("20240409090000 100 105 109 91 50", "20240409090500 105 2 300 1 55"));
@@ -169,6 +179,16 @@ TEST_F(KlineSeriesTest, BarsOfOnePeriodBuildBarsOfAnother) {
         hours.OnBar(Bar("rb2405", minute, 100, 101, 102, 99, 1));
     hours.OnBar(Bar("rb2405", "20240409110000", 100, 101, 102, 99, 1));
     EXPECT_THAT(BarTimes(hours.LiveBars()), ElementsAre("20240409100000", "20240409110000"));
+
+    // Minutes of Friday's close, Friday night and Monday's morning: each trading day is laid out
+    // in turn, and the close joins the day's last bar.
+    KLine across("rb2405", 300, kPriceLast, 0);
+    for (const char* minute : {"20240412145800", "20240412145900", "20240412150000", "20240412210000",
+                               "20240412210100", "20240415090000"})
+        across.OnBar(Bar("rb2405", minute, 100, 101, 102, 99, 1));
+    EXPECT_THAT(Describe(across.LiveBars()),
+                ElementsAre("20240412145500 100 101 102 99 3", "20240412210000 100 101 102 99 2",
+                            "20240415090000 100 101 102 99 1"));
     const double volume = hours.LiveBars().front().volume;
     EXPECT_EQ(volume, 4);
 }
@@ -183,7 +203,8 @@ TEST_F(KlineSeriesTest, HistoryBatchesGoFurtherBackInTime) {
     auto minutes = [](const KLine& series) {
         std::vector<int> m;
         for (const BarRecord& bar : series.HistoryBars())
-            m.push_back(static_cast<int>((static_cast<double>(bar.time) - static_cast<double>(At("20240409090000"))) / 60));
+            m.push_back(static_cast<int>(
+                (static_cast<double>(bar.time) - static_cast<double>(At("20240409090000"))) / 60));
         return m;
     };
     KLine series("rb2405", 60, kPriceLast, 0);
@@ -218,11 +239,18 @@ TEST_F(KlineSeriesTest, MergingHistoryAndLiveBarsIntoADataSource) {
     };
     const std::vector<Case> cases = {
         {"no history", {}, {"0900", "0901"}, {"0900", "0901"}, 0},
-        {"no live bars: the newest history bar goes live", {"0857", "0858", "0859"}, {}, {"0857", "0858", "0859"}, 2},
+        {"no live bars: the newest history bar goes live",
+         {"0857", "0858", "0859"},
+         {},
+         {"0857", "0858", "0859"},
+         2},
         {"history before the live bars", {"0857", "0858"}, {"0900"}, {"0857", "0858", "0900"}, 2},
         {"one shared bar", {"0858", "0859"}, {"0859", "0900"}, {"0858", "0859", "0900"}, 1},
-        {"history reaching past the first live bar", {"0858", "0859", "0900", "0901"}, {"0900", "0902"},
-         {"0858", "0859", "0900", "0902"}, 2},
+        {"history reaching past the first live bar",
+         {"0858", "0859", "0900", "0901"},
+         {"0900", "0902"},
+         {"0858", "0859", "0900", "0902"},
+         2},
     };
     auto at = [](const char* hhmm) { return std::string("20240409") + hhmm + "00"; };
     for (const Case& c : cases) {
@@ -231,7 +259,8 @@ TEST_F(KlineSeriesTest, MergingHistoryAndLiveBarsIntoADataSource) {
         std::vector<BarRecord> history;
         for (const char* t : c.history)
             history.push_back(Bar("rb2405", at(t), 10, 11, 15, 5, 100));
-        if (!history.empty()) holder.series->AddHisData(history.data(), static_cast<std::int32_t>(history.size()));
+        if (!history.empty())
+            holder.series->AddHisData(history.data(), static_cast<std::int32_t>(history.size()));
         for (const char* t : c.live)
             holder.series->LiveBarsForUpdate().push_back(Bar("rb2405", at(t), 20, 21, 22, 8, 7));
         KlineDataSource record;

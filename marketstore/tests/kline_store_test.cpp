@@ -40,7 +40,8 @@ protected:
         return tick;
     }
     static void WriteBarFile(const std::string& path, const std::vector<BarRecord>& bars) {
-        platform::WriteFile(path, std::string(reinterpret_cast<const char*>(bars.data()), bars.size() * sizeof(BarRecord)));
+        platform::WriteFile(
+            path, std::string(reinterpret_cast<const char*>(bars.data()), bars.size() * sizeof(BarRecord)));
     }
     static std::vector<BarRecord> ReadBarFile(const std::string& path) {
         const std::string bytes = platform::ReadFile(path);
@@ -107,6 +108,13 @@ TEST_F(KlineStoreTest, LiveTicksReachOnlyTheLiveSeriesOfTheirContract) {
     Kline_AddData(Tick("rb2405", "20240409090205", 3503, 13));
     EXPECT_EQ(LiveBars(minute).size(), 1u);
     EXPECT_EQ(Kline_SeriesCount(), 3u);
+
+    // The market flag reaches the series: the foreign edition's unchanged volume still counts.
+    const std::string foreign = Kline_AddKLine("cu2405", 60, kPriceLast, kKlineLiveSeries, 1, 1);
+    Kline_AddData(Tick("cu2405", "20240409090005", 70000, 10));
+    Kline_AddData(Tick("cu2405", "20240409090010", 70100, 10));
+    const double close = LiveBars(foreign).at(0).close;
+    EXPECT_EQ(close, 70100);
 }
 
 TEST_F(KlineStoreTest, TheTickStoreHandsAcceptedTicksToTheStore) {
@@ -190,6 +198,11 @@ TEST_F(KlineStoreTest, CreatingBarFilesOfAnotherPeriod) {
     EXPECT_EQ(close, 109);
     EXPECT_EQ(volume, 5);
 
+    // Bytes after the last whole bar are no bar.
+    platform::WriteFile(source, platform::ReadFile(source) + std::string(50, '\x7f'));
+    ASSERT_TRUE(Kline_CreatKbarData("rb2405", 300, source, target));
+    EXPECT_EQ(BarTimes(ReadBarFile(target)), BarTimes(bars));
+
     WriteBarFile(source, {});
     EXPECT_TRUE(Kline_CreatKbarData("rb2405", 300, source, target));
     EXPECT_EQ(platform::ReadFile(target), "");
@@ -220,7 +233,8 @@ TEST_F(KlineStoreTest, PlaybackSeriesWriteTheirBarFilesUnderDataDir) {
     const std::string path = Kline_WriteDataDirFile("rb2405", 300);
     EXPECT_EQ(path, File("playback/f/300_file.dat"));
     EXPECT_EQ(ReadBarFile(File("playback/f/60_file.dat")).size(), 12u);
-    EXPECT_THAT(BarTimes(ReadBarFile(path)), ElementsAre("20240409090000", "20240409090500", "20240409091000"));
+    EXPECT_THAT(BarTimes(ReadBarFile(path)),
+                ElementsAre("20240409090000", "20240409090500", "20240409091000"));
     EXPECT_EQ(Kline_WriteDataDirFile("rb2405", 3600), File("playback/h/3600_file.dat"));
     EXPECT_EQ(ReadBarFile(File("playback/h/3600_file.dat")).size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(File("playback/f/3600_file.dat")));
@@ -246,8 +260,8 @@ TEST_F(KlineStoreTest, ReleaseEmptiesTheStoreStepByStep) {
     platform::WriteFile(File(kLogName), "");
     Kline_Release();
     EXPECT_EQ(Kline_SeriesCount(), 0u);
-    EXPECT_THAT(LogLines("Kline_Release"),
-                ElementsAre("释放掉所有的内存", "exit_kbartime_logic", "Tv_DeleteTickStore", "Kline_Release 退出"));
+    EXPECT_THAT(LogLines("Kline_Release"), ElementsAre("释放掉所有的内存", "exit_kbartime_logic",
+                                                       "Tv_DeleteTickStore", "Kline_Release 退出"));
     // The store stays usable.
     EXPECT_EQ(Kline_AddKLine("rb2405", 60, kPriceLast, kKlineLiveSeries, 0, 1), "rb2405_60_3_2_0");
 }

@@ -22,7 +22,8 @@ TEST_F(KlineTest, StoreServesTheTickThreadAndItsReadersAtOnce) {
 
     std::thread feeder([&] {
         for (int i = 0; i < kTicks; ++i) {
-            TickRecord tick = marketstore_test::MakeTick("rb2405", static_cast<double>(At("20240409090000") + i), i + 1);
+            TickRecord tick =
+                marketstore_test::MakeTick("rb2405", static_cast<double>(At("20240409090000") + i), i + 1);
             Kline_AddData(tick);
         }
         done = true;
@@ -45,7 +46,8 @@ TEST_F(KlineTest, StoreServesTheTickThreadAndItsReadersAtOnce) {
         for (int i = 0; i < 20; ++i)
             bars.push_back(TickBar("", Text(At("20240409090000") + i * 60), 100, 1));
         const std::string source = File("threads-source.dat");
-        platform::WriteFile(source, std::string(reinterpret_cast<const char*>(bars.data()), bars.size() * sizeof(BarRecord)));
+        platform::WriteFile(
+            source, std::string(reinterpret_cast<const char*>(bars.data()), bars.size() * sizeof(BarRecord)));
         while (!done) {
             EXPECT_TRUE(Kline_CreatKbarData("rb2405", 300, source, File("threads-target.dat")));
             Kline_ReleaseTradeTimeRules();

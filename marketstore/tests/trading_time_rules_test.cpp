@@ -92,7 +92,8 @@ TEST_F(TradingTimeRulesTest, ForeignExchangesShiftTheirSessionsAnHourOutsideSumm
         {"CFFEX", "20170701", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Kline_IsSummerTime(Kline_LocalTime(At(std::string(c.day) + "000000")), c.exchange), c.summer)
+        EXPECT_EQ(Kline_IsSummerTime(Kline_LocalTime(At(std::string(c.day) + "000000")), c.exchange),
+                  c.summer)
             << c.exchange << " " << c.day;
 
     EXPECT_THAT(Sessions("NYMEX", "CL1707", "20170705"), ElementsAre("20170705060000-20170706050000"));

@@ -1,27 +1,20 @@
 #include "trading/strategy_seam.h"
 
-#include <mutex>
+#include "trading/locked_value.h"
 
 namespace {
 
-std::mutex& HooksLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-StrategyHooks& Hooks() {
-    static StrategyHooks hooks;
+LockedValue<StrategyHooks>& Hooks() {
+    static LockedValue<StrategyHooks> hooks;
     return hooks;
 }
 
 } // namespace
 
 StrategyHooks Trade_GetStrategyHooks() {
-    std::lock_guard<std::mutex> lock(HooksLock());
-    return Hooks();
+    return Hooks().Get();
 }
 
 void Trade_SetStrategyHooks(const StrategyHooks& hooks) {
-    std::lock_guard<std::mutex> lock(HooksLock());
-    Hooks() = hooks;
+    Hooks().Set(hooks);
 }

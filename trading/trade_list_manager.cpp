@@ -556,8 +556,3 @@ bool TradeListManager::IsAccountDataReady() const {
 bool Trade_IsAccountDataReady() {
     return Trade_GetTradeListManager().IsAccountDataReady();
 }
-
-TradeListManager& Trade_GetTradeListManager() {
-    static TradeListManager books;
-    return books;
-}

@@ -89,7 +89,11 @@ private:
                     broken = true;
                     break;
                 }
-                if (event->op == SimOp::Disconnected) told = true;
+                if (event->op == SimOp::Disconnected) {
+                    // Closed before anyone hears of it: a send after the news must fail.
+                    told = true;
+                    closed_.store(true);
+                }
                 sink_(*event);
                 if (told) break;
             }

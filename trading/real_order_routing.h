@@ -1,0 +1,32 @@
+#pragma once
+
+// Orders of the real account on their way to the broker: a close is split into the part that
+// closes yesterday's position and the part that closes today's, each its own order entry and
+// command on the command queue; cancels; the margin-rate store.
+
+#include <cstdint>
+#include <string>
+
+#include "trading/code_position_info.h"
+#include "trading/position_class.h"
+#include "trading/trade_var.h"
+
+// Turns an accepted real-account order into commands; its result code (11 when queued). A
+// close with no usable quantity is refused (0), and a part the lists refuse gives its usable
+// quantity back.
+std::int32_t Trade_TradeVarToCommand(TradeVar& order);
+
+// Yesterday's part first, then today's, taken from the usable quantities of the close's side.
+void Trade_CalYesterdayTodayVol(CodePositionInfo& info, std::int32_t volume, std::int32_t direction,
+                                std::int32_t& yesterdayVol, std::int32_t& todayVol);
+// Gives a refused or cancelled close's hands back to the usable quantities.
+void Trade_RestoreYesterdayTodayVol(CodePositionInfo& info, std::int32_t volume, std::int32_t direction,
+                                    bool closeToday);
+
+// Real account: queues one cancel command for a working order, never twice. Returns 11.
+std::int32_t Trade_OrderCancel(std::int32_t orderRef, const std::string& orderSysId);
+
+void Trade_SetMarginRate(const MarginRate& rate);
+
+// Installs the routing as the trading core's real-account hook.
+void Trade_InstallRealOrderRouting();

@@ -197,6 +197,9 @@ std::int32_t FastPlaybackFill(TradeVar& order, const BarRecord& bar, const std::
                  "strDir=%d",
                  timeText.c_str(), order.price, order.vol, order.tradeDirection);
         Event_AddMessage("交易事件", "价格为0, 价格不存在, 请查看脚本开仓价格计算是否出错.", "", 2);
+        // Nothing would ever fill it (fast playback has no working list): a refused order must
+        // not stay working and keep its close volume frozen.
+        core.books.OrderCancel(order.orderRef, "");
         return -1;
     }
     core.books.CreateTradeId(order.orderRef, order.vol, 0, timeText, Trade_MakeLocalNumber("T"), fill, fill);

@@ -6,33 +6,13 @@
 #include "foundation/time_helpers.h"
 #include "trading/broker_queues.h"
 #include "trading/trade_db.h"
+#include "trading/trade_db_rows.h"
 
 namespace {
 
 constexpr const char* kForeignFillMemo = "交易所挂单延迟成交单或者外部软件成交数据";
 
-double Round(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return std::round(value * scale) / scale;
-}
-
-std::string Text(SQLite& db, int column) {
-    std::string value;
-    db.GetFieldString(column, value);
-    return value;
-}
-
-int Int(SQLite& db, int column) {
-    int value = 0;
-    db.GetFieldValue(column, value);
-    return value;
-}
-
-double Double(SQLite& db, int column) {
-    double value = 0;
-    db.GetFieldDouble(column, value);
-    return value;
-}
+using trade_db_rows::Round;
 
 } // namespace
 
@@ -180,7 +160,8 @@ std::int32_t TradeDbClass::ReadTradeDataNum() {
         printDbError("TradeDbClass::ReadTradeDataNum");
         return 0;
     }
-    const int count = m_db.HasRow() ? Int(m_db, 0) : 0;
+    std::int32_t count = 0;
+    if (m_db.HasRow()) trade_db_rows::Int(m_db, 0, count);
     m_db.Finalize();
     return count;
 }
@@ -192,30 +173,33 @@ void TradeDbClass::ReadHisTradeData(std::vector<TradeRecord>& list, std::int32_t
 }
 
 TradeRecord TradeDbClass::RowToRecord(bool modelRow) {
+    using namespace trade_db_rows;
     TradeRecord r;
-    r.strCode = Text(m_db, 1);
+    Text(m_db, 1, r.strCode);
     InstrumentRecord inst;
     if (m_instruments->GetInstrument(r.strCode, inst)) r.strCodeName = inst.displayName;
-    r.direction = Int(m_db, 2);
-    r.price = Double(m_db, 3);
+    Int(m_db, 2, r.direction);
+    Real(m_db, 3, r.price);
     r.strPrice = Fun_DoubleToString(2, r.price);
-    r.vol = Int(m_db, 4);
+    Int(m_db, 4, r.vol);
     r.strVol = std::to_string(r.vol);
-    r.strTradeTime = Text(m_db, 5);
+    Text(m_db, 5, r.strTradeTime);
     r.tradeTime = static_cast<double>(Fun_ParseDateTimeFull(r.strTradeTime));
-    r.strReportNo = Text(m_db, 6);
-    r.strStatus = Trade_StatusText(Int(m_db, 7));
-    r.strTradeNo = Text(m_db, 8);
-    r.strMemo = Fun_Utf8ToGbk(Text(m_db, 10));
-    r.strOrderTime = Text(m_db, 11);
-    r.strEntrustTime = Text(m_db, 12);
+    Text(m_db, 6, r.strReportNo);
+    std::int32_t status = -1;
+    Int(m_db, 7, status);
+    r.strStatus = Trade_StatusText(status);
+    Text(m_db, 8, r.strTradeNo);
+    Utf8Text(m_db, 10, r.strMemo);
+    Text(m_db, 11, r.strOrderTime);
+    Text(m_db, 12, r.strEntrustTime);
     if (modelRow) {
         r.strBuySell = Trade_BuySellText(r.direction);
         r.strKaiPing = Trade_KaiPingText(r.direction, false);
     } else {
-        r.strCommision = Text(m_db, 15);
-        r.strKaiPing = Fun_Utf8ToGbk(Text(m_db, 16));
-        r.strBuySell = Fun_Utf8ToGbk(Text(m_db, 17));
+        Text(m_db, 15, r.strCommision);
+        Utf8Text(m_db, 16, r.strKaiPing);
+        Utf8Text(m_db, 17, r.strBuySell);
     }
     return r;
 }
@@ -300,8 +284,9 @@ std::int32_t TradeDbClass::Get_TradeId_From_TradeListInfo(std::int32_t env) {
         return -1;
     }
     if (!m_db.HasRow()) return -1;
-    const int id = Int(m_db, 0);
-    m_Env_OptionId[env] = Int(m_db, 6);
+    std::int32_t id = -1;
+    trade_db_rows::Int(m_db, 0, id);
+    trade_db_rows::Int(m_db, 6, m_Env_OptionId[env]);
     m_db.Finalize();
     return id;
 }
@@ -331,7 +316,7 @@ void TradeDbClass::ReadRecordFromTradeCode(std::int32_t env) {
             return;
         }
         for (; m_db.HasRow(); m_db.NextRecord())
-            products.push_back(Text(m_db, 0));
+            trade_db_rows::Text(m_db, 0, products.emplace_back());
     }
     // The catalogue is asked outside the database lock.
     std::map<std::string, std::string> names;

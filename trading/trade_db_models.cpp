@@ -12,7 +12,7 @@ namespace {
 using ModalColumn = TradeDbClass::ModalColumn;
 
 double Round2(double value) {
-    return std::round(value * 100) / 100;
+    return trade_db_rows::Round(value, 2);
 }
 
 double Time2(std::int64_t time) {

@@ -9,10 +9,7 @@
 
 namespace {
 
-double Round(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return std::round(value * scale) / scale;
-}
+using trade_db_rows::Round;
 
 void RaiseListFlags() {
     g_bMoneyCurveChanged = 1;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Private to the trade database: reading columns of the kept row into record fields. A column
-// beyond those the statement returned leaves the field as it is.
+// Private to the trade database: rounding stored numbers, and reading columns of the kept row
+// into record fields (a column beyond those the statement returned leaves the field as it is).
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -10,6 +10,12 @@
 #include "foundation/text_helpers.h"
 
 namespace trade_db_rows {
+
+// Numbers are stored rounded to the decimals their column gives.
+inline double Round(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
 
 inline void Text(SQLite& db, int n, std::string& field) {
     db.GetFieldString(n, field);

@@ -557,4 +557,37 @@ TEST_F(SimTradingTest, ReleaseStoresTheSimulatedSummariesAndEndsWithoutEnvironme
               (std::vector<std::string>{"0|0.0", "1|123456.0", "2|0.0"}));
 }
 
+bool FastPlaybackBar(BarRecord& out) {
+    out = BarRecord{};
+    BarRecord_SetCode(out, "rb2501");
+    out.time = 1704157200;
+    out.close = 100;
+    out.bidPrice = 99;
+    out.askPrice = 101;
+    return true;
+}
+
+TEST_F(SimTradingTest, FastPlaybackFillsAgainstTheBarOrCancelsTheOrder) {
+    StrategyHooks hooks;
+    hooks.playbackBar = &FastPlaybackBar;
+    Trade_SetStrategyHooks(hooks);
+    Switch(ENV_HIS_SIM);
+    Trade_SetRunMode(2);
+    g_bFastPlayback = 1;
+    EXPECT_EQ(Trade_TradeOrder("rb2501", DIR_OPEN_LONG, 2, 102, 5), 2);
+    EXPECT_EQ(Trade_GetCodePositionInfo("rb2501").todayLongPosition, 2);
+    std::vector<PositionClass> sides;
+    Core().books.ReadCodePositionData(ENV_HIS_SIM, "rb2501", sides);
+    ASSERT_EQ(sides.size(), 2u);
+    EXPECT_DOUBLE_EQ(sides[0].positionAveragePrice, 101) << "filled at the bar's ask";
+
+    EXPECT_EQ(Trade_TradeOrder("rb2501", DIR_OPEN_LONG, 1, 100, 5), -1) << "below the ask: no fill";
+    EXPECT_EQ(LastEntry().tradeStatus, STATUS_CANCELLED);
+    std::vector<EntrustRecord> working;
+    EXPECT_EQ(TradeList_FormatOrderRows(working, ""), 0);
+    g_bFastPlayback = 0;
+    Trade_SetRunMode(0);
+    Trade_SetStrategyHooks({});
+}
+
 } // namespace

@@ -158,6 +158,8 @@ TEST_F(SpSourceTest, ListsNotReadyAreReported) {
     test::RemoveProgramFile("system/error/formula.txt");
     Init();
     ASSERT_TRUE(WaitUntil([] { return test::AdapterLogText().find("列表未就绪") != std::string::npos; }));
+    // The login status travels through the message thread and can reach the host after the log line.
+    ASSERT_TRUE(WaitUntil([] { return !Statuses().empty(); }));
     EXPECT_EQ(Statuses(), std::vector<std::int32_t>{kHqSpLoginOk});
     EXPECT_FALSE(adapter_.Subscribe("HKFE.hsiz7"));
 }

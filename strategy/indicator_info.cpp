@@ -91,16 +91,15 @@ void BuildInfo(PolicyInfo& entry, int position) {
 IndicatorInfo* Pm_GetIndicatorInfo(ViewKey key, int position) {
     // The block is built from the formula's tables, which the data thread changes: under the
     // engine lock.
-    Pm_Lock(L"Pm_GetIndicatorInfo");
+    PmLockGuard lock(L"Pm_GetIndicatorInfo");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     IndicatorInfo* info = entry ? entry->info.get() : nullptr;
     if (info && info->name[0] == '\0' && entry->formula) BuildInfo(*entry, position);
-    Pm_Unlock(L"Pm_GetIndicatorInfo");
     return info;
 }
 
 bool Pm_SnapshotIndicator(ViewKey key, int position, IndicatorSnapshot& out) {
-    Pm_Lock(L"Pm_SnapshotIndicator");
+    PmLockGuard lock(L"Pm_SnapshotIndicator");
     IndicatorInfo* info = Pm_GetIndicatorInfo(key, position);
     if (info) {
         out = IndicatorSnapshot{};
@@ -114,6 +113,5 @@ bool Pm_SnapshotIndicator(ViewKey key, int position, IndicatorSnapshot& out) {
             out.parameters.emplace_back(info->parameters[static_cast<std::size_t>(i)].name,
                                         info->parameters[static_cast<std::size_t>(i)].value);
     }
-    Pm_Unlock(L"Pm_SnapshotIndicator");
     return info != nullptr;
 }

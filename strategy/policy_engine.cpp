@@ -11,6 +11,8 @@
 #include "foundation/log_writer.h"
 #include "platform/private_temp_dir.h"
 #include "platform/program_dir.h"
+#include "refdata/playback_history.h"
+#include "strategy/progress_map.h"
 #include "strategy/view_manager.h"
 
 namespace fs = std::filesystem;
@@ -182,6 +184,8 @@ bool Pm_Init(const std::string& hostTag) {
     g_engine.copies.clear();
     g_engine.hostTag = hostTag;
     g_hostContext.callbacks = &g_callbacks;
+    // The playback downloads count their days on the runs of this engine.
+    Data_SetProgressReporter(Pm_AddProgress);
     return true;
 }
 

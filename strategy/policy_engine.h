@@ -29,6 +29,18 @@ void Pm_ReleasePolicyFun(ViewKey key, int position);
 
 void Pm_Lock(const wchar_t* caller);
 void Pm_Unlock(const wchar_t* caller);
+
+// Holds the engine lock for a scope.
+class PmLockGuard {
+public:
+    explicit PmLockGuard(const wchar_t* caller) : caller_(caller) { Pm_Lock(caller_); }
+    ~PmLockGuard() { Pm_Unlock(caller_); }
+    PmLockGuard(const PmLockGuard&) = delete;
+    PmLockGuard& operator=(const PmLockGuard&) = delete;
+
+private:
+    const wchar_t* caller_;
+};
 // The part after the last "\" or "/"; empty when there is none.
 std::string Pm_GetFileName(const std::string& path);
 

@@ -21,8 +21,7 @@ std::mutex g_namesLock;
 std::map<std::int32_t, std::pair<std::string, std::int32_t>> g_policyNames;
 
 std::shared_ptr<KlineStorePort> KlineStore() {
-    std::lock_guard guard(g_storeLock);
-    return g_klineStore;
+    return Pm_KlineStore();
 }
 
 std::string AddKLine(ViewKey key, std::int32_t period, std::int32_t priceSource, std::int32_t kind,
@@ -32,13 +31,6 @@ std::string AddKLine(ViewKey key, std::int32_t period, std::int32_t priceSource,
                  : std::string();
 }
 
-// The engine lock, held by every operation here; Pm_Lock takes it recursively.
-struct EngineLock {
-    EngineLock() { Pm_Lock(L"view"); }
-    ~EngineLock() { Pm_Unlock(L"view"); }
-    EngineLock(const EngineLock&) = delete;
-    EngineLock& operator=(const EngineLock&) = delete;
-};
 
 // For a tick series, which price becomes each appended bar's close.
 void ApplyPriceSource(BarRecord& bar, std::int32_t priceSource) {
@@ -87,6 +79,11 @@ void ClearMainRecord(PolicyInfo& entry) {
 
 } // namespace
 
+std::shared_ptr<KlineStorePort> Pm_KlineStore() {
+    std::lock_guard guard(g_storeLock);
+    return g_klineStore;
+}
+
 void Pm_SetKlineStore(std::shared_ptr<KlineStorePort> store) {
     std::lock_guard guard(g_storeLock);
     g_klineStore = std::move(store);
@@ -94,7 +91,7 @@ void Pm_SetKlineStore(std::shared_ptr<KlineStorePort> store) {
 
 int Pm_BindDataSource(ViewKey key, int position, std::int32_t period, std::int32_t priceSource,
                       const std::string& code) {
-    EngineLock lock;
+    PmLockGuard lock(L"view");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry) return -1;
     DataSourceRecord record;
@@ -134,7 +131,7 @@ void Pm_DropBinding(ViewKey key, DataSourceRecord& record) {
 
 std::string Pm_ModifyDataToPolicy(ViewKey key, int position, std::int32_t period, std::int32_t priceSource,
                                   double funds, const std::string& code) {
-    EngineLock lock;
+    PmLockGuard lock(L"view");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || entry->bound.empty()) return "";
     Pm_RegisterPolicyName(entry->id, entry->displayName, period, code);
@@ -185,7 +182,7 @@ std::string Pm_GetPolicyName(std::int32_t id) {
 
 void Pm_SetVar(ViewKey key, int position) {
     // The data thread may be running the same formula: the engine lock serialises them.
-    EngineLock lock;
+    PmLockGuard lock(L"view");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || entry->IsKlineEntry() || !entry->formula || !entry->info) return;
     entry->formula->m_paramValues.clear();
@@ -194,14 +191,14 @@ void Pm_SetVar(ViewKey key, int position) {
 }
 
 void Pm_SetPolicyRunMode(ViewKey key, std::int32_t mode) {
-    EngineLock lock;
+    PmLockGuard lock(L"view");
     for (int position : Pm_LivePositions(key))
         if (PolicyInfo* entry = Pm_FindEntry(key, position); entry && entry->formula)
             entry->formula->m_runMode = mode;
 }
 
 std::int32_t Pm_GetPolicyRunMode(ViewKey key) {
-    EngineLock lock;
+    PmLockGuard lock(L"view");
     for (int position : Pm_LivePositions(key))
         if (PolicyInfo* entry = Pm_FindEntry(key, position); entry && entry->formula)
             return entry->formula->m_runMode;
@@ -213,7 +210,7 @@ bool Pm_EntryHasData(const PolicyInfo& entry, int mode) {
 }
 
 bool Pm_ClearData(ViewKey key, std::int32_t kind) {
-    EngineLock lock;
+    PmLockGuard lock(L"view");
     if (!Pm_HasView(key)) return false;
     for (int position = 0; PolicyInfo* entry = Pm_FindEntry(key, position); ++position) {
         if (!Pm_EntryHasData(*entry, 1) || (kind != 0 && entry->kind != kind)) continue;
@@ -232,7 +229,7 @@ bool Pm_ClearData(ViewKey key, std::int32_t kind) {
 }
 
 void Pm_GetPolicyAddrVec(std::vector<ViewKey>& keys) {
-    EngineLock lock;
+    PmLockGuard lock(L"view");
     for (ViewKey key : Pm_ViewKeys()) {
         if (key == kImportViewKey) continue;
         const PolicyInfo* first = Pm_FindEntry(key, 0);
@@ -241,7 +238,7 @@ void Pm_GetPolicyAddrVec(std::vector<ViewKey>& keys) {
 }
 
 bool Pm_UpdatePolicy(ViewKey key, const BarRecord& live) {
-    EngineLock lock;
+    PmLockGuard lock(L"view");
     if (!Pm_HasView(key)) return false;
     const std::string code(BarRecord_Code(live));
     for (int position : Pm_LivePositions(key)) {
@@ -265,7 +262,7 @@ bool Pm_UpdatePolicy(ViewKey key, const BarRecord& live) {
 }
 
 bool Pm_PlayBackCalPolicy(ViewKey key, const BarRecord& record) {
-    EngineLock lock;
+    PmLockGuard lock(L"view");
     if (!Pm_HasView(key)) return false;
     const auto store = KlineStore();
     for (int position : Pm_LivePositions(key)) {
@@ -288,7 +285,7 @@ bool Pm_PlayBackCalPolicy(ViewKey key, const BarRecord& record) {
 
 int Pm_SynPolicyLogicPosition(ViewKey key, int position, std::int32_t longCount, double longPrice,
                               std::int32_t shortCount, double shortPrice) {
-    EngineLock lock;
+    PmLockGuard lock(L"view");
     if (PolicyInfo* entry = Pm_FindEntry(key, position); entry && entry->formula) {
         entry->formula->m_logicPositionLongCount = longCount;
         entry->formula->m_longAvgPrice = longPrice;
@@ -300,7 +297,7 @@ int Pm_SynPolicyLogicPosition(ViewKey key, int position, std::int32_t longCount,
 
 int Pm_ReadPolicyLogicPosition(ViewKey key, int position, std::int32_t& longCount, double& longPrice,
                                std::int32_t& shortCount, double& shortPrice) {
-    EngineLock lock;
+    PmLockGuard lock(L"view");
     if (PolicyInfo* entry = Pm_FindEntry(key, position); entry && entry->formula) {
         longCount = entry->formula->m_logicPositionLongCount;
         longPrice = entry->formula->m_longAvgPrice;
@@ -311,14 +308,14 @@ int Pm_ReadPolicyLogicPosition(ViewKey key, int position, std::int32_t& longCoun
 }
 
 void Pm_GetPolicyFills(ViewKey key, int position, std::vector<FormulaFill>& fills) {
-    EngineLock lock;
+    PmLockGuard lock(L"view");
     if (PolicyInfo* entry = Pm_FindEntry(key, position);
         entry && entry->formula && !entry->formula->m_fills.empty())
         fills = entry->formula->m_fills;
 }
 
 int Pm_GetViewBarCount(ViewKey key) {
-    EngineLock lock;
+    PmLockGuard lock(L"view");
     for (int position : Pm_LivePositions(key))
         if (PolicyInfo* entry = Pm_FindEntry(key, position); entry && !entry->bound.empty())
             return entry->bound[0]->BarCount();

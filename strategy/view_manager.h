@@ -26,7 +26,17 @@ public:
     // The bars the record's series gained since the last pass (see the store); sets or clears
     // the record's newBar.
     virtual bool UpdateKLine(DataSourceRecord& record, std::vector<BarRecord>& out) = 0;
+    // Fills the record's bars with the series' history and live bars.
+    virtual bool CopyKLine(DataSourceRecord& record) = 0;
+    // Adds a batch of history bars (oldest first) to the series; `fix` for the h, m, w units.
+    virtual bool AddHisData(const std::string& key, const BarRecord* bars, std::size_t count, bool fix) = 0;
+    // True when `time` lies after midnight of the day of the series' last bar.
+    virtual bool LastBarDayStart(const std::string& key, std::int64_t time) = 0;
+    // The store's own data-folder file of the series, empty when there is none.
+    virtual std::string WriteDataDirFile(const std::string& key) = 0;
 };
+// The installed store, or null.
+std::shared_ptr<KlineStorePort> Pm_KlineStore();
 void Pm_SetKlineStore(std::shared_ptr<KlineStorePort> store);
 
 int Pm_BindDataSource(ViewKey key, int position, std::int32_t period, std::int32_t priceSource,

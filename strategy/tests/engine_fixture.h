@@ -11,6 +11,7 @@
 #include "foundation/log_writer.h"
 #include "platform/program_dir.h"
 #include "platform/tests/temp_dir.h"
+#include "refdata/tests/history_fixture.h"
 #include "strategy/policy_engine.h"
 #include "strategy/view_manager.h"
 
@@ -19,14 +20,12 @@ namespace engine_test {
 inline constexpr char kAvgline[] = "system/formula/standard/Avgline.so";
 inline constexpr char kProbe[] = "system/formula/test/Probe.so";
 
-// One temporary install tree is the program folder of the test program: Avgline and its
-// settings file from the build, the probe plug-ins under system/formula/test/.
+// The test program's install tree (shared with the history fixtures): Avgline and its settings
+// file from the build, the probe plug-ins under system/formula/test/.
 inline const platform::TempDir& ProgramTree() {
-    static const platform::TempDir tree("engine-test-");
     static const bool installed = [] {
         namespace fs = std::filesystem;
-        fs::create_directories(tree.File("system/error"));
-        fs::create_directories(tree.File("config"));
+        const auto& tree = refdata_test::ProgramTree();
         fs::create_directories(tree.File("system/formula/standard"));
         fs::create_directories(tree.File("system/formula/test"));
         for (const char* file : {"Avgline.so", "Avgline.json"})
@@ -35,12 +34,10 @@ inline const platform::TempDir& ProgramTree() {
         for (const char* probe : {"Probe.so", "ProbeV10.so", "ProbeNoSetVar.so"})
             fs::copy_file(std::string(STRATEGY_TEST_PLUGINS) + "/" + probe,
                           tree.File(std::string("system/formula/test/") + probe));
-        platform::SetProgramDirForTesting(tree.Path());
-        File_SetLogFileName("system/error/formula.txt");
         return true;
     }();
     (void)installed;
-    return tree;
+    return refdata_test::ProgramTree();
 }
 
 // The K-line store as the engine sees it: bars handed out per series key as a test queues them.
@@ -60,6 +57,29 @@ public:
     void ClearData(const std::string& key) override {
         std::lock_guard guard(lock_);
         queued_.erase(key);
+    }
+    bool CopyKLine(DataSourceRecord& record) override {
+        std::lock_guard guard(lock_);
+        record.bars = history_[record.text3];
+        std::stable_sort(record.bars.begin(), record.bars.end(),
+                         [](const BarRecord& a, const BarRecord& b) { return a.time < b.time; });
+        return true;
+    }
+    bool AddHisData(const std::string& key, const BarRecord* bars, std::size_t count, bool) override {
+        std::lock_guard guard(lock_);
+        history_[key].insert(history_[key].end(), bars, bars + count);
+        ++batches_[key];
+        return true;
+    }
+    bool LastBarDayStart(const std::string&, std::int64_t) override { return false; }
+    std::string WriteDataDirFile(const std::string&) override { return ""; }
+    int Batches(const std::string& key) {
+        std::lock_guard guard(lock_);
+        return batches_[key];
+    }
+    std::size_t HistoryBars(const std::string& key) {
+        std::lock_guard guard(lock_);
+        return history_[key].size();
     }
     bool UpdateKLine(DataSourceRecord& record, std::vector<BarRecord>& out) override {
         std::lock_guard guard(lock_);
@@ -88,6 +108,8 @@ private:
     std::mutex lock_;
     std::map<std::string, int> references_;
     std::map<std::string, std::deque<Pass>> queued_;
+    std::map<std::string, std::vector<BarRecord>> history_;
+    std::map<std::string, int> batches_;
 };
 
 inline BarRecord Bar(const std::string& code, double time, double close) {
@@ -99,10 +121,12 @@ inline BarRecord Bar(const std::string& code, double time, double close) {
     return bar;
 }
 
-class EngineTest : public ::testing::Test {
+// "Now" is 2024-04-10 10:00 and the stand-in is every server (see the history fixtures).
+class EngineTest : public refdata_test::HistoryTest {
 protected:
     void SetUp() override {
         ProgramTree();
+        HistoryTest::SetUp();
         store_ = std::make_shared<FakeKlineStore>();
         Pm_SetKlineStore(store_);
         Pm_Init("main");
@@ -110,6 +134,7 @@ protected:
     void TearDown() override {
         Pm_Release();
         Pm_SetKlineStore(nullptr);
+        HistoryTest::TearDown();
     }
     static double Executions(ViewKey key, int position) {
         Pm_Lock(L"test");

@@ -28,7 +28,6 @@ struct SeriesLoad {
     std::vector<std::string> files;
 };
 
-
 std::int32_t ProgressKey(ViewKey key) {
     return static_cast<std::int32_t>(key);
 }

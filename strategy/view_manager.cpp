@@ -6,11 +6,13 @@
 #include "foundation/formula_catalogue.h"
 #include "foundation/log_writer.h"
 #include "foundation/request_paths.h"
+#include "foundation/time_helpers.h"
 #include "marketstore/tick_store.h"
 #include "refdata/chunk_cache.h"
 #include "refdata/instrument_info.h"
 #include "refdata/periods.h"
 #include "strategy/policy_engine.h"
+#include "trading/trade_env.h"
 
 namespace {
 
@@ -30,7 +32,6 @@ std::string AddKLine(ViewKey key, std::int32_t period, std::int32_t priceSource,
     return store ? store->AddKLine(key, period, priceSource, kind, Data_GetMarketEdition(), code)
                  : std::string();
 }
-
 
 // For a tick series, which price becomes each appended bar's close.
 void ApplyPriceSource(BarRecord& bar, std::int32_t priceSource) {
@@ -75,6 +76,20 @@ void ClearMainRecord(PolicyInfo& entry) {
         entry.bound[0]->newBar = 0;
         entry.bound[0]->counter = 0;
     }
+}
+
+// Empties the entry's records (and, for playback, its series) and clears its formula.
+void ClearEntry(PolicyInfo& entry) {
+    for (DataSourceRecord* record : entry.bound) {
+        if (entry.kind == 1) {
+            Tv_ClearTickData(record->text2);
+            if (!record->text3.empty())
+                if (const auto store = KlineStore()) store->ClearData(record->text3);
+        }
+        std::vector<BarRecord>().swap(record->bars);
+        record->counter = 0;
+    }
+    if (entry.formula && entry.pFormulaClear) entry.pFormulaClear(entry.formula);
 }
 
 } // namespace
@@ -190,6 +205,34 @@ void Pm_SetVar(ViewKey key, int position) {
         entry->pSetFormlaVar(entry->formula, entry->info->parameters[static_cast<std::size_t>(i)].value);
 }
 
+void Pm_SetPolicyAutoFilterTime(ViewKey key, int position, const AutoTradeParam& settings) {
+    PmLockGuard lock(L"view");
+    PolicyInfo* entry = Pm_FindEntry(key, position);
+    if (!entry) return;
+    File_Log("Pm_SetPolicyAutoFilterTime", "policyid=%d\r\n\r\n", entry->id);
+    if (entry->displayName == kKlineEntry || !entry->formula) return;
+    FormulaTradeSettings& trade = entry->formula->m_tradeSettings;
+    trade.enabled = 1;
+    trade.nBuyNum = settings.emBuyType == 5 ? settings.nBuyNum : 0;
+    trade.addJump = settings.addJump;
+    trade.dAddPrice = settings.dAddPrice;
+    if (settings.isSetData) {
+        trade.tradeDate1 = settings.tradeDate1;
+        trade.tradeDate2 = settings.tradeDate2;
+    }
+    // A window whose switch is off keeps what it had.
+    const auto window = [](TimeWindow& into, bool on, std::int64_t start, std::int64_t end) {
+        if (on) into = TimeWindow{1, start, end};
+    };
+    window(trade.allowed, settings.isSetTradeTime, settings.tradeTime1, settings.tradeTime2);
+    window(trade.excluded1, settings.isSetFilterTime1, settings.filterTime1, settings.filterTime2);
+    window(trade.excluded2, settings.isSetFilterTime2, settings.filterTime3, settings.filterTime4);
+    window(trade.excluded3, settings.isSetFilterTime3, settings.filterTime5, settings.filterTime6);
+    window(trade.closeOut, settings.isCloseEveryDay, settings.sellTime, 54000);
+    window(trade.endOfDay, settings.isCloseEndDay, settings.endCloseTime,
+           Fun_GetDayStart(settings.endCloseTime) + 54000);
+}
+
 void Pm_SetPolicyRunMode(ViewKey key, std::int32_t mode) {
     PmLockGuard lock(L"view");
     for (int position : Pm_LivePositions(key))
@@ -213,18 +256,41 @@ bool Pm_ClearData(ViewKey key, std::int32_t kind) {
     PmLockGuard lock(L"view");
     if (!Pm_HasView(key)) return false;
     for (int position = 0; PolicyInfo* entry = Pm_FindEntry(key, position); ++position) {
-        if (!Pm_EntryHasData(*entry, 1) || (kind != 0 && entry->kind != kind)) continue;
+        if (Pm_EntryHasData(*entry, 1) && (kind == 0 || entry->kind == kind)) ClearEntry(*entry);
+    }
+    return true;
+}
+
+bool Pm_ClearImportData(ViewKey key, int position) {
+    PmLockGuard lock(L"view");
+    PolicyInfo* entry = Pm_FindEntry(key, position);
+    if (!entry || !Pm_EntryHasData(*entry, 1)) return false;
+    File_Log("Pm_ClearImportData", "==============Pm_ClearImportData name=%s=================\r\n\r\n",
+             entry->displayName.c_str());
+    ClearEntry(*entry);
+    return true;
+}
+
+bool Pm_ResetViewBars(ViewKey key) {
+    PmLockGuard lock(L"view");
+    if (!Pm_HasView(key)) return false;
+    for (int position = 0; PolicyInfo* entry = Pm_FindEntry(key, position); ++position) {
+        if (!Pm_EntryHasData(*entry, 1)) continue;
         for (DataSourceRecord* record : entry->bound) {
-            if (entry->kind == 1) {
-                Tv_ClearTickData(record->text2);
-                if (!record->text3.empty())
-                    if (const auto store = KlineStore()) store->ClearData(record->text3);
-            }
-            std::vector<BarRecord>().swap(record->bars);
+            record->bars.clear();
             record->counter = 0;
         }
         if (entry->formula && entry->pFormulaClear) entry->pFormulaClear(entry->formula);
     }
+    return true;
+}
+
+bool Pm_ReleaseViewPolicies(ViewKey key) {
+    PmLockGuard lock(L"view");
+    if (Pm_ViewKeys().empty()) return false;
+    for (int position : Pm_LivePositions(key))
+        if (const PolicyInfo* entry = Pm_FindEntry(key, position); entry && Pm_EntryHasData(*entry, 1))
+            Pm_ReleasePolicy(key, position);
     return true;
 }
 
@@ -259,6 +325,13 @@ bool Pm_UpdatePolicy(ViewKey key, const BarRecord& live) {
         }
     }
     return true;
+}
+
+void Pm_UpdatePolicyByEnv(const BarRecord& live) {
+    if (g_tradeEnv == ENV_HIS_SIM)
+        Pm_PlayBackCalPolicy(kImportViewKey, live);
+    else
+        Pm_UpdatePolicy(kImportViewKey, live);
 }
 
 bool Pm_PlayBackCalPolicy(ViewKey key, const BarRecord& record) {

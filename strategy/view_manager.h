@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/auto_trade_param.h"
 #include "strategy/policy_info.h"
 
 // The K-line store as the engine uses it. The store is installed by the program; without one,
@@ -56,15 +57,25 @@ std::string Pm_GetPolicyName(std::int32_t id);
 
 // Pushes the description's parameter values into the formula.
 void Pm_SetVar(ViewKey key, int position);
+// Copies the model's order settings and time windows into a strategy formula.
+void Pm_SetPolicyAutoFilterTime(ViewKey key, int position, const AutoTradeParam& settings);
 void Pm_SetPolicyRunMode(ViewKey key, std::int32_t mode);
 std::int32_t Pm_GetPolicyRunMode(ViewKey key);
 // Mode 1: clears and recalculations; mode 2: live updates, which leave out playback (kind 1).
 bool Pm_EntryHasData(const PolicyInfo& entry, int mode);
 bool Pm_ClearData(ViewKey key, std::int32_t kind);
+// Clears one entry's bars and formula; true when it held data.
+bool Pm_ClearImportData(ViewKey key, int position);
+// Empties the bound bars of every entry (the store keeps its series).
+bool Pm_ResetViewBars(ViewKey key);
+// Releases every live entry of the view; false when the engine holds no view at all.
+bool Pm_ReleaseViewPolicies(ViewKey key);
 void Pm_GetPolicyAddrVec(std::vector<ViewKey>& keys);
 
 // One live pass over the view for the record's contract.
 bool Pm_UpdatePolicy(ViewKey key, const BarRecord& live);
+// The imported-indicator view's pass: live, or playback in the playback environment.
+void Pm_UpdatePolicyByEnv(const BarRecord& live);
 // One playback pass over the view's playback entries.
 bool Pm_PlayBackCalPolicy(ViewKey key, const BarRecord& record);
 

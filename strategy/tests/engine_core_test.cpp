@@ -216,3 +216,60 @@ TEST_F(EngineTest, LiveViewsAreChartViewsOnly) {
 
 } // namespace
 } // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+TEST_F(EngineTest, PlaybackEntriesRunOnlyOnPlaybackPasses) {
+    ASSERT_EQ(Pm_CreateIndicatorFun(1, 0xE000, nullptr, kProbe, ""), 0); // kind 1: playback
+    ASSERT_EQ(Pm_CreateIndicatorFun(2, 0xE000, nullptr, kProbe, ""), 1);
+    const std::string playback = Pm_ModifyDataToPolicy(0xE000, 0, 60, 3, 1e8, "rb2405");
+    const std::string chart = Pm_ModifyDataToPolicy(0xE000, 1, 60, 3, 1e8, "rb2405");
+    for (const std::string& key : {playback, chart}) {
+        store_->Queue(key, {Bar("rb2405", 60, 10)}, true);
+        store_->Queue(key, {Bar("rb2405", 120, 11)}, true);
+    }
+    Pm_UpdatePolicy(0xE000, Bar("rb2405", 60, 10));
+    EXPECT_EQ(Executions(0xE000, 0), 0);
+    EXPECT_EQ(Executions(0xE000, 1), 1);
+    Pm_PlayBackCalPolicy(0xE000, Bar("rb2405", 60, 10));
+    EXPECT_EQ(Executions(0xE000, 0), 1);
+    EXPECT_EQ(Executions(0xE000, 1), 1);
+
+    EXPECT_TRUE(Pm_ResetViewBars(0xE000));
+    EXPECT_EQ(Pm_GetViewBarCount(0xE000), 0);
+    EXPECT_TRUE(Pm_ReleaseViewPolicies(0xE000));
+    EXPECT_TRUE(Pm_LivePositions(0xE000).empty());
+    EXPECT_FALSE(Pm_ClearImportData(0xE000, 0));
+}
+
+TEST_F(EngineTest, OrderSettingsAndWindowsReachTheStrategy) {
+    ASSERT_EQ(Pm_CreatePolicy(kProbe, 0xF000, 2), 0);
+    AutoTradeParam settings;
+    settings.emBuyType = 5;
+    settings.nBuyNum = 3;
+    settings.dAddPrice = 2;
+    settings.isSetTradeTime = true;
+    settings.tradeTime1 = 32400;
+    settings.tradeTime2 = 54000;
+    settings.isCloseEveryDay = true;
+    settings.sellTime = 53700;
+    Pm_SetPolicyAutoFilterTime(0xF000, 0, settings);
+    Pm_Lock(L"test");
+    const FormulaTradeSettings& trade = Pm_FindEntry(0xF000, 0)->formula->m_tradeSettings;
+    EXPECT_EQ(trade.enabled, 1);
+    EXPECT_EQ(trade.nBuyNum, 3);
+    EXPECT_EQ(trade.allowed.on, 1);
+    EXPECT_EQ(trade.allowed.end, 54000);
+    EXPECT_EQ(trade.closeOut.start, 53700);
+    EXPECT_EQ(trade.excluded1.on, 0); // its switch is off
+    Pm_Unlock(L"test");
+    settings.emBuyType = 1;
+    Pm_SetPolicyAutoFilterTime(0xF000, 0, settings);
+    Pm_Lock(L"test");
+    EXPECT_EQ(Pm_FindEntry(0xF000, 0)->formula->m_tradeSettings.nBuyNum, 0);
+    Pm_Unlock(L"test");
+}
+
+} // namespace
+} // namespace engine_test

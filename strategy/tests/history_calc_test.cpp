@@ -139,3 +139,29 @@ TEST_F(HistoryRecalcTest, LivePassesDoNotWaitForTheDownload) {
 
 } // namespace
 } // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+TEST_F(EngineTest, AViewThatHoldsTenThousandBarsIsNotLoadedAgain) {
+    ASSERT_EQ(Pm_CreateIndicatorFun(2, 0xD400, nullptr, kProbe, ""), 0);
+    const std::string key = Pm_ModifyDataToPolicy(0xD400, 0, 60, 3, 1e8, "rb2405");
+    const auto day = refdata_test::MinuteBars("rb2405", "20240409000000", 10000);
+    store_->AddHisData(key, day.data(), 9999, false);
+    ASSERT_TRUE(Pm_RecalcPolicyFromStore(2, 0xD400, 0));
+    ASSERT_EQ(Pm_GetViewBarCount(0xD400), 9999);
+    // Kind 1 with a time: the day before. 9999 bars: loaded and recalculated again.
+    EXPECT_EQ(Pm_UseHisCalPolicyFromKbarNum(Fun_ParseDateCompact("20240410"), 0, 1, 0xD400), "20240409");
+    EXPECT_EQ(Executions(0xD400, 0), 9999); // kind 1 has no entry here: nothing recalculated
+    Pm_UseHisCalPolicyFromKbarNum(0, 0, 2, 0xD400);
+    EXPECT_EQ(Executions(0xD400, 0), 2 * 9999);
+    store_->AddHisData(key, day.data() + 9999, 1, false);
+    Pm_RecalcPolicyFromStore(2, 0xD400, 0);
+    const double before = Executions(0xD400, 0);
+    Pm_UseHisCalPolicyFromKbarNum(0, 0, 2, 0xD400);
+    EXPECT_EQ(Executions(0xD400, 0), before); // 10000 bars: left alone
+    EXPECT_EQ(Pm_UseHisCalPolicyFromKbarNum(0, 0, 2, 0), "");
+}
+
+} // namespace
+} // namespace engine_test

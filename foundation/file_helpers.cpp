@@ -26,8 +26,10 @@ std::string TemporaryPathFor(const std::string& fullPath) {
 bool ReplaceWith(const std::string& temporary, const std::string& fullPath) {
     std::error_code ec;
     fs::rename(temporary, fullPath, ec);
-    if (ec) fs::remove(temporary, ec);
-    return !ec;
+    if (!ec) return true;
+    std::error_code ignored; // the rename's failure is the answer, whatever the clean-up gives
+    fs::remove(temporary, ignored);
+    return false;
 }
 
 struct GzCloser {

@@ -1,49 +1,57 @@
 #include "marketstore/kline_create.h"
 
-#include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
+#include <memory>
+#include <new>
+#include <string_view>
 #include <vector>
 
-#include "marketstore/bar_record.h"
-#include "refdata/history_files.h"
+#include "foundation/file_helpers.h"
+#include "foundation/log_writer.h"
+#include "foundation/request_paths.h"
+#include "marketstore/kline.h"
+#include "marketstore/kline_store.h"
 
 namespace {
-std::mutex& KlineLock() {
-    static std::mutex lock;
-    return lock;
-}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 } // namespace
 
 bool Kline_CreatKbarData(const std::string& code, int periodSeconds, const std::string& source,
                          const std::string& target) {
-    std::lock_guard guard(KlineLock());
+    std::lock_guard guard(Kline_StoreLock());
     std::error_code ec;
     const auto size = std::filesystem::file_size(source, ec);
     if (ec || periodSeconds <= 0) return false;
-    std::vector<BarRecord> bars(size / sizeof(BarRecord));
-    {
-        std::ifstream in(source, std::ios::binary);
-        in.read(reinterpret_cast<char*>(bars.data()),
-                static_cast<std::streamsize>(bars.size() * sizeof(BarRecord)));
-        bars.resize(static_cast<std::size_t>(in.gcount()) / sizeof(BarRecord));
+    const std::size_t n = static_cast<std::size_t>(size / sizeof(BarRecord));
+    std::vector<BarRecord> buffer;
+    try {
+        buffer.resize(n + 1);
+    } catch (const std::bad_alloc&) {
+        File_Log("Kline_CreatKbarData", "数据申请出错!");
+        return false;
     }
-    std::vector<BarRecord> series;
-    double slot = -1;
-    for (BarRecord bar : bars) {
-        BarRecord_SetCode(bar, code.substr(0, sizeof bar.code - 1));
-        const double start = std::floor(bar.time / periodSeconds) * periodSeconds;
-        if (!series.empty() && start == slot) {
-            Data_JoinBar(series.back(), bar);
-        } else {
-            bar.time = start;
-            series.push_back(bar);
-            slot = start;
+    KLine series(code, periodSeconds, kPriceLast, Data_GetMarketEdition());
+    {
+        const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(source.c_str(), "rb"));
+        if (!in) return false;
+        const std::size_t chunk = n > 0 ? n : 1;
+        for (;;) {
+            const std::size_t got = std::fread(buffer.data(), sizeof(BarRecord), chunk, in.get());
+            if (got == 0) break;
+            for (std::size_t i = 0; i < got; ++i) {
+                BarRecord& bar = buffer[i];
+                BarRecord_SetCode(bar, code.substr(0, sizeof bar.code - 1));
+                series.OnBar(bar);
+            }
         }
     }
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(series.data()),
-              static_cast<std::streamsize>(series.size() * sizeof(BarRecord)));
-    return static_cast<bool>(out);
+    const std::vector<BarRecord>& bars = series.LiveBars();
+    const std::size_t count = std::min(bars.size(), n);
+    return File_WriteWholeAtomic(
+        target, std::string_view(reinterpret_cast<const char*>(bars.data()), count * sizeof(BarRecord)));
 }

@@ -235,6 +235,16 @@ TEST_F(FileHelpersTest, FailedCopyLeavesTheTargetAsItWas) {
     EXPECT_EQ(File_CopyFileRaw(PathOf("no/folder/target.dat"), PathOf("update/whole.zep")), -1);
 }
 
+TEST_F(FileHelpersTest, AtomicWriteOverAFolderFailsAndLeavesNoTemporary) {
+    std::filesystem::create_directories(PathOf("update/taken"));
+    EXPECT_FALSE(File_WriteWholeAtomic(PathOf("update/taken"), "bars"));
+    EXPECT_TRUE(std::filesystem::is_directory(PathOf("update/taken")));
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf("update")))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    EXPECT_TRUE(File_WriteWholeAtomic(PathOf("update/free.dat"), "bars"));
+    EXPECT_EQ(ReadFile("update/free.dat"), "bars");
+}
+
 TEST_F(FileHelpersTest, FileSizeLogsAnUnopenableFile) {
     WriteFile("update/sized.bin", std::string(12345, 'b'));
     EXPECT_EQ(Formula_FileSize(PathOf("update/sized.bin")), 12345);

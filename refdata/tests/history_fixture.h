@@ -75,6 +75,11 @@ protected:
         RefdataTest::SetUp();
         std::filesystem::remove_all(File("hisdata"));
         std::filesystem::remove_all(File("system/reback"));
+        // The K-line store lays derived bars out by the trading-time rules.
+        for (const char* name : {"tradingtimerule.json", "tradingtimerule2015.json"})
+            std::filesystem::copy_file(std::string(SUITE_SOURCE_DIR) + "/tools/fixtures/update/" + name,
+                                       File(std::string("update/") + name),
+                                       std::filesystem::copy_options::overwrite_existing);
     }
 };
 

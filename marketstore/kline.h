@@ -1,0 +1,113 @@
+#pragma once
+
+// One K-line series: the bars of one contract at one period, built from live ticks by one
+// price kind, beside a list of history bars. The series has no lock: its owner serialises
+// every call (the K-line store under its lock, a strategy model on its own thread).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "marketstore/bar_record.h"
+#include "marketstore/bar_time_keys.h"
+
+// Which value of a tick a bar follows.
+enum KlinePriceKind : std::int32_t {
+    kPriceAsk = 1,
+    kPriceBid = 2,
+    kPriceLast = 3,
+    kPriceVolumeChange = 4,
+    kPriceAskVolume = 5,
+    kPriceBidVolume = 6,
+};
+
+class KLine {
+public:
+    // `market` non-zero: a tick whose total volume did not change still moves the bar.
+    KLine(const std::string& code, std::int32_t period, std::int32_t priceKind, std::int32_t market);
+
+    // Live intake of a bar made from a tick (cumulative volume, level-1 quotes).
+    void OnTick(const BarRecord& bar);
+    // Intake of a bar of another period (conversion of bar files).
+    void OnBar(const BarRecord& bar);
+    // History batches, oldest first: AddHisData takes a batch wholly older than the history
+    // held, AddHisDataFix one that starts before it.
+    void AddHisData(const BarRecord* bars, std::int32_t n);
+    void AddHisDataFix(const BarRecord* bars, std::int32_t n);
+    // Back to the created state (texts, period, price kind and market flag kept).
+    void Reset();
+    // Forgets the bar-time layout only, so the next time lays it out anew.
+    void reset_code_time();
+
+    // Makes sure the layout covers `time`; false when the time belongs to no bar.
+    bool make_code_time(std::int32_t period, std::int64_t time, bool live);
+    bool find_code_time(std::int64_t time, std::int64_t& barTime, std::int64_t& from, std::int64_t& to);
+
+    const std::string& Code() const { return m_strCode; }
+    const std::string& DataCode() const { return m_strDataCode; }
+    const std::string& Exchange() const { return m_strExchange; }
+    const std::string& Product() const { return m_strProduct; }
+    std::int32_t Period() const { return m_nPeriod; }
+    const std::vector<BarRecord>& LiveBars() const { return m_KLine_Vec; }
+    std::vector<BarRecord>& LiveBarsForUpdate() { return m_KLine_Vec; }
+    const std::vector<BarRecord>& HistoryBars() const { return m_KLine_his_data; }
+    std::vector<BarRecord>& HistoryBarsForUpdate() { return m_KLine_his_data; }
+    const CodeTimeMap& CodeTimes() const { return m_codeTimeMap; }
+    // Bytes the series holds beyond its own object (bars and layout), for memory figures.
+    std::size_t HeapBytes() const;
+
+private:
+    void update_k_bar(std::int64_t t, std::int64_t delta, std::int64_t interest, double value, double ask,
+                      double bid);
+    void update_k_bar_ohlc(std::int64_t t, std::int64_t volume, std::int64_t interest, double open, double close,
+                           double high, double low, double ask, double bid);
+    bool insert_k_bar(std::int64_t barTime, std::int64_t delta, std::int64_t interest, double value);
+    bool LastBarHasTime(std::int64_t barTime) const;
+
+    std::string m_strExchange;
+    std::string m_strCode;
+    std::string m_strProduct;
+    std::string m_strDataCode;
+    std::int32_t m_nPeriod;
+    std::int32_t m_nPriceKind;
+    std::int32_t m_nMarket;
+    std::vector<BarRecord> m_KLine_Vec;      // live bars, oldest first
+    std::vector<BarRecord> m_KLine_his_data; // history bars, newest first
+    std::int64_t m_tHisOldest = 0;
+    std::int64_t m_tHisNewest = 0;
+    CodeTimeMap m_codeTimeMap;
+    std::int64_t m_tCodeTimeDay = 0;
+    std::int64_t m_tBarEnd = 0;
+    std::int64_t m_nLastVolume = -1;
+};
+
+// What the store reads and writes of a formula data-source record: its series key, contract,
+// period, bar list (history first), history count and new-bars flag.
+struct KlineDataSource {
+    std::string key;
+    std::string code;
+    std::int32_t period = 0;
+    std::vector<BarRecord> bars;
+    std::int32_t historyCount = 0;
+    std::uint8_t newBars = 0;
+};
+
+// The store's entry: one series, shared by reference count.
+struct KLineHolder {
+    std::unique_ptr<KLine> series;
+    std::int32_t refCount = 1;
+    std::int32_t period = 0;
+    std::string code;
+    std::int32_t kind = 0;
+    std::int32_t market = 0;
+
+    // Fills the record with the history bars (oldest first) and then the live bars; the newest
+    // history bar is joined with or dropped for the live bars it overlaps.
+    void MergeToDataSource(KlineDataSource& record);
+};
+
+// The live bars a bound record lacks, into `out`; false when the record is of another period
+// or code or the series has no live bars. The record's new-bars flag tells whether `out` is to
+// be appended (1) or replaces the record's last bar (0).
+bool Kline_UpdateBoundBars(const KLine& series, KlineDataSource& record, std::vector<BarRecord>& out);

@@ -74,7 +74,7 @@ void FetchFiles(SeriesLoad& load, std::int32_t bars, const std::string& start, c
     else
         Data_GetMainPlaybackData(count, letter, end, wanted, load.files, progress, load.code);
     if (const auto store = Pm_KlineStore()) {
-        const std::string own = store->WriteDataDirFile(load.seriesKey);
+        const std::string own = store->WriteDataDirFile(load.code, load.period);
         if (!own.empty()) load.files.push_back(own);
     }
 }

@@ -1,8 +1,12 @@
 #include "strategy/progress_map.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <mutex>
+
+#include "foundation/log_writer.h"
+#include "marketstore/bar_record.h"
 
 namespace {
 // Download threads add while the engine's window reads: the map is locked.
@@ -25,4 +29,23 @@ ProgressEntry Pm_GetProgress(std::int32_t key) {
     std::lock_guard guard(g_progressLock);
     auto it = g_progress.find(key);
     return it == g_progress.end() ? ProgressEntry{} : it->second;
+}
+
+void Pm_ScaleMapCount(std::int32_t key, double ratio) {
+    std::lock_guard guard(g_progressLock);
+    ProgressEntry& entry = g_progress[key];
+    if (entry.maximum == 0) return;
+    const int percent = static_cast<int>(ratio * 100);
+    entry.current = percent <= 100 ? static_cast<std::int32_t>(entry.maximum * ratio) : entry.maximum;
+}
+
+std::int32_t Pm_CalMaxProgress(const std::vector<std::string>& files) {
+    if (files.empty()) return -1;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(files.back(), ec);
+    if (ec) {
+        File_Log("Pm_CalMaxProgress", "文件%s出错\r\n", files.back().c_str());
+        return 0;
+    }
+    return static_cast<std::int32_t>(size / sizeof(BarRecord) * files.size());
 }

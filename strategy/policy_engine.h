@@ -1,0 +1,81 @@
+#pragma once
+
+// The strategy engine's core: every formula loaded in the process, by view. Entries keep their
+// position in the view for the life of the view; a released entry stays as a dead entry. One
+// recursive engine lock guards the tables and every formula held in them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "strategy/policy_info.h"
+
+// Resets the engine; `hostTag` ("main", "script", "eval", "Optimize") names the copies.
+bool Pm_Init(const std::string& hostTag);
+// Releases every entry of every view, then deletes the private copies.
+bool Pm_Release();
+
+// Loads the plug-in at `dllPath` (relative to the program folder, below system/formula/) or the
+// K-line pseudo entry ("K线") into the view. The position of the new entry; -1 for an empty
+// path, a plug-in that cannot be copied or loaded or lacks an export; -2 for an engine version
+// other than "V1.1" or a failed creation. `id` gets the entry id (not for "K线").
+int Pm_CreateIndicatorFun(std::int32_t kind, ViewKey key, std::int32_t* id, const std::string& dllPath,
+                          const std::string& typeName);
+int Pm_CreateIndicator(std::int32_t kind, ViewKey key, std::int32_t idSlot, const std::string& dllPath,
+                       const std::string& typeName);
+int Pm_CreatePolicy(const std::string& dllPath, ViewKey key, std::int32_t kind);
+void Pm_ReleasePolicy(ViewKey key, int position);
+void Pm_ReleasePolicyFun(ViewKey key, int position);
+
+void Pm_Lock(const wchar_t* caller);
+void Pm_Unlock(const wchar_t* caller);
+
+// Holds the engine lock for a scope.
+class PmLockGuard {
+public:
+    explicit PmLockGuard(const wchar_t* caller) : caller_(caller) { Pm_Lock(caller_); }
+    ~PmLockGuard() { Pm_Unlock(caller_); }
+    PmLockGuard(const PmLockGuard&) = delete;
+    PmLockGuard& operator=(const PmLockGuard&) = delete;
+
+private:
+    const wchar_t* caller_;
+};
+// The part after the last "\" or "/"; empty when there is none.
+std::string Pm_GetFileName(const std::string& path);
+
+// The trading core's three callbacks (order, sound, trade information); until they are
+// installed orders are refused (0), sounds answer the flag and queries 0. The engine passes the
+// id of the entry that is running, never the one a formula names.
+void Pm_SetTradeCallbacks(decltype(FormulaHostCallbacks::tradeOrder) tradeOrder,
+                          decltype(FormulaHostCallbacks::playSound) playSound,
+                          decltype(FormulaHostCallbacks::getTradeInfo) getTradeInfo);
+// The host record every formula receives.
+FormulaHostContext* Pm_HostContext();
+
+// The description block of the entry, built from the formula on first use; null when the view
+// or the entry does not exist. Its data references point into the formula: read them under
+// Pm_Lock, or take a snapshot.
+IndicatorInfo* Pm_GetIndicatorInfo(ViewKey key, int position);
+
+// A copy of an entry's description and of its line outputs, taken under the engine lock, for
+// readers on other threads.
+struct IndicatorSnapshot {
+    std::string name;
+    std::vector<std::string> outputNames;
+    std::vector<std::vector<PlotPoint>> lines; // per output; empty for other styles
+    std::vector<std::pair<std::string, double>> parameters;
+};
+bool Pm_SnapshotIndicator(ViewKey key, int position, IndicatorSnapshot& out);
+
+// Read access for the engine's own parts and tests: the entry, or null; the caller holds the
+// engine lock while it uses it.
+PolicyInfo* Pm_FindEntry(ViewKey key, int position);
+// Positions of the live entries of the view (a copy).
+std::vector<int> Pm_LivePositions(ViewKey key);
+bool Pm_HasView(ViewKey key);
+std::vector<ViewKey> Pm_ViewKeys();
+// The id of the entry whose formula this thread is running, 0 when none.
+std::int32_t Pm_RunningPolicyId();
+// Runs the entry's Execute with its id as the running one.
+void Pm_RunExecute(PolicyInfo& entry);

@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include <map>
+#include <mutex>
+
 #include "foundation/log_writer.h"
 #include "platform/clock.h"
 #include "trading/broker_queues.h"
 #include "trading/command_sender.h"
+#include "trading/last_quote.h"
 #include "trading/trade_env.h"
 #include "trading/trading_core.h"
 
@@ -160,6 +164,77 @@ std::int32_t Trade_OrderCancel(std::int32_t orderRef, const std::string& orderSy
 
 void Trade_SetMarginRate(const MarginRate& rate) {
     Trade_Core().books.SetMarginRate(rate.InstrumentID, rate);
+}
+
+namespace {
+
+std::mutex& ReOrderLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::map<std::int32_t, std::int32_t>& ReOrderCounts() {
+    static std::map<std::int32_t, std::int32_t> counts;
+    return counts;
+}
+
+} // namespace
+
+void Trade_SetReOrderCount(std::int32_t orderRef, std::int32_t count) {
+    std::lock_guard guard(ReOrderLock());
+    ReOrderCounts()[orderRef] = count;
+}
+
+std::int32_t Trade_GetReOrderCount(std::int32_t orderRef) {
+    std::lock_guard guard(ReOrderLock());
+    auto it = ReOrderCounts().find(orderRef);
+    return it == ReOrderCounts().end() ? 0 : it->second;
+}
+
+void Trade_ClearOrderRefMap() {
+    std::lock_guard guard(ReOrderLock());
+    ReOrderCounts().clear();
+}
+
+std::int32_t Trade_ReOrder(std::int32_t orderRef) {
+    File_Log("Trade_ReOrder", "==================重新发单 orderRef=%d=============", orderRef);
+    TradeListClass entry;
+    if (!Trade_Core().books.GetTradeListObj(g_tradeEnv.load(), orderRef, "", entry) || entry.SurplusVolume == 0) {
+        File_Log("Trade_ReOrder", "重发剩余量为0,不重发");
+        return -1;
+    }
+    const TradeVar& old = entry.m_tradeVar;
+    TradeVar order;
+    order.strCode = entry.m_tradeVar.strCode;
+    order.tradeDirection = old.tradeDirection;
+    order.strMemo = old.strMemo;
+    order.policyId = old.policyId;
+    order.strPolicyId = old.strPolicyId;
+    order.vol = entry.SurplusVolume;
+    order.addPrice = old.addPrice != 0 ? old.addPrice : 3;
+    BarRecord quote;
+    Trade_GetLastQuote(quote, order.strCode);
+    // A buy re-sent from the bid would sit below the market again: buys start from the ask.
+    const bool buy = order.tradeDirection == DIR_OPEN_LONG || order.tradeDirection == DIR_CLOSE_SHORT;
+    order.price = buy ? quote.askPrice : quote.bidPrice;
+    order.conditionType = kConditionImmediate;
+    if (TradeOrder(order) != TRADE_OK) return -1;
+    File_Log("Trade_ReOrder",
+             ">>>>>>>>重新发出价格=%.2f orderRef=%d 当前价格=%.2f sellPrice=%.2f buyPrice=%.2f addPrice=%.2f",
+             order.price, order.orderRef, quote.close, quote.askPrice, quote.bidPrice, order.addPriceValue);
+    return order.orderRef;
+}
+
+void Trade_CancelAndReOrder(std::int32_t orderRef, const char* caller) {
+    const std::int32_t count = Trade_GetReOrderCount(orderRef);
+    if (count == 0) return;
+    File_Log("Trade_CancelAndReOrder", "%s,撤单后重新发单", caller);
+    TradeListClass entry;
+    if (!Trade_Core().books.GetTradeListObj(g_tradeEnv.load(), orderRef, "", entry) || entry.cancelFlag != 3) return;
+    const std::int32_t newRef = Trade_ReOrder(orderRef);
+    if (newRef == -1) return;
+    std::lock_guard guard(ReOrderLock());
+    ReOrderCounts().erase(orderRef);
+    ReOrderCounts()[newRef] = count;
 }
 
 void Trade_InstallRealOrderRouting() {

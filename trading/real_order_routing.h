@@ -28,5 +28,16 @@ std::int32_t Trade_OrderCancel(std::int32_t orderRef, const std::string& orderSy
 
 void Trade_SetMarginRate(const MarginRate& rate);
 
+// The re-send table: how often a cancelled strategy order is to be sent again, by reference.
+void Trade_SetReOrderCount(std::int32_t orderRef, std::int32_t count);
+std::int32_t Trade_GetReOrderCount(std::int32_t orderRef);
+void Trade_ClearOrderRefMap();
+// Sends the rest of a cancelled order again at the newest price: buys from the ask, sells from
+// the bid, with the old chase (3 ticks when it had none). The new reference, or -1.
+std::int32_t Trade_ReOrder(std::int32_t orderRef);
+// After a confirmed cancel: re-sends when the table asks for it and the order's cancel flag is 3,
+// moving the count to the new reference.
+void Trade_CancelAndReOrder(std::int32_t orderRef, const char* caller);
+
 // Installs the routing as the trading core's real-account hook.
 void Trade_InstallRealOrderRouting();

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include "marketstore/tick_store.h"
+#include "platform/clock.h"
 
 #include "trading/broker_queues.h"
 #include "trading/tests/fake_instruments.h"
@@ -127,6 +131,62 @@ TEST_F(RealOrderRoutingTest, AWorkingOrderIsCancelledOnce) {
     EXPECT_EQ(commands[0].orderRef, order.orderRef);
     Trade_OrderCancel(12345, "1"); // unknown order: nothing
     EXPECT_TRUE(Drain().empty());
+}
+
+} // namespace
+
+namespace {
+
+// A cancelled strategy order marked for a re-send goes out again with its rest, buys from the
+// ask and sells from the bid, the chase added, and the re-send count moves to the new order.
+TEST(RealOrderReSend, TheRestGoesOutAgainAtTheNewestPrice) {
+    auto instruments = std::make_shared<FakeInstruments>();
+    instruments->records["rb2505"].minChange = 1;
+    Trade_InstallCore(instruments);
+    g_tradeEnv.store(ENV_REAL);
+    Trade_InstallRealOrderRouting();
+    Trade_Core().books.SetPositionsLoaded(true);
+    Trade_Core().books.SetOrdersLoaded(true);
+    TradeCommand drop;
+    while (Trade_CommandQueue().TryPop(drop)) {
+    }
+    const std::string key = Tv_SubHqListData("rb2505", 77);
+    TickRecord tick;
+    std::memset(&tick, 0, sizeof tick);
+    TickRecord_SetText(tick.code, "rb2505");
+    tick.time = static_cast<double>(platform::NowSeconds());
+    tick.last = tick.open = 3500;
+    tick.bidPrice[0] = 3499;
+    tick.askPrice[0] = 3501;
+    tick.bidVolume[0] = tick.askVolume[0] = 10;
+    Tv_TickStore().OnDataDepth(tick);
+
+    for (const auto& [direction, base] : {std::pair{DIR_OPEN_LONG, 3501.0 + 3}, std::pair{DIR_OPEN_SHORT, 3499.0 - 3}}) {
+        TradeVar order;
+        order.strCode = "rb2505";
+        order.tradeDirection = direction;
+        order.vol = 3;
+        order.price = 3400;
+        order.strMemo = "model";
+        ASSERT_EQ(Trade_TradeVarToCommand(order), TRADE_OK);
+        Trade_CommandQueue().TryPop(drop);
+        Trade_Core().books.SetCancelFlag(ENV_REAL, order.orderRef, 3);
+        Trade_SetReOrderCount(order.orderRef, 2);
+        Trade_CancelAndReOrder(order.orderRef, "test");
+        TradeCommand again;
+        ASSERT_TRUE(Trade_CommandQueue().TryPop(again));
+        EXPECT_EQ(again.volume, 3);
+        EXPECT_DOUBLE_EQ(again.price, base);
+        EXPECT_NE(again.orderRef, order.orderRef);
+        EXPECT_EQ(Trade_GetReOrderCount(again.orderRef), 2);
+        EXPECT_EQ(Trade_GetReOrderCount(order.orderRef), 0);
+    }
+    // Without a count nothing is sent again.
+    Trade_CancelAndReOrder(4242, "test");
+    EXPECT_FALSE(Trade_CommandQueue().TryPop(drop));
+    Tv_UnSubHqListData(77, key);
+    Trade_ClearOrderRefMap();
+    g_tradeEnv.store(ENV_NONE);
 }
 
 } // namespace

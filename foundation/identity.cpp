@@ -68,3 +68,9 @@ void UserIdentity::SetQuoteFrontIndex(int index) {
     std::lock_guard lock(Current().mutex);
     Current().quoteFrontIndex = index;
 }
+
+int Sys_GetUserIdKind(const std::string& userId) {
+    if (!userId.empty() && userId[0] == 'K') return 0;
+    if (!userId.empty() && userId[0] == 'A' && (userId.size() < 3 || userId[2] != '1')) return 0;
+    return 1;
+}

@@ -21,3 +21,7 @@ public:
     static int GetQuoteFrontIndex();
     static void SetQuoteFrontIndex(int index);
 };
+
+// Recording kind of a user id: 0 for ids that begin with 'K', and for ids that begin with 'A'
+// whose third character is not '1'; 1 for every other id.
+int Sys_GetUserIdKind(const std::string& userId);

@@ -177,6 +177,12 @@ bool SQLite::GetFieldValue(int n, int& out) {
     return true;
 }
 
+bool SQLite::GetFieldDouble(int n, double& out) {
+    if (n < 0 || n >= fieldNum_) return false;
+    out = (stmt_ != nullptr && rowFlag_) ? sqlite3_column_double(stmt_, n) : 0.0;
+    return true;
+}
+
 std::wstring SQLite::GetLastErrorText() const {
     if (db_ == nullptr || sqlite3_errcode(db_) == SQLITE_OK) return {};
     const auto* text = static_cast<const char16_t*>(sqlite3_errmsg16(db_));

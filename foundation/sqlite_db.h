@@ -59,6 +59,8 @@ public:
     bool GetFieldStringW(int n, std::wstring& out);
     // Column n read as a floating value and truncated toward zero.
     bool GetFieldValue(int n, int& out);
+    // Column n read as a floating value (false, `out` unchanged, beyond the column count).
+    bool GetFieldDouble(int n, double& out);
 
     // The connection's last error message, empty when there is none.
     std::wstring GetLastErrorText() const;

@@ -128,16 +128,21 @@ bool File_DelFileOnce(const std::string& resourceFolder, const std::string& targ
     if (!(templateWrite > copyCreation)) return false;
     File_Log(kTag, "strResourcePath=%s 有更新,需要删除新的文件", resourceFolder.c_str());
     // The copy holds the user's rows: it is set aside, never deleted.
-    const std::string copy = File_GetFullPath(targetFolder + fileName);
-    const std::string aside = copy + "." + UtcText(std::time(nullptr), "%Y%m%d%H%M%S") + ".old";
-    std::error_code ec;
-    fs::rename(copy, aside, ec);
-    if (ec) {
-        File_Log(kTag, "%s 无法改名,保留原文件", copy.c_str());
-        return false;
-    }
+    const std::string aside = File_MoveAside(File_GetFullPath(targetFolder + fileName));
+    if (aside.empty()) return false;
     if (setAside != nullptr) *setAside = aside;
     return true;
+}
+
+std::string File_MoveAside(const std::string& fullPath) {
+    const std::string aside = fullPath + "." + UtcText(std::time(nullptr), "%Y%m%d%H%M%S") + ".old";
+    std::error_code ec;
+    fs::rename(fullPath, aside, ec);
+    if (ec) {
+        File_Log("File_MoveAside", "%s 无法改名,保留原文件", fullPath.c_str());
+        return {};
+    }
+    return aside;
 }
 
 std::string File_RefreshFromTemplate(const std::string& resourceFolder, const std::string& targetFolder,

@@ -28,6 +28,10 @@ std::string File_CopyResourceToDir(const std::string& resourceFolder, const std:
 bool File_DelFileOnce(const std::string& resourceFolder, const std::string& targetFolder,
                       const std::string& fileName, std::string* setAside = nullptr);
 
+// Renames the file (a full path) to "<name>.<UTC time>.old" in its folder; the new full path,
+// empty (and a log line) when it cannot be renamed.
+std::string File_MoveAside(const std::string& fullPath);
+
 // Copies the template when the copy is missing or older, carrying the rows of an older copy into
 // the new one. The full target path, empty when no copy could be made.
 std::string File_RefreshFromTemplate(const std::string& resourceFolder, const std::string& targetFolder,

@@ -2,6 +2,7 @@
 
 #include "foundation/request_paths.h"
 #include "refdata/instrument_info.h"
+#include "refdata/user_requests.h"
 
 bool CatalogueInstrumentSource::GetInstrument(const std::string& code, InstrumentRecord& out) const {
     InstrumentRecord record;
@@ -21,6 +22,26 @@ std::string CatalogueInstrumentSource::GetProductCode(const std::string& code) c
 
 int CatalogueInstrumentSource::BrokerKind() const {
     return Data_GetMarketEdition();
+}
+
+std::string CatalogueInstrumentSource::GetUserId() const {
+    return CFuturesInstrumentInfo::GetUserId();
+}
+
+bool CatalogueInstrumentSource::IsValidTradeDay(const std::string& code, std::int64_t date) const {
+    return CFuturesInstrumentInfo::IsValidTradeDay(code, date);
+}
+
+bool CatalogueInstrumentSource::IsInTradeTime(const std::string& code, std::int64_t time) const {
+    return CFuturesInstrumentInfo::IsInTradeTime(code, time);
+}
+
+std::string CatalogueInstrumentSource::GetRealCode(const std::string& code) const {
+    return CFuturesInstrumentInfo::GetRealCode(code);
+}
+
+void CatalogueInstrumentSource::GetServerOrders(std::vector<std::string>& list, int env, int kind) const {
+    Data_GetServerOrders(list, env, 0, kind, "");
 }
 
 double Trade_PointValue(const InstrumentRecord& record) {

@@ -2,7 +2,7 @@
 
 std::atomic<std::int32_t> g_tradeEnv{ENV_NONE};
 
-std::atomic<std::uint8_t> g_bSaveTradeRecords{1};
+std::atomic<std::uint8_t> g_bSaveTradeRecords{0};
 std::atomic<std::uint8_t> g_bTradeNotify{1};
 std::atomic<std::uint8_t> g_bFastPlayback{0};
 std::atomic<std::uint8_t> g_bTradeListChanged{0};

@@ -10,6 +10,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 #include "platform/process.h"
+#include "trading/trade_db.h"
 
 using namespace trade_book;
 
@@ -30,7 +31,7 @@ void PlaySound(int n) {
 } // namespace
 
 TradeListManager::TradeListManager(std::shared_ptr<const TradeInstrumentSource> instruments)
-    : m_instruments(std::move(instruments)) {
+    : m_instruments(std::move(instruments)), m_tradeDb(nullptr) {
     for (auto& book : m_books)
         book = std::make_unique<EnvBook>();
     ResetAll();
@@ -49,8 +50,14 @@ bool TradeListManager::Instrument(const std::string& code, InstrumentRecord& out
     return m_instruments->GetInstrument(code, out);
 }
 
+void TradeListManager::SetTradeDb(TradeDbClass* db) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_tradeDb = db;
+}
+
 void TradeListManager::ResetAll() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_positionsLoaded = m_ordersLoaded = m_positionsImported = false;
     for (auto& book : m_books) {
         book->orders.clear();
         book->refIndex.clear();
@@ -271,6 +278,10 @@ bool TradeListManager::ModifyData(std::int32_t env, const TradeListClass& event)
             else
                 AddPositionToMap(env, t, fillIndex);
             File_Log("TradeListManager::ModifyData", "结算结束,存入数据库");
+            TradeListClass& stored = book.fills.back();
+            if (m_tradeDb != nullptr) m_tradeDb->DbSaveOneTradeRecord(stored);
+            // A fill without a memo got the foreign-fill memo: the order shows it too.
+            t.m_tradeVar.strMemo = stored.m_tradeVar.strMemo;
             PlaySound(3);
             if (t.tradeStatus == STATUS_FILLED) book.cancelIndex.erase(t.OrderRef);
             CalTotalMargin(env);
@@ -414,6 +425,85 @@ void TradeListManager::ReadFillData(std::int32_t env, std::vector<TradeListClass
     out.insert(out.end(), book.fills.begin(), book.fills.end());
 }
 
+bool TradeListManager::DelOptionList(const std::string& guid) {
+    const std::int32_t env = g_tradeEnv.load();
+    if (!Trade_IsListEnv(env)) return true;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    EnvBook& book = Book(env);
+    auto it = book.guidIndex.find(guid);
+    if (it == book.guidIndex.end()) return true;
+    TradeListClass& t = book.orders[it->second];
+    t.tradeStatus = STATUS_CANCELLED;
+    File_Log("TradeListManager::DelOptionList", "删除条件单=%s", t.m_tradeVar.strMemo.c_str());
+    return true;
+}
+
+bool TradeListManager::EnableOptionVar(const std::string& guid, bool enable) {
+    const std::int32_t env = g_tradeEnv.load();
+    if (!Trade_IsListEnv(env)) return true;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    EnvBook& book = Book(env);
+    auto it = book.guidIndex.find(guid);
+    if (it != book.guidIndex.end())
+        book.orders[it->second].tradeStatus = enable ? STATUS_WORKING : STATUS_DISABLED;
+    return true;
+}
+
+bool TradeListManager::ModifyOptionVar(const TradeVar& order) {
+    const std::int32_t env = g_tradeEnv.load();
+    if (!Trade_IsListEnv(env)) return true;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    EnvBook& book = Book(env);
+    auto it = book.guidIndex.find(order.strGuid);
+    if (it == book.guidIndex.end()) return true;
+    TradeListClass& t = book.orders[it->second];
+    t.vol = t.SurplusVolume = order.vol;
+    const double createTime = t.m_tradeVar.createTime;
+    t.m_tradeVar = order;
+    t.m_tradeVar.createTime = createTime;
+    t.strMemo = order.strMemo;
+    t.tradeStatus = STATUS_WORKING;
+    return true;
+}
+
+std::vector<std::string> TradeListManager::DelPositionLinkOptionList(const TradeVar& order) {
+    std::vector<std::string> guids;
+    const std::int32_t env = g_tradeEnv.load();
+    if (!Trade_IsListEnv(env)) return guids;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    auto& links = Book(env).links;
+    auto it = links.find(LinkKey(order.strCode, order.tradeDirection));
+    if (it == links.end()) return guids;
+    for (const auto& [guid, flag] : it->second)
+        guids.push_back(guid);
+    it->second.clear();
+    return guids;
+}
+
+void TradeListManager::DelAllLimitOrderData() {
+    const std::int32_t env = g_tradeEnv.load();
+    if (!Trade_IsListEnv(env)) return;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    EnvBook& book = Book(env);
+    for (const auto& [guid, p] : book.guidIndex) {
+        const TradeListClass& t = book.orders[p];
+        if (t.tradeStatus != STATUS_CANCELLED && t.m_tradeVar.drawOrderType != kDrawOrderNone)
+            t.m_tradeVar.PushDrawLineOrder();
+    }
+    book.guidIndex.clear();
+}
+
+bool TradeListManager::ChangeEntry(std::int32_t env, std::int32_t orderRef,
+                                   const std::function<void(TradeListClass&)>& change) {
+    if (!Trade_IsListEnv(env)) return false;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    EnvBook& book = Book(env);
+    auto it = book.refIndex.find(orderRef);
+    if (it == book.refIndex.end()) return false;
+    change(book.orders[it->second]);
+    return true;
+}
+
 void TradeListManager::ClearEnvData(std::int32_t env) {
     if (!Trade_IsListEnv(env)) return;
     File_Log("TradeListManager::ClearEnvData",
@@ -421,4 +511,48 @@ void TradeListManager::ClearEnvData(std::int32_t env) {
     // Under the lock: worker threads may still be applying events to this environment.
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     Book(env).ClearLists();
+    m_positionsLoaded = m_ordersLoaded = m_positionsImported = false;
+}
+
+void TradeListManager::SyncCodePositionInfo() {
+    const std::int32_t env = g_tradeEnv.load();
+    if (!Trade_IsListEnv(env)) return;
+    std::vector<std::pair<std::string, std::array<std::int32_t, 2>>> volumes;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        for (const auto& [code, records] : Book(env).positions)
+            volumes.push_back({code, {records[kLong].vol, records[kShort].vol}});
+    }
+    // The position-count lock is taken with no other lock held.
+    for (const auto& [code, vol] : volumes)
+        Trade_ChangeCodePositionInfo(code, [&, longVol = vol[0], shortVol = vol[1]](CodePositionInfo& info) {
+            if (longVol > 0) info.todayLongPosition = info.todayLongCanUsePosition = longVol;
+            if (shortVol > 0) info.todayShortPosition = info.todayShortCanUsePosition = shortVol;
+        });
+}
+
+void TradeListManager::SetPositionsLoaded(bool loaded) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_positionsLoaded = loaded;
+}
+
+void TradeListManager::SetOrdersLoaded(bool loaded) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_ordersLoaded = loaded;
+}
+
+bool TradeListManager::MarkPositionsImported() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    const bool first = !m_positionsImported;
+    m_positionsImported = true;
+    return first;
+}
+
+bool TradeListManager::IsAccountDataReady() const {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_positionsLoaded && m_ordersLoaded;
+}
+
+bool Trade_IsAccountDataReady() {
+    return Trade_GetTradeListManager().IsAccountDataReady();
 }

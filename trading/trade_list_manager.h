@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "trading/code_position_info.h"
 #include "trading/instrument_source.h"
 #include "trading/position_class.h"
 #include "trading/trade_env.h"
@@ -18,6 +20,8 @@
 struct AccountCloseProfit {
     double CloseProfit = 0;
 };
+
+class TradeDbClass;
 
 // The trading core's book of orders, fills, positions and money, one set per environment 0-2.
 // One re-entrant lock guards everything, including every change of the usable volumes.
@@ -30,6 +34,8 @@ public:
     TradeListManager& operator=(const TradeListManager&) = delete;
 
     void ResetAll();
+    // Where fills and curve points are stored; the terminal's trade database unless set.
+    void SetTradeDb(TradeDbClass* db);
 
     // --- Orders ------------------------------------------------------------------------
     std::int32_t AddData(std::int32_t env, TradeVar& order, std::int32_t userRef, bool checkPosition);
@@ -49,6 +55,19 @@ public:
     void ReadOrderData(std::vector<TradeListClass>& out, const std::string& policyKey) const;
     void ReadLimitOrderData(std::vector<TradeListClass>& out) const;
     void ReadFillData(std::int32_t env, std::vector<TradeListClass>& out) const;
+
+    // --- Conditional orders (current environment) --------------------------------------
+    bool DelOptionList(const std::string& guid);
+    bool EnableOptionVar(const std::string& guid, bool enable);
+    bool ModifyOptionVar(const TradeVar& order);
+    // Empties the set of conditional orders linked to the position "<code>_<direction>" of the
+    // record and returns their GUIDs, for the caller to delete everywhere.
+    std::vector<std::string> DelPositionLinkOptionList(const TradeVar& order);
+    // Hands the live chart-line conditional orders to the order-line queue and empties the GUID index.
+    void DelAllLimitOrderData();
+    // Changes the entry of a reference under the lock; false when there is none.
+    bool ChangeEntry(std::int32_t env, std::int32_t orderRef,
+                     const std::function<void(TradeListClass&)>& change);
     void ClearEnvData(std::int32_t env);
     void SetOrderRef(std::int32_t env, std::int32_t next);
     std::int32_t GetOrderRef(std::int32_t env) const;
@@ -60,9 +79,9 @@ public:
                             double& zepCommision, double turnover) const;
     double CalCloseCommision(std::int32_t env, const std::string& code, std::int32_t volume, bool closeToday,
                              double& zepCommision, double turnover) const;
-    // Floating profit at the last price; 2 when a side holds volume, else 0.
+    // Floating profit at the last price of a tick of `tickTime`; 2 when a side holds volume, else 0.
     std::int32_t UpdatePositionInfo(std::int32_t env, const std::string& code, double lastPrice,
-                                    std::int32_t& result);
+                                    std::int32_t& result, std::int64_t tickTime = 0);
     void CalTotalMargin(std::int32_t env);
     void UpdateCodeMargin(const std::string& code);
     void SetStartMoney(double money);
@@ -79,6 +98,17 @@ public:
     void SetCommissionRate(const std::string& key, const CommissionRate& rate);
     void SetMarginRate(const std::string& code, const MarginRate& rate);
     void SetAccountCloseProfit(double closeProfit);
+    double GetAccountCloseProfit() const;
+
+    // --- Real-account import state -----------------------------------------------------
+    // The current environment's position volumes become today's counts of CodePositionInfo.
+    void SyncCodePositionInfo();
+    void SetPositionsLoaded(bool loaded);
+    void SetOrdersLoaded(bool loaded);
+    // Marks the positions as imported; false when they already were since the last clear.
+    bool MarkPositionsImported();
+    // Positions and working orders of the real account are both loaded.
+    bool IsAccountDataReady() const;
 
     struct MoneyFigures {
         double totalProfitLoss = 0, startMoney = 0, totalMoney = 0, dynamicProfitLoss = 0,
@@ -122,9 +152,17 @@ private:
     std::int32_t AppendEntry(EnvBook& book, TradeVar& order, TradeListClass& entry, std::int32_t ref);
 
     std::shared_ptr<const TradeInstrumentSource> m_instruments;
+    TradeDbClass* m_tradeDb;
     mutable std::recursive_mutex m_lock;
+    bool m_positionsLoaded = false;
+    bool m_ordersLoaded = false;
+    bool m_positionsImported = false;
     std::array<std::unique_ptr<EnvBook>, kTradeEnvCount> m_books;
     std::map<std::string, CommissionRate> m_commissionRates;
     std::map<std::string, MarginRate> m_marginRates;
     double m_accountCloseProfit = 0;
 };
+
+// The terminal's trade books.
+TradeListManager& Trade_GetTradeListManager();
+bool Trade_IsAccountDataReady();

@@ -5,6 +5,7 @@
 
 #include "foundation/log_writer.h"
 #include "foundation/time_helpers.h"
+#include "trading/trade_db.h"
 #include "trading/trade_list_book.h"
 #include "trading/trade_list_manager.h"
 
@@ -346,12 +347,14 @@ void TradeListManager::BookClosedProfit(std::int32_t env, double profit, double 
     const auto time = static_cast<double>(Fun_ParseDateTimeFull(tradeTime));
     book.oneTradeProfitLoss.push_back({money - commision, time});
     if (dayMoney) book.dayMoney[Fun_GetDatePart(tradeTime)] = money;
+    if (m_tradeDb != nullptr)
+        m_tradeDb->SaveOneRecordToProfitAndLossCurve(env, true, money, book.money.startMoney, profit, time);
     g_bMoneyCurveChanged = 1;
     g_bTradeListChanged = 1;
 }
 
 std::int32_t TradeListManager::UpdatePositionInfo(std::int32_t env, const std::string& code, double lastPrice,
-                                                  std::int32_t& result) {
+                                                  std::int32_t& result, std::int64_t tickTime) {
     if (!Trade_IsListEnv(env)) {
         result = TRADE_NO_ENV;
         return 0;
@@ -362,6 +365,12 @@ std::int32_t TradeListManager::UpdatePositionInfo(std::int32_t env, const std::s
     EnvBook& book = Book(env);
     auto it = book.positions.find(code);
     if (it == book.positions.end()) return 0;
+    if (env != ENV_HIS_SIM) {
+        const std::string hms = Fun_TimeToString(tickTime, 5);
+        if (hms > "145959" && hms < "153000")
+            File_Log("TradeListManager::UpdatePositionInfo", "收盘后价格 %s price=%.3f", code.c_str(),
+                     lastPrice);
+    }
     bool holds = false;
     for (PositionClass& r : it->second) {
         if (r.vol < 1) {
@@ -551,6 +560,11 @@ void TradeListManager::SetMarginRate(const std::string& code, const MarginRate& 
 void TradeListManager::SetAccountCloseProfit(double closeProfit) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_accountCloseProfit = closeProfit;
+}
+
+double TradeListManager::GetAccountCloseProfit() const {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_accountCloseProfit;
 }
 
 TradeListManager::MoneyFigures TradeListManager::GetMoney(std::int32_t env) const {

@@ -7,7 +7,7 @@
 
 #include "foundation/time_helpers.h"
 #include "platform/clock.h"
-#include "refdata/instrument_info.h"
+#include "trading/instrument_source.h"
 
 namespace {
 
@@ -66,11 +66,14 @@ bool Trade_IsOpen(std::int32_t direction) {
 TradeVar::TradeVar() : createTime(static_cast<double>(platform::NowSeconds())) {}
 
 std::int32_t TradeVar::CheckOrderTime() const {
+    return CheckOrderTime(CatalogueInstrumentSource());
+}
+
+std::int32_t TradeVar::CheckOrderTime(const TradeInstrumentSource& source) const {
     if (conditionType != kConditionTimed) return TRADE_OK;
     const auto when = static_cast<std::int64_t>(dVar1);
-    if (!CFuturesInstrumentInfo::IsValidTradeDay(strCode, Fun_GetDayStart(when)))
-        return TRADE_CHOSEN_NOT_TRADE_DAY;
-    if (!CFuturesInstrumentInfo::IsInTradeTime(strCode, when)) return TRADE_CHOSEN_NOT_TRADE_TIME;
+    if (!source.IsValidTradeDay(strCode, Fun_GetDayStart(when))) return TRADE_CHOSEN_NOT_TRADE_DAY;
+    if (!source.IsInTradeTime(strCode, when)) return TRADE_CHOSEN_NOT_TRADE_TIME;
     return TRADE_OK;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+class TradeInstrumentSource;
+
 // Result codes of order entry and of adding to the trade lists.
 enum TradeResult : std::int32_t {
     TRADE_NOT_ENOUGH_POSITION = 0,
@@ -69,8 +71,10 @@ struct TradeVar {
     double createTime = 0;
     std::int32_t drawOrderType = kDrawOrderNone;
 
-    // Result code of a timed order (kind 7): 8 off trading days, 9 outside sessions, else 11.
+    // Result code of a timed order (kind 7): 8 off trading days, 9 outside sessions, else 11;
+    // asks the catalogue, or the given source.
     std::int32_t CheckOrderTime() const;
+    std::int32_t CheckOrderTime(const TradeInstrumentSource& source) const;
     // Queues a copy on the chart order-line queue.
     void PushDrawLineOrder() const;
 };

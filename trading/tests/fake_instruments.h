@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "trading/instrument_source.h"
 
@@ -33,8 +36,23 @@ public:
     }
     std::string GetProductCode(const std::string& code) const override { return code.substr(0, 2); }
     int BrokerKind() const override { return brokerKind; }
+    std::string GetUserId() const override { return userId; }
+    bool IsValidTradeDay(const std::string&, std::int64_t date) const override {
+        return !holidays.count(date);
+    }
+    bool IsInTradeTime(const std::string&, std::int64_t) const override { return inSession; }
+    std::string GetRealCode(const std::string& code) const override {
+        return code == "rbZL" ? std::string("rb2501") : code;
+    }
+    void GetServerOrders(std::vector<std::string>& list, int, int kind) const override {
+        if (kind == 4) list.insert(list.end(), serverCurve.begin(), serverCurve.end());
+    }
 
     std::map<std::string, InstrumentRecord> records;
     FeeRecord fee;
     int brokerKind = 0;
+    std::string userId = "M1001";
+    std::vector<std::string> serverCurve; // kind-4 texts of the business server
+    std::set<std::int64_t> holidays;      // local midnights that are no trading day
+    bool inSession = true;
 };

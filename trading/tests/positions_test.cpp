@@ -168,3 +168,29 @@ TEST_F(BooksTest, TickEdgesAndCurves) {
     ASSERT_EQ(curve.size(), 1u);
     EXPECT_EQ(curve[0], (CurvePoint{500, 0}));
 }
+
+TEST_F(BooksTest, SimulationPositionsBecomeTodaysCountsAndImportFlagsClearWithTheLists) {
+    Trade_ClearCodePositionInfo();
+    Trade_ChangeCodePositionInfo("rb2501", [](CodePositionInfo& info) { info.yesterdayLongPosition = 4; });
+    Fill(DIR_OPEN_LONG, 3, 100);
+    Fill(DIR_OPEN_SHORT, 2, 101, "cu2501");
+    books.SyncCodePositionInfo();
+    const CodePositionInfo rb = Trade_GetCodePositionInfo("rb2501");
+    EXPECT_EQ(rb.todayLongPosition, 3);
+    EXPECT_EQ(rb.todayLongCanUsePosition, 3);
+    EXPECT_EQ(rb.todayShortPosition, 0);
+    EXPECT_EQ(rb.yesterdayLongPosition, 4) << "yesterday's counts are not touched";
+    EXPECT_EQ(Trade_GetCodePositionInfo("cu2501").todayShortCanUsePosition, 2);
+    EXPECT_TRUE(Trade_GetCodePositionInfo("zz9999").strCode.empty());
+
+    books.SetPositionsLoaded(true);
+    EXPECT_FALSE(books.IsAccountDataReady());
+    books.SetOrdersLoaded(true);
+    EXPECT_TRUE(books.IsAccountDataReady());
+    EXPECT_TRUE(books.MarkPositionsImported());
+    EXPECT_FALSE(books.MarkPositionsImported());
+    books.ClearEnvData(ENV_REAL);
+    EXPECT_FALSE(books.IsAccountDataReady());
+    EXPECT_TRUE(books.MarkPositionsImported());
+    Trade_ClearCodePositionInfo();
+}

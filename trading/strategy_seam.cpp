@@ -1,0 +1,20 @@
+#include "trading/strategy_seam.h"
+
+#include "trading/locked_value.h"
+
+namespace {
+
+LockedValue<StrategyHooks>& Hooks() {
+    static LockedValue<StrategyHooks> hooks;
+    return hooks;
+}
+
+} // namespace
+
+StrategyHooks Trade_GetStrategyHooks() {
+    return Hooks().Get();
+}
+
+void Trade_SetStrategyHooks(const StrategyHooks& hooks) {
+    Hooks().Set(hooks);
+}

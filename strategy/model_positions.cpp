@@ -1,8 +1,8 @@
 #include "strategy/model_positions.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -130,6 +130,33 @@ void Modal_DetachPositionRecord(std::int32_t policyId) {
     if (const auto it = g_records.find(policyId); it != g_records.end()) it->second.view = 0;
 }
 
+void Modal_SetPositionRecord(std::int32_t policyId, const ModelPositionRecord& record) {
+    std::lock_guard lock(g_recordsLock);
+    PositionEntry& entry = EntryOf(policyId);
+    entry.record = record;
+    entry.record.policyId = policyId;
+    UpdateTotal(entry.record);
+}
+
+void Modal_CopyPositions(const AutoTradeModel& from, AutoTradeModel& to) {
+    to.nModalLongPosition = from.nModalLongPosition;
+    to.nModalShortPosition = from.nModalShortPosition;
+    to.ModalLongPositionAvgPrice = from.ModalLongPositionAvgPrice;
+    to.ModalShortPositionAvgPrice = from.ModalShortPositionAvgPrice;
+    to.nLogicLongPosition = from.nLogicLongPosition;
+    to.nLogicShortPosition = from.nLogicShortPosition;
+    to.dLogicLongPositionAvgPrice = from.dLogicLongPositionAvgPrice;
+    to.dLogicShortPositionAvgPrice = from.dLogicShortPositionAvgPrice;
+    to.ModalLongPosition = from.ModalLongPosition;
+    to.ModalShortPosition = from.ModalShortPosition;
+    to.ModalTotalPosition = from.ModalTotalPosition;
+}
+
+void Modal_ClearModelRecords() {
+    std::lock_guard lock(g_recordsLock);
+    std::erase_if(g_records, [](const auto& item) { return item.first != kPlaybackModelId; });
+}
+
 void Modal_ClearPositionRecords() {
     std::lock_guard lock(g_recordsLock);
     g_records.clear();
@@ -248,16 +275,19 @@ void Modal_SetModalPosition(std::int32_t policyId, std::int32_t direction, doubl
     StoreRow(r);
 }
 
-void Modal_SaveModalPosition(std::int32_t policyId) {
+void Modal_ReadLogicPosition(std::int32_t policyId) {
     const LogicPosition logic = ReadLogicPosition(policyId, false);
-    ModelPositionRecord r;
-    {
-        std::lock_guard lock(g_recordsLock);
-        ModelPositionRecord& rec = EntryOf(policyId).record;
-        ApplyLogic(rec, logic);
-        r = rec;
-    }
-    StoreRow(r);
+    std::lock_guard lock(g_recordsLock);
+    ApplyLogic(EntryOf(policyId).record, logic);
+}
+
+void Modal_StorePositionRow(std::int32_t policyId) {
+    StoreRow(Modal_GetModalPosition(policyId));
+}
+
+void Modal_SaveModalPosition(std::int32_t policyId) {
+    Modal_ReadLogicPosition(policyId);
+    Modal_StorePositionRow(policyId);
 }
 
 void Modal_GetPositionCounts(std::int32_t policyId, std::int32_t& longVol, std::int32_t& shortVol,

@@ -26,8 +26,18 @@ struct ModelPositionRecord : AutoTradeModel {
 void Modal_PutPositionRecord(std::int32_t policyId, const AutoTradeModel& settings, ViewKey view);
 // The model left the table: its record stays for fills still on their way, without a strategy.
 void Modal_DetachPositionRecord(std::int32_t policyId);
-// Drops every record (engine release, tests).
+// Replaces the positions and settings of a record, keeping its strategy view.
+void Modal_SetPositionRecord(std::int32_t policyId, const ModelPositionRecord& record);
+// Copies the model and logic positions, their average prices and the total.
+void Modal_CopyPositions(const AutoTradeModel& from, AutoTradeModel& to);
+// Drops the records of the models, keeping the playback model record.
+void Modal_ClearModelRecords();
+// Drops every record (tests).
 void Modal_ClearPositionRecords();
+// Reads the strategy's logic position into the record of the id.
+void Modal_ReadLogicPosition(std::int32_t policyId);
+// Stores the record's positions in its row of the trade database.
+void Modal_StorePositionRow(std::int32_t policyId);
 
 // Where the playback strategy's logic position is read from; unset: it is left as it is.
 using PlaybackLogicReader = bool (*)(std::int32_t& longCount, double& longPrice, std::int32_t& shortCount,

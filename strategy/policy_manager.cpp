@@ -31,7 +31,21 @@ ViewKey NewViewKey() {
     return key;
 }
 
+std::mutex g_tradeModesLock;
+std::map<std::int32_t, std::int32_t> g_tradeModes;
+
 } // namespace
+
+void Pm_SetPolicyTradeMode(std::int32_t policyId, std::int32_t mode) {
+    std::lock_guard lock(g_tradeModesLock);
+    g_tradeModes[policyId] = mode;
+}
+
+std::int32_t Pm_GetPolicyTradeMode(std::int32_t policyId) {
+    std::lock_guard lock(g_tradeModesLock);
+    const auto it = g_tradeModes.find(policyId);
+    return it == g_tradeModes.end() ? 0 : it->second;
+}
 
 PolicyManagerBaseClass::PolicyManagerBaseClass() : m_viewKey(NewViewKey()) {
     File_Log(kTag, "对象生成的Key m_formulaPtr=%lld ", static_cast<long long>(m_viewKey));
@@ -126,6 +140,7 @@ bool PolicyManagerBaseClass::StartPolicy(const std::string& startText, const std
 }
 
 void PolicyManagerBaseClass::ChangeRunMode(std::int32_t mode) {
+    Pm_SetPolicyTradeMode(m_policyId, mode);
     if (mode == 1 || mode == 2) {
         File_Log(kTag, "切换状态 REAL_DATA");
         Pm_SetPolicyRunMode(m_viewKey, kRealData);

@@ -21,6 +21,10 @@ inline constexpr std::int32_t kRealData = 2;
 // The model kind that runs live on a thread of its own.
 inline constexpr std::int32_t kLiveModelKind = 2;
 
+// The trade mode of a running strategy, as its model's ChangeRunMode last recorded it (0: none).
+void Pm_SetPolicyTradeMode(std::int32_t policyId, std::int32_t mode);
+std::int32_t Pm_GetPolicyTradeMode(std::int32_t policyId);
+
 struct ModelPolicyRecord {
     std::string name;
     ViewKey view = 0;

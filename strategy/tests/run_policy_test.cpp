@@ -1,5 +1,5 @@
-// The model runner: entries of its own view, parameters, run modes, and the model thread fed
-// from its queue, joined before the view is released.
+// The model runner (entries of its own view, parameters, run modes, the model thread fed from its
+// queue and joined before the view is released) and the model table over the trading core.
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -8,9 +8,18 @@
 #include <thread>
 
 #include "engine_fixture.h"
+#include "foundation/event_records.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/text_helpers.h"
+#include "marketstore/tick_store.h"
+#include "strategy/model_positions.h"
+#include "strategy/models.h"
 #include "strategy/run_policy.h"
+#include "trading/strategy_seam.h"
+#include "trading/tests/fake_instruments.h"
+#include "trading/trade_env.h"
+#include "trading/trade_var.h"
+#include "trading/trading_core.h"
 
 namespace engine_test {
 namespace {
@@ -32,6 +41,9 @@ TickRecord Tick(const char* code, double last) {
     std::memset(&tick, 0, sizeof tick);
     TickRecord_SetText(tick.code, code);
     tick.last = last;
+    tick.bidPrice[0] = last - 1;
+    tick.askPrice[0] = last + 1;
+    tick.bidVolume[0] = tick.askVolume[0] = 10;
     tick.time = 1712714400;
     return tick;
 }
@@ -168,6 +180,160 @@ TEST_F(RunnerTest, AModelOfAnotherKindComputesHistoryWithoutAThread) {
     auto model = Model(1);
     ASSERT_GE(model->CreateFormula(kProbeName, 60), 1);
     EXPECT_FALSE(model->StartPolicy("20240410", "20240410"));
+}
+
+} // namespace
+} // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+constexpr std::uintptr_t kQuoteOwner = 0x5151;
+
+// The model table over the real trading core in the simulation environment.
+class ModelsTest : public RunnerTest {
+protected:
+    void SetUp() override {
+        RunnerTest::SetUp();
+        namespace fs = std::filesystem;
+        const auto& tree = ProgramTree();
+        fs::create_directories(tree.File("resource/Template"));
+        fs::copy_file(std::string(SUITE_OUT_DIR) + "/resource/Template/tradeData.db",
+                      tree.File("resource/Template/tradeData.db"), fs::copy_options::overwrite_existing);
+        ASSERT_EQ(Event_InitMessageDb("M1001"), 1);
+        auto instruments = std::make_shared<FakeInstruments>();
+        InstrumentRecord& r = instruments->records[kCode];
+        r.code = kCode;
+        r.tickValue = 10;
+        r.marginRatio = 0.1;
+        r.minChange = 1;
+        Trade_InstallCore(instruments);
+        Trade_Init();
+        ASSERT_TRUE(Trade_Core().db.IsOpen());
+        TradeSetEnv(ENV_REAL_SIM);
+        g_bTradeNotify = 0;
+        Trade_Core().books.SetStartMoney(1000000);
+        quoteKey_ = Tv_SubHqListData(kCode, kQuoteOwner);
+        Tv_TickStore().OnDataDepth(Tick(kCode, 3500));
+        Modal_InstallHooks();
+    }
+    void TearDown() override {
+        Modal_Release();
+        Modal_ClearPositionRecords();
+        Trade_SetStrategyHooks({});
+        Tv_UnSubHqListData(kQuoteOwner, quoteKey_);
+        g_tradeEnv = ENV_NONE;
+        Trade_InstallCore(std::make_shared<FakeInstruments>());
+        Event_CloseMessageDb();
+        RunnerTest::TearDown();
+    }
+    static AutoTradeModel Settings(const std::string& strategy, std::int64_t start) {
+        AutoTradeModel s;
+        s.strCode = kCode;
+        s.strPolicyModel = strategy;
+        s.nCycle = 1;
+        s.emCycleType = 60;
+        s.hrType = kLiveModelKind;
+        s.startTime = start;
+        s.nBuyNum = 1;
+        s.addJump = 2;
+        return s;
+    }
+    std::string quoteKey_;
+};
+
+TEST_F(ModelsTest, AModelWithoutPluginIsRefusedWithItsEvent) {
+    EXPECT_EQ(Modal_CreatModal(Settings("没有的策略", 1)), -1);
+    EXPECT_EQ(Modal_GetModalCount(), 0u);
+    EXPECT_EQ(Modal_GetModalPolicyId(0), -1);
+    const std::string store = ProgramTree().File("system/error/notehub.db");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select description from message", -1, &stmt, nullptr), SQLITE_OK);
+    std::vector<std::string> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        rows.push_back(Fun_Utf8ToGbk(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    EXPECT_EQ(rows, std::vector<std::string>{"策略没有的策略导入失败"});
+}
+
+TEST_F(ModelsTest, DeletingAModelShiftsTheOnesBehindIt) {
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Modal_CreatModal(Settings(kProbeName, 100 + i)), i);
+        ids.push_back(Modal_GetModalPolicyId(i));
+    }
+    EXPECT_DOUBLE_EQ(Modal_GetModalPosition(ids[0]).dAddPrice, 2.0); // two ticks of 1
+    Modal_DelModal(0);
+    ASSERT_EQ(Modal_GetModalCount(), 2u);
+    EXPECT_EQ(Modal_GetModalPolicyId(0), ids[1]);
+    EXPECT_EQ(Modal_GetModalPolicyId(1), ids[2]);
+    Modal_DelModal(5); // out of range
+    EXPECT_EQ(Modal_GetModalCount(), 2u);
+    // A fill still on its way for the deleted model finds its record.
+    Modal_SetModalPosition(ids[0], DIR_OPEN_LONG, 3500, 1, "2024-04-10 10:00:00");
+    EXPECT_EQ(Modal_GetModalPosition(ids[0]).nModalLongPosition, 1);
+}
+
+TEST_F(ModelsTest, PositionsByHandAndTheListings) {
+    ASSERT_EQ(Modal_CreatModal(Settings(kProbeName, 100)), 0);
+    const std::int32_t id = Modal_GetModalPolicyId(0);
+    const ViewKey view = Modal_GetModalView(0);
+    Pm_SynPolicyLogicPosition(view, 0, 4, 3400, 0, 0);
+    Modal_ModifyModalVar(0, 2, 1, -1, -1, 3500, 3600, 0, 0);
+    std::int32_t logicLong = 0, logicShort = 0;
+    double longPrice = 0, shortPrice = 0;
+    Pm_ReadPolicyLogicPosition(view, 0, logicLong, longPrice, logicShort, shortPrice);
+    EXPECT_EQ(logicLong, 4) << "-1, -1 leaves the strategy alone";
+    ModelPositionRecord r = Modal_GetModalPosition(id);
+    EXPECT_EQ(r.ModalTotalPosition, 3);
+    EXPECT_DOUBLE_EQ(r.ModalShortPositionAvgPrice, 3600);
+    Modal_ModifyModalVar(0, 2, 1, -1, 0, 3500, 3600, 0, 0);
+    Pm_ReadPolicyLogicPosition(view, 0, logicLong, longPrice, logicShort, shortPrice);
+    EXPECT_EQ(logicLong, -1);
+    EXPECT_EQ(logicShort, 0);
+
+    Modal_ChangeModal(0, 1);
+    std::vector<AutoTradeModel> all;
+    Modal_GetAllData(all);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].emTradeMode, 1);
+    AutoTradeModel playback = Settings(kProbeName, 0);
+    Modal_SetPlaybackModal(playback, kCode, 300);
+    g_tradeEnv = ENV_HIS_SIM;
+    all.clear();
+    Modal_GetAllData(all);
+    g_tradeEnv = ENV_REAL_SIM;
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].nCycle, 5);
+    EXPECT_EQ(all[0].emCycleType, 60);
+
+    EXPECT_EQ(UI_GetPolicyName(kPlaybackModelId), "策略自动开仓");
+    EXPECT_EQ(UI_GetPolicyName(987654), "");
+}
+
+// A started model's strategy orders on each bar through the trading core, the simulated books
+// fill the order on the next tick and the fill is booked to the model.
+TEST_F(ModelsTest, AStrategysOrderIsFilledByTheSimulatedBooksAndBookedToTheModel) {
+    ASSERT_EQ(Modal_CreatModal(Settings(kProbeName, 100)), 0);
+    const std::int32_t id = Modal_GetModalPolicyId(0);
+    Modal_StartModal(0);
+    Modal_ChangeModal(0, 1);
+    const std::string series = std::string(kCode) + "_60_" + std::to_string(Modal_GetModalView(0));
+    for (int entry = 0; entry < 2; ++entry)
+        store_->Queue(series, {Bar(kCode, 1712714400, 3500)}, true);
+    Modal_PushData(Tick(kCode, 3500));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Trade_Core().books.QueryCodePositionData(g_tradeEnv, kCode, DIR_CLOSE_LONG) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        Trade_OnTick(Tick(kCode, 3499)); // the ask reaches the strategy's price
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(Trade_Core().books.QueryCodePositionData(g_tradeEnv, kCode, DIR_CLOSE_LONG), 1);
+    EXPECT_GE(Modal_GetModalPosition(id).nModalLongPosition, 1);
+    EXPECT_DOUBLE_EQ(Modal_GetModalPosition(id).ModalLongPositionAvgPrice, 3500);
 }
 
 } // namespace

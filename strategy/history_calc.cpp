@@ -1,5 +1,6 @@
 #include "strategy/history_calc.h"
 
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -9,6 +10,7 @@
 #include "marketstore/tick_store.h"
 #include "platform/debug_output.h"
 #include "refdata/chunk_cache.h"
+#include "refdata/history_download.h"
 #include "refdata/periods.h"
 #include "refdata/playback_history.h"
 #include "strategy/policy_engine.h"
@@ -36,24 +38,20 @@ std::string SeriesKeyOf(const DataSourceRecord& record) {
     return record.kind != 0 ? record.text3 : record.text2;
 }
 
-// The first live entry of the kind: the one whose series the view loads.
-std::optional<SeriesLoad> PlanLoad(ViewKey key, std::int32_t kind, const std::string& end) {
+// The entry's series as bound now; nothing when it holds no data or its chart series already
+// reaches the end day.
+std::optional<SeriesLoad> PlanLoad(ViewKey key, int position, const std::string& end) {
     PmLockGuard lock(L"history");
-    for (int position : Pm_LivePositions(key)) {
-        const PolicyInfo* entry = Pm_FindEntry(key, position);
-        if (!entry || entry->kind != kind || !entry->valid) continue;
-        if (!Pm_EntryHasData(*entry, 1) || entry->bound.empty()) return std::nullopt;
-        const DataSourceRecord& main = *entry->bound[0];
-        SeriesLoad load{key, position, main.code, main.kind, entry->kind, SeriesKeyOf(main), {}};
-        if (load.seriesKey.empty()) return std::nullopt;
-        // A chart's series that already reaches the end day needs nothing.
-        if (main.kind != 0 && entry->kind == 2)
-            if (const auto store = Pm_KlineStore();
-                store && store->LastBarDayStart(load.seriesKey, Fun_ParseDateCompact(end)))
-                return std::nullopt;
-        return load;
-    }
-    return std::nullopt;
+    const PolicyInfo* entry = Pm_FindEntry(key, position);
+    if (!entry || !Pm_EntryHasData(*entry, 1) || entry->bound.empty()) return std::nullopt;
+    const DataSourceRecord& main = *entry->bound[0];
+    SeriesLoad load{key, position, main.code, main.kind, entry->kind, SeriesKeyOf(main), {}};
+    if (load.seriesKey.empty()) return std::nullopt;
+    if (main.kind != 0 && entry->kind == 2)
+        if (const auto store = Pm_KlineStore();
+            store && store->LastBarDayStart(load.seriesKey, Fun_ParseDateCompact(end)))
+            return std::nullopt;
+    return load;
 }
 
 // Chooses and downloads the files of the series; runs without the engine lock.
@@ -74,7 +72,7 @@ void FetchFiles(SeriesLoad& load, std::int32_t bars, const std::string& start, c
     else
         Data_GetMainPlaybackData(count, letter, end, wanted, load.files, progress, load.code);
     if (const auto store = Pm_KlineStore()) {
-        const std::string own = store->WriteDataDirFile(load.seriesKey);
+        const std::string own = store->WriteDataDirFile(load.code, load.period);
         if (!own.empty()) load.files.push_back(own);
     }
 }
@@ -107,30 +105,6 @@ bool FillStore(const std::string& seriesKey, std::int32_t period, const std::vec
     return true;
 }
 
-// Loads the planned series (if its binding still stands) and recalculates the view.
-void LoadAndRecalculate(const std::optional<SeriesLoad>& load, ViewKey key, std::int32_t kind) {
-    if (load) {
-        const PolicyInfo* entry = Pm_FindEntry(load->key, load->position);
-        if (entry && entry->valid && !entry->bound.empty() &&
-            SeriesKeyOf(*entry->bound[0]) == load->seriesKey) {
-            char letter = 'f';
-            std::int32_t count = 0;
-            if (load->period != 0) Data_GetPeriodUnit(load->period, count, letter);
-            const bool fix = letter == 'h' || letter == 'm' || letter == 'w';
-            FillStore(load->seriesKey, load->period, load->files, fix,
-                      fix ? "Pm_GetHisDataToStoreFix" : "Pm_GetHisDataToStore");
-        }
-    }
-    if (!Pm_HasView(key)) return;
-    Pm_ScaleMapCount(ProgressKey(key), 0.75);
-    const std::int32_t mode = Pm_GetPolicyRunMode(key);
-    Pm_SetPolicyRunMode(key, HIS_DATA);
-    for (int position : Pm_LivePositions(key))
-        Pm_RecalcPolicyFromStore(kind, key, position);
-    Pm_ScaleMapCount(ProgressKey(key), 0.87);
-    Pm_SetPolicyRunMode(key, mode);
-}
-
 } // namespace
 
 std::int32_t Pm_RequestSize(std::int32_t period, std::int32_t bars) {
@@ -149,21 +123,72 @@ std::int32_t Pm_RequestSize(std::int32_t period, std::int32_t bars) {
 std::string Pm_UseHisCalPolicy(std::int32_t kind, std::int32_t bars, const std::string& start,
                                const std::string& end, ViewKey key) {
     platform::DebugOutput("Pm_UseHisCalPolicy startTime=" + start + " endTime=" + end + "\r\n");
-    // Files of both views first, outside the lock; then one locked load and recalculation.
-    std::optional<SeriesLoad> loads[2] = {PlanLoad(key, kind, end), PlanLoad(kImportViewKey, kind, end)};
-    // The imported-indicator view bound to the same series loads it once, with the view.
-    const bool shared = loads[0] && loads[1] && loads[0]->seriesKey == loads[1]->seriesKey;
-    if (loads[0]) FetchFiles(*loads[0], bars, start, end);
-    if (loads[1] && !shared) FetchFiles(*loads[1], bars, start, end);
-    PmLockGuard lock(L"history");
-    std::set<std::string> loaded;
-    const ViewKey keys[2] = {key, kImportViewKey};
-    for (int i = 0; i < 2; ++i) {
-        std::optional<SeriesLoad> load = loads[i];
-        if (load && !loaded.insert(load->seriesKey).second) load.reset(); // one series loads once
-        LoadAndRecalculate(load, keys[i], kind);
-    }
+    Pm_CalcViewFromHis(key, start, end, kind, bars);
+    Pm_CalcViewFromHis(kImportViewKey, start, end, kind, bars);
     return start;
+}
+
+void Pm_CalcViewFromHis(ViewKey key, const std::string& start, const std::string& end, std::int32_t kind,
+                        std::int32_t bars) {
+    Pm_LoadViewHisData(key, kind, bars, start, end);
+    PmLockGuard lock(L"history");
+    if (!Pm_HasView(key)) return;
+    Pm_ScaleMapCount(ProgressKey(key), 0.75);
+    const std::int32_t mode = Pm_GetPolicyRunMode(key);
+    Pm_SetPolicyRunMode(key, HIS_DATA);
+    for (int position : Pm_LivePositions(key))
+        Pm_RecalcPolicyFromStore(kind, key, position);
+    Pm_ScaleMapCount(ProgressKey(key), 0.87);
+    Pm_SetPolicyRunMode(key, mode);
+}
+
+std::string Pm_LoadViewHisData(ViewKey key, std::int32_t kind, std::int32_t bars, const std::string& start,
+                               const std::string& end) {
+    int first = -1;
+    {
+        PmLockGuard lock(L"history");
+        for (int position : Pm_LivePositions(key))
+            if (const PolicyInfo* entry = Pm_FindEntry(key, position);
+                entry && entry->kind == kind && entry->valid) {
+                first = position;
+                break;
+            }
+    }
+    std::set<std::string> loaded;
+    if (first >= 0) Pm_LoadPolicyHisData(key, first, loaded, bars, start, end);
+    return start;
+}
+
+void Pm_LoadPolicyHisData(ViewKey key, int position, std::set<std::string>& loaded, std::int32_t bars,
+                          const std::string& start, const std::string& end) {
+    std::optional<SeriesLoad> load = PlanLoad(key, position, end);
+    if (!load || loaded.count(load->seriesKey)) return;
+    // The files are chosen and fetched without the engine lock: live passes go on meanwhile.
+    FetchFiles(*load, bars, start, end);
+    PmLockGuard lock(L"history");
+    const PolicyInfo* entry = Pm_FindEntry(key, position);
+    if (!entry || !entry->valid || entry->bound.empty() || SeriesKeyOf(*entry->bound[0]) != load->seriesKey)
+        return; // rebound meanwhile: the files are not this series'
+    std::int32_t count = 0;
+    char letter = 'f';
+    if (load->period != 0) Data_GetPeriodUnit(load->period, count, letter);
+    const bool stored = letter == 'h' || letter == 'm' || letter == 'w'
+                            ? Pm_GetHisDataToStoreFix(load->seriesKey, load->period, load->files)
+                            : Pm_GetHisDataToStore(load->seriesKey, load->period, load->files);
+    if (stored) loaded.insert(load->seriesKey);
+}
+
+bool Pm_RequestHisData(std::vector<std::string>& target, std::int32_t period, const std::string& code,
+                       const std::string& start, const std::string& end) {
+    char line[256];
+    std::snprintf(line, sizeof line, "\r\n=====向服务器申请数据 合约=%s startTime=%s endTime=%s 周期=%d\r\n",
+                  code.c_str(), start.c_str(), end.c_str(), period);
+    platform::DebugOutput(line);
+    std::int32_t count = 0;
+    char letter = 'f';
+    Data_GetPeriodUnit(period, count, letter);
+    Data_GetDataFromServer(count, letter, target, true, code, start, end);
+    return true;
 }
 
 std::string Pm_UseHisCalPolicyFromKbarNum(std::int64_t time, std::int32_t bars, std::int32_t kind,

@@ -5,6 +5,7 @@
 // mode. Downloads run before the engine lock is taken, so live passes never wait for the network.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,18 @@ std::string Pm_UseHisCalPolicy(std::int32_t kind, std::int32_t bars, const std::
 // first entry holds 10000 bars already. Empty for key 0.
 std::string Pm_UseHisCalPolicyFromKbarNum(std::int64_t time, std::int32_t bars, std::int32_t kind,
                                           ViewKey key);
+// Loads the view's history and recalculates its entries of the kind in history mode.
+void Pm_CalcViewFromHis(ViewKey key, const std::string& start, const std::string& end, std::int32_t kind,
+                        std::int32_t bars);
+// Loads the series of the view's first valid entry of the kind; answers `start`.
+std::string Pm_LoadViewHisData(ViewKey key, std::int32_t kind, std::int32_t bars, const std::string& start,
+                               const std::string& end);
+// Loads one entry's series once per `loaded` set: downloads (or local day files) into the store.
+void Pm_LoadPolicyHisData(ViewKey key, int position, std::set<std::string>& loaded, std::int32_t bars,
+                          const std::string& start, const std::string& end);
+// The day files of a span of the period for the single-period test (files into `target`).
+bool Pm_RequestHisData(std::vector<std::string>& target, std::int32_t period, const std::string& code,
+                       const std::string& start, const std::string& end);
 bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position);
 // Hands the bars of the files (newest file first, oldest bars first within a file) to the series;
 // false for an empty list.

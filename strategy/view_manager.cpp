@@ -96,6 +96,7 @@ void ClearEntry(PolicyInfo& entry) {
 
 std::shared_ptr<KlineStorePort> Pm_KlineStore() {
     std::lock_guard guard(g_storeLock);
+    if (!g_klineStore) g_klineStore = Pm_StoreKlineBinding();
     return g_klineStore;
 }
 

@@ -12,8 +12,7 @@
 #include "foundation/auto_trade_param.h"
 #include "strategy/policy_info.h"
 
-// The K-line store as the engine uses it. The store is installed by the program; without one,
-// bindings to a period get no K-line series.
+// The K-line store as the engine uses it: the terminal's store, or another a host installs.
 class KlineStorePort {
 public:
     virtual ~KlineStorePort() = default;
@@ -33,11 +32,14 @@ public:
     virtual bool AddHisData(const std::string& key, const BarRecord* bars, std::size_t count, bool fix) = 0;
     // True when `time` lies after midnight of the day of the series' last bar.
     virtual bool LastBarDayStart(const std::string& key, std::int64_t time) = 0;
-    // The store's own data-folder file of the series, empty when there is none.
-    virtual std::string WriteDataDirFile(const std::string& key) = 0;
+    // The store's own bar file of the contract's period, empty when there is none.
+    virtual std::string WriteDataDirFile(const std::string& code, std::int32_t period) = 0;
 };
-// The installed store, or null.
+// The terminal's K-line store behind the port.
+std::shared_ptr<KlineStorePort> Pm_StoreKlineBinding();
+// The installed store; the terminal's own when none was installed.
 std::shared_ptr<KlineStorePort> Pm_KlineStore();
+// Installs `store`; null goes back to the terminal's store.
 void Pm_SetKlineStore(std::shared_ptr<KlineStorePort> store);
 
 int Pm_BindDataSource(ViewKey key, int position, std::int32_t period, std::int32_t priceSource,

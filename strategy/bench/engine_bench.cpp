@@ -57,7 +57,7 @@ public:
     }
     bool AddHisData(const std::string&, const BarRecord*, std::size_t, bool) override { return true; }
     bool LastBarDayStart(const std::string&, std::int64_t) override { return true; }
-    std::string WriteDataDirFile(const std::string&) override { return ""; }
+    std::string WriteDataDirFile(const std::string&, std::int32_t) override { return ""; }
 };
 
 // The install tree with the standard indicators, and one view of the 10 indicators on rb2405.

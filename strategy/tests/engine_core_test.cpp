@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include "engine_fixture.h"
+#include "marketstore/kline_store.h"
 #include "marketstore/tick_store.h"
 
 namespace engine_test {
@@ -269,6 +270,53 @@ TEST_F(EngineTest, OrderSettingsAndWindowsReachTheStrategy) {
     Pm_Lock(L"test");
     EXPECT_EQ(Pm_FindEntry(0xF000, 0)->formula->m_tradeSettings.nBuyNum, 0);
     Pm_Unlock(L"test");
+}
+
+} // namespace
+} // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// The terminal's own K-line store: ticks of the bound contract become bars of the view.
+class RealStoreTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Pm_SetKlineStore(nullptr);
+        Kline_InitStore();
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        Kline_Release();
+    }
+    static void Tick(const char* compact, double last, double volume) {
+        TickRecord tick{};
+        TickRecord_SetText(tick.code, "rb2405");
+        tick.time = static_cast<double>(Fun_ParseDateTimeCompact(compact));
+        tick.last = last;
+        tick.volume = volume;
+        Kline_AddData(tick);
+    }
+};
+
+TEST_F(RealStoreTest, LiveTicksReachTheBoundFormulaThroughTheKlineStore) {
+    ASSERT_EQ(Pm_CreateIndicatorFun(2, 0x11000, nullptr, kProbe, ""), 0);
+    const std::string key = Pm_ModifyDataToPolicy(0x11000, 0, 60, 3, 1e8, "rb2405");
+    ASSERT_FALSE(key.empty());
+    Tick("20240410090005", 3500, 10);
+    Tick("20240410090105", 3502, 12);
+    Tick("20240410090205", 3503, 13);
+    ASSERT_TRUE(Pm_UpdatePolicy(0x11000, Bar("rb2405", 0, 3503)));
+    EXPECT_EQ(Pm_GetViewBarCount(0x11000), 3);
+    EXPECT_GE(Executions(0x11000, 0), 1);
+    Pm_Lock(L"test");
+    EXPECT_EQ(Pm_FindEntry(0x11000, 0)->bound[0]->Close(0), 3503);
+    Pm_Unlock(L"test");
+    // Releasing the entry drops the view's reference to the series.
+    Pm_ReleasePolicy(0x11000, 0);
+    KlineSeriesInfo info;
+    EXPECT_FALSE(Kline_CopySeriesInfo(key, info));
 }
 
 } // namespace

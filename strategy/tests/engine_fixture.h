@@ -72,7 +72,7 @@ public:
         return true;
     }
     bool LastBarDayStart(const std::string&, std::int64_t) override { return false; }
-    std::string WriteDataDirFile(const std::string&) override { return ""; }
+    std::string WriteDataDirFile(const std::string&, std::int32_t) override { return ""; }
     int Batches(const std::string& key) {
         std::lock_guard guard(lock_);
         return batches_[key];

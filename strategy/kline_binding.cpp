@@ -1,0 +1,68 @@
+// The engine's records bound to the terminal's K-line store. The store works on its own record
+// of a bound source; the bars move across and back without a copy.
+
+#include "marketstore/kline_store.h"
+#include "strategy/view_manager.h"
+
+namespace {
+
+KlineDataSource Borrow(DataSourceRecord& record) {
+    KlineDataSource source;
+    source.key = record.text3;
+    source.code = record.code;
+    source.period = record.kind;
+    source.bars.swap(record.bars);
+    source.historyCount = record.counter;
+    source.newBars = record.newBar;
+    return source;
+}
+
+void GiveBack(KlineDataSource& source, DataSourceRecord& record) {
+    record.bars.swap(source.bars);
+    record.counter = source.historyCount;
+    record.newBar = source.newBars;
+}
+
+class StoreKlineBinding final : public KlineStorePort {
+public:
+    std::string AddKLine(ViewKey view, std::int32_t period, std::int32_t priceSource, std::int32_t ownerKind,
+                         std::int32_t marketEdition, const std::string& code) override {
+        return Kline_AddKLine(code, period, priceSource, ownerKind, marketEdition,
+                              static_cast<std::int32_t>(view));
+    }
+    bool DeleteKLine(const std::string& key) override { return Kline_DeleteKLine(key); }
+    void ClearData(const std::string& key) override { Kline_ClearData(key); }
+    bool UpdateKLine(DataSourceRecord& record, std::vector<BarRecord>& out) override {
+        KlineDataSource source = Borrow(record);
+        Kline_UpdateKLine(source, out);
+        GiveBack(source, record);
+        return true;
+    }
+    bool CopyKLine(DataSourceRecord& record) override {
+        KlineDataSource source = Borrow(record);
+        Kline_CopyKLine(source);
+        GiveBack(source, record);
+        return true;
+    }
+    bool AddHisData(const std::string& key, const BarRecord* bars, std::size_t count, bool fix) override {
+        return Kline_WithSeries(key, [&](KLine& series) {
+            if (fix)
+                series.AddHisDataFix(bars, static_cast<std::int32_t>(count));
+            else
+                series.AddHisData(bars, static_cast<std::int32_t>(count));
+        });
+    }
+    bool LastBarDayStart(const std::string& key, std::int64_t time) override {
+        std::int64_t dayStart = 0;
+        return Kline_LastBarDayStart(key, time, dayStart);
+    }
+    std::string WriteDataDirFile(const std::string& code, std::int32_t period) override {
+        return Kline_WriteDataDirFile(code, period);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<KlineStorePort> Pm_StoreKlineBinding() {
+    return std::make_shared<StoreKlineBinding>();
+}

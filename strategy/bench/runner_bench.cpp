@@ -52,7 +52,7 @@ public:
     bool CopyKLine(DataSourceRecord&) override { return true; }
     bool AddHisData(const std::string&, const BarRecord*, std::size_t, bool) override { return true; }
     bool LastBarDayStart(const std::string&, std::int64_t) override { return true; }
-    std::string WriteDataDirFile(const std::string&) override { return ""; }
+    std::string WriteDataDirFile(const std::string&, std::int32_t) override { return ""; }
 
 private:
     std::int64_t next_ = 0;

@@ -21,6 +21,7 @@ struct AutoTradeModel : AutoTradeParam {
     std::string strCode;
     std::string strCodeName;
     std::string strPolicyModel;
+    std::string strParam; // the strategy's parameter values, "/"-separated; no column of its own
     std::int32_t nCycle = 1;
     std::int32_t hrType = 0;
     std::int32_t emCycleType = 60;

@@ -76,14 +76,19 @@ std::string Slashes(std::string path) {
     return path;
 }
 
-// Plug-ins are loaded only from the program's formula folder.
+// Plug-ins are loaded only from the program's formula folder and the users' folders, where the
+// catalogue keeps the strategies a user builds.
 bool IsFormulaPath(const fs::path& full) {
     std::error_code ec;
-    const fs::path root = fs::weakly_canonical(fs::path(platform::ProgramDir()) / "system/formula", ec);
     const fs::path file = fs::weakly_canonical(full, ec);
     if (ec) return false;
-    const auto [end, rest] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
-    return end == root.end() && rest != file.end();
+    for (const char* folder : {"system/formula", "system/user"}) {
+        const fs::path root = fs::weakly_canonical(fs::path(platform::ProgramDir()) / folder, ec);
+        if (ec) continue;
+        const auto [end, rest] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+        if (end == root.end() && rest != file.end()) return true;
+    }
+    return false;
 }
 
 // Copies the plug-in to a name of its own in the private copy folder, so a plug-in rebuilt while

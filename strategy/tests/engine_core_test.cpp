@@ -60,6 +60,16 @@ TEST_F(EngineTest, RefusedPlugInsLeaveTheViewAsItWas) {
     EXPECT_EQ(Pm_CreateIndicatorFun(2, 0x2000, nullptr, kProbe, ""), 1);
 }
 
+TEST_F(EngineTest, AUsersOwnStrategyLoadsFromTheUserFolder) {
+    fs::create_directories(ProgramTree().File("system/user/u1/policy"));
+    fs::copy_file(ProgramTree().File("system/formula/test/Probe.so"),
+                  ProgramTree().File("system/user/u1/policy/Probe.so"), fs::copy_options::overwrite_existing);
+    fs::copy_file(ProgramTree().File("system/formula/test/Probe.so"), ProgramTree().File("Outside.so"),
+                  fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Pm_CreateIndicatorFun(2, 0x2100, nullptr, "system/user/u1/policy/Probe.so", ""), 0);
+    EXPECT_EQ(Pm_CreateIndicatorFun(2, 0x2100, nullptr, "system/user/../../Outside.so", ""), -1);
+}
+
 TEST_F(EngineTest, TheKlinePseudoEntryHasNoLibraryAndOneKlineOutput) {
     std::int32_t first = 0, id = -5, after = 0;
     ASSERT_EQ(Pm_CreateIndicatorFun(2, 0x3000, &first, kProbe, ""), 0);

@@ -1,6 +1,7 @@
 // Broker events of the real account through the callback and the broker-message thread: fills
 // of the simulated exchange reaching the lists, positions and the fills table, the import gate,
-// refusals and cancels of close parts giving their hands back, and the position counts of fills.
+// refusals and cancels of close parts giving their hands back, the position counts of fills, and
+// what the end of a session drops.
 #include "trading/broker_messages.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "trading/broker_queues.h"
 #include "trading/command_sender.h"
 #include "trading/ctp_trader.h"
+#include "trading/real_account_session.h"
 #include "trading/real_order_routing.h"
 #include "trading/tests/broker_fixture.h"
 #include "trading/tests/fake_instruments.h"
@@ -328,6 +330,29 @@ TEST_F(BrokerMessagesTest, RepliesEndTheQueryInFlight) {
     Trade_GetBankReply(kept);
     ASSERT_NE(kept.record.pData, nullptr);
     EXPECT_DOUBLE_EQ(*static_cast<const double*>(kept.record.pData), 50000);
+}
+
+// Nothing the ended session queued goes out at the next login, and its lists are emptied.
+TEST_F(BrokerMessagesTest, ClosingTheSessionDropsWhatItQueued) {
+    ImportsDone();
+    TradeVar order = Order(DIR_OPEN_LONG, 1);
+    ASSERT_EQ(Trade_TradeVarToCommand(order), TRADE_OK);
+    Trade_QueueQueryCommand("", CMD_QRY_ACCOUNT);
+    Trade_PushRspMsg(Event(MSG_TRADER, order.orderRef, DIR_OPEN_LONG, 1));
+    ASSERT_TRUE(Entry(order.orderRef).OrderRef == order.orderRef);
+    Trade_StartMsgThread();
+
+    Trade_CloseTrade();
+    EXPECT_EQ(g_msgThreadRun.load(), 0);
+    TradeCommand command;
+    EXPECT_FALSE(Trade_CommandQueue().TryPop(command));
+    EXPECT_FALSE(Trade_DelayedQueryQueue().TryPop(command));
+    RspMsg msg;
+    EXPECT_FALSE(Trade_PopRspMsg(msg));
+    TradeListClass entry;
+    EXPECT_FALSE(Trade_Core().books.GetTradeListObj(ENV_REAL, order.orderRef, "", entry));
+    EXPECT_FALSE(Trade_IsAccountDataReady());
+    EXPECT_FALSE(Trade_IsRealAccountLoggedIn());
 }
 
 } // namespace

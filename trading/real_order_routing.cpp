@@ -23,6 +23,9 @@ bool QueuePart(TradeVar& order, TradeCommand& command, std::int32_t volume, bool
     order.vol = volume;
     result = Trade_Core().books.AddData(ENV_REAL, order, 0, false);
     if (result != TRADE_OK) return false;
+    // The entry remembers its part, so a refusal gives the hands back to the right day.
+    Trade_Core().books.ChangeEntry(ENV_REAL, order.orderRef,
+                                   [closeToday](TradeListClass& entry) { entry.isCloseToday = closeToday ? 1 : 0; });
     command.orderRef = order.orderRef;
     command.volume = volume;
     command.bCloseToday = closeToday ? 1 : 0;

@@ -12,6 +12,7 @@
 #include "platform/private_temp_dir.h"
 #include "platform/program_dir.h"
 #include "refdata/playback_history.h"
+#include "strategy/import_indicators.h"
 #include "strategy/progress_map.h"
 #include "strategy/view_manager.h"
 
@@ -39,11 +40,6 @@ decltype(FormulaHostCallbacks::playSound) g_playSound = nullptr;
 decltype(FormulaHostCallbacks::getTradeInfo) g_getTradeInfo = nullptr;
 thread_local std::int32_t t_runningId = 0;
 
-// The imported indicators are not loaded by this engine yet: no value.
-double GetImportValue(std::string, int, int) {
-    return kFormulaInvalid;
-}
-
 // The id a formula names is not trusted: the entry being run is the sender.
 std::int32_t SenderId(int claimed) {
     if (t_runningId != 0 && claimed != t_runningId)
@@ -68,7 +64,7 @@ double GetTradeInfo(std::string code, int policyId, int selector) {
     return info ? info(std::move(code), SenderId(policyId), selector) : 0.0;
 }
 
-const FormulaHostCallbacks g_callbacks{GetImportValue, TradeOrder, PlaySound, GetTradeInfo};
+const FormulaHostCallbacks g_callbacks{Pm_GetImportValue, TradeOrder, PlaySound, GetTradeInfo};
 FormulaHostContext g_hostContext{{}, &g_callbacks};
 
 std::string Slashes(std::string path) {
@@ -196,6 +192,7 @@ bool Pm_Init(const std::string& hostTag) {
 
 bool Pm_Release() {
     std::lock_guard guard(g_engineLock);
+    Pm_ReleaseImportEntries();
     for (auto& [key, entries] : g_engine.views)
         for (int position = 0; position < static_cast<int>(entries.size()); ++position)
             Pm_ReleasePolicy(key, position);
@@ -273,8 +270,14 @@ int Pm_CreateIndicatorFun(std::int32_t kind, ViewKey key, std::int32_t* id, cons
 int Pm_CreateIndicator(std::int32_t kind, ViewKey key, std::int32_t idSlot, const std::string& dllPath,
                        const std::string& typeName) {
     std::lock_guard guard(g_engineLock);
-    // Imported indicators of the formula are registered by the import loader, not built here.
-    return Pm_CreateIndicatorFun(kind, key, &idSlot, dllPath, typeName);
+    const int position = Pm_CreateIndicatorFun(kind, key, &idSlot, dllPath, typeName);
+    const PolicyInfo* entry = Pm_FindEntry(key, position);
+    if (entry && !entry->importText.empty()) {
+        std::vector<ImportIndicatorDesc> imports;
+        RunImportClass::SplitImportIndicator(entry->importText, imports);
+        Pm_ImportManager().AddIndicator(imports, kind, entry->id);
+    }
+    return position;
 }
 
 int Pm_CreatePolicy(const std::string& dllPath, ViewKey key, std::int32_t kind) {
@@ -306,6 +309,7 @@ void Pm_ReleasePolicyFun(ViewKey key, int position) {
     if (!entry) return;
     File_Log("Pm_ReleasePolicyFun", "释放指标=%s\r\n", entry->displayName.c_str());
     if (!entry->HasModule()) return;
+    Pm_ReleaseImportPolicy(entry->id);
     for (DataSourceRecord* record : entry->bound)
         Pm_DropBinding(key, *record);
     if (entry->formula && entry->pFormulaClear) entry->pFormulaClear(entry->formula);

@@ -11,6 +11,7 @@
 #include "refdata/chunk_cache.h"
 #include "refdata/instrument_info.h"
 #include "refdata/periods.h"
+#include "strategy/import_indicators.h"
 #include "strategy/policy_engine.h"
 #include "trading/trade_env.h"
 
@@ -178,8 +179,14 @@ std::string Pm_ModifyDataToPolicy(ViewKey key, int position, std::int32_t period
 
 std::string Pm_ModifyIndicator(ViewKey key, int position, std::int32_t period, std::int32_t priceSource,
                                double funds, const std::string& code) {
-    // The entry's imported indicators are rebound by the import loader, not built here.
-    return Pm_ModifyDataToPolicy(key, position, period, priceSource, funds, code);
+    PmLockGuard lock(L"view");
+    const std::string klineKey = Pm_ModifyDataToPolicy(key, position, period, priceSource, funds, code);
+    if (const PolicyInfo* entry = Pm_FindEntry(key, position); entry && !entry->importText.empty()) {
+        std::vector<ImportIndicatorDesc> imports;
+        RunImportClass::SplitImportIndicator(entry->importText, imports);
+        Pm_ImportManager().ModifyIndicator(imports, code, entry->id);
+    }
+    return klineKey;
 }
 
 void Pm_RegisterPolicyName(std::int32_t id, const std::string& displayName, std::int32_t period,
@@ -257,7 +264,9 @@ bool Pm_ClearData(ViewKey key, std::int32_t kind) {
     PmLockGuard lock(L"view");
     if (!Pm_HasView(key)) return false;
     for (int position = 0; PolicyInfo* entry = Pm_FindEntry(key, position); ++position) {
-        if (Pm_EntryHasData(*entry, 1) && (kind == 0 || entry->kind == kind)) ClearEntry(*entry);
+        if (!Pm_EntryHasData(*entry, 1) || (kind != 0 && entry->kind != kind)) continue;
+        ClearEntry(*entry);
+        Pm_ClearImportPolicyData(entry->id);
     }
     return true;
 }

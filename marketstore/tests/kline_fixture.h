@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/file_helpers.h"
+#include "foundation/tests/install_tree.h"
 #include "foundation/log_writer.h"
 #include "foundation/request_paths.h"
 #include "foundation/time_helpers.h"
@@ -104,18 +105,7 @@ protected:
 
     // The messages (behind "<tag>:") of the log lines written under `tag`, in order.
     static std::vector<std::string> LogLines(const std::string& tag) {
-        const std::string log = platform::ReadFile(File(kLogName));
-        const std::string marker = " <" + tag + ">:";
-        std::vector<std::string> lines;
-        for (std::size_t start = 0; start < log.size();) {
-            std::size_t end = log.find("\r\n", start);
-            if (end == std::string::npos) end = log.size();
-            const std::string line = log.substr(start, end - start);
-            const auto at = line.find(marker);
-            if (at != std::string::npos) lines.push_back(line.substr(at + marker.size()));
-            start = end + 2;
-        }
-        return lines;
+        return LogMessagesOf(platform::ReadFile(File(kLogName)), tag);
     }
 
     platform::FakeClock clock_;

@@ -9,6 +9,7 @@
 
 #include "foundation/log_writer.h"
 #include "foundation/server_table.h"
+#include "foundation/tests/install_tree.h"
 #include "platform/program_dir.h"
 #include "platform/tests/temp_dir.h"
 #include "tools/standin/testing/standin.h"
@@ -52,18 +53,7 @@ protected:
 
     // The messages (behind "<tag>:") of the log lines written under `tag`, in order.
     static std::vector<std::string> LogLines(const std::string& tag) {
-        const std::string log = platform::ReadFile(ProgramTree().File(kLogName));
-        const std::string marker = " <" + tag + ">:";
-        std::vector<std::string> lines;
-        for (std::size_t start = 0; start < log.size();) {
-            std::size_t end = log.find("\r\n", start);
-            if (end == std::string::npos) end = log.size();
-            const std::string line = log.substr(start, end - start);
-            const auto at = line.find(marker);
-            if (at != std::string::npos) lines.push_back(line.substr(at + marker.size()));
-            start = end + 2;
-        }
-        return lines;
+        return LogMessagesOf(platform::ReadFile(ProgramTree().File(kLogName)), tag);
     }
 
     static std::string WholeLog() { return platform::ReadFile(ProgramTree().File(kLogName)); }

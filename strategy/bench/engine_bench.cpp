@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <cmath>
 #include <filesystem>
 
 #include "platform/program_dir.h"
@@ -13,6 +12,7 @@
 #include "strategy/history_calc.h"
 #include "strategy/policy_engine.h"
 #include "strategy/view_manager.h"
+#include "marketstore/tests/synthetic_bars.h"
 
 namespace {
 
@@ -22,22 +22,7 @@ const char* const kIndicators[] = {"Fallsline", "Avgline",  "Triavg",  "Avgsheaf
                                    "Deviline",  "Bandline", "Intline", "Avgsheaf", "Expoline"};
 
 const std::vector<BarRecord>& Market() {
-    static const std::vector<BarRecord> bars = [] {
-        std::vector<BarRecord> market(kBars);
-        for (std::size_t i = 0; i < market.size(); ++i) {
-            const double close =
-                3000 + 40 * std::sin(static_cast<double>(i) * 0.013) + 7 * std::sin(i * 0.41);
-            BarRecord& bar = market[i];
-            BarRecord_SetCode(bar, "rb2405");
-            bar.time = 1483200000 + 60.0 * static_cast<double>(i);
-            bar.open = close - 1;
-            bar.close = close;
-            bar.high = close + 2;
-            bar.low = close - 3;
-            bar.openInterest = 100000 + static_cast<double>(i % 5000);
-        }
-        return market;
-    }();
+    static const std::vector<BarRecord> bars = SyntheticMinuteBars(kBars, "rb2405");
     return bars;
 }
 

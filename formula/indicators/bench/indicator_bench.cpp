@@ -10,12 +10,12 @@
 #include <malloc.h>
 
 #include <array>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "formula/runtime/tests/plugin_library.h"
+#include "marketstore/tests/synthetic_bars.h"
 
 namespace {
 
@@ -29,23 +29,7 @@ const bool kKeepFreedMemory = [] {
 
 // 1,000,000 minute bars.
 const std::vector<BarRecord>& Market() {
-    static const std::vector<BarRecord> bars = [] {
-        std::vector<BarRecord> market(kBars);
-        for (std::size_t i = 0; i < market.size(); ++i) {
-            const double close =
-                3000 + 40 * std::sin(static_cast<double>(i) * 0.013) + 7 * std::sin(i * 0.41);
-            BarRecord& bar = market[i];
-            bar.time = 1483200000 + 60.0 * static_cast<double>(i);
-            bar.open = close - 1;
-            bar.close = close;
-            bar.high = close + 2;
-            bar.low = close - 3;
-            bar.openInterest = 100000 + static_cast<double>(i % 5000);
-            bar.bidPrice = close - 1;
-            bar.askPrice = close + 1;
-        }
-        return market;
-    }();
+    static const std::vector<BarRecord> bars = SyntheticMinuteBars(kBars);
     return bars;
 }
 

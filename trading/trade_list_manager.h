@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "trading/broker_records.h"
 #include "trading/code_position_info.h"
 #include "trading/instrument_source.h"
 #include "trading/position_class.h"
@@ -101,6 +102,9 @@ public:
     double GetAccountCloseProfit() const;
 
     // --- Real-account import state -----------------------------------------------------
+    // Takes a broker funds reply into the environment's money figures and keeps it as the last
+    // funds record; a zero PreBalance is replaced in `account` by MortgageableFund.
+    void SetRealAccountInfo(std::int32_t env, RspAccountMsg& account, bool takeClosedProfit);
     // The current environment's position volumes become today's counts of CodePositionInfo.
     void SyncCodePositionInfo();
     void SetPositionsLoaded(bool loaded);

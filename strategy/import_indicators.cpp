@@ -91,14 +91,31 @@ void RunImportClass::ModifyIndicator(const std::vector<ImportIndicatorDesc>& imp
             Fun_SplitString(desc.parameters, ",", values);
             IndicatorInfo* info = Pm_GetIndicatorInfo(kImportViewKey, position);
             if (info && static_cast<int>(values.size()) == info->parameterCount) {
+                // Parameters keep their fractions, as the indicator settings do.
                 for (std::size_t i = 0; i < values.size(); ++i)
-                    info->parameters[i].value = ReadInt(values[i]);
+                    info->parameters[i].value = Fun_StringToDouble(values[i]);
                 Pm_SetVar(kImportViewKey, position);
             }
             File_Log("ModifyIndicator", "设置多周期指标的参数%s 结束\r\n", desc.parameters.c_str());
         }
-        Pm_ModifyDataToPolicy(kImportViewKey, position, desc.period, 3, 100000000, code);
+        // A rebind to the data the entry already has answers no key and keeps its series.
+        if (std::string klineKey = Pm_ModifyDataToPolicy(kImportViewKey, position, desc.period, 3, 100000000, code);
+            !klineKey.empty())
+            feeds_[position] = std::move(klineKey);
     }
+}
+
+void RunImportClass::OnTick(std::int32_t policyId, const BarRecord& live) {
+    // Runs on a model's thread while the interface thread may add imports: the tables are read
+    // under the import lock; the series take the store's own lock inside it.
+    std::lock_guard guard(lock_);
+    const auto owned = owners_.find(policyId);
+    if (owned == owners_.end()) return;
+    const auto store = Pm_KlineStore();
+    if (!store) return;
+    for (const int position : owned->second)
+        if (const auto feed = feeds_.find(position); feed != feeds_.end())
+            store->FeedSeries(feed->second, live, false);
 }
 
 double RunImportClass::ReadValue(const std::string& outputName, int offset, const std::string& referenceName,
@@ -139,8 +156,10 @@ void RunImportClass::ReleasePolicy(std::int32_t policyId) {
         outputs_.erase(key.first);
         return true;
     });
-    for (const int position : positions)
+    for (const int position : positions) {
+        feeds_.erase(position);
         Pm_ReleasePolicyFun(kImportViewKey, position);
+    }
 }
 
 void RunImportClass::ClearPolicyData(std::int32_t policyId) {
@@ -159,6 +178,7 @@ void RunImportClass::ReleaseEntries() {
     owners_.clear();
     keys_.clear();
     outputs_.clear();
+    feeds_.clear();
 }
 
 void RunImportClass::ClearTables() {
@@ -174,6 +194,10 @@ RunImportClass& Pm_ImportManager() {
 
 std::string Pm_ImportKey(const std::string& referenceName, std::int32_t policyId) {
     return referenceName + "_" + std::to_string(policyId);
+}
+
+void Pm_ImportOnTick(std::int32_t policyId, const BarRecord& live) {
+    Pm_ImportManager().OnTick(policyId, live);
 }
 
 void Pm_ReleaseImportPolicy(std::int32_t policyId) {

@@ -33,6 +33,8 @@ public:
     void ModifyIndicator(const std::vector<ImportIndicatorDesc>& imports, const std::string& code,
                          std::int32_t policyId);
 
+    // Hands the live bar to the series of every import of the formula.
+    void OnTick(std::int32_t policyId, const BarRecord& live);
     double ReadValue(const std::string& outputName, int offset, const std::string& referenceName,
                      std::int32_t policyId);
     void ReleasePolicy(std::int32_t policyId);
@@ -50,12 +52,15 @@ private:
     std::map<std::string, int> keys_;
     std::map<std::int32_t, std::vector<int>> owners_;
     std::map<std::string, Outputs> outputs_;
+    std::map<int, std::string> feeds_; // entry position -> K-line key of its binding
 };
 
 // The process's one import manager.
 RunImportClass& Pm_ImportManager();
 
 std::string Pm_ImportKey(const std::string& referenceName, std::int32_t policyId);
+// The live bar into the K-line series of the formula's imports, before the import view's pass.
+void Pm_ImportOnTick(std::int32_t policyId, const BarRecord& live);
 void Pm_ReleaseImportPolicy(std::int32_t policyId);
 void Pm_ClearImportPolicyData(std::int32_t policyId);
 void Pm_ReleaseImportEntries();

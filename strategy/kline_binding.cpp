@@ -59,6 +59,12 @@ public:
     std::string WriteDataDirFile(const std::string& code, std::int32_t period) override {
         return Kline_WriteDataDirFile(code, period);
     }
+    bool FeedSeries(const std::string& key, const BarRecord& bar, bool finished) override {
+        if (key.empty()) return false;
+        // An appended bar makes the next quote lay out its bar times anew.
+        if (finished) return Kline_FindByCode(key, [&](std::vector<BarRecord>& bars) { bars.push_back(bar); });
+        return Kline_WithSeries(key, [&](KLine& series) { series.OnTick(bar); });
+    }
 };
 
 } // namespace

@@ -146,6 +146,12 @@ void Modal_ChangeModal(std::size_t index, std::int32_t mode) {
     if (RunPolicyClass* model = At(index)) model->ChangeRunMode(mode);
 }
 
+ModelFormulaInfo Modal_GetPolicyIndicatorInfo(std::size_t index) {
+    std::lock_guard lock(Table().lock);
+    const RunPolicyClass* model = At(index);
+    return model != nullptr ? model->GetModelInfo() : ModelFormulaInfo{};
+}
+
 void Modal_PushData(const TickRecord& tick) {
     std::lock_guard lock(Table().lock);
     for (auto& model : Table().models)

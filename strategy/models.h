@@ -19,6 +19,9 @@ void Modal_DelModal(std::size_t index);
 void Modal_Release();
 std::int32_t Modal_GetModalPolicyId(std::size_t index);
 void Modal_ChangeModal(std::size_t index, std::int32_t mode);
+// A copy of the model's display data: strategy name, both descriptions, contract and period;
+// an empty record out of range.
+ModelFormulaInfo Modal_GetPolicyIndicatorInfo(std::size_t index);
 void Modal_PushData(const TickRecord& tick);
 // Both logic positions -1 leave the strategy's logic position as it is.
 void Modal_ModifyModalVar(std::size_t index, std::int32_t modalLong, std::int32_t modalShort,

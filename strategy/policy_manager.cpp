@@ -53,8 +53,10 @@ PolicyManagerBaseClass::PolicyManagerBaseClass() : m_viewKey(NewViewKey()) {
 }
 
 PolicyManagerBaseClass::~PolicyManagerBaseClass() {
-    if (m_thread.joinable()) Pm_ClearData(m_viewKey, m_hrType);
+    // The thread is joined before its view is cleared, so no pass runs on a cleared view.
+    const bool threaded = m_thread.joinable();
     StopThread();
+    if (threaded) Pm_ClearData(m_viewKey, m_hrType);
     Reset();
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/log_writer.h"
 #include "foundation/text_helpers.h"
 #include "marketstore/tick_conversion.h"
+#include "strategy/import_indicators.h"
 #include "strategy/policy_engine.h"
 #include "strategy/view_manager.h"
 
@@ -84,7 +85,12 @@ void RunPolicyClass::Run() {
 }
 
 void RunPolicyClass::UpdateData(const BarRecord& record) {
-    if (HasImports()) Pm_UpdatePolicyByEnv(record);
+    if (const auto store = Pm_KlineStore()) store->FeedSeries(m_klineKey, record, m_barFeed);
+    // The imports compute on their own periods before the strategy reads them.
+    if (HasImports()) {
+        Pm_ImportOnTick(m_policyId, record);
+        Pm_UpdatePolicyByEnv(record);
+    }
     Pm_UpdateModelFromStore(Key(), record);
 }
 

@@ -34,6 +34,11 @@ public:
     virtual bool LastBarDayStart(const std::string& key, std::int64_t time) = 0;
     // The store's own bar file of the contract's period, empty when there is none.
     virtual std::string WriteDataDirFile(const std::string& code, std::int32_t period) = 0;
+    // Feeds one series directly: a quote bar through its tick intake, or a `finished` bar
+    // appended as completed; false for an unknown key or a store that takes no direct feeds.
+    virtual bool FeedSeries(const std::string& /*key*/, const BarRecord& /*bar*/, bool /*finished*/) {
+        return false;
+    }
 };
 // The terminal's K-line store behind the port.
 std::shared_ptr<KlineStorePort> Pm_StoreKlineBinding();

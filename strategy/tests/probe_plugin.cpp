@@ -1,6 +1,7 @@
 // A formula plug-in for the engine's tests: the runtime's probe formula, with the engine version
 // PROBE_VERSION, counting its Execute calls in its keyed table ("executions"), and without the
-// SetFormlaVar export when PROBE_NO_SETVAR is defined.
+// SetFormlaVar export when PROBE_NO_SETVAR is defined. With PROBE_IMPORTS it imports the minute
+// bars as "k" and keeps the newest close they answer in its keyed table ("importClose").
 
 #include "formula/runtime/plugin_exports.h"
 #include "formula/runtime/tests/probe_formula.h"
@@ -8,6 +9,9 @@
 FORMULA_EXPORT FormulaBase* CreateFormula(FormulaHostContext* host) {
     FormulaBase* formula = FormulaPlugin_Create<ProbeFormula>(host);
     if (formula) formula->m_strCompileEngineVer = PROBE_VERSION;
+#ifdef PROBE_IMPORTS
+    if (formula) formula->m_strDescription = "K\xcf\xdf|60|k|"; // "K线" in GBK
+#endif
     return formula;
 }
 FORMULA_EXPORT bool DeleteFormula(FormulaBase* formula) {
@@ -21,6 +25,9 @@ FORMULA_EXPORT void UnBindData(DataSourceRecord* bound, FormulaBase* formula) {
 }
 FORMULA_EXPORT int Execute(FormulaBase* formula) {
     formula->m_keyedTable["executions"] += 1;
+#ifdef PROBE_IMPORTS
+    formula->m_keyedTable["importClose"] = formula->GetIndicatorValue("k@Close", 0, formula->m_PolicyId);
+#endif
     if (formula->m_pHostContext && formula->m_pHostContext->callbacks->tradeOrder)
         formula->m_pHostContext->callbacks->tradeOrder("rb2405", 3, 1, 3500, 999); // claims another id
     return FormulaPlugin_Execute<ProbeFormula>(formula);

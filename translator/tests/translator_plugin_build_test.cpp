@@ -14,6 +14,7 @@
 #include "formula/runtime/script_types.h"
 #include "formula/runtime/tests/plugin_library.h"
 #include "translator/tests/backend_test_support.h"
+#include "translator/tests/plugin_build.h"
 
 using namespace backend_test;
 using testing::HasSubstr;
@@ -46,26 +47,12 @@ public:
                   ReadFile((formula() / "functions/userformula.cpp").string()) + function.m_strSource);
     }
 
-    // Writes a formula's files, fills the s_dll template as the editor does and runs it; the build
-    // output, with the exit code in `exitCode`.
+    // Builds a formula's texts as the editor does; the build output, with the exit code in
+    // `exitCode`.
     std::string Build(const std::string& className, const KWsyntax_OutParam& formulaTexts,
                       int& exitCode) const {
-        const fs::path make = formula() / className;
-        fs::create_directories(make);
-        WriteFile((make / (className + ".h")).string(), formulaTexts.m_strHeader);
-        WriteFile((make / (className + ".cpp")).string(), formulaTexts.m_strSource);
-        std::string batch = ReadFile((formula() / "include/cvt/s_dll").string());
-        for (const auto& [key, value] : {std::pair<std::string, std::string>{"$CompilePath$", root_.string()},
-                                         {"$MakePath$", make.string()},
-                                         {"$currentpath$", formula().string()},
-                                         {"$dllName$", className}}) {
-            for (std::size_t at = batch.find(key); at != std::string::npos;
-                 at = batch.find(key, at + value.size()))
-                batch.replace(at, key.size(), value);
-        }
-        const fs::path batchPath = root_ / "makeDll.sh";
-        WriteFile(batchPath.string(), batch);
-        return PluginTest_Run("sh " + platform::ShellQuote(batchPath.string()), &exitCode);
+        return PluginBuild_Run(root_, formula(), className, formulaTexts.m_strHeader, formulaTexts.m_strSource,
+                               exitCode);
     }
     std::string PluginPath(const std::string& className) const {
         return (formula() / "standard" / (className + ".so")).string();

@@ -1,0 +1,262 @@
+// Live ticks through the tick store and the K-line store into the series of strategy models and
+// of the indicators a formula imports; the crossover script, translated and built at test time,
+// trading through the simulated books. Suite names are lower case so that a filter on "models"
+// or "imports" selects them.
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "crossover_plugin.h"
+#include "foundation/time_helpers.h"
+#include "marketstore/kline_store.h"
+#include "marketstore/tick_conversion.h"
+#include "model_fixture.h"
+#include "refdata/chunk_cache.h"
+#include "strategy/import_indicators.h"
+
+namespace engine_test {
+namespace {
+
+using standin::Rule;
+
+// One order as the strategy's order callback passed it on to the trading core.
+struct SentOrder {
+    int direction = 0;
+    double price = 0;
+    int policyId = 0;
+    int result = 0; // the order entry's answer
+};
+
+std::mutex g_sentLock;
+std::vector<SentOrder> g_sent;
+
+int RecordAndTrade(std::string code, int direction, int volume, double price, int policyId) {
+    const int result = Trade_TradeOrder(code.c_str(), direction, volume, price, policyId);
+    std::lock_guard guard(g_sentLock);
+    g_sent.push_back({direction, price, policyId, result});
+    return result;
+}
+
+std::vector<SentOrder> Sent() {
+    std::lock_guard guard(g_sentLock);
+    return g_sent;
+}
+
+// Polls `done` for up to ten seconds.
+template <typename Done> bool WaitFor(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A quote of the model's contract on 2024-04-10 at `clock` (hhmmss); each one trades a lot more.
+TickRecord QuoteAt(const char* clock, double last) {
+    static double volume = 1000;
+    TickRecord tick = Tick(kCode, last);
+    tick.time = static_cast<double>(Fun_ParseDateTimeCompact(std::string("20240410") + clock));
+    tick.volume = volume += 1;
+    return tick;
+}
+
+// The real K-line store fed by the tick store's intake, as the terminal starts them.
+class LiveStore {
+public:
+    LiveStore() {
+        Pm_SetKlineStore(nullptr);
+        Kline_InitStore();
+        Tv_SetTickIntake(true, Kline_AddData);
+    }
+    ~LiveStore() {
+        Tv_SetTickIntake(false, nullptr);
+        Pm_SetKlineStore(nullptr);
+    }
+};
+
+// The crossover plug-in, made once per test program.
+const std::string& CrossoverPlugin() {
+    static std::string error;
+    static const std::string path = CrossoverPlugin_Build(error);
+    EXPECT_FALSE(path.empty()) << error;
+    return path;
+}
+
+// Twenty falling minute bars from 09:40 (closes 3600, 3595, ..., 3505) as the model's history.
+std::vector<BarRecord> FallingMorning() {
+    std::vector<BarRecord> bars = refdata_test::MinuteBars(kCode, "20240410094000", 20);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        bars[i].open = bars[i].close = 3600 - 5.0 * static_cast<double>(i);
+        bars[i].high = bars[i].close + 1;
+        bars[i].low = bars[i].close - 1;
+    }
+    return bars;
+}
+
+class models_live : public ModelsTest {
+protected:
+    void SetUp() override {
+        ModelsTest::SetUp();
+        store_.emplace();
+        ASSERT_FALSE(CrossoverPlugin().empty());
+        ASSERT_NO_FATAL_FAILURE(ListStrategy(kCrossoverClass, kCrossoverClass));
+        {
+            std::lock_guard guard(g_sentLock);
+            g_sent.clear();
+        }
+        Pm_SetTradeCallbacks(RecordAndTrade, nullptr, Trade_GetTradeInfo);
+    }
+    void TearDown() override {
+        ModelsTest::TearDown();
+        store_.reset();
+        Kline_Release();
+    }
+    // The history reply and its one chunk of bars on the stand-in.
+    void ServeHistory(const std::vector<BarRecord>& bars) {
+        Data_ClearHisCache(kCode, 60);
+        const std::string reply = "{\"ret\":0,\"ip\":\"" + host_ + "\",\"port\":" + std::to_string(server_.Port()) +
+                                  ",\"path\":\"his\",\"path1\":\"chunks/\",\"filename\":\"rb2405x\","
+                                  "\"last_index\":1,\"data_list\":[]}";
+        server_.Script({Rule::For("/market/get_history_data").Body(reply),
+                        Rule::For("/chunks/rb2405x_1-f.dat.zep").Body(refdata_test::BarBytes(bars)).Gzip()});
+    }
+    // What the strategy data thread does with a tick: the tick store (and through it the K-line
+    // store) and the models take it; the simulated books match their working orders against it.
+    static void Deliver(const TickRecord& tick) {
+        Tv_Hq_DataCallBack(&tick);
+        Modal_PushData(tick);
+        Trade_OnTick(tick);
+    }
+    std::optional<LiveStore> store_;
+};
+
+TEST_F(models_live, TheCrossoverScriptTradesLiveTicksThroughTheSimulatedBooks) {
+    ServeHistory(FallingMorning());
+    AutoTradeModel settings = Settings(kCrossoverClass, 100);
+    settings.addJump = 0;
+    ASSERT_EQ(Modal_CreatModal(settings), 0);
+    const std::int32_t id = Modal_GetModalPolicyId(0);
+    Modal_StartModal(0);
+    const ViewKey view = Modal_GetModalView(0);
+    EXPECT_EQ(Pm_GetViewBarCount(view), 20); // the history, over which the averages never crossed
+    EXPECT_TRUE(Sent().empty());
+    Modal_ChangeModal(0, 1);
+
+    // A jump to 3600 in the 10:00 bar lifts the fast average above the slow one: one buy at the
+    // close, however many quotes the bar takes, filled at the next quote's ask.
+    Deliver(QuoteAt("100005", 3600));
+    ASSERT_TRUE(WaitFor([] { return !Sent().empty(); }));
+    EXPECT_EQ(Sent()[0].direction, 3);
+    EXPECT_EQ(Sent()[0].price, 3600);
+    EXPECT_EQ(Sent()[0].policyId, id);
+    EXPECT_EQ(Sent()[0].result, 1) << "the order entry takes the lot";
+    Deliver(QuoteAt("100030", 3598));
+    ASSERT_TRUE(WaitFor([&] { return Modal_GetModalPosition(id).nModalLongPosition == 1; }));
+    EXPECT_DOUBLE_EQ(Modal_GetModalPosition(id).ModalLongPositionAvgPrice, 3599);
+    EXPECT_EQ(Trade_Core().books.QueryCodePositionData(g_tradeEnv, kCode, DIR_CLOSE_LONG), 1);
+
+    // The 10:01 bar falls to 3400: the fast average crosses back below and the lot is sold at
+    // the close, filled against the next quote's bid.
+    Deliver(QuoteAt("100105", 3400));
+    ASSERT_TRUE(WaitFor([] { return Sent().size() == 2; }));
+    EXPECT_EQ(Sent()[1].direction, 4);
+    EXPECT_EQ(Sent()[1].price, 3400);
+    EXPECT_EQ(Sent()[1].result, 1);
+    Deliver(QuoteAt("100130", 3401));
+    ASSERT_TRUE(WaitFor([&] { return Modal_GetModalPosition(id).nModalLongPosition == 0; }));
+    EXPECT_EQ(Trade_Core().books.QueryCodePositionData(g_tradeEnv, kCode, DIR_CLOSE_LONG), 0);
+    EXPECT_EQ(Pm_GetViewBarCount(view), 22);
+    EXPECT_EQ(Sent().size(), 2u);
+}
+
+// A host that drives a model record by record with finished bars: each bar is appended to the
+// model's series and runs the strategy once, on the caller's thread.
+TEST_F(models_live, FinishedBarsGivenOneByOneAreAppendedAndRunTheStrategy) {
+    auto model = std::make_unique<RunPolicyClass>();
+    model->m_code = kCode;
+    model->m_hrType = 3;
+    model->m_barFeed = true;
+    const std::int32_t id = model->CreateFormula(kCrossoverClass, 60);
+    ASSERT_GE(id, 1);
+    model->ChangeRunMode(1);
+    std::vector<BarRecord> bars = FallingMorning();
+    for (BarRecord bar : {Bar(kCode, 0, 3600), Bar(kCode, 0, 3598), Bar(kCode, 0, 3300)}) {
+        bar.time = bars.back().time + 60;
+        bars.push_back(bar);
+    }
+    for (const BarRecord& bar : bars)
+        model->UpdateData(bar);
+    EXPECT_EQ(Pm_GetViewBarCount(model->Key()), 23);
+    const std::vector<SentOrder> sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].direction, 3);
+    EXPECT_EQ(sent[0].price, 3600);
+    EXPECT_EQ(sent[1].direction, 4);
+    EXPECT_EQ(sent[1].price, 3300);
+    EXPECT_EQ(sent[1].policyId, id);
+}
+
+class imports_live : public RunnerTest {
+protected:
+    void SetUp() override {
+        RunnerTest::SetUp();
+        store_.emplace();
+        namespace fs = std::filesystem;
+        fs::copy_file(std::string(STRATEGY_TEST_PLUGINS) + "/ProbeImports.so",
+                      ProgramTree().File("system/formula/standard/ProbeImports.so"),
+                      fs::copy_options::overwrite_existing);
+        ASSERT_NO_FATAL_FAILURE(ListStrategy("ProbeImports", "ProbeImports"));
+    }
+    void TearDown() override {
+        RunnerTest::TearDown();
+        store_.reset();
+        Kline_Release();
+    }
+    static double ImportClose(ViewKey key) {
+        Pm_Lock(L"test");
+        const double close = Pm_FindEntry(key, 0)->formula->m_keyedTable["importClose"];
+        Pm_Unlock(L"test");
+        return close;
+    }
+    std::optional<LiveStore> store_;
+};
+
+// The per-record update hands each quote to the imports' own series first: the import view's
+// pass then has the new bar before the strategy reads it.
+TEST_F(imports_live, ALiveQuoteReachesTheImportedBarsBeforeTheStrategyReadsThem) {
+    auto model = std::make_unique<RunPolicyClass>();
+    model->m_code = kCode;
+    model->m_hrType = 3; // a series of its own, fed by the model only
+    const std::int32_t id = model->CreateFormula("ProbeImports", 60);
+    ASSERT_GE(id, 1);
+    ASSERT_TRUE(model->HasImports());
+    model->ChangeRunMode(1);
+    EXPECT_TRUE(std::isnan(Pm_GetImportValue("k@Close", 0, id)));
+
+    BarRecord quote{};
+    Data_TickToKbar(QuoteAt("100005", 3500), quote);
+    model->UpdateData(quote);
+    EXPECT_EQ(Pm_GetImportValue("k@Close", 0, id), 3500);
+    EXPECT_EQ(ImportClose(model->Key()), 3500);
+
+    Data_TickToKbar(QuoteAt("100030", 3504), quote);
+    model->UpdateData(quote);
+    EXPECT_EQ(Pm_GetImportValue("k@Close", 0, id), 3504); // the open bar moves
+    Data_TickToKbar(QuoteAt("100105", 3510), quote);
+    model->UpdateData(quote);
+    EXPECT_EQ(Pm_GetImportValue("k@Close", 0, id), 3510); // a new bar
+    EXPECT_EQ(Pm_GetImportValue("k@Close", 1, id), 3504);
+    EXPECT_EQ(ImportClose(model->Key()), 3510);
+
+    // Once the formula is released its imports take no more quotes.
+    model.reset();
+    Pm_ImportOnTick(id, quote);
+    EXPECT_TRUE(std::isnan(Pm_GetImportValue("k@Close", 0, id)));
+}
+
+} // namespace
+} // namespace engine_test

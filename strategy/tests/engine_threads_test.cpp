@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "engine_fixture.h"
@@ -23,7 +24,9 @@ TEST_F(EngineTest, LivePassesAndUiChangesDoNotRace) {
             ++passes;
         }
     });
-    for (int i = 0; i < 200; ++i) {
+    // The UI side goes on until the data thread has run passes too (a loaded machine may start it late).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < 200 || (passes < 20 && std::chrono::steady_clock::now() < deadline); ++i) {
         if (IndicatorInfo* info = Pm_GetIndicatorInfo(kView, 0)) {
             Pm_Lock(L"ui");
             info->parameters[0].value = i % 5 + 1;

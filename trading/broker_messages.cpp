@@ -14,6 +14,7 @@
 #include "trading/command_sender.h"
 #include "trading/last_quote.h"
 #include "trading/locked_value.h"
+#include "trading/real_account_session.h"
 #include "trading/real_order_routing.h"
 #include "trading/trade_env.h"
 #include "trading/trading_core.h"
@@ -175,6 +176,47 @@ void HandleCodePositions() {
     MarkListsChanged();
 }
 
+// The imports book what the broker already holds: no fill row is stored or uploaded, no sound.
+class ImportGuard {
+public:
+    ImportGuard() {
+        g_bSaveTradeRecords = 0;
+        g_bTradeNotify = 0;
+    }
+    ~ImportGuard() {
+        g_bSaveTradeRecords = 1;
+        g_bTradeNotify = 1;
+    }
+    ImportGuard(const ImportGuard&) = delete;
+    ImportGuard& operator=(const ImportGuard&) = delete;
+};
+
+// The funds figures again after an import, from the last funds reply.
+void RetakeLastFunds() {
+    RspAccountMsg account = Trade_GetLastAccountReply();
+    Trade_Core().books.SetRealAccountInfo(ENV_REAL, account, false);
+}
+
+void ImportPositions() {
+    ImportGuard quiet;
+    Trade_ClearCodePositionInfo();
+    File_Log("Trade_MsgThread", "查询持仓成功");
+    TradeListManager& books = Trade_Core().books;
+    books.PositionDataToTradeList();
+    if (!Trade_GetPositionDetailList().empty()) Trade_PushDrawLineCommand(DRAW_POSITION_LINES);
+    RetakeLastFunds();
+}
+
+void ImportWorkingOrders() {
+    ImportGuard quiet;
+    File_Log("Trade_MsgThread", "查询委托成功");
+    TradeListManager& books = Trade_Core().books;
+    books.EntrustDataToTradeList();
+    RetakeLastFunds();
+    MarkListsChanged();
+    books.AddLockProfitLoss_Sp();
+}
+
 void HandleEvent(const RspMsg& msg) {
     switch (msg.rspMsgType) {
     case MSG_ENTRUST:
@@ -195,18 +237,15 @@ void HandleEvent(const RspMsg& msg) {
         break;
     case MSG_DISCONNECT:
         if (msg.strMsg == "CTP:断开链接") {
-            Trade_SetRealAccountLoggedIn(false);
+            Trade_MarkRealAccountDisconnected();
             File_Log("Trade_MsgThread", "用户退出或者是CTP退出登录了 %s", msg.strMsg.c_str());
         }
         break;
     case MSG_QRY_POSITION:
-        // The import of the position list refills the counts.
-        Trade_ClearCodePositionInfo();
-        File_Log("Trade_MsgThread", "查询持仓成功");
+        ImportPositions();
         break;
     case MSG_QRY_ENTRUST:
-        File_Log("Trade_MsgThread", "查询委托成功");
-        MarkListsChanged();
+        ImportWorkingOrders();
         break;
     case MSG_QRY_CODE_POSITION_INFO:
         HandleCodePositions();
@@ -270,10 +309,10 @@ void Trade_CallBack(RspMsg* msgPtr) {
         File_Log("Trade_CallBack", "%s", msg.strMsg.c_str());
         break;
     case MSG_QRY_ACCOUNT: {
-        const RspAccountMsg& reply = Data<RspAccountMsg>(msg);
-        Trade_SetLastAccountReply(reply);
+        RspAccountMsg reply = Data<RspAccountMsg>(msg);
         g_bAccountReady.store(!reply.AccountID.empty());
         core.books.SetAccountCloseProfit(reply.CloseProfit);
+        core.books.SetRealAccountInfo(ENV_REAL, reply, g_bFirstAccountReply.load() != 0);
         g_bFirstAccountReply.store(0);
         g_withdrawQuota.store(reply.WithdrawQuota);
         g_bBankReply.store(1);

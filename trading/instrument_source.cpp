@@ -1,8 +1,18 @@
 #include "trading/instrument_source.h"
 
+#include <climits>
+
 #include "foundation/request_paths.h"
 #include "refdata/instrument_info.h"
 #include "refdata/user_requests.h"
+
+std::int32_t TradeInstrumentSource::DaysToLastDate(const std::string& /*code*/) const {
+    return INT32_MAX;
+}
+
+std::int32_t CatalogueInstrumentSource::DaysToLastDate(const std::string& code) const {
+    return CFuturesInstrumentInfo::DaysToLastDate(code);
+}
 
 bool CatalogueInstrumentSource::GetInstrument(const std::string& code, InstrumentRecord& out) const {
     InstrumentRecord record;

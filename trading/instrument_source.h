@@ -27,6 +27,8 @@ public:
     virtual std::string GetRealCode(const std::string& code) const = 0;
     // Appends the texts of the business server's order list of `kind` (4: money-curve points).
     virtual void GetServerOrders(std::vector<std::string>& list, int env, int kind) const = 0;
+    // Whole days from now to the contract's last trading date; INT32_MAX when unknown.
+    virtual std::int32_t DaysToLastDate(const std::string& code) const;
 };
 
 // The catalogue of the terminal (CFuturesInstrumentInfo) and the market edition.
@@ -41,6 +43,7 @@ public:
     bool IsInTradeTime(const std::string& code, std::int64_t time) const override;
     std::string GetRealCode(const std::string& code) const override;
     void GetServerOrders(std::vector<std::string>& list, int env, int kind) const override;
+    std::int32_t DaysToLastDate(const std::string& code) const override;
 };
 
 // Money value of one price unit of one hand.

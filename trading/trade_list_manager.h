@@ -107,6 +107,16 @@ public:
     void SetRealAccountInfo(std::int32_t env, RspAccountMsg& account, bool takeClosedProfit);
     // The current environment's position volumes become today's counts of CodePositionInfo.
     void SyncCodePositionInfo();
+    // The broker's position details and working orders of the last replies become entries,
+    // fills and positions of the current environment; both set their loaded flag.
+    void PositionDataToTradeList();
+    void EntrustDataToTradeList();
+    // Devir Izedo: the profit of offset long and short hands goes into the closed P/L.
+    void AddLockProfitLoss_Sp();
+    // The real account's contracts, each with the key its quotes were subscribed under ("" when
+    // not subscribed); Trade_UnSubAccountCodes releases them.
+    std::map<std::string, std::string> GetAccountCodes() const;
+    void SetAccountCodeKey(const std::string& code, const std::string& key);
     void SetPositionsLoaded(bool loaded);
     void SetOrdersLoaded(bool loaded);
     // Marks the positions as imported; false when they already were since the last clear.
@@ -165,6 +175,7 @@ private:
     std::map<std::string, CommissionRate> m_commissionRates;
     std::map<std::string, MarginRate> m_marginRates;
     double m_accountCloseProfit = 0;
+    std::map<std::string, std::string> m_accountCodes;
 };
 
 // The terminal's trade books.

@@ -100,6 +100,15 @@ TEST_F(CloudUpload, AFillAnsweredZeroLogsTheFailureAndSendsNoAccountRecord) {
     EXPECT_THAT(LogLines(kTag), ElementsAre(kFillFailed));
 }
 
+TEST_F(CloudUpload, AFillTextWithALongMemoIsSentWhole) {
+    const std::string text = "M1001|5|rb2501|3|3500|1|2024-04-10 10:00:00|E1|3|T1|1712678400|" +
+                             std::string(2000, 'm') + "|2024-04-10 10:00:00|2024-04-10 10:00:00|rb|2.00";
+    Trade_CloudTradeQueue().Push(text);
+    server_.Script(Answering("1"));
+    Trade_UpdateTradeDataToCloud();
+    EXPECT_THAT(DecodedQueries("/Trade/RecOrder.ashx"), ElementsAre("data=" + text));
+}
+
 TEST_F(CloudUpload, RowQueuesGoOutWithTheirKindsAndOnlyAnAnswerOfOneIsLogged) {
     QueueRows();
     auto rules = Answering("1");

@@ -93,9 +93,10 @@ endfunction()
 add_library(suite_test_main STATIC ${PROJECT_SOURCE_DIR}/tools/testing/suite_test_main.cpp)
 target_link_libraries(suite_test_main PUBLIC GTest::gtest GTest::gmock)
 
-# suite_test(name SOURCES ... [DEPS ...] [LABELS ...]): a GoogleTest program beside its module.
+# suite_test(name SOURCES ... [DEPS ...] [LABELS ...] [TEST_PREFIX prefix]): a GoogleTest program
+# beside its module; TEST_PREFIX leads every ctest name, so `ctest -R` can pick the program's tests.
 function(suite_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TEST_PREFIX" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     _suite_common(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} suite_test_main)
@@ -110,7 +111,12 @@ function(suite_test name)
         string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
         list(APPEND properties LABELS "${labels}")
     endif()
+    set(prefix)
+    if(ARG_TEST_PREFIX)
+        set(prefix TEST_PREFIX "${ARG_TEST_PREFIX}")
+    endif()
     gtest_discover_tests(${name}
+        ${prefix}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES ${properties})

@@ -27,6 +27,10 @@ std::string UserPath(const std::string& format, const std::string& text) {
 } // namespace
 
 std::int32_t Data_SendUserRequest(std::uint32_t kind, const std::string& text) {
+    return Data_TrySendUserRequest(kind, text).value_or(-1);
+}
+
+std::optional<std::int32_t> Data_TrySendUserRequest(std::uint32_t kind, const std::string& text) {
     std::string path;
     switch (kind) {
     case kRequestUserWin:
@@ -51,7 +55,8 @@ std::int32_t Data_SendUserRequest(std::uint32_t kind, const std::string& text) {
         break;
     }
     const std::string reply = BusinessReply(path);
-    return reply.empty() ? -1 : std::atoi(reply.c_str());
+    if (reply.empty()) return std::nullopt;
+    return std::atoi(reply.c_str());
 }
 
 void Data_GetUserRequestText(std::string& out, const std::string& format, const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ enum UserRequestKind : std::uint32_t {
 
 // Sends `text` with the request of `kind`; the reply read as a decimal number, -1 for none.
 std::int32_t Data_SendUserRequest(std::uint32_t kind, const std::string& text);
+// The same, but a server that could not be reached (no reply, a transport error or an empty
+// reply) gives no value, so a caller can keep the text for a later try.
+std::optional<std::int32_t> Data_TrySendUserRequest(std::uint32_t kind, const std::string& text);
 // `out` receives the reply to `format` (two "%s": the user id and `text`).
 void Data_GetUserRequestText(std::string& out, const std::string& format, const std::string& text);
 // The "data" elements of the server's order list appended to `list`.

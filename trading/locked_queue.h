@@ -13,6 +13,12 @@ public:
         m_items.push_back(item);
     }
 
+    // Puts an item taken out back at the head, ahead of everything queued since.
+    void PushFront(const T& item) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_items.push_front(item);
+    }
+
     // False when empty, leaving `out` untouched.
     bool TryPop(T& out) {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -59,6 +59,10 @@ public:
     std::string WriteDataDirFile(const std::string& code, std::int32_t period) override {
         return Kline_WriteDataDirFile(code, period);
     }
+    bool EditLiveBars(const std::string& key,
+                      const std::function<void(std::vector<BarRecord>&)>& work) override {
+        return Kline_FindByCode(key, work);
+    }
 };
 
 } // namespace

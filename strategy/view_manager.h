@@ -5,6 +5,7 @@
 // bars in the bound records and run Execute. Every operation takes the engine lock.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ public:
     virtual bool LastBarDayStart(const std::string& key, std::int64_t time) = 0;
     // The store's own bar file of the contract's period, empty when there is none.
     virtual std::string WriteDataDirFile(const std::string& code, std::int32_t period) = 0;
+    // Runs `work` (when given) on the series' live bars under the store's lock, for the feeds
+    // and the step back of a playback; false for an unknown key or a store that does not allow it.
+    virtual bool EditLiveBars(const std::string& /*key*/,
+                              const std::function<void(std::vector<BarRecord>&)>& /*work*/) {
+        return false;
+    }
 };
 // The terminal's K-line store behind the port.
 std::shared_ptr<KlineStorePort> Pm_StoreKlineBinding();

@@ -205,7 +205,7 @@ void Pm_SetPlaybackSpeed(std::int32_t speed) {
 
 void Pm_PausePlayback() {
     PlayBackInfo& info = Pm_GetPlayBackInfo(Pm_CurrentPlaybackKey());
-    if (!info.hasThread) return;
+    if (!info.hasThread || info.state != kPlaybackPlaying) return;
     Sys_DebugPrint("Pm_PausePlayback\r\n");
     if (info.Pause()) Sys_DebugPrint("Pm_PausePlayback1\r\n");
 }

@@ -6,6 +6,7 @@
 #include "engine_fixture.h"
 #include "foundation/mem_pool.h"
 #include "marketstore/kline_store.h"
+#include "marketstore/tick_store.h"
 #include "refdata/replay_db.h"
 #include "strategy/playback.h"
 #include "strategy/progress_map.h"
@@ -385,6 +386,26 @@ TEST_F(static_playback, TheFormulasSeeTheBarsLowAsBidAndHighAsAsk) {
     EXPECT_EQ(+main.latest.bidPrice, 9.5);
     EXPECT_EQ(+main.latest.askPrice, 10.5);
     EXPECT_EQ(BarRecord_Code(main.latest), kCode);
+}
+
+TEST_F(static_playback, AViewOfTicksHasTheRecordsAddedToItsTickSeries) {
+    const auto ticks = MinuteBars(kCode, "20240401090000", 3, 0.5);
+    WriteBars("hisdata/t/rb2405-t-20240401.dat", ticks);
+    MakeView(0);
+    ASSERT_TRUE(Pm_StartHistoryPlayback(Setting(log_.Callback(), "20240401", "20240401", true, 0), kView, 0));
+    ASSERT_TRUE(log_.WaitEnd());
+    Pm_StopPlayback(kView);
+    std::string tickKey;
+    {
+        PmLockGuard lock(L"test");
+        tickKey = Pm_FindEntry(kView, 0)->bound[0]->text2;
+    }
+    std::vector<BarRecord> series;
+    std::int32_t counter = 0;
+    ASSERT_TRUE(Tv_TickStore().FillDataSource(tickKey, series, counter));
+    EXPECT_THAT(TimesOf(series), testing::ElementsAreArray(TimesOf(ticks)));
+    EXPECT_EQ(+series.front().bidPrice, +ticks.front().bidPrice); // ticks keep their own quotes
+    EXPECT_EQ(Info().progress.load(), 3);
 }
 
 TEST_F(static_playback, AStopDuringTheRunEndsItAfterTheCurrentRecord) {

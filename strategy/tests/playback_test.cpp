@@ -10,6 +10,7 @@
 #include "refdata/replay_db.h"
 #include "strategy/playback.h"
 #include "strategy/progress_map.h"
+#include "trading/last_quote.h"
 #include "trading/trade_env.h"
 
 namespace engine_test {
@@ -92,6 +93,7 @@ protected:
         Pm_StopPlayback(kView);
         Pm_SetPlaybackPauseForTesting(nullptr);
         Pm_SetPlaybackStopPump(nullptr);
+        g_tradeEnv = ENV_NONE;
         Data_CloseHisDb();
         EngineTest::TearDown();
         Kline_Release();
@@ -176,9 +178,15 @@ TEST_F(playback, EveryRecordIsPlayedOldestDayFirstPacedByTheSpeedAndTheEndComesO
     ServeTickDays({"20240401", "20240402"}, 3);
     MakeView();
     std::atomic<std::int32_t> runModeWhilePlaying{0};
+    std::atomic<double> quoteTime{0};
+    g_tradeEnv = ENV_HIS_SIM;
     // Each record's callback sets the speed of the next record's pause.
     const auto callback = log_.Callback([&](int n) {
         if (n == 1) runModeWhilePlaying = Pm_GetPolicyRunMode(kView);
+        if (n == 2) {
+            BarRecord quote{};
+            quoteTime = +Trade_GetLastQuote(quote, kCode).time; // the history environment's quote
+        }
         const std::int32_t next[] = {99, 100, -5};
         if (n >= 2 && n <= 4) Pm_SetPlaybackSpeed(next[n - 2]);
     });
@@ -204,6 +212,18 @@ TEST_F(playback, EveryRecordIsPlayedOldestDayFirstPacedByTheSpeedAndTheEndComesO
     EXPECT_GT(Executions(kView, 0), 0);
     EXPECT_EQ(runModeWhilePlaying.load(), HIS_DATA);
     EXPECT_EQ(Pm_GetPolicyRunMode(kView), REAL_DATA);
+    EXPECT_EQ(quoteTime.load(), +first[1].time);
+    BarRecord quote{};
+    EXPECT_EQ(+Trade_GetLastQuote(quote, kCode).time, 0); // no playback runs
+
+    // The playback strategy's logic position is the first one the view's entries hold.
+    Pm_SynPolicyLogicPosition(kView, 1, 2, 3500, 0, 0);
+    std::int32_t longCount = -1, shortCount = -1;
+    double longPrice = 0, shortPrice = 0;
+    EXPECT_TRUE(Pm_ReadPlaybackLogicPosition(longCount, longPrice, shortCount, shortPrice));
+    EXPECT_EQ(longCount, 2);
+    EXPECT_EQ(longPrice, 3500);
+    EXPECT_EQ(shortCount, 0);
 }
 
 TEST_F(playback, PauseAndResumeChangeOnlyTheirOwnStateAndAStopOfAPausedPlaybackEndsIt) {
@@ -280,7 +300,15 @@ TEST_F(playback, APlaybackWithoutDataEndsAtOnceAndAStepBackThenFindsNoBar) {
     ASSERT_TRUE(log_.WaitEnd());
     EXPECT_TRUE(log_.Records().empty());
     EXPECT_TRUE(Pm_IsPlaybackStopped());
+    // A bar the view holds but its series lacks: nothing is removed, and the recalculation that
+    // follows a failed step back leaves the view alone.
+    {
+        PmLockGuard lock(L"test");
+        Pm_FindEntry(kView, 0)->bound[0]->bars.push_back(Bar(kCode, 60, 1));
+    }
     EXPECT_EQ(Pm_PlayBackDelLastBar(), -2);
+    Pm_PlayBackBack(kView, Fun_ParseDateTimeCompact("20240401090500"));
+    EXPECT_EQ(MainBars(kView, 0), 1);
     Pm_StopPlayback(kView);
     EXPECT_EQ(log_.Ends(), 1);
     EXPECT_EQ(Pm_PlayBackDelLastBar(), -1); // no current playback view

@@ -185,8 +185,8 @@ bool Pm_StartHistoryPlayback(const PlaybackStartSetting& setting, ViewKey key, s
     info.ArmForStart();
     info.hasThread = true;
     try {
-        info.hThread = std::thread(setting.staticMode ? Pm_StaticHistoryPlayback : Pm_HistoryPlayback,
-                                   std::ref(info));
+        info.hThread =
+            std::thread(setting.staticMode ? Pm_StaticHistoryPlayback : Pm_HistoryPlayback, std::ref(info));
     } catch (const std::system_error&) {
         Pm_MarkPlaybackEnded(info);
         info.MarkThreadDone();

@@ -27,7 +27,8 @@ std::string TargetSeriesKey(const PlayBackInfo& info) {
         const PolicyInfo* entry = Pm_FindEntry(key, position);
         if (!entry || entry->kind != 1 || entry->bound.empty()) continue;
         const DataSourceRecord& main = *entry->bound[0];
-        if (main.code == info.code && main.kind == info.period) return info.period != 0 ? main.text3 : main.text2;
+        if (main.code == info.code && main.kind == info.period)
+            return info.period != 0 ? main.text3 : main.text2;
     }
     return {};
 }
@@ -44,7 +45,8 @@ public:
             // History bars carry no quotes: the bar's range stands in for them.
             record.bidPrice = record.low;
             record.askPrice = record.high;
-            store_->EditLiveBars(seriesKey_, [&record](std::vector<BarRecord>& bars) { bars.push_back(record); });
+            store_->EditLiveBars(seriesKey_,
+                                 [&record](std::vector<BarRecord>& bars) { bars.push_back(record); });
         } else {
             Tv_TickStore().OnHisDataDepth(seriesKey_, record);
         }

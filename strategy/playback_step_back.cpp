@@ -79,7 +79,8 @@ int Pm_PlayBackDelLastBar() {
         });
     if (removed < 0) return -2;
     for (int position : positions)
-        if (PolicyInfo* entry = Pm_FindEntry(key, position); entry && entry->info && Pm_EntryHasData(*entry, 1))
+        if (PolicyInfo* entry = Pm_FindEntry(key, position);
+            entry && entry->info && Pm_EntryHasData(*entry, 1))
             DropNewestBar(*entry, removed);
     g_removedBarTime = removed;
     Pm_SetStepBackMark(true);
@@ -92,7 +93,8 @@ void Pm_PlayBackBack(ViewKey key, std::int64_t time) {
     // The replay reader belongs to the playback thread: it is moved only while the thread waits.
     PlayBackInfo& info = Pm_GetPlayBackInfo(Pm_CurrentPlaybackKey());
     if (!info.hasThread || info.WaitParked(kParkWait)) {
-        const std::int32_t index = Data_ReadIndexFromTradeTimeFromDb(static_cast<double>(g_removedBarTime.load()));
+        const std::int32_t index =
+            Data_ReadIndexFromTradeTimeFromDb(static_cast<double>(g_removedBarTime.load()));
         File_Log("Pm_PlayBackBack", "index=%d", index);
     } else {
         File_Log("Pm_PlayBackBack", "回放没有暂停,不能后退");

@@ -116,8 +116,9 @@ protected:
         EXPECT_NE(Pm_GetIndicatorInfo(kView, 1), nullptr); // the description the step back trims
         return key;
     }
-    static PlaybackStartSetting Setting(PlaybackCallback callback, const std::string& start, const std::string& end,
-                                        bool staticMode = false, std::int32_t period = 60) {
+    static PlaybackStartSetting Setting(PlaybackCallback callback, const std::string& start,
+                                        const std::string& end, bool staticMode = false,
+                                        std::int32_t period = 60) {
         PlaybackStartSetting setting;
         setting.callback = std::move(callback);
         setting.period = period;
@@ -165,8 +166,8 @@ TEST_F(playback, SpeedIsClampedAndSetsTheTradingSwitches) {
         std::uint8_t fastOrders;
         std::uint8_t orderSounds;
     };
-    for (const Case& c : {Case{250, 200, 0, 1}, Case{-5, 0, 1, 0}, Case{10, 10, 0, 1}, Case{9, 9, 1, 1},
-                          Case{0, 0, 1, 0}}) {
+    for (const Case& c :
+         {Case{250, 200, 0, 1}, Case{-5, 0, 1, 0}, Case{10, 10, 0, 1}, Case{9, 9, 1, 1}, Case{0, 0, 1, 0}}) {
         Pm_SetPlaybackSpeed(c.speed);
         EXPECT_EQ(Pm_GetPlayBackInfo(Pm_CurrentPlaybackKey()).speed.load(), c.stored) << c.speed;
         EXPECT_EQ(g_bFastPlayback.load(), c.fastOrders) << c.speed;

@@ -62,8 +62,12 @@ public:
     bool FeedSeries(const std::string& key, const BarRecord& bar, bool finished) override {
         if (key.empty()) return false;
         // An appended bar makes the next quote lay out its bar times anew.
-        if (finished) return Kline_FindByCode(key, [&](std::vector<BarRecord>& bars) { bars.push_back(bar); });
+        if (finished) return EditLiveBars(key, [&](std::vector<BarRecord>& bars) { bars.push_back(bar); });
         return Kline_WithSeries(key, [&](KLine& series) { series.OnTick(bar); });
+    }
+    bool EditLiveBars(const std::string& key,
+                      const std::function<void(std::vector<BarRecord>&)>& work) override {
+        return Kline_FindByCode(key, work);
     }
 };
 

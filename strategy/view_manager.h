@@ -5,6 +5,7 @@
 // bars in the bound records and run Execute. Every operation takes the engine lock.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ public:
     // Feeds one series directly: a quote bar through its tick intake, or a `finished` bar
     // appended as completed; false for an unknown key or a store that takes no direct feeds.
     virtual bool FeedSeries(const std::string& /*key*/, const BarRecord& /*bar*/, bool /*finished*/) {
+        return false;
+    }
+    // Runs `work` (when given) on the series' live bars under the store's lock, for the feeds
+    // and the step back of a playback; false for an unknown key or a store that does not allow it.
+    virtual bool EditLiveBars(const std::string& /*key*/,
+                              const std::function<void(std::vector<BarRecord>&)>& /*work*/) {
         return false;
     }
 };

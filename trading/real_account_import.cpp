@@ -108,6 +108,18 @@ void TradeListManager::SetRealAccountInfo(std::int32_t env, RspAccountMsg& accou
     Trade_SetLastAccountReply(account);
 }
 
+TradeVar TradeListManager::AccountOrder(const std::string& code, std::int32_t direction, double price,
+                                        std::int32_t vol, InstrumentRecord& inst, bool& known) const {
+    known = Instrument(code, inst);
+    TradeVar order;
+    order.strCode = code;
+    order.strCodeChName = inst.displayName;
+    order.tradeDirection = direction;
+    order.price = price;
+    order.vol = vol;
+    return order;
+}
+
 void TradeListManager::PositionDataToTradeList() {
     SetPositionsLoaded(true);
     const std::vector<PositionDetailRecord> details = Trade_GetPositionDetailList();
@@ -132,13 +144,8 @@ void TradeListManager::PositionDataToTradeList() {
             if (kept != dropped.end()) dropped.erase(kept);
         }
         InstrumentRecord inst;
-        const bool known = Instrument(d.strCode, inst);
-        TradeVar order;
-        order.strCode = d.strCode;
-        order.strCodeChName = inst.displayName;
-        order.tradeDirection = d.direction;
-        order.price = d.price;
-        order.vol = d.volume;
+        bool known = false;
+        TradeVar order = AccountOrder(d.strCode, d.direction, d.price, d.volume, inst, known);
         File_Log("TradeListManager::PositionDataToTradeList", "持仓数据 合约=%s 方向=%s 价格=%.2f 成交量=%d openprice=%.2f",
                  d.strCode.c_str(), Trade_DirectionText(d.direction), d.price, d.volume, d.openPrice);
         if (netted) {
@@ -207,13 +214,8 @@ void TradeListManager::EntrustDataToTradeList() {
             // A reply repeated after the broker's own reconnection: the order is already listed.
             if (GetTradeListObj(env, w.orderRef, "", existing) && existing.strReportNo == w.strOrderSysId) continue;
             InstrumentRecord inst;
-            Instrument(w.strCode, inst);
-            TradeVar order;
-            order.strCode = w.strCode;
-            order.strCodeChName = inst.displayName;
-            order.tradeDirection = w.direction;
-            order.price = w.price;
-            order.vol = w.totalVolume;
+            bool known = false;
+            TradeVar order = AccountOrder(w.strCode, w.direction, w.price, w.totalVolume, inst, known);
             order.orderRef = w.orderRef;
             const std::int32_t counter = Book(env).orderRef;
             AddDataToList(order, 0, true);

@@ -160,6 +160,10 @@ private:
     void SumDynamicProfitLoss(EnvBook& book);
     void UpdateEquity(std::int32_t env, EnvBook& book);
     bool Instrument(const std::string& code, InstrumentRecord& out) const;
+    // An order of the broker's account under its catalogue name; `known` tells whether the
+    // catalogue has the contract, `inst` its record.
+    TradeVar AccountOrder(const std::string& code, std::int32_t direction, double price, std::int32_t vol,
+                          InstrumentRecord& inst, bool& known) const;
     // The broker's rate of the contract's product in the real account; null otherwise.
     const CommissionRate* BrokerCommissionRate(std::int32_t env, const std::string& code) const;
     // Appends the entry made for `order` with reference `ref` and indexes it.

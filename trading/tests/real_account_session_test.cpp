@@ -102,6 +102,7 @@ protected:
         Trade_CloseTrade();
         platform::SetClockForTesting(nullptr);
         Trade_ReleaseTradeObj();
+        Trade_SetTradeObjFactory(0, {}); // a fixture's factory must not outlive it
         SysPing_SetEchoForTesting({});
         Trade_SetStrategyHooks({});
         Event_CloseMessageDb();

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -66,10 +67,11 @@ std::string Prepare() {
         if (CrossoverPlugin_Build(error).empty()) return error;
         sqlite3* db = nullptr;
         sqlite3_open(tree.File("system/user/bench/userformula.db").c_str(), &db);
-        sqlite3_exec(db,
-                     "insert into Function values('Crossover', 3, 'Crossover.zep', 1, '', '', 0, 'Crossover', "
-                     "'', '', '', 3, 0, '')",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            db,
+            "insert into Function values('Crossover', 3, 'Crossover.zep', 1, '', '', 0, 'Crossover', "
+            "'', '', '', 3, 0, '')",
+            nullptr, nullptr, nullptr);
         sqlite3_close(db);
         std::vector<FormulaCategory> categories;
         File_LoadFormulaList(categories, "bench");

@@ -1,79 +1,168 @@
 // Bars per second of a full history run of the crossover strategy, translated from its script
-// and built at start: 1,000,000 finished bars given one by one to the real runner, each appended
-// to the model's series in the K-line store and run through the strategy, whose crosses send
-// their orders to the order callback.
+// and built at start, trading through the real trading core in the simulation environment:
+// 1,000,000 finished bars given one by one to the real runner, each appended to the model's
+// series in the K-line store and run through the strategy, whose crosses go to the core's order
+// entry. Each bar's opening quote goes first through the tick store and then to the simulated
+// matching, so an order sent at a bar's close fills at the next bar, as it would live.
+//
+// The bars go through the runner's per-record update (UpdateData) and not through the model
+// thread's queue: the model thread sleeps 10 ms whenever its queue is empty, and a fill at the
+// next bar needs each bar's pass to end before the next quote is matched, so a feed in step with
+// the thread would wait about 10 ms a bar, while a feed running ahead would match quotes before
+// the orders they should fill.
+//
+// Every fill writes the model's position, its event message and the profit curve to the
+// databases below the temporary folder with a sync each: on a disk the figure is mostly those
+// syncs, so TMPDIR=/dev/shm gives the figure of the suite's own work.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
+#include "foundation/event_records.h"
 #include "foundation/formula_catalogue.h"
 #include "marketstore/kline_store.h"
+#include "marketstore/tick_store.h"
 #include "platform/program_dir.h"
 #include "platform/tests/temp_dir.h"
+#include "strategy/model_positions.h"
+#include "strategy/models.h"
 #include "strategy/policy_engine.h"
 #include "strategy/run_policy.h"
 #include "strategy/tests/crossover_plugin.h"
 #include "strategy/view_manager.h"
+#include "trading/tests/fake_instruments.h"
+#include "trading/trade_env.h"
+#include "trading/trading_core.h"
 
 namespace {
 
 constexpr std::int64_t kBars = 1'000'000;
 constexpr char kCode[] = "rb2405";
+constexpr std::uintptr_t kQuoteOwner = 0x5151;
+constexpr double kMinChange = 1;
+// The model chases by two price steps, so its orders meet the next bar's opening quote.
+constexpr std::int32_t kAddJump = 2;
 
-std::atomic<std::int64_t> g_orders{0};
-
-int CountOrder(std::string, int, int, double, int) {
-    return static_cast<int>(++g_orders);
-}
-
-// Empty when the program folder is ready, else why not.
+// Empty when the program folder and the trading core are ready, else why not.
 std::string Prepare() {
     static platform::TempDir tree("crossover-bench-");
     static const std::string problem = []() -> std::string {
         namespace fs = std::filesystem;
-        fs::create_directories(tree.File("system/formula/standard"));
-        fs::create_directories(tree.File("system/formula/lib"));
-        fs::create_directories(tree.File("system/user/bench"));
-        fs::create_directories(tree.File("system/error"));
+        for (const char* folder : {"system/formula/standard", "system/formula/lib", "system/user/bench",
+                                   "system/error", "resource/Template"})
+            fs::create_directories(tree.File(folder));
         fs::copy_file(std::string(SUITE_OUT_DIR) + "/system/formula/lib/formula.db",
                       tree.File("system/formula/lib/formula.db"));
         fs::copy_file(std::string(SUITE_OUT_DIR) + "/resource/Template/userformula.db",
                       tree.File("system/user/bench/userformula.db"));
+        fs::copy_file(std::string(SUITE_OUT_DIR) + "/resource/Template/tradeData.db",
+                      tree.File("resource/Template/tradeData.db"));
         platform::SetProgramDirForTesting(tree.Path());
         std::string error;
         if (CrossoverPlugin_Build(error).empty()) return error;
         sqlite3* db = nullptr;
         sqlite3_open(tree.File("system/user/bench/userformula.db").c_str(), &db);
-        sqlite3_exec(db,
-                     "insert into Function values('Crossover', 3, 'Crossover.zep', 1, '', '', 0, 'Crossover', "
-                     "'', '', '', 3, 0, '')",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            db,
+            "insert into Function values('Crossover', 3, 'Crossover.zep', 1, '', '', 0, 'Crossover', "
+            "'', '', '', 3, 0, '')",
+            nullptr, nullptr, nullptr);
         sqlite3_close(db);
         std::vector<FormulaCategory> categories;
         File_LoadFormulaList(categories, "bench");
         Kline_InitStore();
         Pm_Init("main");
-        Pm_SetTradeCallbacks(CountOrder, nullptr, nullptr);
+
+        if (Event_InitMessageDb("M1001") != 1) return "the message store did not open";
+        auto instruments = std::make_shared<FakeInstruments>();
+        InstrumentRecord& r = instruments->records[kCode];
+        r.code = kCode;
+        r.tickValue = 10;
+        r.marginRatio = 0.1;
+        r.minChange = kMinChange;
+        Trade_InstallCore(instruments);
+        Trade_Init();
+        if (!Trade_Core().db.IsOpen()) return "the trade database did not open";
+        TradeSetEnv(ENV_REAL_SIM);
+        g_bTradeNotify = 0;
+        // Enough for the slippage and fees of every round trip of the run.
+        Trade_Core().books.SetStartMoney(1e10);
+        Tv_SubHqListData(kCode, kQuoteOwner);
+        Tv_SetTickIntake(true, Kline_AddData);
+        Modal_InstallHooks();
         return "";
     }();
     return problem;
 }
 
 // A minute market that swings around 3000, so the averages cross every few dozen bars.
+double Close(std::int64_t i) {
+    return 3000 + 40 * std::sin(static_cast<double>(i) * 0.11) + 7 * std::sin(static_cast<double>(i) * 0.7);
+}
+
 BarRecord MarketBar(std::int64_t i) {
     BarRecord bar{};
     BarRecord_SetCode(bar, kCode);
     bar.time = 1483200000 + 60.0 * static_cast<double>(i);
-    bar.close = 3000 + 40 * std::sin(static_cast<double>(i) * 0.11) + 7 * std::sin(static_cast<double>(i) * 0.7);
-    bar.open = bar.close - 1;
-    bar.high = bar.close + 2;
-    bar.low = bar.close - 2;
+    bar.open = Close(i - 1);
+    bar.close = Close(i);
+    bar.high = std::max(bar.open, bar.close) + 1;
+    bar.low = std::min(bar.open, bar.close) - 1;
     bar.volume = static_cast<double>(i);
     return bar;
+}
+
+// The bar's first quote: its open, a price step either side.
+TickRecord OpeningQuote(const BarRecord& bar) {
+    TickRecord tick;
+    std::memset(&tick, 0, sizeof tick);
+    TickRecord_SetText(tick.code, kCode);
+    tick.time = bar.time;
+    tick.last = bar.open;
+    tick.bidPrice[0] = bar.open - kMinChange;
+    tick.askPrice[0] = bar.open + kMinChange;
+    tick.bidVolume[0] = tick.askVolume[0] = 10;
+    tick.volume = bar.volume;
+    return tick;
+}
+
+// The quote as the market adapter and then the strategy data thread pass it on: the tick store
+// files it, and the simulated books match their working orders against it.
+void DeliverQuote(const TickRecord& quote) {
+    Tv_Hq_DataCallBack(&quote);
+    TickRecord taken;
+    while (Tv_TickStore().TakeTick(taken))
+        Trade_OnTick(taken);
+}
+
+std::int64_t Fills() {
+    std::vector<TradeListClass> fills;
+    Trade_Core().books.ReadFillData(ENV_REAL_SIM, fills);
+    return static_cast<std::int64_t>(fills.size());
+}
+
+std::int64_t WorkingOrders() {
+    std::vector<TradeListClass> working;
+    Trade_Core().books.ReadOrderData(working, "");
+    return static_cast<std::int64_t>(working.size());
+}
+
+AutoTradeModel Settings() {
+    AutoTradeModel s;
+    s.strCode = kCode;
+    s.strPolicyModel = "Crossover";
+    s.nCycle = 1;
+    s.emCycleType = 60;
+    s.hrType = 3;
+    s.nBuyNum = 1;
+    s.addJump = kAddJump;
+    s.dAddPrice = kAddJump * kMinChange;
+    return s;
 }
 
 void BM_CrossoverHistoryRun(benchmark::State& state) {
@@ -81,30 +170,41 @@ void BM_CrossoverHistoryRun(benchmark::State& state) {
         state.SkipWithError(problem.c_str());
         return;
     }
-    std::int64_t orders = 0;
+    std::int64_t orders = 0, fills = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto model = std::make_unique<RunPolicyClass>();
         model->m_code = kCode;
+        model->m_settings = Settings();
         model->m_hrType = 3; // a series of its own, fed by the runner only
         model->m_barFeed = true;
-        if (model->CreateFormula("Crossover", 60) < 1) {
+        const std::int32_t id = model->CreateFormula("Crossover", 60);
+        if (id < 1) {
             state.SkipWithError("the strategy did not load");
             return;
         }
+        Modal_PutPositionRecord(id, model->m_settings, model->Key());
         model->ChangeRunMode(1);
-        const std::int64_t ordersBefore = g_orders;
+        const std::int64_t ordersBefore = Trade_Core().books.GetOrderRef(ENV_REAL_SIM);
+        const std::int64_t fillsBefore = Fills();
         state.ResumeTiming();
-        for (std::int64_t i = 0; i < kBars; ++i)
-            model->UpdateData(MarketBar(i));
+        for (std::int64_t i = 0; i < kBars; ++i) {
+            const BarRecord bar = MarketBar(i);
+            DeliverQuote(OpeningQuote(bar));
+            model->UpdateData(bar);
+        }
         state.PauseTiming();
-        orders += g_orders - ordersBefore;
+        orders += Trade_Core().books.GetOrderRef(ENV_REAL_SIM) - ordersBefore;
+        fills += Fills() - fillsBefore;
         model.reset();
         state.ResumeTiming();
     }
-    state.counters["bars_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kBars), benchmark::Counter::kIsRate);
-    state.counters["orders"] = static_cast<double>(orders) / static_cast<double>(state.iterations());
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["bars_per_second"] = benchmark::Counter(runs * kBars, benchmark::Counter::kIsRate);
+    state.counters["orders"] = static_cast<double>(orders) / runs;
+    state.counters["fills"] = static_cast<double>(fills) / runs;
+    // At most the last bar's order may still wait for its fill.
+    state.counters["working"] = static_cast<double>(WorkingOrders());
 }
 BENCHMARK(BM_CrossoverHistoryRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

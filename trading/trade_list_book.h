@@ -28,7 +28,7 @@ struct TradeListManager::EnvBook {
     std::vector<TradeListClass> fills;
     std::map<std::int32_t, std::int32_t> refIndex;
     std::map<std::string, std::int32_t> guidIndex;
-    std::map<std::int32_t, std::int32_t> cancelIndex;
+    std::map<std::int32_t, std::int32_t> cancelIndex; // orders that can still be cancelled
     std::map<std::string, std::array<PositionClass, 2>> positions; // long, short
     std::map<std::string, std::vector<std::int32_t>> openIndex;
     std::set<std::string> seenTradeNos; // fills already booked

@@ -246,6 +246,8 @@ bool TradeListManager::ModifyData(std::int32_t env, const TradeListClass& event)
         t.TradedVolume = event.TradedVolume;
         t.SurplusVolume = event.SurplusVolume;
         t.tradeStatus = t.SurplusVolume == 0 ? STATUS_FILLED : STATUS_PART_FILLED;
+        // A part-filled order stays cancellable, even when its fill came before its entrust.
+        if (t.tradeStatus == STATUS_PART_FILLED) book.cancelIndex[t.OrderRef] = p;
 
         TradeListClass f = event;
         f.m_tradeVar = t.m_tradeVar;

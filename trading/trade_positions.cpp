@@ -440,7 +440,10 @@ void TradeListManager::CalTotalMargin(std::int32_t env) {
         m.totalMargin += s.margin[side];
         m.totalZepMargin += s.zep[side];
     }
-    for (const TradeListClass& e : book.orders) {
+    // Only orders that can still be cancelled can hold margin: walking the cancel index keeps
+    // each fill's recount independent of how many orders the day has seen.
+    for (const auto& [ref, index] : book.cancelIndex) {
+        const TradeListClass& e = book.orders[index];
         if (e.tradeStatus != STATUS_ENTRUSTED && e.tradeStatus != STATUS_PART_FILLED) continue;
         if (e.positionMargin > kEps) {
             InstrumentRecord inst;

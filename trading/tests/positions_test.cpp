@@ -114,6 +114,28 @@ TEST_F(BooksTest, CommissionRules) {
     }
 }
 
+// Orders still working hold margin for their unfilled hands until they fill or are cancelled,
+// also when a part fill came before the entrust.
+TEST_F(BooksTest, WorkingOrdersHoldMarginForTheirRest) {
+    const auto margin = [&] { return books.GetMoney(g_tradeEnv).totalMargin; };
+    Fill(3, 1, 100); // one hand: margin 100
+    TradeVar open = Order(3, 2, 100);
+    ASSERT_EQ(books.AddData(g_tradeEnv, open, 0, false), TRADE_OK);
+    books.SetEntrustData(100, open.orderRef, "B2", "2024-01-02 09:01:00", 3, 0);
+    EXPECT_DOUBLE_EQ(margin(), 300);
+    books.CreateTradeId(open.orderRef, 1, 1, "2024-01-02 09:01:01", "T-part", 100, 100);
+    EXPECT_DOUBLE_EQ(margin(), 300); // two hands held, one working
+    books.OrderCancel(open.orderRef, "B2");
+    EXPECT_DOUBLE_EQ(margin(), 200);
+
+    TradeVar early = Order(3, 2, 100);
+    ASSERT_EQ(books.AddDataToList(early, 0, true), TRADE_OK);
+    books.CreateTradeId(early.orderRef, 1, 1, "2024-01-02 09:02:01", "T-early", 100, 100);
+    EXPECT_DOUBLE_EQ(margin(), 400);
+    books.OrderCancel(early.orderRef, "");
+    EXPECT_DOUBLE_EQ(margin(), 300);
+}
+
 TEST_F(BooksTest, MarginByProductSide) {
     Fill(3, 1, 100, "rb2501"); // long margin 100
     Fill(3, 1, 100, "rb2505"); // long margin 100, same product

@@ -179,7 +179,8 @@ std::string Fun_UrlEscapeUtf8(std::string_view utf8) {
 bool Fun_NewGuidString(std::string& out) {
     unsigned char bytes[16];
     try {
-        std::random_device source;
+        // Opened once per thread: opening the device is most of the cost of a GUID.
+        thread_local std::random_device source;
         for (std::size_t i = 0; i < sizeof bytes; i += 4) {
             const unsigned int r = source();
             for (std::size_t k = 0; k < 4; ++k)

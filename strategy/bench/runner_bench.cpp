@@ -3,7 +3,6 @@
 // strategy sends an order on every bar.
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <atomic>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "strategy/policy_engine.h"
 #include "strategy/run_policy.h"
 #include "strategy/view_manager.h"
+#include "strategy_bench_tree.h"
 
 namespace {
 
@@ -61,25 +61,9 @@ private:
 void Prepare() {
     static platform::TempDir tree("runner-bench-");
     static const bool ready = [] {
-        namespace fs = std::filesystem;
-        fs::create_directories(tree.File("system/formula/standard"));
-        fs::create_directories(tree.File("system/formula/lib"));
-        fs::create_directories(tree.File("system/user/bench"));
-        fs::create_directories(tree.File("system/error"));
-        fs::copy_file(std::string(STRATEGY_TEST_PLUGINS) + "/Probe.so",
-                      tree.File("system/formula/standard/Probe.so"));
-        fs::copy_file(std::string(SUITE_OUT_DIR) + "/system/formula/lib/formula.db",
-                      tree.File("system/formula/lib/formula.db"));
-        fs::copy_file(std::string(SUITE_OUT_DIR) + "/resource/Template/userformula.db",
-                      tree.File("system/user/bench/userformula.db"));
-        sqlite3* db = nullptr;
-        sqlite3_open(tree.File("system/user/bench/userformula.db").c_str(), &db);
-        sqlite3_exec(
-            db,
-            "insert into Function values('Probe', 3, 'Probe.zep', 1, '', '', 0, 'Probe', '', '', '', 3, "
-            "0, '')",
-            nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        StrategyBench_LayOutTree(tree, "Probe");
+        std::filesystem::copy_file(std::string(STRATEGY_TEST_PLUGINS) + "/Probe.so",
+                                   tree.File("system/formula/standard/Probe.so"));
         platform::SetProgramDirForTesting(tree.Path());
         std::vector<FormulaCategory> categories;
         File_LoadFormulaList(categories, "bench");

@@ -16,7 +16,6 @@
 // syncs, so TMPDIR=/dev/shm gives the figure of the suite's own work.
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +34,7 @@
 #include "strategy/run_policy.h"
 #include "strategy/tests/crossover_plugin.h"
 #include "strategy/view_manager.h"
+#include "strategy_bench_tree.h"
 #include "trading/tests/fake_instruments.h"
 #include "trading/trade_env.h"
 #include "trading/trading_core.h"
@@ -52,27 +52,13 @@ constexpr std::int32_t kAddJump = 2;
 std::string Prepare() {
     static platform::TempDir tree("crossover-bench-");
     static const std::string problem = []() -> std::string {
-        namespace fs = std::filesystem;
-        for (const char* folder : {"system/formula/standard", "system/formula/lib", "system/user/bench",
-                                   "system/error", "resource/Template"})
-            fs::create_directories(tree.File(folder));
-        fs::copy_file(std::string(SUITE_OUT_DIR) + "/system/formula/lib/formula.db",
-                      tree.File("system/formula/lib/formula.db"));
-        fs::copy_file(std::string(SUITE_OUT_DIR) + "/resource/Template/userformula.db",
-                      tree.File("system/user/bench/userformula.db"));
-        fs::copy_file(std::string(SUITE_OUT_DIR) + "/resource/Template/tradeData.db",
-                      tree.File("resource/Template/tradeData.db"));
+        StrategyBench_LayOutTree(tree, "Crossover");
+        std::filesystem::create_directories(tree.File("resource/Template"));
+        std::filesystem::copy_file(std::string(SUITE_OUT_DIR) + "/resource/Template/tradeData.db",
+                                   tree.File("resource/Template/tradeData.db"));
         platform::SetProgramDirForTesting(tree.Path());
         std::string error;
         if (CrossoverPlugin_Build(error).empty()) return error;
-        sqlite3* db = nullptr;
-        sqlite3_open(tree.File("system/user/bench/userformula.db").c_str(), &db);
-        sqlite3_exec(
-            db,
-            "insert into Function values('Crossover', 3, 'Crossover.zep', 1, '', '', 0, 'Crossover', "
-            "'', '', '', 3, 0, '')",
-            nullptr, nullptr, nullptr);
-        sqlite3_close(db);
         std::vector<FormulaCategory> categories;
         File_LoadFormulaList(categories, "bench");
         Kline_InitStore();
@@ -109,10 +95,12 @@ BarRecord MarketBar(std::int64_t i) {
     BarRecord bar{};
     BarRecord_SetCode(bar, kCode);
     bar.time = 1483200000 + 60.0 * static_cast<double>(i);
-    bar.open = Close(i - 1);
-    bar.close = Close(i);
-    bar.high = std::max(bar.open, bar.close) + 1;
-    bar.low = std::min(bar.open, bar.close) - 1;
+    // Worked out in locals: the packed record's fields must not bind to std::max's references.
+    const double open = Close(i - 1), close = Close(i);
+    bar.open = open;
+    bar.close = close;
+    bar.high = std::max(open, close) + 1;
+    bar.low = std::min(open, close) - 1;
     bar.volume = static_cast<double>(i);
     return bar;
 }

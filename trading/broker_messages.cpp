@@ -177,18 +177,20 @@ void HandleCodePositions() {
 }
 
 // The imports book what the broker already holds: no fill row is stored or uploaded, no sound.
+// The switches come back as they were, so an import cannot turn on what the terminal had off.
 class ImportGuard {
 public:
-    ImportGuard() {
-        g_bSaveTradeRecords = 0;
-        g_bTradeNotify = 0;
-    }
+    ImportGuard() : m_save(g_bSaveTradeRecords.exchange(0)), m_notify(g_bTradeNotify.exchange(0)) {}
     ~ImportGuard() {
-        g_bSaveTradeRecords = 1;
-        g_bTradeNotify = 1;
+        g_bSaveTradeRecords = m_save;
+        g_bTradeNotify = m_notify;
     }
     ImportGuard(const ImportGuard&) = delete;
     ImportGuard& operator=(const ImportGuard&) = delete;
+
+private:
+    const std::uint8_t m_save;
+    const std::uint8_t m_notify;
 };
 
 // The funds figures again after an import, from the last funds reply.

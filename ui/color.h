@@ -3,6 +3,8 @@
 #include <QColor>
 #include <cstdint>
 
+#include "ui/win_constants.h"
+
 namespace ui {
 
 // A Windows colour value: 0x00BBGGRR, red in the low byte. Files and settings keep these integers.
@@ -32,5 +34,32 @@ inline constexpr ColorRef kColorWindowText = Rgb(0, 0, 0);
 
 QColor Color_FromRef(ColorRef c);
 ColorRef Color_ToRef(const QColor& c);
+
+// The colours of a kind of window, set once on the window (Wnd::SetWindowPalette) and inherited
+// by every control inside: the dark windows (charts, quote lists) and the beige dialogs.
+struct WindowPalette {
+    ColorRef background = kColorButtonFace; // the window and its statics, checks and radios
+    ColorRef text = kColorWindowText;
+    ColorRef fieldBackground = kColorWindow; // edits, combos, lists, trees
+    ColorRef fieldText = kColorWindowText;
+    ColorRef buttonFace = kColorButtonFace;
+    ColorRef buttonText = kColorWindowText;
+    ColorRef highlight = kColorHighlight;
+    ColorRef highlightText = kColorHighlightText;
+    ColorRef grayText = kColorGrayText;
+};
+
+WindowPalette Palette_Dark();
+WindowPalette Palette_Beige();
+
+// The kinds of control OnCtlColor is asked about (CTLCOLOR_*).
+enum class CtlColorKind { Dialog, Static, Edit, Button, ComboBox, ListBox };
+
+// An OnCtlColor answer: CLR_DEFAULT keeps what the palette gives, CLR_NONE as background lets
+// the parent show through.
+struct CtlColors {
+    ColorRef text = CLR_DEFAULT;
+    ColorRef background = CLR_DEFAULT;
+};
 
 } // namespace ui

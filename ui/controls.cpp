@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,10 +16,11 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
@@ -164,22 +166,6 @@ void Static::SetWindowText(const QString& text) {
 
 QString Static::GetWindowText() const {
     return label_ != nullptr ? label_->text() : QString();
-}
-
-void Static::SetTextColor(ColorRef color) {
-    if (label_ == nullptr) return;
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, Color_FromRef(color));
-    label_->setPalette(palette);
-}
-
-void Static::SetBkColor(ColorRef color) {
-    if (label_ == nullptr) return;
-    label_->setAutoFillBackground(color != CLR_NONE);
-    if (color == CLR_NONE) return;
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::Window, Color_FromRef(color));
-    label_->setPalette(palette);
 }
 
 // A static without SS_NOTIFY lets clicks through to its parent, as in Windows.
@@ -550,54 +536,108 @@ int ListBox::GetTopIndex() const {
 
 // ---- SpinButton ----
 
-// The spin field; its arrow steps ask the parent first (UDN_DELTAPOS).
-class SpinBoxWidget : public QSpinBox {
+namespace {
+
+// The two arrows, one above the other.
+class UpDownWidget : public QWidget {
 public:
-    SpinBoxWidget(QWidget* parent) : QSpinBox(parent) {}
-    void stepBy(int steps) override {
-        auto* owner = static_cast<SpinButton*>(Wnd_FromWidget(this));
-        if (owner != nullptr && owner->NotifyParent(UDN_DELTAPOS, SpinDelta{value(), steps}) != 0) return;
-        QSpinBox::stepBy(steps);
+    explicit UpDownWidget(QWidget* parent) : QWidget(parent) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        for (QToolButton** arrow : {&up, &down}) {
+            *arrow = new QToolButton(this);
+            (*arrow)->setArrowType(arrow == &up ? Qt::UpArrow : Qt::DownArrow);
+            (*arrow)->setAutoRepeat(true);
+            (*arrow)->setFocusPolicy(Qt::NoFocus);
+            (*arrow)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            (*arrow)->setIconSize(QSize(7, 7));
+            column->addWidget(*arrow);
+        }
     }
+    QSize sizeHint() const override { return {16, 22}; }
+    QToolButton* up = nullptr;
+    QToolButton* down = nullptr;
 };
 
+constexpr int kSpinWidth = 16;
+
+} // namespace
+
 QWidget* SpinButton::CreateWidget(QWidget* parent, unsigned /*style*/) {
-    auto* spin = new SpinBoxWidget(parent);
-    spin->setRange(0, 100);
-    return spin;
+    return new UpDownWidget(parent);
 }
 
 bool SpinButton::AcceptsWidget(QWidget* widget) const {
-    return dynamic_cast<SpinBoxWidget*>(widget) != nullptr;
+    return dynamic_cast<UpDownWidget*>(widget) != nullptr;
 }
 
 void SpinButton::OnAttached() {
-    spin_ = static_cast<QSpinBox*>(GetWidget());
-    QObject::connect(spin_, &QSpinBox::valueChanged, SignalContext(), [this] { CommandParent(EN_CHANGE); });
+    auto* arrows = static_cast<UpDownWidget*>(GetWidget());
+    QObject::connect(arrows->up, &QToolButton::clicked, SignalContext(), [this] { Step(1); });
+    QObject::connect(arrows->down, &QToolButton::clicked, SignalContext(), [this] { Step(-1); });
+}
+
+void SpinButton::SetBuddy(Wnd* buddy) {
+    delete buddyWatch_;
+    buddyWatch_ = nullptr;
+    buddy_ = buddy != nullptr ? buddy->GetWidget() : nullptr;
+    if (buddy_ == nullptr) return;
+    if ((GetStyle() & UDS_ARROWKEYS) != 0) {
+        buddyWatch_ = new detail::EventWatcher(buddy_, SignalContext(), [this](QObject*, QEvent* e) {
+            if (e->type() != QEvent::KeyPress) return false;
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+            Step(key == Qt::Key_Up ? 1 : -1);
+            return true;
+        });
+    }
+    if ((GetStyle() & UDS_ALIGNRIGHT) != 0) PlaceBesideBuddy();
+    SetPos(pos_);
+}
+
+Wnd* SpinButton::GetBuddy() const {
+    // Through the widget: a dialog's control may be taken over by another window class later.
+    return Wnd_FromWidget(buddy_);
+}
+
+void SpinButton::PlaceBesideBuddy() {
+    if (GetWidget() == nullptr || buddy_->parentWidget() != GetWidget()->parentWidget()) return;
+    QRect field = buddy_->geometry();
+    if (field.width() <= kSpinWidth) return;
+    field.setWidth(field.width() - kSpinWidth);
+    buddy_->setGeometry(field);
+    GetWidget()->setGeometry(field.right() + 1, field.top(), kSpinWidth, field.height());
 }
 
 void SpinButton::SetRange(int lower, int upper) {
-    spin_->setRange(std::min(lower, upper), std::max(lower, upper));
+    lower_ = lower;
+    upper_ = upper;
+    SetPos(pos_);
 }
 
 std::pair<int, int> SpinButton::GetRange() const {
-    return {spin_->minimum(), spin_->maximum()};
+    return {lower_, upper_};
 }
 
 void SpinButton::SetPos(int pos) {
-    spin_->setValue(pos);
+    pos_ = std::clamp(pos, std::min(lower_, upper_), std::max(lower_, upper_));
+    if (Wnd* buddy = GetBuddy(); buddy != nullptr && (GetStyle() & UDS_SETBUDDYINT) != 0)
+        buddy->SetWindowText(QString::number(pos_));
 }
 
 int SpinButton::GetPos() const {
-    return spin_->value();
+    if (Wnd* buddy = GetBuddy(); buddy != nullptr && (GetStyle() & UDS_SETBUDDYINT) != 0) {
+        if (const auto value = Text_LeadingInt(buddy->GetWindowText())) return static_cast<int>(*value);
+    }
+    return pos_;
 }
 
-void SpinButton::SetWindowText(const QString& text) {
-    if (const auto value = Text_LeadingInt(text)) spin_->setValue(static_cast<int>(*value));
-}
-
-QString SpinButton::GetWindowText() const {
-    return spin_->text();
+void SpinButton::Step(int arrow) {
+    const int delta = lower_ <= upper_ ? arrow : -arrow;
+    const int from = GetPos();
+    if (NotifyParent(kUdnDeltaPos, SpinDelta{from, delta}) != 0) return;
+    SetPos(from + delta);
 }
 
 // ---- DateTimeCtrl ----
@@ -621,12 +661,12 @@ bool DateTimeCtrl::AcceptsWidget(QWidget* widget) const {
 void DateTimeCtrl::OnAttached() {
     edit_ = qobject_cast<QDateTimeEdit*>(GetWidget());
     QObject::connect(edit_, &QDateTimeEdit::dateTimeChanged, SignalContext(),
-                     [this] { NotifyParent(DTN_DATETIMECHANGE, GetTime()); });
+                     [this] { NotifyParent(kDtnDateTimeChange, GetTime()); });
     if (!edit_->calendarPopup()) return;
     new detail::EventWatcher(edit_->calendarWidget()->window(), SignalContext(),
                              [this](QObject*, QEvent* event) {
-                                 if (event->type() == QEvent::Show) NotifyParent(DTN_DROPDOWN);
-                                 if (event->type() == QEvent::Hide) NotifyParent(DTN_CLOSEUP);
+                                 if (event->type() == QEvent::Show) NotifyParent(kDtnDropDown);
+                                 if (event->type() == QEvent::Hide) NotifyParent(kDtnCloseUp);
                                  return false;
                              });
 }

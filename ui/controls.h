@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <cstdint>
 #include <ctime>
 #include <utility>
@@ -17,7 +19,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
-class QSpinBox;
 
 // The standard controls of the dialogs, each on its Qt widget, with the calls of their MFC
 // classes. Each reports to its parent as its Windows control does: WM_COMMAND codes (BN_, EN_,
@@ -56,8 +57,6 @@ class Static : public Wnd {
 public:
     void SetWindowText(const QString& text) override;
     QString GetWindowText() const override;
-    void SetTextColor(ColorRef color);
-    void SetBkColor(ColorRef color); // CLR_NONE: transparent
 
 protected:
     QWidget* CreateWidget(QWidget* parent, unsigned style) override;
@@ -168,23 +167,36 @@ private:
     QListWidget* list_ = nullptr;
 };
 
-// UDN_DELTAPOS data: the position before the step and the step. A parent that answers
-// non-zero refuses the step.
+// UDN_DELTAPOS data: the position before the step and the step (+1 the up arrow, -1 the down
+// arrow, in the direction of the range). A parent that answers non-zero refuses the step.
 struct SpinDelta {
     int pos = 0;
     int delta = 0;
 };
 
-// Spin (an up-down control with its buddy edit as one field): a number within a range.
-// Reports UDN_DELTAPOS for steps of the arrows and EN_CHANGE for every change.
+inline constexpr Notification<UDN_DELTAPOS, SpinDelta> kUdnDeltaPos;
+
+// Up-down control styles.
+inline constexpr unsigned UDS_SETBUDDYINT = 0x0002; // the position is written into the buddy
+inline constexpr unsigned UDS_ALIGNRIGHT = 0x0004;  // sits at the buddy's right edge
+inline constexpr unsigned UDS_AUTOBUDDY = 0x0010;   // the buddy is the control before it
+inline constexpr unsigned UDS_ARROWKEYS = 0x0020;   // Up and Down in the buddy step too
+
+// Spin (CSpinButtonCtrl): the up-down arrows that stand beside a buddy edit of their own id. Each
+// arrow click (auto-repeating while held) asks the parent with UDN_DELTAPOS; unless refused, the
+// position moves by one within the range and, with UDS_SETBUDDYINT, the buddy shows it. The
+// arrows stay usable at either end of the range, so a parent that steps a decimal price in the
+// buddy itself (UDN_DELTAPOS answered 0, no UDS_SETBUDDYINT) always gets its notification.
 class SpinButton : public Wnd {
 public:
-    void SetRange(int lower, int upper);
+    void SetBuddy(Wnd* buddy);
+    Wnd* GetBuddy() const;
+    void SetRange(int lower, int upper); // lower may exceed upper: the up arrow then counts down
     std::pair<int, int> GetRange() const;
     void SetPos(int pos);
-    int GetPos() const;
-    void SetWindowText(const QString& text) override;
-    QString GetWindowText() const override;
+    int GetPos() const; // with UDS_SETBUDDYINT read from the buddy's text
+    // One arrow step as a click gives it: +1 the up arrow, -1 the down arrow.
+    void Step(int arrow);
 
 protected:
     QWidget* CreateWidget(QWidget* parent, unsigned style) override;
@@ -192,9 +204,17 @@ protected:
     void OnAttached() override;
 
 private:
-    friend class SpinBoxWidget;
-    QSpinBox* spin_ = nullptr;
+    void PlaceBesideBuddy();
+    QPointer<QWidget> buddy_;
+    QObject* buddyWatch_ = nullptr;
+    int lower_ = 0;
+    int upper_ = 100;
+    int pos_ = 0;
 };
+
+inline constexpr Notification<DTN_DATETIMECHANGE, std::time_t> kDtnDateTimeChange;
+inline constexpr Notification<DTN_DROPDOWN> kDtnDropDown;
+inline constexpr Notification<DTN_CLOSEUP> kDtnCloseUp;
 
 // Date and time picker (CDateTimeCtrl): a short date with a drop-down calendar, a long date
 // (DTS_LONGDATEFORMAT), or a time "H:mm:ss" (DTS_TIMEFORMAT). Reports DTN_DATETIMECHANGE, and

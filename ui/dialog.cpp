@@ -4,9 +4,12 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QGridLayout>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
+#include <optional>
 
 #include "ui/controls.h"
 #include "ui/grid_ctrl.h"
@@ -123,7 +126,12 @@ Wnd* Dialog::AddControl(const ControlSpec& item) {
         }
         radioGroup_->addButton(static_cast<QAbstractButton*>(widget));
     }
-    PutInPlace(widget, item);
+    // A spin at its buddy's right edge takes its place from the buddy.
+    const bool besideBuddy = item.kind == ControlKind::Spin && (style & UDS_AUTOBUDDY) != 0 &&
+                             (style & UDS_ALIGNRIGHT) != 0 && item.rect.isEmpty() && item.place.row < 0;
+    if (!besideBuddy) PutInPlace(widget, item);
+    if (item.kind == ControlKind::Spin && (style & UDS_AUTOBUDDY) != 0 && !wrappers_.empty())
+        static_cast<SpinButton*>(control.get())->SetBuddy(wrappers_.back().get());
     widget->setVisible(item.visible);
     if (item.id != IDC_STATIC) widgets_[item.id] = widget;
     wrappers_.push_back(std::move(control));
@@ -292,6 +300,7 @@ void Dialog::RunInit() {
     ended_ = false;
     result_ = IDCANCEL;
     OnInitDialog();
+    RefreshCtlColors();
 }
 
 void Dialog::PrepareModal() {
@@ -317,10 +326,11 @@ int Dialog::DoModal() {
     return result;
 }
 
-bool Dialog::CreateModeless() {
+bool Dialog::CreateModeless(std::function<void()> onDestroyed) {
     modal_ = false;
+    onDestroyed_ = std::move(onDestroyed);
     RunInit();
-    GetWidget()->show();
+    if (!ended_) GetWidget()->show();
     return true;
 }
 
@@ -329,10 +339,142 @@ void Dialog::EndDialog(int result) {
     ended_ = true;
     auto* host = static_cast<QDialog*>(GetWidget());
     if (host == nullptr) return;
-    if (inExec_)
+    if (inExec_) {
         host->done(result);
+        return;
+    }
+    host->hide();
+    if (modal_) return;
+    // Destroyed after the handler that ended it has returned.
+    QTimer::singleShot(0, SignalContext(), [this] {
+        if (!IsWindow()) return;
+        DestroyWindow();
+        PostNcDestroy();
+    });
+}
+
+void Dialog::PostNcDestroy() {
+    if (onDestroyed_) {
+        const auto call = std::move(onDestroyed_); // may delete the dialog
+        call();
+    }
+}
+
+bool Dialog::UpdateData(bool saveAndValidate) {
+    DataExchange dx(*this, saveAndValidate);
+    DoDataExchange(dx);
+    return !dx.Failed();
+}
+
+namespace {
+
+std::optional<CtlColorKind> CtlColorKindOf(Wnd& control) {
+    if (dynamic_cast<Static*>(&control) != nullptr) return CtlColorKind::Static;
+    if (dynamic_cast<Edit*>(&control) != nullptr) return CtlColorKind::Edit;
+    if (dynamic_cast<Button*>(&control) != nullptr) return CtlColorKind::Button;
+    if (dynamic_cast<ComboBox*>(&control) != nullptr) return CtlColorKind::ComboBox;
+    if (dynamic_cast<ListBox*>(&control) != nullptr) return CtlColorKind::ListBox;
+    return std::nullopt;
+}
+
+void ApplyColors(Wnd& wnd, const CtlColors& colors) {
+    if (colors.text != CLR_DEFAULT) wnd.SetTextColor(colors.text);
+    if (colors.background != CLR_DEFAULT) wnd.SetBkColor(colors.background);
+}
+
+// The dialog's own answer colours its face and texts, not the fields and buttons inside it.
+void ApplyDialogColors(QWidget& dialog, const CtlColors& colors) {
+    QPalette palette = dialog.palette();
+    if (colors.text != CLR_DEFAULT) palette.setColor(QPalette::WindowText, Color_FromRef(colors.text));
+    if (colors.background != CLR_DEFAULT)
+        palette.setColor(QPalette::Window, Color_FromRef(colors.background));
+    dialog.setPalette(palette);
+    dialog.setAutoFillBackground(true);
+}
+
+} // namespace
+
+void Dialog::RefreshCtlColors() {
+    if (GetWidget() == nullptr) return;
+    const CtlColors own = OnCtlColor(*this, CtlColorKind::Dialog);
+    if (own.text != CLR_DEFAULT || own.background != CLR_DEFAULT) ApplyDialogColors(*GetWidget(), own);
+    for (const auto& [id, widget] : widgets_) {
+        Wnd* control = Wnd_FromWidget(widget);
+        if (control == nullptr) continue;
+        if (const auto kind = CtlColorKindOf(*control)) ApplyColors(*control, OnCtlColor(*control, *kind));
+    }
+    for (const auto& wrapper : wrappers_) { // statics without an id
+        if (wrapper->GetDlgCtrlID() != IDC_STATIC) continue;
+        if (const auto kind = CtlColorKindOf(*wrapper)) ApplyColors(*wrapper, OnCtlColor(*wrapper, *kind));
+    }
+}
+
+// ---- DataExchange ----
+
+void DataExchange::Fail(int id, const QString& message) {
+    failed_ = true;
+    MessageBox(message, QString::fromUtf16(kMessageCaption), MB_OK | MB_ICONWARNING, &dialog_);
+    dialog_.GotoDlgCtrl(id);
+}
+
+void DataExchange::Text(int id, QString& value) {
+    if (failed_) return;
+    if (saving_)
+        value = dialog_.GetDlgItemText(id);
     else
-        host->hide();
+        dialog_.SetDlgItemText(id, value);
+}
+
+void DataExchange::Int(int id, int& value) {
+    if (failed_) return;
+    if (!saving_) {
+        dialog_.SetDlgItemText(id, QString::number(value));
+        return;
+    }
+    bool ok = false;
+    const int parsed = dialog_.GetDlgItemText(id).trimmed().toInt(&ok);
+    if (!ok) return Fail(id, QString::fromUtf16(u"请输入一个整数。"));
+    value = parsed;
+}
+
+void DataExchange::Double(int id, double& value, int decimals) {
+    if (failed_) return;
+    if (!saving_) {
+        dialog_.SetDlgItemText(id, QString::number(value, 'f', decimals));
+        return;
+    }
+    bool ok = false;
+    const double parsed = dialog_.GetDlgItemText(id).trimmed().toDouble(&ok);
+    if (!ok) return Fail(id, QString::fromUtf16(u"请输入一个数字。"));
+    value = parsed;
+}
+
+void DataExchange::Check(int id, int& state) {
+    if (failed_) return;
+    if (saving_)
+        state = dialog_.IsDlgButtonChecked(id);
+    else
+        dialog_.CheckDlgButton(id, state);
+}
+
+void DataExchange::Radio(int firstId, int lastId, int& index) {
+    if (failed_) return;
+    if (saving_) {
+        const int checked = dialog_.GetCheckedRadioButton(firstId, lastId);
+        index = checked == 0 ? -1 : checked - firstId;
+    } else {
+        dialog_.CheckRadioButton(firstId, lastId, index < 0 ? 0 : firstId + index);
+    }
+}
+
+void DataExchange::ComboIndex(int id, int& index) {
+    if (failed_) return;
+    auto* combo = dialog_.GetItem<ComboBox>(id);
+    if (combo == nullptr) return;
+    if (saving_)
+        index = combo->GetCurSel();
+    else
+        combo->SetCurSel(index);
 }
 
 } // namespace ui

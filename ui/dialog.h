@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -66,19 +67,62 @@ struct DialogTemplate {
     bool dialogUnits = false; // sizes and rectangles in dialog units
 };
 
+class Dialog;
+
+// UpdateData's exchange between controls and fields: DoDataExchange names each (control, field)
+// pair once and serves both directions. Saving a text that is not a number shows "请输入一个整数。"
+// or "请输入一个数字。", puts the focus on the control and ends the exchange as failed; the fields
+// after it keep their values.
+class DataExchange {
+public:
+    DataExchange(Dialog& dialog, bool saving) : dialog_(dialog), saving_(saving) {}
+    bool IsSaving() const { return saving_; }
+    bool Failed() const { return failed_; }
+
+    void Text(int id, QString& value);                // DDX_Text of text
+    void Int(int id, int& value);                     // DDX_Text of an integer
+    void Double(int id, double& value, int decimals); // DDX_Text of a number shown with decimals
+    void Check(int id, int& state);                   // DDX_Check: BST_*
+    void Radio(int firstId, int lastId, int& index);  // DDX_Radio: 0-based in the group, -1 none
+    void ComboIndex(int id, int& index);              // DDX_CBIndex
+    void Fail(int id, const QString& message);
+
+private:
+    Dialog& dialog_;
+    bool saving_;
+    bool failed_ = false;
+};
+
 // The stand-in for CDialog: a window made from a template, its controls reached by id, with the
 // MFC life cycle. OnInitDialog runs at the start of each modal run or modeless creation; the IDOK
 // and IDCANCEL commands (buttons, Enter, Escape, the close box) call OnOK and OnCancel, whose
 // defaults end the dialog. A derived dialog checks its input in OnOK and stays open by not calling
 // EndDialog. Modal runs go through the dialog seam, so tests answer them.
+//
+// Modeless dialogs: ending one (EndDialog, the OnOK and OnCancel defaults, the close box) destroys
+// its window once the handler that ended it returns, then calls PostNcDestroy, whose default
+// runs the `onDestroyed` given to CreateModeless. The owner keeps the dialog object and lets it go
+// there (the object may be deleted inside the call). A dialog that should only hide, such as a
+// process-wide tool box, overrides OnCancel to hide itself.
+//
+// Colours: SetWindowPalette gives the dialog and its controls one palette (beige dialogs); the
+// per-control answers of OnCtlColor are put on the controls after OnInitDialog, and again by
+// RefreshCtlColors when what they depend on changes.
 class Dialog : public Wnd {
 public:
     explicit Dialog(const DialogTemplate& tpl, Wnd* parent = nullptr);
     ~Dialog() override;
 
-    int DoModal();         // IDOK, IDCANCEL or the code given to EndDialog
-    bool CreateModeless(); // shows the dialog without waiting
+    int DoModal(); // IDOK, IDCANCEL or the code given to EndDialog
+    // Shows the dialog without waiting.
+    bool CreateModeless(std::function<void()> onDestroyed = {});
     void EndDialog(int result);
+
+    // UpdateData(TRUE) saves the controls into the fields; UpdateData(FALSE) shows the fields.
+    // False when a control's text did not convert (the message was shown).
+    bool UpdateData(bool saveAndValidate = true);
+
+    void RefreshCtlColors();
     bool IsModal() const { return modal_; }
     bool HasEnded() const { return ended_; }
     int GetResult() const { return result_; }
@@ -120,6 +164,9 @@ public:
 
 protected:
     virtual bool OnInitDialog() { return true; }
+    virtual void DoDataExchange(DataExchange& /*dx*/) {}
+    virtual CtlColors OnCtlColor(Wnd& /*control*/, CtlColorKind /*kind*/) { return {}; }
+    virtual void PostNcDestroy();
     virtual void OnOK() { EndDialog(IDOK); }
     virtual void OnCancel() { EndDialog(IDCANCEL); }
     bool OnKeyDown(const KeyEvent& e) override;
@@ -135,6 +182,7 @@ private:
     bool modal_ = false;
     bool ended_ = false;
     bool inExec_ = false;
+    std::function<void()> onDestroyed_;
     int result_ = IDCANCEL;
     int nextRow_ = 0;
     QGridLayout* layout_ = nullptr;

@@ -13,37 +13,41 @@ namespace ui {
 
 namespace {
 
-const QStringList kSerifCjk = {u"Noto Serif CJK SC"_s, u"AR PL UMing CN"_s, u"Noto Sans CJK SC"_s,
-                               u"WenQuanYi Micro Hei"_s};
-const QStringList kSansCjk = {u"Noto Sans CJK SC"_s, u"WenQuanYi Micro Hei"_s, u"WenQuanYi Zen Hei"_s};
-const QStringList kLatinSans = {u"DejaVu Sans"_s, u"Noto Sans CJK SC"_s, u"WenQuanYi Micro Hei"_s};
-const QStringList kMono = {u"DejaVu Sans Mono"_s, u"Noto Sans Mono CJK SC"_s, u"WenQuanYi Micro Hei Mono"_s};
+// Measured at 12-14 px (the Parts' 9-10.5 point texts): the bitmap strikes of WenQuanYi Zen Hei
+// Sharp give one-pixel black strokes like SimSun on Windows, where every outline face (Noto
+// Sans/Serif CJK, WenQuanYi Micro Hei, AR PL UMing) comes out grey and soft. The strikes end at
+// 18 px; above that the smoothed outlines of Noto Sans CJK read best.
+const QString kBitmapFace = u"WenQuanYi Zen Hei Sharp"_s;
+constexpr int kLargestBitmapPixels = 18;
+const QStringList kTextSmall = {kBitmapFace, u"Noto Sans CJK SC"_s, u"WenQuanYi Micro Hei"_s};
+const QStringList kTextLarge = {u"Noto Sans CJK SC"_s, u"WenQuanYi Micro Hei"_s, u"WenQuanYi Zen Hei"_s};
+const QStringList kMono = {u"DejaVu Sans Mono"_s, u"Noto Sans Mono CJK SC"_s, u"WenQuanYi Zen Hei Mono"_s};
 
-// Windows faces of the Parts and the families that stand in for them, best first.
-const std::pair<QString, const QStringList*> kFaceTable[] = {
-    {u"宋体"_s, &kSerifCjk},           {u"新宋体"_s, &kSerifCjk},
-    {u"SimSun"_s, &kSerifCjk},         {u"NSimSun"_s, &kSerifCjk},
-    {u"仿宋"_s, &kSerifCjk},           {u"仿宋体"_s, &kSerifCjk},
-    {u"FangSong"_s, &kSerifCjk},       {u"黑体"_s, &kSansCjk},
-    {u"SimHei"_s, &kSansCjk},          {u"微软雅黑"_s, &kSansCjk},
-    {u"Microsoft YaHei"_s, &kSansCjk}, {u"Microsoft Sans Serif"_s, &kLatinSans},
-    {u"MS Shell Dlg"_s, &kLatinSans},  {u"MS Shell Dlg 2"_s, &kLatinSans},
-    {u"Tahoma"_s, &kLatinSans},        {u"Arial"_s, &kLatinSans},
-    {u"Verdana"_s, &kLatinSans},       {u"Fixedsys"_s, &kMono},
-    {u"Courier New"_s, &kMono},
-};
+// Windows faces of the Parts. A Chinese Windows shows the Latin dialog faces with SimSun's
+// Chinese too, so they share its stand-ins.
+const QString kTextFaces[] = {
+    u"宋体"_s,         u"新宋体"_s,         u"SimSun"_s,          u"NSimSun"_s,
+    u"仿宋"_s,         u"仿宋体"_s,         u"FangSong"_s,        u"黑体"_s,
+    u"SimHei"_s,       u"微软雅黑"_s,       u"Microsoft YaHei"_s, u"Microsoft Sans Serif"_s,
+    u"MS Shell Dlg"_s, u"MS Shell Dlg 2"_s, u"Tahoma"_s,          u"Arial"_s,
+    u"Verdana"_s};
+const QString kMonoFaces[] = {u"Fixedsys"_s, u"Courier New"_s};
 
-const QStringList* CandidatesOf(const QString& face) {
-    for (const auto& [name, candidates] : kFaceTable) {
-        if (name.compare(face, Qt::CaseInsensitive) == 0) return candidates;
+const QStringList* CandidatesOf(const QString& face, int pixelSize) {
+    for (const QString& name : kTextFaces) {
+        if (name.compare(face, Qt::CaseInsensitive) == 0)
+            return pixelSize <= kLargestBitmapPixels ? &kTextSmall : &kTextLarge;
+    }
+    for (const QString& name : kMonoFaces) {
+        if (name.compare(face, Qt::CaseInsensitive) == 0) return &kMono;
     }
     return nullptr;
 }
 
 } // namespace
 
-QString Font_MapFace(const QString& face) {
-    const QStringList* candidates = CandidatesOf(face);
+QString Font_MapFace(const QString& face, int pixelSize) {
+    const QStringList* candidates = CandidatesOf(face, pixelSize);
     if (candidates == nullptr) return face;
     const QStringList installed = QFontDatabase::families();
     for (const QString& family : *candidates) {
@@ -53,8 +57,10 @@ QString Font_MapFace(const QString& face) {
 }
 
 void Font_InstallTable() {
-    for (const auto& [name, candidates] : kFaceTable)
-        QFont::insertSubstitutions(name, *candidates);
+    for (const QString& name : kTextFaces)
+        QFont::insertSubstitutions(name, kTextLarge);
+    for (const QString& name : kMonoFaces)
+        QFont::insertSubstitutions(name, kMono);
 }
 
 int Font_PointToPixels(int tenthsOfPoint) {
@@ -62,8 +68,11 @@ int Font_PointToPixels(int tenthsOfPoint) {
 }
 
 QFont Font_FromLogFont(const LogFont& lf) {
-    QFont font(Font_MapFace(lf.faceName.isEmpty() ? u"宋体"_s : lf.faceName));
-    font.setPixelSize(lf.height == 0 ? 12 : std::abs(lf.height));
+    const int pixels = lf.height == 0 ? 12 : std::abs(lf.height);
+    QFont font(Font_MapFace(lf.faceName.isEmpty() ? u"宋体"_s : lf.faceName, pixels));
+    font.setPixelSize(pixels);
+    // The bitmap strikes are used only without antialiasing.
+    if (font.family() == kBitmapFace) font.setStyleStrategy(QFont::NoAntialias);
     font.setWeight(lf.weight >= 600 ? QFont::Bold : QFont::Normal);
     font.setItalic(lf.italic);
     font.setUnderline(lf.underline);
@@ -96,11 +105,6 @@ QFont Font_Point(int tenthsOfPoint, const QString& face) {
 
 LogFont Font_DefaultGui() {
     return Font_LogFont(-12, u"宋体"_s);
-}
-
-QSize Font_TextExtent(const QFont& font, const QString& text) {
-    const QFontMetrics metrics(font);
-    return {metrics.horizontalAdvance(text), metrics.height()};
 }
 
 } // namespace ui

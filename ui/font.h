@@ -23,11 +23,13 @@ inline constexpr int kFontWeightBold = 700;
 // A LOGFONT of a height and face, the other fields at their defaults (DEFAULT_CHARSET).
 LogFont Font_LogFont(int height, const QString& face);
 
-// The installed family that stands in for a Windows face ("宋体" -> a CJK serif); the face itself
-// when it is installed or unknown.
-QString Font_MapFace(const QString& face);
+// The installed family that stands in for a Windows face at a pixel size: up to 18 px the bitmap
+// face WenQuanYi Zen Hei Sharp (drawn without antialiasing), above it Noto Sans CJK SC; the face
+// itself when it is no Windows face.
+QString Font_MapFace(const QString& face, int pixelSize = 12);
 
-// Registers the stand-ins with QFont so that fonts named by Windows faces resolve anywhere.
+// Registers the outline stand-ins with QFont so that fonts named by Windows faces resolve
+// anywhere; fonts made with Font_FromLogFont or Font_Point also get the crisp small sizes.
 // The application object calls it once.
 void Font_InstallTable();
 
@@ -42,8 +44,5 @@ int Font_PointToPixels(int tenthsOfPoint);
 
 // DEFAULT_GUI_FONT of a Chinese Windows: "宋体", 12 pixels.
 LogFont Font_DefaultGui();
-
-// GetTextExtentPoint32: advance width and line height of `text`.
-QSize Font_TextExtent(const QFont& font, const QString& text);
 
 } // namespace ui

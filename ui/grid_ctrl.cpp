@@ -242,7 +242,7 @@ void GridCtrl::OnAttached() {
     AddInputWidget(view_->verticalHeader());
     QObject::connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, SignalContext(), [this] {
         const CellID focus = GetFocusCell();
-        NotifyParent(GVN_SELCHANGED, GridNotify{focus.row, focus.col, {}});
+        NotifyParent(kGvnSelChanged, GridNotify{focus.row, focus.col, {}});
     });
     SetGridLines(true);
     SetSelectedBkColour(model_->selectedBk);
@@ -628,19 +628,19 @@ void GridCtrl::Refresh() {
 
 bool GridCtrl::BeginEdit(int row, int col) {
     if (!IsCellEditable(row, col)) return false;
-    return NotifyParent(GVN_BEGINLABELEDIT, GridNotify{row, col, GetItemText(row, col)}) != -1;
+    return NotifyParent(kGvnBeginLabelEdit, GridNotify{row, col, GetItemText(row, col)}) != -1;
 }
 
 void GridCtrl::EndEdit(int row, int col, const QString& text) {
     if (!model_->IsCell(row, col)) return;
     const QString old = model_->cells[row][col].text;
     SetItemText(row, col, text);
-    if (NotifyParent(GVN_ENDLABELEDIT, GridNotify{row, col, text}) == -1) SetItemText(row, col, old);
+    if (NotifyParent(kGvnEndLabelEdit, GridNotify{row, col, text}) == -1) SetItemText(row, col, old);
 }
 
 Payload GridCtrl::HitData(const QPoint& point) const {
     const CellID cell = GetCellFromPt(point);
-    return GridNotify{cell.row, cell.col, {}};
+    return Payload(GridNotify{cell.row, cell.col, {}});
 }
 
 } // namespace ui

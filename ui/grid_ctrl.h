@@ -20,14 +20,6 @@ class GridModel;
 class GridDelegate;
 } // namespace detail
 
-// Cell text formats (DT_*).
-inline constexpr unsigned DT_LEFT = 0x0;
-inline constexpr unsigned DT_CENTER = 0x1;
-inline constexpr unsigned DT_RIGHT = 0x2;
-inline constexpr unsigned DT_VCENTER = 0x4;
-inline constexpr unsigned DT_SINGLELINE = 0x20;
-inline constexpr unsigned DT_END_ELLIPSIS = 0x8000;
-
 struct CellID {
     int row = -1;
     int col = -1;
@@ -42,6 +34,13 @@ struct GridNotify {
     int col = -1;
     QString text;
 };
+
+inline constexpr Notification<NM_CLICK, GridNotify> kGridClick;
+inline constexpr Notification<NM_DBLCLK, GridNotify> kGridDblClk;
+inline constexpr Notification<NM_RCLICK, GridNotify> kGridRClick;
+inline constexpr Notification<GVN_SELCHANGED, GridNotify> kGvnSelChanged;
+inline constexpr Notification<GVN_BEGINLABELEDIT, GridNotify> kGvnBeginLabelEdit; // -1 keeps it closed
+inline constexpr Notification<GVN_ENDLABELEDIT, GridNotify> kGvnEndLabelEdit;     // -1 puts the old text back
 
 // The grid control on QTableView: rows and columns of cells, the first fixed row and column
 // shown as headers that stay in place, further fixed rows and columns shaded. Cell (0, 0) is the
@@ -94,8 +93,8 @@ public:
     void AutoSizeColumns();
     void SetGridLines(bool show);
     void SetGridLineColor(ColorRef color);
-    void SetBkColor(ColorRef color);
-    void SetTextColor(ColorRef color);
+    void SetBkColor(ColorRef color) override;
+    void SetTextColor(ColorRef color) override;
     void SetFixedBkColor(ColorRef color);
     void SetFixedTextColor(ColorRef color);
     // The terminal's grid: a settable fill for selected cells, and a selected-text colour that is

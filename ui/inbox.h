@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -11,11 +13,13 @@ namespace ui {
 
 // Items that worker threads hand to a window without touching it: Push from any thread, Drain on
 // the UI thread. With an owner, the owner gets `msg` posted once each time the inbox stops being
-// empty; without one the UI drains it on a timer.
+// empty (a message without payload); without one the UI drains it on a timer.
 template <class T> class Inbox {
 public:
     Inbox() = default;
-    Inbox(Hwnd owner, unsigned msg) : owner_(owner), msg_(msg) {}
+    template <class M>
+    requires(detail::IsMessage<M>::value&& std::is_void_v<typename M::DataType>) Inbox(Hwnd owner, M message)
+        : owner_(owner), notify_([owner, message] { PostMessage(owner, message); }) {}
 
     void Push(T item) {
         bool notify = false;
@@ -24,7 +28,7 @@ public:
             items_.push_back(std::move(item));
             if (owner_ != 0 && !notified_) notify = notified_ = true;
         }
-        if (notify) PostMessage(owner_, msg_);
+        if (notify) notify_();
     }
 
     std::vector<T> Drain() {
@@ -44,7 +48,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<T> items_;
     Hwnd owner_ = 0;
-    unsigned msg_ = 0;
+    std::function<void()> notify_;
     bool notified_ = false;
 };
 

@@ -1,11 +1,34 @@
 #pragma once
 
 #include <QPoint>
+#include <functional>
+
+#include "ui/color.h"
 
 #include "ui/payload.h"
 #include "ui/wnd.h"
 
+class QAbstractItemView;
+class QModelIndex;
+
 namespace ui {
+
+// The item stage of NM_CUSTOMDRAW: the owner sees each item (and column) as it is painted, with
+// its ODS_SELECTED state, and may set its text and background colours (CLR_DEFAULT keeps them).
+template <class Item> struct ItemCustomDraw {
+    Item item{};
+    int subItem = 0;
+    unsigned state = 0;
+    ColorRef text = CLR_DEFAULT;
+    ColorRef background = CLR_DEFAULT;
+};
+
+namespace detail {
+// Puts a colour hook on a view: `paint` gets the index, the ODS_* state, and the colours to set.
+void SetColorHook(
+    QAbstractItemView& view,
+    std::function<void(const QModelIndex&, unsigned state, ColorRef& text, ColorRef& background)> paint);
+} // namespace detail
 
 // A control that shows items (list, tree, grid): a click, a double click and a right click are
 // reported to its parent as NM_CLICK, NM_DBLCLK and NM_RCLICK with what lies under the pointer,

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace ui {
 
@@ -43,7 +44,7 @@ void ListCtrl::OnAttached() {
     AddInputWidget(view_->viewport());
     ModifyStyle(0, listStyle_ | GetStyle());
     QObject::connect(view_, &QTreeWidget::itemSelectionChanged, SignalContext(), [this] {
-        NotifyParent(LVN_ITEMCHANGED, ListItemActivate{GetSelectedItem(), 0, {}});
+        NotifyParent(kLvnItemChanged, ListItemActivate{GetSelectedItem(), 0, {}});
     });
 }
 
@@ -59,7 +60,7 @@ ListItemActivate ListCtrl::ActivateAt(const QPoint& point) const {
 }
 
 Payload ListCtrl::HitData(const QPoint& point) const {
-    return ActivateAt(point);
+    return Payload(ActivateAt(point));
 }
 
 int ListCtrl::InsertColumn(int col, const QString& caption, int format, int width) {
@@ -186,6 +187,31 @@ void ListCtrl::SetBkColor(ColorRef color) {
 
 bool ListCtrl::IsHeaderVisible() const {
     return !view_->isHeaderHidden();
+}
+
+namespace {
+
+void SetItemBrushes(QTreeWidgetItem& item, ColorRef text, ColorRef background) {
+    for (int c = 0; c < std::max(1, item.columnCount()); ++c) {
+        item.setForeground(c, text == CLR_DEFAULT ? QBrush() : QBrush(Color_FromRef(text)));
+        item.setBackground(c, background == CLR_DEFAULT ? QBrush() : QBrush(Color_FromRef(background)));
+    }
+}
+
+} // namespace
+
+void ListCtrl::SetItemColors(int item, ColorRef text, ColorRef background) {
+    if (QTreeWidgetItem* row = view_->topLevelItem(item)) SetItemBrushes(*row, text, background);
+}
+
+void ListCtrl::SetCustomDraw(std::function<void(ItemCustomDraw<int>&)> hook) {
+    detail::SetColorHook(*view_, [hook = std::move(hook)](const QModelIndex& index, unsigned state,
+                                                          ColorRef& text, ColorRef& background) {
+        ItemCustomDraw<int> draw{index.row(), index.column(), state};
+        hook(draw);
+        text = draw.text;
+        background = draw.background;
+    });
 }
 
 } // namespace ui

@@ -26,6 +26,11 @@ struct ListItemActivate {
     QPoint point;
 };
 
+inline constexpr Notification<NM_CLICK, ListItemActivate> kListClick;
+inline constexpr Notification<NM_DBLCLK, ListItemActivate> kListDblClk;
+inline constexpr Notification<NM_RCLICK, ListItemActivate> kListRClick;
+inline constexpr Notification<LVN_ITEMCHANGED, ListItemActivate> kLvnItemChanged;
+
 // The report view of CListCtrl: rows of texts under captioned columns. Reports NM_CLICK,
 // NM_DBLCLK, NM_RCLICK and LVN_ITEMCHANGED (the selected item changed).
 class ListCtrl : public ItemViewCtrl {
@@ -49,8 +54,12 @@ public:
     // LVS_NOCOLUMNHEADER and LVS_SINGLESEL are read; other bits are kept.
     void ModifyStyle(unsigned remove, unsigned add);
     void SetExtendedStyle(unsigned exStyle); // LVS_EX_FULLROWSELECT, LVS_EX_GRIDLINES
-    void SetTextColor(ColorRef color);
-    void SetBkColor(ColorRef color);
+    void SetTextColor(ColorRef color) override;
+    void SetBkColor(ColorRef color) override;
+    // The colours of one item's row (CLR_DEFAULT: the list's).
+    void SetItemColors(int item, ColorRef text, ColorRef background = CLR_DEFAULT);
+    // NM_CUSTOMDRAW: `hook` chooses the colours of each item and column as they are painted.
+    void SetCustomDraw(std::function<void(ItemCustomDraw<int>&)> hook);
     bool IsHeaderVisible() const;
 
 protected:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -36,7 +37,10 @@ struct MenuDrawInfo {
 // A popup menu (CMenu): items with command ids, separators and submenus. TrackPopupMenu shows
 // it through the dialog seam. Items appended with MF_OWNERDRAW are measured and painted by the
 // menu's MeasureItem and DrawItem, which a derived menu overrides; such a menu shows in the
-// suite's own popup, stacked in one column without a frame.
+// suite's own popup, stacked in one column without a frame. Popups stay whole on the screen
+// (opening to the left of or above the point near an edge); sub-menus open when the pointer
+// rests on their item or with Right and Enter, Left and Escape close them; the menu draws the
+// sub-menu arrow on such items. The release of the click that opened the menu chooses nothing.
 class Menu {
 public:
     Menu() = default;
@@ -74,6 +78,8 @@ public:
 protected:
     virtual QSize MeasureItem(const MenuItemInfo& item);
     virtual void DrawItem(QPainter& dc, const MenuDrawInfo& info);
+    // The colour of the sub-menu arrow the menu draws over an item that opens one.
+    virtual QColor SubmenuArrowColor(const MenuDrawInfo& info);
 
 private:
     bool HasOwnerDraw() const;

@@ -24,7 +24,7 @@ bool TabCtrl::AcceptsWidget(QWidget* widget) const {
 void TabCtrl::OnAttached() {
     bar_ = qobject_cast<QTabBar*>(GetWidget());
     QObject::connect(bar_, &QTabBar::currentChanged, SignalContext(), [this] {
-        if (!settingSel_) NotifyParent(TCN_SELCHANGE);
+        if (!settingSel_) NotifyParent(kTcnSelChange);
     });
 }
 
@@ -100,7 +100,7 @@ bool TabPages::AcceptsWidget(QWidget* widget) const {
 void TabPages::OnAttached() {
     tabs_ = qobject_cast<QTabWidget*>(GetWidget());
     QObject::connect(tabs_, &QTabWidget::currentChanged, SignalContext(),
-                     [this] { NotifyParent(TCN_SELCHANGE); });
+                     [this] { NotifyParent(kTcnSelChange); });
 }
 
 int TabPages::AddTab(Wnd& page, const QString& label) {

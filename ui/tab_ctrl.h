@@ -13,6 +13,8 @@ namespace ui {
 inline constexpr unsigned TCIS_BUTTONPRESSED = 0x1;
 
 // CTabCtrl: a strip of tabs without pages (the owner shows the page of the current tab).
+inline constexpr Notification<TCN_SELCHANGE> kTcnSelChange;
+
 // The current tab reports TCIS_BUTTONPRESSED. Reports TCN_SELCHANGE when a person changes tabs.
 class TabCtrl : public Wnd {
 public:

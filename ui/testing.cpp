@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -43,20 +44,10 @@ Qt::KeyboardModifiers Modifiers(unsigned keys) {
     return modifiers;
 }
 
-} // namespace
-
-void SendMouse(Wnd& wnd, Mouse action, const QPoint& point, unsigned keys) {
-    if (wnd.GetWidget() == nullptr) return;
-    QPoint local;
-    QWidget* target =
-        QWidget::mouseGrabber() != nullptr ? QWidget::mouseGrabber() : TargetAt(wnd, point, local);
-    if (target == QWidget::mouseGrabber())
-        local = target->mapFrom(wnd.GetWidget()->window(),
-                                wnd.GetWidget()->mapTo(wnd.GetWidget()->window(), point));
-    const QPoint global = wnd.GetWidget()->mapToGlobal(point);
-    QEvent::Type type = QEvent::MouseMove;
-    Qt::MouseButton button = Qt::NoButton;
-    Qt::MouseButtons held = Qt::NoButton;
+void MouseKind(Mouse action, QEvent::Type& type, Qt::MouseButton& button, Qt::MouseButtons& held) {
+    type = QEvent::MouseMove;
+    button = Qt::NoButton;
+    held = Qt::NoButton;
     switch (action) {
     case Mouse::Move:
         break;
@@ -76,6 +67,23 @@ void SendMouse(Wnd& wnd, Mouse action, const QPoint& point, unsigned keys) {
         type = QEvent::MouseButtonRelease, button = Qt::RightButton;
         break;
     }
+}
+
+} // namespace
+
+void SendMouse(Wnd& wnd, Mouse action, const QPoint& point, unsigned keys) {
+    if (wnd.GetWidget() == nullptr) return;
+    QPoint local;
+    QWidget* target =
+        QWidget::mouseGrabber() != nullptr ? QWidget::mouseGrabber() : TargetAt(wnd, point, local);
+    if (target == QWidget::mouseGrabber())
+        local = target->mapFrom(wnd.GetWidget()->window(),
+                                wnd.GetWidget()->mapTo(wnd.GetWidget()->window(), point));
+    const QPoint global = wnd.GetWidget()->mapToGlobal(point);
+    QEvent::Type type;
+    Qt::MouseButton button;
+    Qt::MouseButtons held;
+    MouseKind(action, type, button, held);
     QMouseEvent event(type, QPointF(local), QPointF(global), button, held, Modifiers(keys));
     QApplication::sendEvent(target, &event);
 }
@@ -94,6 +102,48 @@ void DoubleClick(Wnd& wnd, const QPoint& point) {
 void RightClick(Wnd& wnd, const QPoint& point) {
     SendMouse(wnd, Mouse::RightDown, point);
     SendMouse(wnd, Mouse::RightUp, point);
+}
+
+void WhenPopupOpens(std::function<void()> steps) {
+    auto* poll = new QTimer(QApplication::instance());
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, steps = std::move(steps)] {
+        if (QApplication::activePopupWidget() == nullptr) return;
+        poll->stop();
+        poll->deleteLater();
+        steps();
+    });
+    poll->start(5);
+}
+
+QWidget* ActivePopup() {
+    return QApplication::activePopupWidget();
+}
+
+int OpenPopupCount() {
+    int count = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && (top->windowType() == Qt::Popup)) ++count;
+    }
+    return count;
+}
+
+void SendScreenMouse(Mouse action, const QPoint& screenPoint) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup == nullptr) return;
+    QEvent::Type type;
+    Qt::MouseButton button;
+    Qt::MouseButtons held;
+    MouseKind(action, type, button, held);
+    QMouseEvent event(type, QPointF(popup->mapFromGlobal(screenPoint)), QPointF(screenPoint), button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(popup, &event);
+}
+
+void SendPopupKey(int qtKey) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup == nullptr) return;
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
+    QApplication::sendEvent(popup, &press);
 }
 
 void Leave(Wnd& wnd) {

@@ -19,8 +19,8 @@ QPixmap BlankLike(const QPixmap& icon) {
 
 } // namespace
 
-TrayIcon::TrayIcon(Wnd& owner, unsigned callbackMessage, int id)
-    : owner_(owner), message_(callbackMessage), id_(id), tray_(std::make_unique<QSystemTrayIcon>()),
+TrayIcon::TrayIcon(Wnd& owner, int id, std::function<void(unsigned)> report)
+    : owner_(owner), report_(std::move(report)), id_(id), tray_(std::make_unique<QSystemTrayIcon>()),
       flash_(std::make_unique<QTimer>()) {
     QObject::connect(tray_.get(), &QSystemTrayIcon::activated, tray_.get(),
                      [this](QSystemTrayIcon::ActivationReason reason) {
@@ -95,7 +95,7 @@ bool TrayIcon::IsShowingIcon() const {
 }
 
 void TrayIcon::Activate(unsigned mouseMessage) {
-    PostMessage(owner_.GetSafeHwnd(), message_, id_, mouseMessage);
+    report_(mouseMessage);
 }
 
 bool TrayIcon::IsAvailable() {

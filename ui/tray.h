@@ -2,22 +2,27 @@
 
 #include <QPixmap>
 #include <QString>
+#include <functional>
 #include <memory>
+
+#include "ui/wnd.h"
 
 class QSystemTrayIcon;
 class QTimer;
 
 namespace ui {
 
-class Wnd;
-
 // The icon in the notification area (Shell_NotifyIcon). Its mouse events reach the owner as a
 // posted `callbackMessage` with wParam the icon's id and a payload of the mouse message number
-// (unsigned: WM_LBUTTONUP 514, WM_LBUTTONDBLCLK 515, WM_RBUTTONDOWN 516), as Windows reports them.
+// (WM_LBUTTONUP 514, WM_LBUTTONDBLCLK 515, WM_RBUTTONDOWN 516), as Windows reports them.
 // Without a tray on the desktop (and headless) the icon keeps its state and shows nothing.
 class TrayIcon {
 public:
-    TrayIcon(Wnd& owner, unsigned callbackMessage, int id = 1);
+    template <unsigned Number>
+    TrayIcon(Wnd& owner, Message<Number, unsigned> callbackMessage, int id = 1)
+        : TrayIcon(owner, id, [this, callbackMessage](unsigned mouseMessage) {
+              PostMessage(owner_.GetSafeHwnd(), callbackMessage, id_, mouseMessage);
+          }) {}
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
@@ -37,8 +42,9 @@ public:
     static bool IsAvailable();
 
 private:
+    TrayIcon(Wnd& owner, int id, std::function<void(unsigned)> report);
     Wnd& owner_;
-    unsigned message_;
+    std::function<void(unsigned)> report_;
     int id_;
     QPixmap icon_;
     bool shown_ = false;

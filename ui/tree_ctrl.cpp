@@ -35,12 +35,12 @@ void TreeCtrl::OnAttached() {
     AddInputWidget(tree_->viewport());
     QObject::connect(tree_, &QTreeWidget::currentItemChanged, SignalContext(),
                      [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-                         NotifyParent(TVN_SELCHANGED, TreeNotify{HandleOf(previous), HandleOf(current)});
+                         NotifyParent(kTvnSelChanged, TreeNotify{HandleOf(previous), HandleOf(current)});
                      });
 }
 
 Payload TreeCtrl::HitData(const QPoint& point) const {
-    return HitTest(point);
+    return Payload(HitTest(point));
 }
 
 HTREEITEM TreeCtrl::InsertItem(const QString& text, HTREEITEM parent, HTREEITEM after) {
@@ -148,6 +148,22 @@ HTREEITEM TreeCtrl::HitTest(const QPoint& point) const {
 
 void TreeCtrl::EnsureVisible(HTREEITEM item) {
     if (item != nullptr) tree_->scrollToItem(ItemOf(item));
+}
+
+void TreeCtrl::SetItemColors(HTREEITEM item, ColorRef text, ColorRef background) {
+    if (item == nullptr) return;
+    ItemOf(item)->setForeground(0, text == CLR_DEFAULT ? QBrush() : QBrush(Color_FromRef(text)));
+    ItemOf(item)->setBackground(0, background == CLR_DEFAULT ? QBrush() : QBrush(Color_FromRef(background)));
+}
+
+void TreeCtrl::SetCustomDraw(std::function<void(ItemCustomDraw<HTREEITEM>&)> hook) {
+    detail::SetColorHook(*tree_, [this, hook = std::move(hook)](const QModelIndex& index, unsigned state,
+                                                                ColorRef& text, ColorRef& background) {
+        ItemCustomDraw<HTREEITEM> draw{HandleOf(tree_->itemFromIndex(index)), index.column(), state};
+        hook(draw);
+        text = draw.text;
+        background = draw.background;
+    });
 }
 
 } // namespace ui

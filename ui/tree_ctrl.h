@@ -20,6 +20,12 @@ struct TreeNotify {
     HTREEITEM newItem = nullptr;
 };
 
+inline constexpr Notification<TVN_SELCHANGED, TreeNotify> kTvnSelChanged;
+// Clicks: the item under the pointer (nullptr: none).
+inline constexpr Notification<NM_CLICK, HTREEITEM> kTreeClick;
+inline constexpr Notification<NM_DBLCLK, HTREEITEM> kTreeDblClk;
+inline constexpr Notification<NM_RCLICK, HTREEITEM> kTreeRClick;
+
 // CTreeCtrl on QTreeWidget. TVS_HASLINES, TVS_HASBUTTONS and TVS_LINESATROOT decorate the root.
 // Reports TVN_SELCHANGED, NM_CLICK, NM_DBLCLK and NM_RCLICK (data: the item under the pointer).
 class TreeCtrl : public ItemViewCtrl {
@@ -44,6 +50,9 @@ public:
     bool Expand(HTREEITEM item, bool expand = true);
     HTREEITEM HitTest(const QPoint& point) const; // client coordinates
     void EnsureVisible(HTREEITEM item);
+    void SetItemColors(HTREEITEM item, ColorRef text, ColorRef background = CLR_DEFAULT);
+    // NM_CUSTOMDRAW: `hook` chooses the colours of each item as it is painted.
+    void SetCustomDraw(std::function<void(ItemCustomDraw<HTREEITEM>&)> hook);
 
 protected:
     QWidget* CreateWidget(QWidget* parent, unsigned style) override;

@@ -19,17 +19,6 @@ inline constexpr unsigned WM_MBUTTONUP = 0x0208;
 inline constexpr unsigned WM_USER = 0x0400;
 inline constexpr unsigned WM_APP = 0x8000;
 
-// The suite's control message: wParam a code, lParam its data.
-inline constexpr unsigned WM_CONTROL_EVENT = 15001;
-enum ControlEventCode : int {
-    kCtlCurveHover = 3,       // lParam: the point's value and time
-    kCtlCurveDblClk = 4,      // lParam: the point's value and time, or nothing
-    kCtlTabCommand = 6,       // lParam: the command id 1-30
-    kCtlGridDblClk = 8,       // lParam: the click point (grid client coordinates)
-    kCtlGridRButtonDown = 9,  // lParam: the click point
-    kCtlGridLButtonDown = 10, // lParam: the click point
-};
-
 // WM_SIZE kinds.
 inline constexpr int SIZE_RESTORED = 0;
 inline constexpr int SIZE_MINIMIZED = 1;
@@ -154,6 +143,16 @@ inline constexpr int GVN_SELCHANGING = -100;
 inline constexpr int GVN_SELCHANGED = -101;
 inline constexpr int GVN_BEGINLABELEDIT = -175;
 inline constexpr int GVN_ENDLABELEDIT = -176;
+
+// DrawText formats.
+inline constexpr unsigned DT_LEFT = 0x0000;
+inline constexpr unsigned DT_CENTER = 0x0001;
+inline constexpr unsigned DT_RIGHT = 0x0002;
+inline constexpr unsigned DT_VCENTER = 0x0004;
+inline constexpr unsigned DT_BOTTOM = 0x0008;
+inline constexpr unsigned DT_SINGLELINE = 0x0020;
+inline constexpr unsigned DT_NOCLIP = 0x0100;
+inline constexpr unsigned DT_END_ELLIPSIS = 0x8000;
 
 // Owner-draw item states.
 inline constexpr unsigned ODS_SELECTED = 0x0001;

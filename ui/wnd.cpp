@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
@@ -23,7 +24,10 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <tuple>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -291,9 +295,9 @@ public:
 
     bool keyPreview_ = false;
 
-    std::vector<std::pair<unsigned, Wnd::MessageHandler>> messageMap_;
+    std::vector<std::tuple<unsigned, int, Wnd::RawHandler>> messageMap_;
     std::vector<std::tuple<int, int, std::function<void()>>> commandMap_;
-    std::vector<std::tuple<int, int, Wnd::NotifyHandler>> notifyMap_;
+    std::vector<std::tuple<int, int, Wnd::RawNotifyHandler>> notifyMap_;
 
 private:
     bool MouseEventFor(QObject* watched, QMouseEvent* me);
@@ -471,7 +475,9 @@ Wnd* Wnd_FromHandle(Hwnd handle) {
     return bridge == nullptr ? nullptr : &bridge->wnd_;
 }
 
-std::intptr_t SendMessage(Wnd* target, unsigned msg, std::intptr_t wParam, const Payload& lParam) {
+namespace detail {
+
+std::intptr_t Send(Wnd* target, unsigned msg, std::intptr_t wParam, const Payload& lParam) {
     if (!IsUiThread()) {
         platform::DebugOutput("ui::SendMessage called off the UI thread; post instead\n");
         std::abort();
@@ -479,14 +485,21 @@ std::intptr_t SendMessage(Wnd* target, unsigned msg, std::intptr_t wParam, const
     return target == nullptr ? 0 : target->DispatchMessage(msg, wParam, lParam);
 }
 
-bool PostMessage(Hwnd target, unsigned msg, std::intptr_t wParam, Payload lParam) {
-    if (lParam.HoldsAddress()) {
-        platform::DebugOutput("ui::PostMessage refused a payload holding an address: " + std::to_string(msg) +
-                              "\n");
-        return false;
-    }
-    return detail::HandleRegistry::Instance().Post(target, msg, wParam, std::move(lParam));
+bool Post(Hwnd target, unsigned msg, std::intptr_t wParam, Payload lParam) {
+    return HandleRegistry::Instance().Post(target, msg, wParam, std::move(lParam));
 }
+
+void CheckMessageType(unsigned number, int code, std::type_index type) {
+    static std::mutex mutex;
+    static std::map<std::pair<unsigned, int>, std::type_index> types;
+    std::lock_guard lock(mutex);
+    const auto [it, added] = types.emplace(std::make_pair(number, code), type);
+    if (!added && it->second != type)
+        throw std::logic_error("message " + std::to_string(number) + " code " + std::to_string(code) +
+                               " declared with two payload types");
+}
+
+} // namespace detail
 
 // ---- Wnd ----
 
@@ -632,6 +645,58 @@ void Wnd::SetFont(const QFont& font, bool redraw) {
     if (GetWidget() == nullptr) return;
     GetWidget()->setFont(font);
     if (redraw) GetWidget()->update();
+}
+
+namespace {
+
+constexpr QPalette::ColorRole kTextRoles[] = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
+constexpr QPalette::ColorRole kBackgroundRoles[] = {QPalette::Window, QPalette::Base, QPalette::Button};
+
+} // namespace
+
+void Wnd::SetTextColor(ColorRef color) {
+    QWidget* w = GetWidget();
+    if (w == nullptr) return;
+    QPalette palette = w->palette();
+    const QPalette inherited = w->parentWidget() != nullptr ? w->parentWidget()->palette() : QPalette();
+    for (const QPalette::ColorRole role : kTextRoles)
+        palette.setColor(role, color == CLR_DEFAULT ? inherited.color(role) : Color_FromRef(color));
+    w->setPalette(palette);
+}
+
+void Wnd::SetBkColor(ColorRef color) {
+    QWidget* w = GetWidget();
+    if (w == nullptr) return;
+    w->setAutoFillBackground(color != CLR_NONE && color != CLR_DEFAULT);
+    if (color == CLR_NONE) return;
+    QPalette palette = w->palette();
+    const QPalette inherited = w->parentWidget() != nullptr ? w->parentWidget()->palette() : QPalette();
+    for (const QPalette::ColorRole role : kBackgroundRoles)
+        palette.setColor(role, color == CLR_DEFAULT ? inherited.color(role) : Color_FromRef(color));
+    w->setPalette(palette);
+}
+
+void Wnd::SetWindowPalette(const WindowPalette& colors) {
+    QWidget* w = GetWidget();
+    if (w == nullptr) return;
+    QPalette palette = w->palette();
+    const auto set = [&palette](QPalette::ColorRole role, ColorRef color, ColorRef disabled) {
+        palette.setColor(QPalette::Active, role, Color_FromRef(color));
+        palette.setColor(QPalette::Inactive, role, Color_FromRef(color));
+        palette.setColor(QPalette::Disabled, role, Color_FromRef(disabled));
+    };
+    set(QPalette::Window, colors.background, colors.background);
+    set(QPalette::WindowText, colors.text, colors.grayText);
+    set(QPalette::Base, colors.fieldBackground, colors.background);
+    set(QPalette::AlternateBase, colors.fieldBackground, colors.background);
+    set(QPalette::Text, colors.fieldText, colors.grayText);
+    set(QPalette::Button, colors.buttonFace, colors.buttonFace);
+    set(QPalette::ButtonText, colors.buttonText, colors.grayText);
+    set(QPalette::Highlight, colors.highlight, colors.highlight);
+    set(QPalette::HighlightedText, colors.highlightText, colors.highlightText);
+    set(QPalette::PlaceholderText, colors.grayText, colors.grayText);
+    w->setPalette(palette);
+    w->setAutoFillBackground(true);
 }
 
 QFont Wnd::GetFont() const {
@@ -817,15 +882,33 @@ void Wnd::EnableKeyPreview(bool enable) {
     bridge_->EnableKeyPreview(enable);
 }
 
-void Wnd::MapMessage(unsigned msg, MessageHandler handler) {
-    bridge_->messageMap_.emplace_back(msg, std::move(handler));
+void Wnd::MapRaw(unsigned msg, int code, RawHandler handler) {
+    for (const auto& [mapMsg, mapCode, unused] : bridge_->messageMap_) {
+        if (mapMsg != msg) continue;
+        if (mapCode == code)
+            throw std::logic_error("message " + std::to_string(msg) + " code " + std::to_string(code) +
+                                   " mapped twice");
+        if ((mapCode == kAnyCode) != (code == kAnyCode))
+            throw std::logic_error("message " + std::to_string(msg) + " mapped both with and without codes");
+    }
+    bridge_->messageMap_.emplace_back(msg, code, std::move(handler));
 }
 
 void Wnd::MapCommand(int id, int code, std::function<void()> handler) {
+    for (const auto& [mapId, mapCode, unused] : bridge_->commandMap_) {
+        if (mapId == id && mapCode == code)
+            throw std::logic_error("command " + std::to_string(id) + " code " + std::to_string(code) +
+                                   " mapped twice");
+    }
     bridge_->commandMap_.emplace_back(id, code, std::move(handler));
 }
 
-void Wnd::MapNotify(int id, int code, NotifyHandler handler) {
+void Wnd::MapNotifyRaw(int id, int code, RawNotifyHandler handler) {
+    for (const auto& [mapId, mapCode, unused] : bridge_->notifyMap_) {
+        if (mapId == id && mapCode == code)
+            throw std::logic_error("notification " + std::to_string(code) + " of control " +
+                                   std::to_string(id) + " mapped twice");
+    }
     bridge_->notifyMap_.emplace_back(id, code, std::move(handler));
 }
 
@@ -845,8 +928,15 @@ std::intptr_t Wnd::DispatchMessage(unsigned msg, std::intptr_t wParam, const Pay
         if (GetWidget() != nullptr) GetWidget()->close();
         return 0;
     default:
-        return OnMessage(msg, wParam, lParam);
+        break;
     }
+    for (const auto& [mapMsg, mapCode, handler] : bridge_->messageMap_) {
+        if (mapMsg == msg && (mapCode == kAnyCode || mapCode == wParam)) {
+            const auto call = handler; // the handler may change the map
+            return call(wParam, lParam);
+        }
+    }
+    return 0;
 }
 
 bool Wnd::OnCommand(int id, int code) {
@@ -854,6 +944,13 @@ bool Wnd::OnCommand(int id, int code) {
         if (mapId == id && mapCode == code) {
             const auto call = handler; // the handler may change the map
             call();
+            return true;
+        }
+    }
+    for (const auto& [mapMsg, mapCode, handler] : bridge_->messageMap_) {
+        if (mapMsg == WM_COMMAND) {
+            const auto call = handler;
+            call(MakeWParam(id, code), Payload());
             return true;
         }
     }
@@ -865,16 +962,6 @@ std::intptr_t Wnd::OnNotify(int id, int code, const Payload& data) {
         if (mapId == id && mapCode == code) {
             const auto call = handler;
             return call(data);
-        }
-    }
-    return 0;
-}
-
-std::intptr_t Wnd::OnMessage(unsigned msg, std::intptr_t wParam, const Payload& lParam) {
-    for (const auto& [mapMsg, handler] : bridge_->messageMap_) {
-        if (mapMsg == msg) {
-            const auto call = handler;
-            return call(wParam, lParam);
         }
     }
     return 0;
@@ -963,7 +1050,7 @@ void Wnd::CommandParent(int code) {
     if (Wnd* parent = GetParent()) parent->OnCommand(GetDlgCtrlID(), code);
 }
 
-std::intptr_t Wnd::NotifyParent(int code, const Payload& data) {
+std::intptr_t Wnd::NotifyParentRaw(int code, const Payload& data) {
     if (OnReflect(code, data)) return 0;
     Wnd* parent = GetParent();
     return parent != nullptr ? parent->OnNotify(GetDlgCtrlID(), code, data) : 0;

@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
+#include "ui/color.h"
 #include "ui/message.h"
 #include "ui/payload.h"
 #include "ui/win_constants.h"
@@ -84,6 +87,14 @@ public:
     void SetFont(const QFont& font, bool redraw = true);
     QFont GetFont() const;
 
+    // Colours of this window alone (every control kind: statics, edits, buttons, checks, radios,
+    // combos, lists); CLR_DEFAULT goes back to the palette's, CLR_NONE as background lets the
+    // parent show through. Controls with colours of their own (grid, list) override them.
+    virtual void SetTextColor(ColorRef color);
+    virtual void SetBkColor(ColorRef color);
+    // The palette of the window and every control inside it.
+    void SetWindowPalette(const WindowPalette& palette);
+
     void MoveWindow(const QRect& rect, bool repaint = true);
     void MoveWindow(int x, int y, int width, int height, bool repaint = true);
     QRect GetClientRect() const;   // (0, 0, width, height)
@@ -136,16 +147,20 @@ public:
     // goes to PreTranslateKey first.
     void EnableKeyPreview(bool enable);
 
-    // The message map: handlers for messages by number, for commands by (id, code) and for
-    // notifications by (id, code). The virtual handlers below look them up.
-    using MessageHandler = std::function<std::intptr_t(std::intptr_t wParam, const Payload& lParam)>;
-    using NotifyHandler = std::function<std::intptr_t(const Payload& data)>;
-    void MapMessage(unsigned msg, MessageHandler handler);
+    // The message map. A handler takes its message's own payload type and returns the message's
+    // result (std::intptr_t) or nothing (0):
+    //     MapMessage(kPlain, [](std::intptr_t wParam) {...});
+    //     MapMessage(kWithData, [](std::intptr_t wParam, const Data& data) {...});
+    //     MapMessage(kCoded, [](const Data& data) {...});   MapMessage(kCodedNoData, [] {...});
+    // Commands map by (id, code); a handler of kWmCommand sees every command no (id, code) entry
+    // takes, controls' commands included. Notifications map by (id, notification). Mapping the
+    // same entry twice is a programming error (std::logic_error), as is mapping one message number
+    // both with and without codes.
+    template <class M, class F>
+    requires detail::IsMessage<M>::value void MapMessage(M, F handler);
     void MapCommand(int id, int code, std::function<void()> handler);
-    void MapNotify(int id, int code, NotifyHandler handler);
-
-    // The message entry of SendMessage and of posted messages (WindowProc).
-    std::intptr_t DispatchMessage(unsigned msg, std::intptr_t wParam, const Payload& lParam);
+    template <class N, class F>
+    requires detail::IsNotification<N>::value void MapNotify(int id, N, F handler);
 
     // Handlers, public so that owners and tests can drive them as the system would.
     virtual bool OnCommand(int id, int code);
@@ -196,18 +211,38 @@ protected:
     virtual bool OnClose(); // true keeps the window open
     virtual void OnTimer(int id);
     virtual void OnDestroy() {}
-    virtual std::intptr_t OnMessage(unsigned msg, std::intptr_t wParam, const Payload& lParam);
     // A control's own answer to its notification before the parent sees it (ON_NOTIFY_REFLECT).
     virtual bool OnReflect(int code, const Payload& data);
 
     // WM_COMMAND and WM_NOTIFY to the parent, as a control reports.
     void CommandParent(int code);
-    std::intptr_t NotifyParent(int code, const Payload& data = {});
+    template <class N>
+    requires(detail::IsNotification<N>::value&& std::is_void_v<typename N::DataType>) std::intptr_t
+        NotifyParent(N) {
+        return NotifyParentRaw(N::code, Payload());
+    }
+    template <class N, class Arg>
+    requires(detail::IsNotification<N>::value && !std::is_void_v<typename N::DataType>) std::intptr_t
+        NotifyParent(N, Arg&& data) {
+        UI_PAYLOAD_CHECK(N, Arg);
+        return NotifyParentRaw(N::code,
+                               Payload(detail::MakePayload<typename N::DataType>(std::forward<Arg>(data))));
+    }
+    // For item views whose click data differs per kind of view (each view names its notifications).
+    std::intptr_t NotifyParentRaw(int code, const Payload& data);
 
     // For controls: binds a widget that a dialog (or the control's Create) made.
     bool AttachWidget(QWidget* widget, bool owned);
 
 private:
+    using RawHandler = std::function<std::intptr_t(std::intptr_t wParam, const Payload& lParam)>;
+    using RawNotifyHandler = std::function<std::intptr_t(const Payload& data)>;
+    void MapRaw(unsigned msg, int code, RawHandler handler);
+    void MapNotifyRaw(int id, int code, RawNotifyHandler handler);
+    // The message entry of SendMessage and of posted messages (WindowProc).
+    std::intptr_t DispatchMessage(unsigned msg, std::intptr_t wParam, const Payload& lParam);
+    friend std::intptr_t detail::Send(Wnd*, unsigned, std::intptr_t, const Payload&);
+
     void SetStyle(unsigned style);
     bool CreateAndAttach(QWidget* parent, unsigned style, int id, const QString& text, bool owned);
 
@@ -218,5 +253,53 @@ private:
 
 // Key translation for windows and tests: the VK_* code of a Qt key.
 int Key_ToVirtualKey(int qtKey);
+
+namespace detail {
+
+template <class F, class... A> std::intptr_t CallHandler(F& handler, A&&... args) {
+    if constexpr (std::is_void_v<std::invoke_result_t<F&, A...>>) {
+        handler(std::forward<A>(args)...);
+        return 0;
+    } else {
+        return static_cast<std::intptr_t>(handler(std::forward<A>(args)...));
+    }
+}
+
+} // namespace detail
+
+template <class M, class F>
+requires detail::IsMessage<M>::value void Wnd::MapMessage(M, F handler) {
+    using Data = typename M::DataType;
+    detail::CheckMessageTypeOnce<M>();
+    MapRaw(M::number, M::code,
+           [handler = std::move(handler)](std::intptr_t wParam, const Payload& lParam) mutable {
+               if constexpr (std::is_void_v<Data>) {
+                   if constexpr (M::coded)
+                       return detail::CallHandler(handler);
+                   else
+                       return detail::CallHandler(handler, wParam);
+               } else {
+                   const Data* data = lParam.Get<Data>();
+                   if (data == nullptr) return std::intptr_t{0};
+                   if constexpr (M::coded)
+                       return detail::CallHandler(handler, *data);
+                   else
+                       return detail::CallHandler(handler, wParam, *data);
+               }
+           });
+}
+
+template <class N, class F>
+requires detail::IsNotification<N>::value void Wnd::MapNotify(int id, N, F handler) {
+    using Data = typename N::DataType;
+    MapNotifyRaw(id, N::code, [handler = std::move(handler)](const Payload& payload) mutable {
+        if constexpr (std::is_void_v<Data>) {
+            return detail::CallHandler(handler);
+        } else {
+            const Data* data = payload.Get<Data>();
+            return data == nullptr ? std::intptr_t{0} : detail::CallHandler(handler, *data);
+        }
+    });
+}
 
 } // namespace ui

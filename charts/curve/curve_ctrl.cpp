@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "ui/font.h"
+#include "ui/gdi.h"
 #include "ui/win_constants.h"
 
 using namespace Qt::StringLiterals;
@@ -324,35 +325,32 @@ void CKWCurveCtrl::OnPaint(QPainter& dc) {
         rangeChanged_ = false;
     }
     UpdatePlotRect();
-    dc.setRenderHint(QPainter::Antialiasing, true);
     dc.setFont(font_);
     DrawGrid(dc);
     UpdateClientPoints();
+    // Only the curves are smoothed; grid lines, frames and texts stay on whole pixels.
+    dc.setRenderHint(QPainter::Antialiasing, true);
     DrawCurves(dc);
 }
 
 void CKWCurveCtrl::DrawGrid(QPainter& dc) {
     const QColor grid = ui::Color_FromRef(grid_);
     const QColor label = ui::Color_FromRef(label_);
-    const QFontMetrics metrics(font_);
+    const int height = ui::Gdi_TextCell(font_).height;
     QPen dashed(grid, 1, Qt::DashLine);
     dc.setPen(dashed);
     dc.setBrush(Qt::NoBrush);
-    dc.drawRect(QRectF(plot_.left, plot_.top, plot_.Width(), plot_.Height()));
+    dc.drawRect(QRect(plot_.left, plot_.top, plot_.Width(), plot_.Height()));
 
     dc.setPen(ui::Color_FromRef(caption_));
-    if (!xCaption_.isEmpty()) {
-        const int height = metrics.height();
-        dc.drawText(QRect(plot_.left, plot_.bottom + 15 + height, plot_.Width(), height),
-                    Qt::AlignHCenter | Qt::AlignTop, xCaption_);
-    }
+    if (!xCaption_.isEmpty())
+        ui::Gdi_DrawText(dc, QRect(plot_.left, plot_.bottom + 15 + height, plot_.Width(), height), xCaption_,
+                         ui::DT_CENTER | ui::DT_SINGLELINE | ui::DT_NOCLIP);
     if (!yCaption_.isEmpty()) {
-        const int height = metrics.height();
         dc.save();
         dc.translate(7 + height, (plot_.top + plot_.bottom) / 2);
         dc.rotate(90);
-        dc.drawText(QRect(0, 0, metrics.horizontalAdvance(yCaption_), height), Qt::AlignLeft | Qt::AlignTop,
-                    yCaption_);
+        ui::Gdi_TextOut(dc, 0, 0, yCaption_);
         dc.restore();
     }
 
@@ -364,9 +362,8 @@ void CKWCurveCtrl::DrawGrid(QPainter& dc) {
             dc.setPen(dashed);
             dc.drawLine(plot_.left, y, plot_.right, y);
             dc.setPen(label);
-            const int height = metrics.height();
-            dc.drawText(QRect(0, y - height / 2, plot_.left - 1, height), Qt::AlignRight | Qt::AlignVCenter,
-                        FormatNumber("%0.lf", v));
+            ui::Gdi_DrawText(dc, QRect(0, y - height / 2, plot_.left - 1, height), FormatNumber("%0.lf", v),
+                             ui::DT_RIGHT | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_NOCLIP);
         }
     }
 
@@ -380,10 +377,10 @@ void CKWCurveCtrl::DrawGrid(QPainter& dc) {
         }
         if (tick.labelled) {
             const QString text = QString::number(tick.index);
-            const int width = metrics.horizontalAdvance(text);
+            const int width = ui::Gdi_TextExtent(font_, text).width();
             dc.setPen(label);
-            dc.drawText(QRect(x - width / 2 - 1, plot_.bottom + 3, width + 2, metrics.height()),
-                        Qt::AlignCenter, text);
+            ui::Gdi_DrawText(dc, QRect(x - width / 2 - 1, plot_.bottom + 3, width + 2, height), text,
+                             ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_NOCLIP);
         }
     }
 }
@@ -519,21 +516,21 @@ void CKWCurveCtrl::DrawReferenceLines(QPainter& dc) {
         if (!label.visible) continue;
         const int y = plot_.bottom - RoundHalfUp(plot_.Height() * (label.value - valueMin_) / valueRange);
         dc.setPen(QPen(ui::Color_FromRef(label.color), 1));
-        dc.drawLine(plot_.left, y, plot_.right, y);
+        ui::Gdi_Line(dc, plot_.left, y, plot_.right + 1, y);
     }
 }
 
 void CKWCurveCtrl::DrawLegend(QPainter& dc, const CCurve& curve, const QPoint& at) {
     if (curve.legend.isEmpty() || curve.kind != 0) return;
-    const QFontMetrics metrics(font_);
-    const int width = metrics.horizontalAdvance(curve.legend);
-    const int height = metrics.height();
+    const QSize extent = ui::Gdi_TextExtent(font_, curve.legend);
+    const int width = extent.width();
+    const int height = extent.height();
     int x = at.x();
     if (x + width > plot_.right) x -= width;
     x = std::max(x, plot_.left + 1);
     const int y = std::clamp(at.y(), plot_.top + 1, std::max(plot_.top + 1, plot_.bottom - height - 1));
     dc.setPen(ui::Color_FromRef(curve.color));
-    dc.drawText(QRect(x, y, width, height), Qt::AlignLeft | Qt::AlignTop, curve.legend);
+    ui::Gdi_TextOut(dc, x, y, curve.legend);
 }
 
 bool CKWCurveCtrl::PointAt(const QPoint& point, CurvePointValue& found) const {
@@ -559,12 +556,12 @@ bool CKWCurveCtrl::OnMouseMove(const ui::MouseEvent& /*e*/) {
 void CKWCurveCtrl::OnMouseHover(const ui::MouseEvent& e) {
     CurvePointValue found;
     if (GetParent() != nullptr && PointAt(e.point, found))
-        ui::SendMessage(GetParent(), ui::WM_CONTROL_EVENT, ui::kCtlCurveHover, found);
+        ui::SendMessage(GetParent(), kCtlCurveHover, found);
 }
 
 bool CKWCurveCtrl::OnLButtonDblClk(const ui::MouseEvent& e) {
     CurvePointValue found;
     if (GetParent() != nullptr && PointAt(e.point, found))
-        ui::SendMessage(GetParent(), ui::WM_CONTROL_EVENT, ui::kCtlCurveDblClk, found);
+        ui::SendMessage(GetParent(), kCtlCurveDblClk, std::optional<CurvePointValue>(found));
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cfloat>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,13 @@ struct CurvePointValue {
     double value = 0;
     double time = 0;
 };
+
+// The control message of the suite's own controls (wParam a code, lParam its data). The curve
+// reports with codes 3 and 4; the programs' controls add their own codes.
+inline constexpr unsigned WM_CONTROL_EVENT = 15001;
+inline constexpr ui::Message<WM_CONTROL_EVENT, CurvePointValue, 3> kCtlCurveHover;
+// A double click: the point under the pointer, or none.
+inline constexpr ui::Message<WM_CONTROL_EVENT, std::optional<CurvePointValue>, 4> kCtlCurveDblClk;
 
 // A named series of a curve control: a polyline (kind 0) or squares (kind 1).
 class CCurve {

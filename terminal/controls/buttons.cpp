@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/text_helpers.h"
+#include "ui/gdi.h"
 #include "ui/metrics.h"
 #include "ui/text.h"
 
@@ -34,16 +35,14 @@ EdgeRect ShrunkByEdges(const QRect& rect) {
 // Text at a top-left corner, greyed (embossed) when the button is disabled.
 void DrawCaption(QPainter& dc, const QPoint& topLeft, const QString& text, const QColor& color,
                  bool disabled) {
-    const QFontMetrics metrics(dc.font());
-    const QRect box(topLeft, QSize(metrics.horizontalAdvance(text), metrics.height()));
     if (disabled) {
         dc.setPen(Qt::white);
-        dc.drawText(box.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, text);
+        ui::Gdi_TextOut(dc, topLeft.x() + 1, topLeft.y() + 1, text);
         dc.setPen(ui::Color_FromRef(ui::kColorGrayText));
     } else {
         dc.setPen(color);
     }
-    dc.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
+    ui::Gdi_TextOut(dc, topLeft.x(), topLeft.y(), text);
 }
 
 } // namespace
@@ -106,14 +105,14 @@ void CButtonEx::DrawItem(QPainter& dc, const ui::DrawItemInfo& item) {
 
     if (pieces.size() == 1) {
         const int w = metrics.horizontalAdvance(pieces[0]);
-        const int h = metrics.height();
+        const int h = ui::Gdi_TextCell(dc.font()).height;
         DrawCaption(dc, QPoint(cx - w / 2 + shift, cy - h / 2 + shift), pieces[0], color, disabled);
         return;
     }
     const int w1 = metrics.horizontalAdvance(pieces[0]);
-    const int h1 = metrics.height();
+    const int h1 = ui::Gdi_TextCell(dc.font()).height;
     const int w2 = metrics.horizontalAdvance(pieces[1]);
-    const int h2 = metrics.height();
+    const int h2 = h1;
     const int middle = (face.top + face.bottom) / 2;
     DrawCaption(dc, QPoint(cx - w1 / 2 + shift, (middle - h1 / 2) / 2 + shift), pieces[0], color, disabled);
     DrawCaption(dc, QPoint(cx - w2 / 2 - 5 + shift, (middle / 2) * 3 - h2 / 2 + shift), pieces[1], color,
@@ -191,8 +190,7 @@ QFont CXPButton::CaptionFont() const {
 }
 
 void CXPButton::FitToText() {
-    const QFontMetrics metrics(CaptionFont());
-    textSize_ = QSize(metrics.horizontalAdvance(caption_ + u"    "_s), metrics.height());
+    textSize_ = ui::Gdi_TextExtent(CaptionFont(), caption_ + u"    "_s);
     if (!IsWindow()) return;
     const QRect rect = GetRectInParent();
     if (textSize_.width() >= rect.width())
@@ -236,7 +234,7 @@ void CXPButton::DrawItem(QPainter& dc, const ui::DrawItemInfo& item) {
     const QFontMetrics metrics(dc.font());
     const int shift = pressed ? 1 : 0;
     const int w = metrics.horizontalAdvance(caption);
-    const int h = metrics.height();
+    const int h = ui::Gdi_TextCell(dc.font()).height;
     const QPoint at((inner.left + inner.right) / 2 - w / 2 + shift,
                     (inner.top + inner.bottom) / 2 - h / 2 + shift);
     DrawCaption(dc, at, caption, ui::Color_FromRef(textColor), (item.state & ui::ODS_DISABLED) != 0);

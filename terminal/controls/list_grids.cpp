@@ -4,29 +4,30 @@
 
 namespace {
 
-void ReportClick(ui::Wnd& grid, int code, const QPoint& point) {
-    if (ui::Wnd* parent = grid.GetParent()) ui::SendMessage(parent, ui::WM_CONTROL_EVENT, code, point);
+template <class M> void ReportClick(ui::Wnd& grid, M message, const QPoint& point) {
+    if (ui::Wnd* parent = grid.GetParent()) ui::SendMessage(parent, message, point);
 }
 
 } // namespace
 
 bool CNoteListEx::OnLButtonDblClk(const ui::MouseEvent& e) {
-    ReportClick(*this, ui::kCtlGridDblClk, e.point);
+    ReportClick(*this, kCtlGridDblClk, e.point);
     return GridCtrl::OnLButtonDblClk(e);
 }
 
 bool CNoteListEx::OnRButtonDown(const ui::MouseEvent& e) {
-    ReportClick(*this, ui::kCtlGridRButtonDown, e.point);
+    ReportClick(*this, kCtlGridRButtonDown, e.point);
     return GridCtrl::OnRButtonDown(e);
 }
 
 bool CNoteListEx::OnLButtonDown(const ui::MouseEvent& e) {
-    ReportClick(*this, ui::kCtlGridLButtonDown, e.point);
+    ReportClick(*this, kCtlGridLButtonDown, e.point);
     return GridCtrl::OnLButtonDown(e);
 }
 
 bool CKWCurveCtrlEx::OnLButtonDblClk(const ui::MouseEvent& e) {
-    if (ui::Wnd* parent = GetParent()) ui::SendMessage(parent, ui::WM_CONTROL_EVENT, ui::kCtlCurveDblClk);
+    if (ui::Wnd* parent = GetParent())
+        ui::SendMessage(parent, kCtlCurveDblClk, std::optional<CurvePointValue>());
     return CKWCurveCtrl::OnLButtonDblClk(e);
 }
 

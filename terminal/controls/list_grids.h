@@ -7,6 +7,12 @@
 #include "ui/grid_ctrl.h"
 #include "ui/list_ctrl.h"
 
+// The terminal's codes of the control message (the curve's are beside the curve control).
+inline constexpr ui::Message<WM_CONTROL_EVENT, int, 6> kCtlTabCommand;          // the command id 1-30
+inline constexpr ui::Message<WM_CONTROL_EVENT, QPoint, 8> kCtlGridDblClk;       // grid client point
+inline constexpr ui::Message<WM_CONTROL_EVENT, QPoint, 9> kCtlGridRButtonDown;  // grid client point
+inline constexpr ui::Message<WM_CONTROL_EVENT, QPoint, 10> kCtlGridLButtonDown; // grid client point
+
 // The list grid of the trading panels and the editor's result windows: a grid that reports
 // left double clicks (15001 code 8), right presses (9) and left presses (10) to its parent with
 // the click point in grid client coordinates, before the grid itself handles them.

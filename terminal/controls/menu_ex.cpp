@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ui/font.h"
+#include "ui/gdi.h"
 #include "ui/metrics.h"
 #include "ui/resource.h"
 
@@ -124,7 +125,7 @@ void CMenuEx::DrawItem(QPainter& dc, const ui::MenuDrawInfo& info) {
         dc.setPen(ui::Color_FromRef(grey ? disabledText_ : text_));
         const int x = left + (hasIcons_ ? textIndentWithIcons_ : 10);
         const int y = top + (itemHeight_ - fontHeight_) / 2;
-        dc.drawText(QRect(x, y, right - x, r.height()), Qt::AlignLeft | Qt::AlignTop, item->text);
+        ui::Gdi_DrawText(dc, QRect(x, y, right - x, r.height()), item->text, ui::DT_LEFT | ui::DT_SINGLELINE);
     }
 
     dc.setPen(ui::Color_FromRef(outline_));

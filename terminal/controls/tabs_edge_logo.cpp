@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "ui/gdi.h"
 #include "ui/message.h"
 #include "ui/seam.h"
 
@@ -35,19 +36,21 @@ void MoveSides(const std::vector<ui::Wnd*>& windows, int dLeft, int dTop, int dR
 
 bool CMFCTabCtrlEx::OnCommand(int id, int code) {
     if (id >= 1 && id <= 30) {
-        if (ui::Wnd* parent = GetParent())
-            ui::SendMessage(parent, ui::WM_CONTROL_EVENT, ui::kCtlTabCommand, id);
+        if (ui::Wnd* parent = GetParent()) ui::SendMessage(parent, kCtlTabCommand, id);
         return true;
     }
     return TabPages::OnCommand(id, code);
 }
 
-std::intptr_t CMFCTabCtrlEx::OnMessage(unsigned msg, std::intptr_t wParam, const ui::Payload& lParam) {
-    if (msg != ui::WM_CONTROL_EVENT) return TabPages::OnMessage(msg, wParam, lParam);
-    const bool click = wParam == ui::kCtlGridDblClk || wParam == ui::kCtlGridRButtonDown ||
-                       wParam == ui::kCtlGridLButtonDown;
-    if (click && GetParent() != nullptr) ui::SendMessage(GetParent(), msg, wParam, lParam);
-    return 0;
+CMFCTabCtrlEx::CMFCTabCtrlEx() {
+    const auto passOn = [this](auto message) {
+        MapMessage(message, [this, message](const QPoint& point) {
+            if (GetParent() != nullptr) ui::SendMessage(GetParent(), message, point);
+        });
+    };
+    passOn(kCtlGridDblClk);
+    passOn(kCtlGridRButtonDown);
+    passOn(kCtlGridLButtonDown);
 }
 
 // ---- CReTabCtrl ----
@@ -83,8 +86,8 @@ void CReTabCtrl::OnPaint(QPainter& dc) {
             dc.drawLine(RightOf(r), top + 2, RightOf(r), bottom - 5);
             dc.setPen(ui::Color_FromRef(tabText_));
         }
-        dc.drawText(QRect(r.left(), top + 3, r.width(), r.height() - 3), Qt::AlignHCenter | Qt::AlignTop,
-                    text);
+        ui::Gdi_DrawText(dc, QRect(r.left(), top + 3, r.width(), r.height() - 3), text,
+                         ui::DT_CENTER | ui::DT_SINGLELINE);
     }
 }
 
@@ -138,7 +141,7 @@ bool CAdjustEdgeCtrl::OnLButtonUp(const ui::MouseEvent& /*e*/) {
     if (IsNamedEdge()) {
         if (host_ != nullptr) host_->ShowEdgeDragLine(false, {});
         if (GetParent() != nullptr)
-            ui::PostMessage(GetParent()->GetSafeHwnd(), ui::WM_SIZE, ui::SIZE_RESTORED);
+            ui::PostMessage(GetParent()->GetSafeHwnd(), ui::kWmSize, ui::SIZE_RESTORED);
     }
     return true;
 }

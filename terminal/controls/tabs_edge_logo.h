@@ -4,6 +4,7 @@
 #include <QString>
 #include <vector>
 
+#include "terminal/controls/list_grids.h"
 #include "ui/color.h"
 #include "ui/controls.h"
 #include "ui/font.h"
@@ -14,10 +15,8 @@
 // codes 8, 9 and 10) are passed on unchanged; other 15001 codes are dropped.
 class CMFCTabCtrlEx : public ui::TabPages {
 public:
+    CMFCTabCtrlEx();
     bool OnCommand(int id, int code) override;
-
-protected:
-    std::intptr_t OnMessage(unsigned msg, std::intptr_t wParam, const ui::Payload& lParam) override;
 };
 
 // The main window's flat, self-painted tab strip.

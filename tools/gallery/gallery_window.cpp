@@ -1,8 +1,11 @@
 #include "tools/gallery/gallery_window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "ui/controls.h"
+#include "ui/gdi.h"
 #include "ui/grid_ctrl.h"
 #include "ui/list_ctrl.h"
 #include "ui/tab_ctrl.h"
@@ -46,7 +49,12 @@ constexpr ControlSpec kControls[] = {
     {IDC_CODE, ControlKind::Edit, u"rb2405", {}, {75, 10, 150, 24}},
     {IDC_LOTS_LABEL, ControlKind::Static, u"固定手数", {}, {10, 44, 60, 20}},
     {IDC_LOTS, ControlKind::Edit, u"2", {}, {75, 40, 60, 24}, ES_NUMBER},
-    {IDC_SPIN, ControlKind::Spin, u"", {}, {145, 40, 80, 24}},
+    {IDC_SPIN,
+     ControlKind::Spin,
+     u"",
+     {},
+     {135, 40, 16, 24},
+     UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT},
     {IDC_PASSWORD_LABEL, ControlKind::Static, u"交易密码", {}, {10, 74, 60, 20}},
     {IDC_PASSWORD, ControlKind::Edit, u"secret", {}, {75, 70, 150, 24}, ES_PASSWORD},
     {IDC_STOP_LOSS, ControlKind::Check, u"止损", {}, {10, 100, 80, 22}},
@@ -73,7 +81,87 @@ constexpr ControlSpec kControls[] = {
 
 constexpr DialogTemplate kTemplate{100, u"控件一览", {1280, 800}, kControls};
 
+enum : int {
+    IDC_SAMPLE_CODE = 6001,
+    IDC_SAMPLE_PRICE_LABEL,
+    IDC_SAMPLE_PRICE,
+    IDC_SAMPLE_PRICE_SPIN,
+    IDC_SAMPLE_LOTS_LABEL,
+    IDC_SAMPLE_LOTS,
+    IDC_SAMPLE_LOTS_SPIN,
+    IDC_SAMPLE_KIND,
+    IDC_SAMPLE_OPEN,
+    IDC_SAMPLE_CLOSE,
+    IDC_SAMPLE_T1,
+    IDC_SAMPLE_LIST,
+};
+
+constexpr unsigned kBuddySpin = UDS_AUTOBUDDY | UDS_ALIGNRIGHT;
+
+constexpr ControlSpec kSampleControls[] = {
+    {IDC_SAMPLE_CODE, ControlKind::Static, u"螺纹钢 rb2405", {}, {10, 10, 200, 16}},
+    {IDC_SAMPLE_PRICE_LABEL, ControlKind::Static, u"价格", {}, {10, 38, 40, 16}},
+    {IDC_SAMPLE_PRICE, ControlKind::Edit, u"3500.0", {}, {55, 34, 100, 22}},
+    {IDC_SAMPLE_PRICE_SPIN, ControlKind::Spin, u"", {}, {139, 34, 16, 22}, kBuddySpin},
+    {IDC_SAMPLE_LOTS_LABEL, ControlKind::Static, u"手数", {}, {10, 66, 40, 16}},
+    {IDC_SAMPLE_LOTS, ControlKind::Edit, u"", {}, {55, 62, 100, 22}},
+    {IDC_SAMPLE_LOTS_SPIN, ControlKind::Spin, u"", {}, {139, 62, 16, 22}, kBuddySpin | UDS_SETBUDDYINT},
+    {IDC_SAMPLE_KIND, ControlKind::Combo, u"", {}, {165, 34, 125, 24}},
+    {IDC_SAMPLE_OPEN, ControlKind::Radio, u"开仓", {}, {165, 64, 55, 20}, WS_GROUP},
+    {IDC_SAMPLE_CLOSE, ControlKind::Radio, u"平仓", {}, {225, 64, 55, 20}},
+    {IDC_SAMPLE_T1, ControlKind::Check, u"自动T+1", {}, {10, 92, 100, 20}},
+    {IDC_SAMPLE_LIST, ControlKind::List, u"", {}, {10, 118, 280, 60}},
+    {IDOK, ControlKind::Button, u"下单", {}, {130, 188, 75, 26}, BS_DEFPUSHBUTTON},
+    {IDCANCEL, ControlKind::Button, u"关闭", {}, {215, 188, 75, 26}},
+};
+
+constexpr DialogTemplate kSampleTemplate{6000, u"ZEP期货交易", {300, 224}, kSampleControls};
+
+// Widths that hold each column's widest text (caption or cell) with a margin.
+void FitColumns(ListCtrl& list, std::initializer_list<std::initializer_list<QString>> columns) {
+    const QFont font = list.GetFont();
+    int col = 0;
+    for (const auto& texts : columns) {
+        int width = 0;
+        for (const QString& text : texts)
+            width = std::max(width, Gdi_TextExtent(font, text).width());
+        list.SetColumnWidth(col++, width + 16);
+    }
+}
+
 } // namespace
+
+PaletteSampleDlg::PaletteSampleDlg(Scheme scheme, Wnd* parent)
+    : Dialog(kSampleTemplate, parent), scheme_(scheme) {
+    SetWindowPalette(scheme == Scheme::Dark ? Palette_Dark() : Palette_Beige());
+    MapNotify(IDC_SAMPLE_PRICE_SPIN, kUdnDeltaPos, [this](const SpinDelta& step) {
+        const double price = GetDlgItemText(IDC_SAMPLE_PRICE).toDouble();
+        SetDlgItemText(IDC_SAMPLE_PRICE, QString::number(price + step.delta * 0.2, 'f', 1));
+        return 0;
+    });
+}
+
+bool PaletteSampleDlg::OnInitDialog() {
+    GetItem<SpinButton>(IDC_SAMPLE_LOTS_SPIN)->SetRange(1, 10000);
+    GetItem<SpinButton>(IDC_SAMPLE_LOTS_SPIN)->SetPos(2);
+    auto& kind = *GetItem<ComboBox>(IDC_SAMPLE_KIND);
+    for (const char16_t* text : {u"  单向限价开平", u"  单向限价反手", u"  突破顺势开仓"})
+        kind.AddString(QString::fromUtf16(text));
+    kind.SetCurSel(0);
+    CheckRadioButton(IDC_SAMPLE_OPEN, IDC_SAMPLE_CLOSE, IDC_SAMPLE_OPEN);
+    auto& list = *GetItem<ListBox>(IDC_SAMPLE_LIST);
+    list.AddString(u"卖一  3500.4   12"_s);
+    list.AddString(u"买一  3500.2   30"_s);
+    list.SetCurSel(1);
+    return true;
+}
+
+CtlColors PaletteSampleDlg::OnCtlColor(Wnd& control, CtlColorKind kind) {
+    // The contract line stands out as the order boxes' captions do.
+    if (kind == CtlColorKind::Static && control.GetDlgCtrlID() == IDC_SAMPLE_CODE)
+        return {scheme_ == Scheme::Dark ? Rgb(255, 255, 0) : Rgb(0, 0, 160), CLR_DEFAULT};
+    return {};
+}
 
 GalleryDlg::GalleryDlg(Wnd* parent) : Dialog(kTemplate, parent) {
     SubclassDlgItem(IDC_BUY, buy_);
@@ -127,16 +215,21 @@ void GalleryDlg::FillStandardControls() {
     tree.InsertItem(u"乖离率"_s, swing);
     tree.Expand(trend);
     tree.SelectItem(tree.GetChildItem(trend));
+    tree.SetItemColors(swing, Rgb(0, 0, 160));
 
     auto& report = *GetItem<ListCtrl>(IDC_REPORT);
-    report.InsertColumn(0, u"项目"_s, LVCFMT_LEFT, 60);
-    report.InsertColumn(1, u"数值"_s, LVCFMT_RIGHT, 66);
+    report.InsertColumn(0, u"项目"_s, LVCFMT_LEFT);
+    report.InsertColumn(1, u"数值"_s, LVCFMT_RIGHT);
     const QString rows[][2] = {
         {u"权益"_s, u"1,052,300"_s}, {u"可用"_s, u"803,120"_s}, {u"保证金"_s, u"249,180"_s}};
     for (const auto& row : rows) {
         const int item = report.InsertItem(report.GetItemCount(), row[0]);
         report.SetItemText(item, 1, row[1]);
     }
+    FitColumns(report, {{u"项目"_s, u"保证金"_s}, {u"数值"_s, u"1,052,300"_s}});
+    report.SetCustomDraw([](ItemCustomDraw<int>& item) {
+        if (item.item == 2 && item.subItem == 1) item.text = Rgb(200, 0, 0); // the margin in use
+    });
 
     auto& grid = *GetItem<GridCtrl>(IDC_GRID);
     grid.SetColumnCount(4);

@@ -8,11 +8,28 @@
 #include "ui/browser.h"
 #include "ui/dialog.h"
 
+// A small order-box-like dialog in one of the two palettes: a dark window (charts, quotes) or a
+// beige dialog, with its price and lots spins, so that a person can see both colour schemes.
+class PaletteSampleDlg : public ui::Dialog {
+public:
+    enum class Scheme { Dark, Beige };
+    explicit PaletteSampleDlg(Scheme scheme, ui::Wnd* parent = nullptr);
+
+protected:
+    bool OnInitDialog() override;
+    ui::CtlColors OnCtlColor(ui::Wnd& control, ui::CtlColorKind kind) override;
+
+private:
+    Scheme scheme_;
+};
+
 // One window with every control of the window layer and the suite's owner-drawn controls, filled
 // with sample data, so that a person can look at them.
 class GalleryDlg : public ui::Dialog {
 public:
     explicit GalleryDlg(ui::Wnd* parent = nullptr);
+    // The chart-style owner-drawn menu with its sub-menu, for a live popup.
+    CMenuEx& SampleMenu() { return menu_; }
 
 protected:
     bool OnInitDialog() override;

@@ -251,7 +251,7 @@ TEST_F(DialogTest, ModelessDialogClosesByItsCloseBox) {
     ASSERT_TRUE(dlg.CreateModeless());
     EXPECT_FALSE(dlg.IsModal());
     EXPECT_EQ(dlg.inits, 1);
-    SendMessage(&dlg, WM_CLOSE);
+    SendMessage(&dlg, kWmClose);
     EXPECT_TRUE(dlg.HasEnded());
     EXPECT_EQ(dlg.GetResult(), IDCANCEL);
     EXPECT_FALSE(dlg.IsWindowVisible());

@@ -174,14 +174,14 @@ TEST_F(LayerTest, TrayIconReportsToItsOwnerAndFlashes) {
         std::vector<unsigned> events;
     } owner;
     owner.Create({}, 0, QRect(0, 0, 10, 10), nullptr);
-    owner.MapMessage(0x465, [&](std::intptr_t wParam, const Payload& lParam) {
+    constexpr Message<0x465, unsigned> kTrayMessage;
+    owner.MapMessage(kTrayMessage, [&](std::intptr_t wParam, unsigned mouseMessage) {
         EXPECT_EQ(wParam, 1);
-        owner.events.push_back(*lParam.Get<unsigned>());
-        return 0;
+        owner.events.push_back(mouseMessage);
     });
     QPixmap icon(16, 16);
     icon.fill(Qt::red);
-    TrayIcon tray(owner, 0x465);
+    TrayIcon tray(owner, kTrayMessage);
     ASSERT_TRUE(tray.Add(icon, u"消息中心"_s));
     EXPECT_TRUE(tray.IsShown());
     EXPECT_EQ(tray.GetTip(), u"消息中心"_s);

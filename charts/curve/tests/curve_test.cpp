@@ -26,10 +26,11 @@ public:
     };
     Host() {
         Create({}, ui::WS_VISIBLE, QRect(0, 0, 820, 620), nullptr);
-        MapMessage(ui::WM_CONTROL_EVENT, [this](std::intptr_t code, const ui::Payload& data) {
-            const auto* point = data.Get<CurvePointValue>();
-            reports.push_back({code, point != nullptr, point != nullptr ? *point : CurvePointValue{}});
-            return 0;
+        MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) {
+            reports.push_back({kCtlCurveHover.code, true, point});
+        });
+        MapMessage(kCtlCurveDblClk, [this](const std::optional<CurvePointValue>& point) {
+            reports.push_back({kCtlCurveDblClk.code, point.has_value(), point.value_or(CurvePointValue{})});
         });
     }
     std::vector<Report> reports;
@@ -278,7 +279,7 @@ TEST_F(CurveTest, MoneyCurveOfTenThousandPointsReportsHoverAndDoubleClick) {
     ui::test::SendMouse(*curve, ui::test::Mouse::Move, at);
     ASSERT_TRUE(ui::test::WaitUntil([&] { return !host.reports.empty(); }, 3000));
     ASSERT_EQ(host.reports.size(), 1u);
-    EXPECT_EQ(host.reports[0].code, ui::kCtlCurveHover);
+    EXPECT_EQ(host.reports[0].code, kCtlCurveHover.code);
     ASSERT_TRUE(host.reports[0].hasPoint);
     // Points crowd: the one reported lies under the pointer (within 4 pixels).
     const CurvePointValue hovered = host.reports[0].point;
@@ -290,7 +291,7 @@ TEST_F(CurveTest, MoneyCurveOfTenThousandPointsReportsHoverAndDoubleClick) {
 
     ui::test::DoubleClick(*curve, at);
     ASSERT_EQ(host.reports.size(), 2u);
-    EXPECT_EQ(host.reports[1].code, ui::kCtlCurveDblClk);
+    EXPECT_EQ(host.reports[1].code, kCtlCurveDblClk.code);
     EXPECT_EQ(host.reports[1].point.value, hovered.value);
     EXPECT_EQ(host.reports[1].point.time, hovered.time);
 }

@@ -31,11 +31,18 @@ public:
         SetFrameless(frameless);
         ShowWindow(ui::SW_SHOW);
         SetWindowClassName(className);
-        MapMessage(ui::WM_CONTROL_EVENT, [this](std::intptr_t code, const ui::Payload& data) {
-            if (beforeReport) beforeReport();
-            reports.push_back({code, data});
-            return 0;
-        });
+        const auto keep = [this](auto message) {
+            MapMessage(message, [this, message](const auto& data) {
+                if (beforeReport) beforeReport();
+                reports.push_back({message.code, ui::Payload(data)});
+            });
+        };
+        keep(kCtlCurveHover);
+        keep(kCtlCurveDblClk);
+        keep(kCtlTabCommand);
+        keep(kCtlGridDblClk);
+        keep(kCtlGridRButtonDown);
+        keep(kCtlGridLButtonDown);
     }
     std::intptr_t OnNotify(int id, int code, const ui::Payload& data) override {
         notifies.push_back({id, code});
@@ -73,7 +80,7 @@ TEST_F(ControlsTest, NoteListReportsClicksToItsParentFirst) {
     };
     ui::test::RightClick(grid, cell);
     ASSERT_EQ(panel.reports.size(), 1u);
-    EXPECT_EQ(panel.reports[0].code, ui::kCtlGridRButtonDown);
+    EXPECT_EQ(panel.reports[0].code, kCtlGridRButtonDown.code);
     EXPECT_EQ(*panel.reports[0].data.Get<QPoint>(), cell);
     EXPECT_FALSE(focusWhenReported->IsValid());
     EXPECT_EQ(grid.GetFocusCell(), (ui::CellID{3, 1}));
@@ -83,7 +90,7 @@ TEST_F(ControlsTest, NoteListReportsClicksToItsParentFirst) {
     std::vector<std::intptr_t> codes;
     for (const auto& report : panel.reports)
         codes.push_back(report.code);
-    EXPECT_EQ(codes, (std::vector<std::intptr_t>{ui::kCtlGridLButtonDown, ui::kCtlGridDblClk}));
+    EXPECT_EQ(codes, (std::vector<std::intptr_t>{kCtlGridLButtonDown.code, kCtlGridDblClk.code}));
 }
 
 TEST_F(ControlsTest, TabControlPassesOnItsCommandsAndGridClicksOnly) {
@@ -103,13 +110,15 @@ TEST_F(ControlsTest, TabControlPassesOnItsCommandsAndGridClicksOnly) {
     command.Click();
     outside.Click();
     ASSERT_EQ(panel.reports.size(), 1u);
-    EXPECT_EQ(panel.reports[0].code, ui::kCtlTabCommand);
+    EXPECT_EQ(panel.reports[0].code, kCtlTabCommand.code);
     EXPECT_EQ(*panel.reports[0].data.Get<int>(), 12);
 
     panel.reports.clear();
     const QPoint point(5, 6);
-    for (const int code : {7, 8, 9, 10, 3})
-        ui::SendMessage(&tabs, ui::WM_CONTROL_EVENT, code, point);
+    ui::SendMessage(&tabs, kCtlGridDblClk, point);
+    ui::SendMessage(&tabs, kCtlGridRButtonDown, point);
+    ui::SendMessage(&tabs, kCtlGridLButtonDown, point);
+    ui::SendMessage(&tabs, kCtlCurveHover, CurvePointValue{}); // not one of the grid reports
     ASSERT_EQ(panel.reports.size(), 3u);
     EXPECT_EQ(panel.reports[0].code, 8);
     EXPECT_EQ(panel.reports[2].code, 10);
@@ -119,7 +128,7 @@ TEST_F(ControlsTest, TabControlPassesOnItsCommandsAndGridClicksOnly) {
     panel.reports.clear();
     ui::test::Click(grid, grid.GetCellRect(1, 1).center());
     ASSERT_EQ(panel.reports.size(), 1u);
-    EXPECT_EQ(panel.reports[0].code, ui::kCtlGridLButtonDown);
+    EXPECT_EQ(panel.reports[0].code, kCtlGridLButtonDown.code);
 }
 
 TEST_F(ControlsTest, MoneyCurveReportsADoubleClickBeforeThePoint) {
@@ -134,11 +143,13 @@ TEST_F(ControlsTest, MoneyCurveReportsADoubleClickBeforeThePoint) {
     const CurvePoint& p = curve.GetCurve(u"Curve"_s)->points[3];
     ui::test::DoubleClick(curve, QPoint(p.x, p.y));
     ASSERT_EQ(panel.reports.size(), 2u);
-    EXPECT_EQ(panel.reports[0].code, ui::kCtlCurveDblClk);
-    EXPECT_FALSE(panel.reports[0].data.HasValue());
-    EXPECT_EQ(panel.reports[1].code, ui::kCtlCurveDblClk);
-    EXPECT_DOUBLE_EQ(panel.reports[1].data.Get<CurvePointValue>()->value, 1150);
-    EXPECT_DOUBLE_EQ(panel.reports[1].data.Get<CurvePointValue>()->time, 1704096003);
+    EXPECT_EQ(panel.reports[0].code, kCtlCurveDblClk.code);
+    EXPECT_FALSE(panel.reports[0].data.Get<std::optional<CurvePointValue>>()->has_value());
+    EXPECT_EQ(panel.reports[1].code, kCtlCurveDblClk.code);
+    const auto& point = *panel.reports[1].data.Get<std::optional<CurvePointValue>>();
+    ASSERT_TRUE(point.has_value());
+    EXPECT_DOUBLE_EQ(point->value, 1150);
+    EXPECT_DOUBLE_EQ(point->time, 1704096003);
 
     panel.reports.clear();
     ui::test::DoubleClick(curve, QPoint(5, 5)); // away from the curve: only the first report

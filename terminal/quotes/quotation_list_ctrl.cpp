@@ -179,14 +179,12 @@ int CZEPQuotationListCtrl::RefreshAllRows() {
 void CZEPQuotationListCtrl::RefreshVisibleRows() {
     const int count = rows_.Count();
     if (count == 0 || !IsWindow()) return;
-    const QRect client = GetClientRect();
     const QRect header = GetCellRect(0, 2);
-    const int x = header.center().x();
-    const ui::CellID top = GetCellFromPt(QPoint(x, header.bottom() + 2));
+    const ui::CellID top = GetCellFromPt(QPoint(header.center().x(), header.bottom() + 2));
     if (!top.IsValid()) return;
-    const ui::CellID bottom = GetCellFromPt(QPoint(x, client.bottom() - 1));
-    const int last = bottom.IsValid() && bottom.row > 0 ? bottom.row : count;
-    for (int row = top.row; row <= last; ++row)
+    const int bottom = GetClientRect().bottom();
+    // Down to the last row that shows a part of itself.
+    for (int row = top.row; row <= count && GetCellRect(row, 2).top() <= bottom; ++row)
         RefreshRow(row - 1);
 }
 

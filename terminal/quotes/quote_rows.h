@@ -2,9 +2,10 @@
 
 #include <QString>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "quoteport/tick_record.h"
@@ -59,7 +60,11 @@ private:
     mutable std::mutex mutex_;
     std::vector<QuoteListRow> rows_;
     std::vector<std::uint64_t> versions_;
-    std::map<std::string, int, std::less<>> index_;
+    struct CodeHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view code) const { return std::hash<std::string_view>()(code); }
+    };
+    std::unordered_map<std::string, int, CodeHash, std::equal_to<>> index_; // code -> row
 };
 
 // The tick intake of the quotes lists: every live list's table receives the tick, except a tick

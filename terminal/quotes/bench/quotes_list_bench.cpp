@@ -105,6 +105,7 @@ Page& ThePage() {
 }
 
 void BM_QuotesListSecond(benchmark::State& state) {
+    const bool paint = state.range(0) != 0;
     Page& page = ThePage();
     double cpu = 0;
     long seconds = 0;
@@ -114,7 +115,7 @@ void BM_QuotesListSecond(benchmark::State& state) {
             for (int i = 0; i < kTicksPerSecond / kRefreshesPerSecond; ++i)
                 Quote_DispatchTick(page.Next());
             page.list.RefreshVisibleRows();
-            ui::test::ProcessEvents();
+            if (paint) ui::test::ProcessEvents();
         }
         cpu += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         ++seconds;
@@ -122,7 +123,7 @@ void BM_QuotesListSecond(benchmark::State& state) {
     state.counters["cpu_share_pct"] = 100.0 * cpu / static_cast<double>(seconds);
     state.counters["cells_written"] = static_cast<double>(page.list.CellsWritten());
 }
-BENCHMARK(BM_QuotesListSecond)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuotesListSecond)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_FullPageRepaint(benchmark::State& state) {
     Page& page = ThePage();

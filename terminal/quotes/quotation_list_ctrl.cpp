@@ -304,7 +304,10 @@ bool CZEPQuotationListCtrl::OnCommand(int id, int code) {
         break;
     }
     if (const char16_t* verb = VerbOf(id)) {
-        PostText(id == kCmdNewTemplatePage ? kMsgChartText : kMsgQuoteListText, Text(verb), u"SWND"_s);
+        if (id == kCmdNewTemplatePage)
+            PostText(kMsgChartText, Text(verb), u"SWND"_s);
+        else
+            PostText(kMsgQuoteListText, Text(verb), u"SWND"_s);
         return true;
     }
     return GridCtrl::OnCommand(id, code);
@@ -312,9 +315,10 @@ bool CZEPQuotationListCtrl::OnCommand(int id, int code) {
 
 // ---- the container ----
 
-void CZEPQuotationListCtrl::PostText(unsigned msg, const QString& wText, const QString& lText) {
+template <class M>
+void CZEPQuotationListCtrl::PostText(M message, const QString& wText, const QString& lText) {
     if (ui::Wnd* parent = GetParent())
-        ui::PostMessage(parent->GetSafeHwnd(), msg, 0, PaneTextCommand{wText, lText, {}, 0});
+        ui::PostMessage(parent->GetSafeHwnd(), message, 0, PaneTextCommand{wText, lText, {}, 0});
 }
 
 void CZEPQuotationListCtrl::PostPoint(const QPoint& point) {

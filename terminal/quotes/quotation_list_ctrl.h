@@ -79,7 +79,7 @@ private:
     void RebuildDone();
     bool RemoveRow(const std::string& code);
     std::pair<int, int> SelectedGridRows() const;
-    void PostText(unsigned msg, const QString& wText, const QString& lText);
+    template <class M> void PostText(M message, const QString& wText, const QString& lText);
     void PostPoint(const QPoint& point);
 
     QuoteRowTable rows_;

@@ -6,11 +6,6 @@
 #include "ui/message.h"
 #include "ui/win_constants.h"
 
-// The text commands of the terminal's panes to the sub-window container: WM_USER + 101 from a
-// quotes list, WM_USER + 110 from a chart (the container treats both alike).
-inline constexpr unsigned kMsgQuoteListText = ui::WM_USER + 101;
-inline constexpr unsigned kMsgChartText = ui::WM_USER + 110;
-
 // One text command: the texts of its wParam and lParam ("New" with "SWND", a contract code with
 // "ENTERGRAPH"), the click point of "SWND_POINT" and the list of "BUTTON_DOWN" and "MODIFYGRAPH".
 // Posted commands carry copies, so nothing dangles by the time the container reads them.
@@ -20,3 +15,8 @@ struct PaneTextCommand {
     QPoint point;
     ui::Hwnd window = 0;
 };
+
+// The text commands of the terminal's panes to the sub-window container: WM_USER + 101 from a
+// quotes list, WM_USER + 110 from a chart (the container treats both alike).
+inline constexpr ui::Message<ui::WM_USER + 101, PaneTextCommand> kMsgQuoteListText;
+inline constexpr ui::Message<ui::WM_USER + 110, PaneTextCommand> kMsgChartText;

@@ -55,7 +55,7 @@ CSelectContractDlg::CSelectContractDlg(int mode, bool realCode, ui::Wnd* parent)
     MapCommand(kIdConfirm, ui::BN_CLICKED, [this] { OnConfirm(); });
     MapCommand(kIdCancel, ui::BN_CLICKED, [this] { EndDialog(ui::IDCANCEL); });
     MapCommand(kIdList, ui::LBN_DBLCLK, [this] { OnConfirm(); });
-    MapNotify(kIdTree, ui::TVN_SELCHANGED, [this](const ui::Payload&) {
+    MapNotify(kIdTree, ui::kTvnSelChanged, [this](const ui::TreeNotify&) {
         OnTreeSelChanged();
         return 0;
     });

@@ -58,7 +58,7 @@ CSelectHYDlg::CSelectHYDlg(ui::Wnd* parent) : Dialog(kTemplate, parent) {
     MapCommand(kIdCandidates, ui::LBN_DBLCLK, [this] { OnAddClicked(); });
     MapCommand(kIdChosen, ui::LBN_DBLCLK, [this] { OnRemoveClicked(); });
     MapCommand(kIdSearch, ui::EN_CHANGE, [this] { OnSearchChanged(); });
-    MapNotify(kIdTree, ui::TVN_SELCHANGED, [this](const ui::Payload&) {
+    MapNotify(kIdTree, ui::kTvnSelChanged, [this](const ui::TreeNotify&) {
         OnTreeSelChanged();
         return 0;
     });

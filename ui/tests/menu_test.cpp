@@ -100,8 +100,12 @@ TEST_F(MenuTest, APopupNearTheScreenEdgeStaysWhole) {
         EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y();
         EXPECT_EQ(shown.size(), menu.PopupSize());
         // Where there is room the corner stays at the point.
-        if (at.x() < screen.center().x()) EXPECT_EQ(shown.left(), at.x());
-        if (at.y() < screen.center().y()) EXPECT_EQ(shown.top(), at.y());
+        if (at.x() < screen.center().x()) {
+            EXPECT_EQ(shown.left(), at.x());
+        }
+        if (at.y() < screen.center().y()) {
+            EXPECT_EQ(shown.top(), at.y());
+        }
     }
 }
 

@@ -208,7 +208,7 @@ TEST_F(QuotesListTest, MenuMouseAndDragSendTheirTextCommands) {
     list->OnCommand(30801, 0);
     list->OnCommand(30601, 0);
     ASSERT_TRUE(ui::test::WaitUntil([&] { return container_.commands.size() >= 3; }));
-    EXPECT_EQ(container_.commands[0].msg, kMsgChartText);
+    EXPECT_EQ(container_.commands[0].msg, kMsgChartText.number);
     EXPECT_THAT(container_.Texts(), ElementsAre(u"Template|SWND"_s, u"White|SWND"_s, u"Save|SWND"_s));
     container_.commands.clear();
 

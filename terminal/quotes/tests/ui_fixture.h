@@ -19,11 +19,13 @@ class Container : public ui::Wnd {
 public:
     explicit Container(QRect rect = QRect(40, 40, 1300, 560)) {
         Create({}, ui::WS_VISIBLE, rect, nullptr);
-        for (unsigned msg : {kMsgQuoteListText, kMsgChartText})
-            MapMessage(msg, [this, msg](std::intptr_t, const ui::Payload& data) {
-                if (const auto* command = data.Get<PaneTextCommand>()) commands.push_back({msg, *command});
-                return 0;
+        const auto keep = [this](auto message) {
+            MapMessage(message, [this](std::intptr_t, const PaneTextCommand& command) {
+                commands.push_back({decltype(message)::number, command});
             });
+        };
+        keep(kMsgQuoteListText);
+        keep(kMsgChartText);
     }
     struct Received {
         unsigned msg;

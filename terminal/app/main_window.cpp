@@ -11,8 +11,10 @@
 #include "foundation/log_writer.h"
 #include "foundation/user_settings.h"
 #include "refdata/history_files.h"
+#include "refdata/user_requests.h"
 #include "terminal/app/login_report.h"
 #include "terminal/app/tick_road.h"
+#include "ui/application.h"
 #include "ui/color.h"
 #include "ui/metrics.h"
 #include "ui/seam.h"
@@ -48,6 +50,7 @@ std::int32_t Playback_ValidCapital(std::int32_t stored) {
 
 CZephdeskDlg::CZephdeskDlg() : ui::Dialog(kMainTemplate), restoreRect_(MiddleThreeQuarters(ui::WorkArea())) {
     SetOwnerPaint(true);
+    Data_FirmLogin(firmFirst_, firmSecond_);
 }
 
 CZephdeskDlg::~CZephdeskDlg() {
@@ -71,6 +74,7 @@ bool CZephdeskDlg::OnInitDialog() {
     Data_StartCountTime("OnInitDialog");
     Data_CountTime(0);
     LogicHost host;
+    host.pump = ui::PumpMessages;
     host.tell = [this](const std::string& text) {
         ui::MessageBox(ui::Text_FromGbk(text), QString(), ui::MB_OK, this);
     };

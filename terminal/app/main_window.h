@@ -12,6 +12,7 @@
 #include <QRect>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "terminal/app/terminal_logic.h"
 #include "ui/dialog.h"
@@ -49,6 +50,8 @@ protected:
 private:
     TerminalLogic logic_;
     QRect restoreRect_;
+    std::string firmFirst_; // the firm texts the business server gives the account
+    std::string firmSecond_;
     std::function<void()> reloadLastRun_;
     bool closing_ = false;
 };

@@ -19,6 +19,7 @@
 #include "foundation/user_databases.h"
 #include "marketstore/kline_store.h"
 #include "marketstore/tick_store.h"
+#include "platform/debug_output.h"
 #include "platform/loaded_library.h"
 #include "platform/process.h"
 #include "refdata/history_files.h"
@@ -136,6 +137,7 @@ bool StartNotehub(const std::function<void(const std::string& gbkText)>& tell) {
         return false;
     }
     const pid_t pid = platform::StartProgram(path, {}, File_GetAppPath());
+    platform::DebugOutput("zepdebug:StartNotehub," + path);
     File_Log("CZephdeskDlg::StartNotehub", "调用Notehub.exe hID=%d", pid > 0 ? kStartedProgram : 0);
     if (pid <= 0) {
         tell("消息中心程序:" + path + "启动失败");
@@ -161,6 +163,7 @@ bool TerminalLogic::LogicInit(const LogicHost& host) {
     int quotePort = 0;
     File_GetSeverValue(quoteHost, quotePort, kMqttServerType);
     File_Log(kTag, "行情服务器 ip=%s port=%d", quoteHost.c_str(), quotePort);
+    Pm_SetPlaybackStopPump(host.pump);
     if (!HqAdapter_Init(quoteHost, quotePort)) {
         host.tell("行情适配器初始化失败,服务器不存在或者失去连接。");
         return false;
@@ -211,5 +214,6 @@ bool TerminalLogic::LogicRelease() {
     ReleaseStep("HqAdapter_Release");
     HqAdapter_Release();
     if (Data_IsHisDbOpen()) Data_CloseHisDb();
+    Pm_SetPlaybackStopPump(nullptr);
     return true;
 }

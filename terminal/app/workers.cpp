@@ -24,6 +24,11 @@
 
 namespace {
 
+// The pauses of the pollers when they found nothing to do. A queued tick waits at most one pause
+// of its consumer (the top bar's included); the network thread's duties have their own clocks.
+constexpr int kQueuePauseMs = 10;
+constexpr int kNetPauseMs = 20;
+
 std::atomic<DrawLineHandler> g_drawLineHandler{nullptr};
 std::atomic<ErrorUpload> g_errorUpload{nullptr};
 
@@ -53,7 +58,7 @@ void HqListRefreshThread(std::int32_t quoteOwner) {
     g_bTradeNotify = 1;
     g_bSaveTradeRecords = 1;
     while (g_policyFunQuit) {
-        if (!TickRoad_ListPass()) SleepPolicy(10);
+        if (!TickRoad_ListPass()) SleepPolicy(kQueuePauseMs);
     }
     LogExit("HqListRefreshThread");
 }
@@ -69,7 +74,7 @@ void Policy_DataFun(std::shared_future<void> gate) {
     gate.wait();
     platform::SetCurrentThreadPriority(platform::ThreadPriority::kHighest);
     while (g_policyFunQuit) {
-        if (!TickRoad_PolicyPass()) SleepPolicy(10);
+        if (!TickRoad_PolicyPass()) SleepPolicy(kQueuePauseMs);
     }
     LogExit("Policy_DataFun");
 }
@@ -80,7 +85,8 @@ void TopRefreshThread() {
     std::int64_t lastErrorPoll = start;
     TickRecord tick;
     while (g_policyFunQuit) {
-        if (g_topBarTickQueue.TryPop(tick)) {
+        const bool took = g_topBarTickQueue.TryPop(tick);
+        if (took) {
             if (TickConsumers* consumers = TickRoad_Consumers()) consumers->OnTopBarTick(tick);
         }
         const std::int64_t now = SteadyMs();
@@ -97,7 +103,7 @@ void TopRefreshThread() {
                 if (ErrorUpload upload = g_errorUpload.load()) upload();
             }
         }
-        SleepPolicy(2);
+        if (!took) SleepPolicy(kQueuePauseMs);
     }
     LogExit("TopRefreshThread");
 }
@@ -106,7 +112,7 @@ void NetThread() {
     while (g_policyFunQuit) {
         Trade_ReLogin();
         Trade_UpdateTradeDataToCloud();
-        SleepPolicy(2);
+        SleepPolicy(kNetPauseMs);
     }
     LogExit("NetThread");
 }
@@ -115,7 +121,7 @@ void DrawLineOrderThread() {
     TradeVar record;
     while (g_policyFunQuit) {
         if (!Trade_DrawLineQueue().TryPop(record)) {
-            SleepPolicy(10);
+            SleepPolicy(kQueuePauseMs);
             continue;
         }
         if (DrawLineHandler handler = g_drawLineHandler.load()) {
@@ -132,7 +138,7 @@ void Thread_SimulationMatching() {
         if (g_simMatchTickQueue.TryPop(tick))
             Trade_OnTick(tick);
         else
-            g_simTradeQuit.Sleep(10);
+            g_simTradeQuit.Sleep(kQueuePauseMs);
     }
     File_Log("Thread_SimulationMatching", " g_simTradeQuit=%d", g_simTradeQuit.Get());
 }

@@ -19,11 +19,13 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextCursor>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include <QMouseEvent>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
+#include "ui/gdi.h"
+#include "ui/item_view.h"
 #include "ui/resource.h"
 #include "ui/text.h"
 #include "ui/wnd_internal.h"
@@ -436,6 +438,7 @@ bool ListBox::AcceptsWidget(QWidget* widget) const {
 void ListBox::OnAttached() {
     list_ = qobject_cast<QListWidget*>(GetWidget());
     AddInputWidget(list_->viewport());
+    detail::InstallItemDelegate(*list_);
     QObject::connect(list_, &QListWidget::itemSelectionChanged, SignalContext(),
                      [this] { CommandParent(LBN_SELCHANGE); });
     QObject::connect(list_, &QListWidget::itemDoubleClicked, SignalContext(),
@@ -538,26 +541,63 @@ int ListBox::GetTopIndex() const {
 
 namespace {
 
-// The two arrows, one above the other.
+constexpr int kFirstRepeatMs = 400;
+constexpr int kRepeatMs = 80;
+
+// The two arrows, one above the other, painted in the palette's button colours so that they
+// show in dark windows too. A press steps at once and repeats while held; the arrows never grey
+// out at the ends of the range.
 class UpDownWidget : public QWidget {
 public:
     explicit UpDownWidget(QWidget* parent) : QWidget(parent) {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        for (QToolButton** arrow : {&up, &down}) {
-            *arrow = new QToolButton(this);
-            (*arrow)->setArrowType(arrow == &up ? Qt::UpArrow : Qt::DownArrow);
-            (*arrow)->setAutoRepeat(true);
-            (*arrow)->setFocusPolicy(Qt::NoFocus);
-            (*arrow)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            (*arrow)->setIconSize(QSize(7, 7));
-            column->addWidget(*arrow);
-        }
+        setFocusPolicy(Qt::NoFocus);
+        repeat_.setSingleShot(false);
+        QObject::connect(&repeat_, &QTimer::timeout, this, [this] {
+            repeat_.setInterval(kRepeatMs);
+            StepHeld();
+        });
     }
     QSize sizeHint() const override { return {16, 22}; }
-    QToolButton* up = nullptr;
-    QToolButton* down = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter dc(this);
+        const QPalette& colours = palette();
+        const int half = height() / 2;
+        for (const int arrow : {1, -1}) {
+            const QRect face = arrow > 0 ? QRect(0, 0, width(), half) : QRect(0, half, width(), height() - half);
+            dc.fillRect(face, colours.color(held_ == arrow ? QPalette::Mid : QPalette::Button));
+            Gdi_Frame(dc, face, colours.color(QPalette::Mid));
+            const int cx = face.left() + face.width() / 2;
+            const int cy = face.top() + face.height() / 2 + (held_ == arrow ? 1 : 0);
+            const QPoint up[] = {{cx - 3, cy + 1}, {cx + 3, cy + 1}, {cx, cy - 2}};
+            const QPoint down[] = {{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}};
+            dc.setPen(Qt::NoPen);
+            dc.setBrush(colours.color(QPalette::ButtonText));
+            dc.drawPolygon(arrow > 0 ? up : down, 3);
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return;
+        held_ = e->position().y() < height() / 2 ? 1 : -1;
+        update();
+        StepHeld();
+        repeat_.start(kFirstRepeatMs);
+    }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        held_ = 0;
+        repeat_.stop();
+        update();
+    }
+
+private:
+    void StepHeld() {
+        // Through the widget: a dialog's spin may be taken over by another window class.
+        if (auto* owner = dynamic_cast<SpinButton*>(Wnd_FromWidget(this)); owner != nullptr && held_ != 0)
+            owner->Step(held_);
+    }
+    QTimer repeat_;
+    int held_ = 0;
 };
 
 constexpr int kSpinWidth = 16;
@@ -570,12 +610,6 @@ QWidget* SpinButton::CreateWidget(QWidget* parent, unsigned /*style*/) {
 
 bool SpinButton::AcceptsWidget(QWidget* widget) const {
     return dynamic_cast<UpDownWidget*>(widget) != nullptr;
-}
-
-void SpinButton::OnAttached() {
-    auto* arrows = static_cast<UpDownWidget*>(GetWidget());
-    QObject::connect(arrows->up, &QToolButton::clicked, SignalContext(), [this] { Step(1); });
-    QObject::connect(arrows->down, &QToolButton::clicked, SignalContext(), [this] { Step(-1); });
 }
 
 void SpinButton::SetBuddy(Wnd* buddy) {

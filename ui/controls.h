@@ -201,7 +201,6 @@ public:
 protected:
     QWidget* CreateWidget(QWidget* parent, unsigned style) override;
     bool AcceptsWidget(QWidget* widget) const override;
-    void OnAttached() override;
 
 private:
     void PlaceBesideBuddy();

@@ -3,6 +3,9 @@
 #include <QAbstractItemView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
+
+#include "ui/gdi.h"
 
 namespace ui {
 
@@ -10,14 +13,22 @@ namespace detail {
 
 namespace {
 
-class ColorDelegate : public QStyledItemDelegate {
+constexpr int kRowPadding = 4;
+
+class ItemDelegate : public QStyledItemDelegate {
 public:
-    ColorDelegate(QObject* parent,
-                  std::function<void(const QModelIndex&, unsigned, ColorRef&, ColorRef&)> paint)
+    ItemDelegate(QObject* parent, std::function<void(const QModelIndex&, unsigned, ColorRef&, ColorRef&)> paint)
         : QStyledItemDelegate(parent), paint_(std::move(paint)) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), Gdi_TextCell(option.font).height + kRowPadding));
+        return size;
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        if (!paint_) return QStyledItemDelegate::paint(painter, option, index);
         const bool selected = (option.state & QStyle::State_Selected) != 0;
         ColorRef text = CLR_DEFAULT;
         ColorRef background = CLR_DEFAULT;
@@ -41,9 +52,15 @@ private:
 
 } // namespace
 
+void InstallItemDelegate(QAbstractItemView& view) {
+    view.setItemDelegate(new ItemDelegate(&view, {}));
+}
+
 void SetColorHook(QAbstractItemView& view,
                   std::function<void(const QModelIndex&, unsigned, ColorRef&, ColorRef&)> paint) {
-    view.setItemDelegate(new ColorDelegate(&view, std::move(paint)));
+    QAbstractItemDelegate* previous = view.itemDelegate();
+    view.setItemDelegate(new ItemDelegate(&view, std::move(paint)));
+    if (previous != nullptr && previous->parent() == &view) previous->deleteLater();
     view.viewport()->update();
 }
 

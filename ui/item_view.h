@@ -24,10 +24,12 @@ template <class Item> struct ItemCustomDraw {
 };
 
 namespace detail {
-// Puts a colour hook on a view: `paint` gets the index, the ODS_* state, and the colours to set.
-void SetColorHook(
-    QAbstractItemView& view,
-    std::function<void(const QModelIndex&, unsigned state, ColorRef& text, ColorRef& background)> paint);
+// The item painter of the layer's lists, trees and combo lists: rows two pixels taller than the
+// text cell, so that the bitmap faces' glyphs (which reach one pixel above their ascent) are
+// never cut. SetColorHook adds the owner's colours.
+void InstallItemDelegate(QAbstractItemView& view);
+void SetColorHook(QAbstractItemView& view,
+                  std::function<void(const QModelIndex&, unsigned state, ColorRef& text, ColorRef& background)> paint);
 } // namespace detail
 
 // A control that shows items (list, tree, grid): a click, a double click and a right click are

@@ -42,6 +42,7 @@ bool ListCtrl::AcceptsWidget(QWidget* widget) const {
 void ListCtrl::OnAttached() {
     view_ = qobject_cast<QTreeWidget*>(GetWidget());
     AddInputWidget(view_->viewport());
+    detail::InstallItemDelegate(*view_);
     ModifyStyle(0, listStyle_ | GetStyle());
     QObject::connect(view_, &QTreeWidget::itemSelectionChanged, SignalContext(), [this] {
         NotifyParent(kLvnItemChanged, ListItemActivate{GetSelectedItem(), 0, {}});

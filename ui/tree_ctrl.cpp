@@ -33,6 +33,7 @@ bool TreeCtrl::AcceptsWidget(QWidget* widget) const {
 void TreeCtrl::OnAttached() {
     tree_ = qobject_cast<QTreeWidget*>(GetWidget());
     AddInputWidget(tree_->viewport());
+    detail::InstallItemDelegate(*tree_);
     QObject::connect(tree_, &QTreeWidget::currentItemChanged, SignalContext(),
                      [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
                          NotifyParent(kTvnSelChanged, TreeNotify{HandleOf(previous), HandleOf(current)});

@@ -316,6 +316,8 @@ void GalleryDlg::FillListPanel() {
     orders_.SetItemText(1, 2, u"2"_s);
     orders_.SetItemText(1, 3, u"2"_s);
     orders_.SetItemText(1, 4, u"全部成交"_s);
+    for (CNoteListEx* grid : {&positions_, &orders_})
+        grid->AutoSizeColumns();
     listTabs_.AddTab(positions_, u"持仓"_s);
     listTabs_.AddTab(orders_, u"委托"_s);
     positions_.SetSelectedRange(1, 0, 1, 4);

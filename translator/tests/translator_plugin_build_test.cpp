@@ -51,8 +51,8 @@ public:
     // `exitCode`.
     std::string Build(const std::string& className, const KWsyntax_OutParam& formulaTexts,
                       int& exitCode) const {
-        return PluginBuild_Run(root_, formula(), className, formulaTexts.m_strHeader, formulaTexts.m_strSource,
-                               exitCode);
+        return PluginBuild_Run(root_, formula(), className, formulaTexts.m_strHeader,
+                               formulaTexts.m_strSource, exitCode);
     }
     std::string PluginPath(const std::string& className) const {
         return (formula() / "standard" / (className + ".so")).string();
@@ -108,7 +108,7 @@ KWsyntax_OutParam Translate(const KWsyntax_InParam& in) {
 
 TEST(TranslatorPluginBuild, MovingAverageCrossoverEqualsTheStandardIndicators) {
     BuildFolder folder;
-    folder.AddFunction(Translate(Input(Script("crossover_function.txt"), "CrossOver", 1, 1)));
+    folder.AddFunction(Translate(Input(Script("crossover_function.txt"), "CrossAbove", 1, 1)));
     int exitCode = -1;
     const std::string output =
         folder.Build("MaCross", Translate(Input(Script("ma_cross.txt"), "MaCross")), exitCode);
@@ -184,7 +184,7 @@ void RecordDebugLine(debugCallBackInfo* info) {
 
 TEST(TranslatorPluginBuild, DebugModeBuildCallsTheDebugCallbackPerStatement) {
     BuildFolder folder;
-    folder.AddFunction(Translate(Input(Script("crossover_function.txt"), "CrossOver", 1, 1)));
+    folder.AddFunction(Translate(Input(Script("crossover_function.txt"), "CrossAbove", 1, 1)));
     KWsyntax_OutParam debugTexts;
     ASSERT_EQ(Compile(Input(Script("ma_cross.txt"), "MaCrossDebug"), debugTexts, true), 0);
     int exitCode = -1;

@@ -128,17 +128,15 @@ struct Book {
     }
 };
 
-void ExpectFills(const std::vector<FormulaFill>& actual, const std::vector<HostOrder>& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_EQ(actual[i].code, expected[i].code) << "fill " << i;
-        EXPECT_EQ(actual[i].type, expected[i].direction) << "fill " << i;
-        EXPECT_EQ(actual[i].quantity, expected[i].volume) << "fill " << i;
-        EXPECT_DOUBLE_EQ(actual[i].price, expected[i].price) << "fill " << i;
-    }
+// The fills as orders, to compare them with what the host was handed.
+std::vector<HostOrder> AsOrders(const std::vector<FormulaFill>& fills) {
+    std::vector<HostOrder> orders;
+    for (const FormulaFill& fill : fills)
+        orders.push_back({fill.code, fill.type, fill.quantity, fill.price});
+    return orders;
 }
 
-void ExpectHostOrders(const std::vector<HostOrder>& actual, const std::vector<HostOrder>& expected) {
+void ExpectOrders(const std::vector<HostOrder>& actual, const std::vector<HostOrder>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
         EXPECT_EQ(actual[i].code, expected[i].code) << "order " << i;
@@ -555,12 +553,12 @@ TEST_P(LibraryScripts, EnglishAndChineseScriptsGiveTheWorkedOutValuesAndOrders) 
             run.Feed(bars.bars);
             for (const auto& [output, values] : expected)
                 ExpectSeries(run.Output(output), values, output);
-            ExpectFills(run.formula->formula().m_fills, fills);
+            ExpectOrders(AsOrders(run.formula->formula().m_fills), fills);
             if (mode == HIS_DATA) {
                 EXPECT_TRUE(g_host.orders.empty());
                 continue;
             }
-            ExpectHostOrders(g_host.orders, fills);
+            ExpectOrders(g_host.orders, fills);
             if (test.live) test.live(run, bars);
         }
     }

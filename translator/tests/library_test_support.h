@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,33 +21,16 @@
 
 namespace library_test {
 
-namespace fs = std::filesystem;
-
 // The translator reads the installed catalogue and class template.
 class InstallTreeEnvironment : public testing::Environment {
 public:
     void SetUp() override { platform::SetProgramDirForTesting(SUITE_OUT_DIR "/"); }
 };
 
-// A folder of its own for the builds: the installed runtime headers and build templates.
-class BuildFolder {
+// Translates GBK scripts and builds them in a folder of its own.
+class BuildFolder : public PluginBuildFolder {
 public:
-    BuildFolder() {
-        std::random_device random;
-        root_ = fs::temp_directory_path() /
-                ("library-build-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(formula() / "functions");
-        fs::copy(SUITE_OUT_DIR "/system/formula/include", formula() / "include", fs::copy_options::recursive);
-    }
-    ~BuildFolder() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    BuildFolder(const BuildFolder&) = delete;
-    BuildFolder& operator=(const BuildFolder&) = delete;
-    fs::path formula() const { return root_ / "system/formula"; }
-
-    // Translates a GBK script and builds it; the plug-in path, or empty with the reason in `why`.
+    // The plug-in path, or empty with the reason in `why`.
     std::string Build(const std::string& script, const std::string& className, std::string& why,
                       int kind = 0) const {
         KWsyntax_InParam in;
@@ -60,25 +42,21 @@ public:
         in.m_strEngineVer = "V1.1";
         KWsyntax_OutParam out;
         if (KWSyntaxCompile(in, out) != 0) {
-            why = "translation: " +
-                  (out.m_vecErrors.empty()
-                       ? std::string("?")
-                       : std::to_string(out.m_vecErrors[0].m_nCode) + " " + out.m_vecErrors[0].m_strText +
-                             " line " + std::to_string(out.m_vecErrors[0].m_nLine));
+            const translator::CompileError* first = out.m_vecErrors.empty() ? nullptr : &out.m_vecErrors[0];
+            why = "translation: " + (first ? std::to_string(first->m_nCode) + " " + first->m_strText +
+                                                 " line " + std::to_string(first->m_nLine)
+                                           : std::string("?"));
             return {};
         }
         int exitCode = -1;
         const std::string output =
-            PluginBuild_Run(root_, formula(), className, out.m_strHeader, out.m_strSource, exitCode);
+            PluginBuild_Run(root(), formula(), className, out.m_strHeader, out.m_strSource, exitCode);
         if (exitCode != 0) {
             why = "build: " + output;
             return {};
         }
-        return (formula() / "standard" / (className + ".so")).string();
+        return PluginPath(className);
     }
-
-private:
-    fs::path root_;
 };
 
 // What a formula asked of its host.

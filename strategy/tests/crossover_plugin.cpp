@@ -17,7 +17,8 @@ bool AddLibraryRows(const fs::path& library, std::string& error) {
     sqlite3* db = nullptr;
     const bool opened = sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     char* message = nullptr;
-    const std::string sql = platform::ReadFile(SUITE_SOURCE_DIR "/strategy/tests/crossover_library.sql");
+    const std::string sql =
+        platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/strategy/tests/crossover_library.sql");
     const bool done = opened && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
     if (!done) error = library.string() + ": " + (message ? message : sqlite3_errmsg(db));
     sqlite3_free(message);
@@ -32,11 +33,11 @@ std::string CrossoverPlugin_Build(std::string& error) {
     const fs::path formula = program / "system/formula";
     if (!AddLibraryRows(formula / "lib/formula.db", error)) return "";
     std::error_code ec;
-    fs::copy(SUITE_OUT_DIR "/system/formula/include", formula / "include",
+    fs::copy(std::string(SUITE_OUT_DIR) + "/system/formula/include", formula / "include",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     if (!ec)
-        fs::copy_file(SUITE_OUT_DIR "/system/formula/lib/formula.zep", formula / "lib/formula.zep",
-                      fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(std::string(SUITE_OUT_DIR) + "/system/formula/lib/formula.zep",
+                      formula / "lib/formula.zep", fs::copy_options::overwrite_existing, ec);
     if (ec) {
         error = "runtime headers and class template: " + ec.message();
         return "";
@@ -44,7 +45,8 @@ std::string CrossoverPlugin_Build(std::string& error) {
 
     // As the strategy generator fills it: a formula of return type 4 for engine version V1.1.
     KWsyntax_InParam in;
-    in.m_strScript = platform::ReadFile(SUITE_SOURCE_DIR "/strategy/tests/scripts/crossover.txt");
+    in.m_strScript =
+        platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/strategy/tests/scripts/crossover.txt");
     in.m_strClassName = in.m_strFormulaName = in.m_strDisplayName = kCrossoverClass;
     in.m_strEngineVer = "V1.1";
     KWsyntax_OutParam out;

@@ -31,7 +31,8 @@ public:
         root_ = fs::temp_directory_path() /
                 ("translator-build-" + std::to_string(random()) + std::to_string(random()));
         fs::create_directories(formula() / "functions");
-        fs::copy(SUITE_OUT_DIR "/system/formula/include", formula() / "include", fs::copy_options::recursive);
+        fs::copy(std::string(SUITE_OUT_DIR) + "/system/formula/include", formula() / "include",
+                 fs::copy_options::recursive);
     }
     ~BuildFolder() {
         std::error_code ec;
@@ -51,8 +52,8 @@ public:
     // `exitCode`.
     std::string Build(const std::string& className, const KWsyntax_OutParam& formulaTexts,
                       int& exitCode) const {
-        return PluginBuild_Run(root_, formula(), className, formulaTexts.m_strHeader, formulaTexts.m_strSource,
-                               exitCode);
+        return PluginBuild_Run(root_, formula(), className, formulaTexts.m_strHeader,
+                               formulaTexts.m_strSource, exitCode);
     }
     std::string PluginPath(const std::string& className) const {
         return (formula() / "standard" / (className + ".so")).string();

@@ -12,16 +12,15 @@ set(SUITE_OUT_DIR ${CMAKE_BINARY_DIR}/out CACHE PATH "Program folder of the buil
 set(SUITE_PLUGIN_DIR ${SUITE_OUT_DIR}/system/formula/standard)
 file(MAKE_DIRECTORY ${SUITE_OUT_DIR})
 
-# The compiler cache sees every path below the source folder as a relative one, and the
-# objects name the source folder ".", so a clone in another folder reuses the cache of an
-# earlier build of the same sources.
+# The compiler cache sees every path below the source folder as a relative one and leaves the
+# working folder out of its hash, so a clone in another folder reuses the cache of an earlier
+# build of the same sources (the debug information then names the folder of that build).
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-    set(launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} ${CCACHE_PROGRAM})
+    set(launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 
 # address: ASan + UBSan; thread: TSan.
 set(SUITE_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or thread")
@@ -31,11 +30,6 @@ if(SUITE_SANITIZE STREQUAL "address")
 elseif(SUITE_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
-endif()
-# A sanitizer tree exists to run the tests: -O1 and line tables (all a sanitizer's report
-# needs) build in about 60% of the time of -O2 with full debug information.
-if(SUITE_SANITIZE)
-    add_compile_options(-O1 -g1)
 endif()
 
 # Narrow literals are GBK text: GB18030 gives every GBK character the same bytes,
@@ -134,6 +128,11 @@ function(suite_test name)
     _suite_common(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} suite_test_main)
     target_compile_options(${name} PRIVATE "${SUITE_PATHS_INCLUDE}")
+    if(SUITE_SANITIZE)
+        # The tests' own code, heavy with templates, builds at -O1 with line tables (all a
+        # sanitizer's report needs) in 60% of the time; the code under test keeps -O2.
+        target_compile_options(${name} PRIVATE -O1 -g1)
+    endif()
     add_dependencies(${name} suite_install_tree)
     set(properties TIMEOUT 300)
     if("threads" IN_LIST ARG_LABELS)

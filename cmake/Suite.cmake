@@ -130,8 +130,9 @@ function(suite_test name)
     target_compile_options(${name} PRIVATE "${SUITE_PATHS_INCLUDE}")
     if(SUITE_SANITIZE)
         # The tests' own code, heavy with templates, builds at -O1 with line tables (all a
-        # sanitizer's report needs) in 60% of the time; the code under test keeps -O2.
-        target_compile_options(${name} PRIVATE -O1 -g1)
+        # sanitizer's report needs) in 60% of the time; the code under test keeps -O2. At -O1
+        # GCC 12 takes libstdc++'s own <regex> for using uninitialised values.
+        target_compile_options(${name} PRIVATE -O1 -g1 -Wno-maybe-uninitialized)
     endif()
     add_dependencies(${name} suite_install_tree)
     set(properties TIMEOUT 300)

@@ -30,6 +30,9 @@ if(SUITE_SANITIZE STREQUAL "address")
 elseif(SUITE_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
+    # This tree exists for the thread tests alone: all of it at -O1 with line tables (see
+    # suite_test for the warning).
+    add_compile_options(-O1 -g1 -Wno-maybe-uninitialized)
 endif()
 
 # Narrow literals are GBK text: GB18030 gives every GBK character the same bytes,

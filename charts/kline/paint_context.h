@@ -1,0 +1,78 @@
+#pragma once
+
+// The painter of one paint: the model, the colours and fonts, and the drawing steps, which the
+// paint sequences (graph_paint.cpp) call in their order.
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QLine>
+#include <QPainter>
+#include <QRect>
+#include <QString>
+#include <vector>
+
+#include "charts/kline/graph_colors.h"
+#include "charts/kline/stock_graph.h"
+
+class GraphPainter {
+public:
+    GraphPainter(CStockGraph& graph, QPainter& dc);
+
+    // --- Primitives (Windows rectangles: right and bottom one past the last pixel) ---
+    void SetPen(ui::ColorRef color, Qt::PenStyle style = Qt::SolidLine, int width = 1);
+    void Line(int x0, int y0, int x1, int y1) { dc.drawLine(x0, y0, x1, y1); }
+    void Lines(const std::vector<QLine>& lines) {
+        if (!lines.empty()) dc.drawLines(lines.data(), static_cast<int>(lines.size()));
+    }
+    void Fill(const ChartRect& r, ui::ColorRef color);
+    void Frame(const ChartRect& r, ui::ColorRef color); // Draw3dRect with one colour
+    void SetFont(const QFont& font);
+    // TextOut: the text's cell with its top left at (x, y), on the background colour.
+    void Text(int x, int y, const QString& text, ui::ColorRef color);
+    int TextWidth(const QString& text) const;
+    int TextHeight() const;
+
+    // --- Steps ---
+    void FrameAreas();
+    void PriceScale(bool lines, bool labels);
+    void TimeLabels();
+    void KlineOutputs(bool closeLine, bool mainOnly);
+    void TimeShareOutputs();
+    void ValueCurves();
+    void TimeSharePriceScale();
+    void TimeShareTimeScale();
+    void IndicatorTitles(bool mainPass);
+    void Crosshair(bool timeShare);
+    void DrawSwingPrices();
+    void DrawTitle(bool shortForm);
+    void DrawTimeShareTitle();
+    void DrawLastPriceTags();
+    void DrawBorderDragLine();
+    void DrawStatusText();
+    void DrawCursorInfo();
+    void DrawLineOrders();
+    void DrawQuotation(const ChartRect& client);
+    void MaskOutsideMain(const ChartRect& client);
+
+    CStockGraph& g;
+    QPainter& dc;
+    const StockGraphColors& c;
+    QFont font100;
+
+private:
+    void Candles(const std::vector<BarRecord>& bars, int area);
+    void CloseLine(const std::vector<BarRecord>& bars, int area);
+    void ValueLine(const IndicatorInfo& info, const IndicatorOutput& out, int area);
+    void Sticks(const IndicatorOutput& out, int area);
+    void VolumeBars(const IndicatorOutput& out, int area, const std::vector<BarRecord>* bars);
+    void Markers(const PerBarList& points, int area);
+    void TradeSignals(const std::vector<FormulaFill>& fills, const std::vector<BarRecord>& bars);
+    void PriceScaleOf(int area, bool lines, bool labels);
+    // x of a time in a time-share area; false outside the shown sessions.
+    bool TimeShareX(double time, const ChartRect& r, int& x) const;
+    QString PriceText(double value) const;
+    QString DateTimeLabel(double time, const char* format) const;
+    ui::ColorRef OutputColor(const IndicatorOutput& out) const;
+
+    QFontMetrics metrics_;
+};

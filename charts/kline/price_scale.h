@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The labelled values of a price scale over the range (max, min): the step by the range's span,
+// the decimals of its labels, and the values from the first multiple of the step above the
+// minimum while they stay below the maximum. Empty when min >= max.
+struct PriceScale {
+    double step = 0;
+    int decimals = 0;
+    std::vector<double> values;
+};
+
+double PriceScale_Step(double span);
+int PriceScale_Decimals(double step);
+PriceScale PriceScale_Make(double max, double min);
+
+// "%%0.%df" filled with `decimals`, applied to `value`.
+std::string Price_Format(double value, int decimals);

@@ -1,0 +1,225 @@
+#pragma once
+
+// The model behind one chart window: what it shows (contract, cycle, indicators, order lines),
+// the layout of its areas, the visible bars, the value range of each area, the view flags and
+// the pointer state, with the pure steps that compute them and map data to pixels. Painting is
+// graph_paint.h; the window and its gestures build on both.
+//
+// The indicators' data belong to the strategy engine, which changes them on its data thread:
+// the model's steps and the painting read them, so callers run them under the engine's lock.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "charts/kline/line_order.h"
+#include "charts/kline/quotation.h"
+#include "refdata/reference_records.h"
+#include "strategy/policy_info.h"
+
+struct ToolData; // the chart's drawing tools, signals and text remarks
+
+enum GraphType : int {
+    kGraphKline = 0,
+    kGraphTimeShare = 1,
+    kGraphCloseLine = 2,
+    kGraphValueCurve = 3,
+};
+
+// A rectangle as Windows keeps it: right and bottom one past the last pixel.
+struct ChartRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    bool operator==(const ChartRect&) const = default;
+};
+
+struct ChartPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const ChartPoint&) const = default;
+};
+
+// The value range of one area. An area without data keeps the reset pair, max below min.
+struct ValueRange {
+    static constexpr double kResetMax = -999999;
+    static constexpr double kResetMin = 999999;
+    double max = kResetMax;
+    double min = kResetMin;
+    bool Drawable() const { return min < max; }
+};
+
+// Indicators bound to another contract than the chart's.
+struct ContractIndicators {
+    std::string contractCode;
+    std::vector<IndicatorInfo*> indicators;
+};
+
+// One trading session of the time-share chart, seconds since 1970.
+struct TradingSession {
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+};
+
+class CStockGraph {
+public:
+    static constexpr double kNoBarsTime = 99999999999.0;
+    static constexpr int kMaxIndicatorAreas = 8;
+
+    CStockGraph();
+    ~CStockGraph();
+    CStockGraph(const CStockGraph&) = delete;
+    CStockGraph& operator=(const CStockGraph&) = delete;
+
+    // --- Description (the container fills it) ---
+    int cycleValue = 1;
+    int cycleUnit = 60; // seconds per unit
+    int unitDataSource = 1;
+    std::string marketCode = "CFFEX"; // texts are GBK
+    std::string marketName = "中金所";
+    std::string contractCode = "IFZL";
+    std::string contractName = "股指";
+    int nDot = 1;
+    double tickSize = 0.2;
+    double basePrice = 0;
+    InstrumentRecord instrument{};
+    std::vector<IndicatorInfo*> klineIndicators;     // graph types 0, 2 and 3, in drawing order
+    std::vector<IndicatorInfo*> timeShareIndicators; // graph type 1
+    std::vector<ContractIndicators> contractGroupA;
+    std::vector<ContractIndicators> contractGroupB;
+    ToolData* toolData = nullptr;
+    CodeLineOrders* lineOrders = nullptr;
+    bool perContractLineOrders = true;
+    std::string statusText;
+    int graphType = kGraphKline;
+
+    // --- Layout (pixels) ---
+    int topMargin = 18;
+    int leftMargin = 3;
+    int rightMargin = 50;
+    int bottomMargin = 15;
+    int panelWidth = 250;
+    int panelGap = 5;
+    int rightBlank = 30;
+    double barWidth = 11.0;
+    ChartRect client;
+    ChartRect inner;
+    ChartRect mainArea;
+    std::vector<ChartRect> areas; // the indicator areas, top to bottom
+    std::vector<double> areaRatios;
+
+    // --- View state ---
+    int firstVisible = 0;
+    int lastVisible = -1;
+    int rightEdge = 0;
+    int barCount = 0;
+    bool followLatest = true;
+    double firstBarTime = 0;
+    double lastBarTime = kNoBarsTime;
+    bool showQuotation = false;
+    bool invertedAxis = false;
+    bool showTradeSignals = true;
+    bool crosshair = false;
+    std::vector<ValueRange> ranges; // the main area first, then each indicator area
+    int timeShareDays = 1;
+    std::vector<TradingSession> sessions; // oldest first
+    int daysLoaded = 0;
+    double totalTradingSeconds = 0;
+    double timeSharePriceStep = 0.2;
+
+    // --- Pointer state (the window's gestures set it) ---
+    ChartPoint pointer;
+    ChartPoint pressPoint{-1, -1};
+    bool hasPressPoint = false;
+    int hoverKind = 0;
+    int hoverIndex = -1;
+    const IndicatorInfo* hoverIndicator = nullptr;
+    const IndicatorInfo* selectedIndicator = nullptr;
+    int m_OperatorMode = 0;
+    bool borderDrag = false;
+    int dragBorderY = 0;
+    int dragBorderIndex = -1;
+    bool positionLineDrag = false;
+
+    // Moves the system pointer to a client point (the window installs it; may stay empty).
+    std::function<void(ChartPoint)> movePointer;
+    std::function<void()> repaint;
+
+    RecentTicks recentTicks;
+
+    // Graph type and the left margin that goes with it.
+    void SetGraphType(int type);
+    const std::vector<IndicatorInfo*>& Indicators() const;
+
+    // --- Steps of every paint ---
+    void Layout(const ChartRect& clientRect);
+    void VisibleRange();
+    void TimeShareVisibleRange();
+    void ValueCurveVisibleRange();
+    void CalMinMaxPrice(bool closesOnly);
+    void TimeShareMinMax();
+    void ValueCurveMinMax();
+
+    // --- Mapping ---
+    int AreaCount() const { return 1 + static_cast<int>(areas.size()); }
+    // Area 0 is the main area, k the k-th indicator area; null beyond them.
+    const ChartRect* Area(int area) const;
+    const ValueRange* Range(int area) const;
+    // The right edge of bar i's cell, unrounded.
+    double BarRight(int i) const { return mainArea.right - rightBlank - (lastVisible - i) * barWidth; }
+    // The bar whose cell holds x.
+    int BarAtX(int x) const;
+    // y of a value in an area by its range (inverted with the axis).
+    int ValueToY(int area, double value) const;
+    // The value at y in an area; the inverse of ValueToY.
+    double ValueAtY(int area, int y) const;
+    double PriceAtY(int y) const { return ValueAtY(0, y); }
+    ChartPoint PriceToPoint(double price, int bar) const;
+    ChartPoint TimePriceToPoint(double time, double price) const;
+    double TimeToSessionFraction(double time) const;
+    double ShownSessionSeconds() const;
+    int FirstShownSession() const;
+
+    // --- Keys and zoom ---
+    void MoveCursorBy(int n);
+    void MoveCursorToBar(int bar);
+    void Zoom(bool zoomIn);
+
+    // --- Binding of indicator records ---
+    void BindKLineIndicator(IndicatorInfo* info, const std::string& code);
+    void BindTimeShareIndicator(IndicatorInfo* info, const std::string& code);
+    void CompactAreas();
+    void CompactTimeShareAreas();
+
+    // --- Hit tests ---
+    int HitTestArea(int x, int y) const;
+    int AreaIndexAt(int x, int y) const;
+    bool HitTestAreaBorder(int x, int y);
+    bool HitTestCurve(int x, int y);
+    bool HitTestDrawOrder(int x, int y);
+    bool HitTestPositionLine(int x, int y);
+
+    void AddTickDetail(const TickRecord& tick) { recentTicks.Add(tick); }
+
+    // The bars of the first (or last) indicator of a list whose outputs hold a K-line output.
+    static const std::vector<BarRecord>* KlineBars(const std::vector<IndicatorInfo*>& list, bool last,
+                                                   bool firstOutputOnly = false);
+    // The bar period in seconds.
+    int BarPeriod() const { return cycleValue * cycleUnit; }
+
+private:
+    void VisibleRangeOver(int count, double firstTime, double lastTime);
+    // Resets the ranges and takes in the visible values of the list's line and K-line outputs.
+    void AccumulateRanges(const std::vector<IndicatorInfo*>& list, bool closesOnly);
+    void WidenRanges();
+};
+
+// A pixel coordinate from a computed one: truncated towards zero, NaN and overflow kept in
+// range, so that no data value can make a drawing step misbehave.
+int Chart_ToPixel(double value);

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "charts/kline/graph_colors.h"
+#include "charts/kline/graph_paint.h"
+#include "charts/kline/marker_bitmaps.h"
+#include "charts/kline/stock_graph.h"
+#include "charts/kline/tests/chart_fixture.h"
+#include "platform/program_dir.h"
+#include "ui/testing.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Charts painted as the terminal paints them, with the colour scheme and marker bitmaps of the
+// install tree, saved for a person to look at.
+class ChartRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ui::test::EnsureApplication();
+        platform::SetProgramDirForTesting(SUITE_OUT_DIR);
+        StockGraph_ReadColorScheme(std::string(SUITE_OUT_DIR) + "/config/colorScheme1.ini");
+    }
+    static void TearDownTestSuite() { StockGraph_ResetColorScheme(); }
+
+    // Ticks of a busy minute for the quotation panel.
+    static void FeedTicks(CStockGraph& g, double last) {
+        TickRecord t{};
+        TickRecord_SetText(t.code, "IF2403");
+        t.preSettlement = last - 12.4;
+        t.preClose = last - 10;
+        t.openPrice = last - 8;
+        t.high = last + 6;
+        t.low = last - 20;
+        t.upperLimit = t.preSettlement * 1.1;
+        t.lowerLimit = t.preSettlement * 0.9;
+        t.preOpenInterest = 120000;
+        t.volume = 80000;
+        t.openInterest = 121000;
+        t.time = chart_fixture::MorningOf20240301() + 3600 * 5 + 600;
+        const int changes[][2] = {{5, 5}, {3, -3}, {0, 4}, {-6, 6}, {2, 8}, {-1, 3}, {4, 4}, {0, 2}, {-2, 9}};
+        for (int k = 0; k < 14; ++k) {
+            const int* change = changes[k % 9];
+            t.time += 1;
+            t.volume += std::abs(change[1]) + 1;
+            t.openInterest += change[0];
+            t.last = last + (k % 5 - 2) * 0.2;
+            t.askPrice[0] = t.last + 0.2;
+            t.bidPrice[0] = t.last;
+            t.askVolume[0] = 11 + k;
+            t.bidVolume[0] = 7 + k;
+            g.AddTickDetail(t);
+        }
+    }
+
+    static void Save(const QImage& image, const char* name) {
+        ASSERT_TRUE(image.save(QString::fromUtf8(SUITE_OUT_DIR) + u"/"_s + QString::fromLatin1(name)));
+    }
+
+    static QImage Paint(CStockGraph& g, int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        QPainter dc(&image);
+        StockGraph_Paint(g, dc, {0, 0, width, height});
+        return image;
+    }
+
+    static int CountColour(const QImage& image, ui::ColorRef color, const ChartRect& r) {
+        const QRgb wanted = ui::Color_FromRef(color).rgb();
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += image.pixel(x, y) == wanted;
+        return n;
+    }
+};
+
+TEST_F(ChartRender, MarkerBitmapsComeFromTheInstallTree) {
+    const MarkerBitmaps& bitmaps = MarkerBitmaps::Installed();
+    for (int id = 0; id < 6; ++id)
+        EXPECT_TRUE(bitmaps.Has(id)) << MarkerBitmaps::FileName(id);
+    EXPECT_FALSE(bitmaps.Has(6));
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter dc(&image);
+    EXPECT_FALSE(bitmaps.Draw(dc, 9, 0, 20, 20));
+    ASSERT_TRUE(bitmaps.Draw(dc, 0, 5, 20, 20)); // below the point
+    dc.end();
+    // White is transparent: the background stays black round the arrow; nothing above y + 5.
+    EXPECT_EQ(image.pixel(20, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(15, 26), qRgb(0, 0, 0));
+    EXPECT_NE(image.pixel(20, 35), qRgb(0, 0, 0));
+}
+
+TEST_F(ChartRender, KlineChartWithIndicatorsCrosshairOrderLinesAndQuotation) {
+    auto data = chart_fixture::Make(chart_fixture::RandomWalk(600, 3500, chart_fixture::MorningOf20240301()));
+    CStockGraph g;
+    g.contractName = "沪深300";
+    g.contractCode = "IF2403";
+    for (IndicatorInfo* info : data->All())
+        g.BindKLineIndicator(info, "IF2403");
+    g.showQuotation = true;
+    g.statusText = "12秒";
+    g.selectedIndicator = &data->average;
+    FeedTicks(g, data->bars.back().close);
+    CodeLineOrders orders;
+    orders.code = "IF2403";
+    const double last = data->bars.back().close;
+    orders.longLine = chart_fixture::OrderLine(0, last - 6, 3);
+    orders.shortLine = chart_fixture::OrderLine(1, last + 8, 0); // no short position: no line
+    orders.orders = {chart_fixture::OrderLine(2, last - 14, 1), chart_fixture::OrderLine(5, last + 12, 2),
+                     chart_fixture::OrderLine(8, last + 3, 1)};
+    g.lineOrders = &orders;
+    QImage image = Paint(g, 1280, 720);
+    // The crosshair on a bar in the main area, after a first paint has laid the chart out.
+    g.crosshair = true;
+    g.pointer = {static_cast<int>(g.BarRight(g.lastVisible - 40)) - 5, g.mainArea.top + 120};
+    image = Paint(g, 1280, 720);
+    Save(image, "kline_chart.png");
+    const StockGraphColors& c = StockGraph_Colors();
+    // Rising and falling candles in the main area, volume bars in the first indicator area.
+    EXPECT_GT(CountColour(image, c.m_up, g.mainArea), 200);
+    EXPECT_GT(CountColour(image, c.m_dowm, g.mainArea), 200);
+    EXPECT_GT(CountColour(image, c.m_dowm, g.areas[0]), 100);
+    // The crosshair line runs down the inner rectangle at the pointer.
+    EXPECT_EQ(image.pixel(g.pointer.x, g.areas[1].top + 5), ui::Color_FromRef(c.m_crossLine).rgb());
+    // Nothing of the chart is drawn over the quotation panel's separator.
+    EXPECT_EQ(image.pixel(1280 - 250, 300), ui::Color_FromRef(c.m_gridRect).rgb());
+}
+
+TEST_F(ChartRender, CloseLineTimeShareAndValueCurveCharts) {
+    auto data =
+        chart_fixture::Make(chart_fixture::RandomWalk(400, 3500, chart_fixture::MorningOf20240301(), 300));
+    CodeLineOrders orders;
+    orders.longLine = chart_fixture::OrderLine(0, data->bars.back().close - 4, 2);
+    {
+        CStockGraph g;
+        g.SetGraphType(kGraphCloseLine);
+        g.cycleValue = 5;
+        for (IndicatorInfo* info : data->All())
+            g.BindKLineIndicator(info, g.contractCode);
+        g.lineOrders = &orders;
+        Paint(g, 1280, 720);
+        g.crosshair = true;
+        g.pointer = {g.mainArea.left + 400, g.mainArea.top + 200};
+        const QImage image = Paint(g, 1280, 720);
+        Save(image, "close_line_chart.png");
+        EXPECT_GT(CountColour(image, StockGraph_Colors().m_tick, g.mainArea), 300);
+    }
+    {
+        // One trading day of minute bars in three sessions, base price the previous settlement.
+        const double day = chart_fixture::MorningOf20240301();
+        CStockGraph g;
+        g.SetGraphType(kGraphTimeShare);
+        g.sessions = {{static_cast<std::int64_t>(day), static_cast<std::int64_t>(day + 4500)},
+                      {static_cast<std::int64_t>(day + 5400), static_cast<std::int64_t>(day + 9000)},
+                      {static_cast<std::int64_t>(day + 16200), static_cast<std::int64_t>(day + 21600)}};
+        g.daysLoaded = 1;
+        std::vector<BarRecord> bars = chart_fixture::RandomWalk(225, 3500, day);
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const double t = static_cast<double>(i) * 60;
+            bars[i].time = day + (t < 4500 ? t : t < 8100 ? t + 900 : t + 8100);
+        }
+        auto share = chart_fixture::Make(bars);
+        g.basePrice = 3500;
+        g.timeShareIndicators = {&share->kline, &share->vol};
+        g.showQuotation = true;
+        FeedTicks(g, bars.back().close);
+        Paint(g, 1280, 720);
+        g.crosshair = true;
+        g.pointer = {g.mainArea.left + 300, g.mainArea.top + 100};
+        const QImage image = Paint(g, 1280, 720);
+        Save(image, "time_share_chart.png");
+        EXPECT_EQ(g.firstVisible, 0);
+        EXPECT_EQ(g.lastVisible, 224);
+        EXPECT_NEAR(g.ranges[0].max - 3500, 3500 - g.ranges[0].min, 1e-9);
+        EXPECT_GT(CountColour(image, StockGraph_Colors().m_tick, g.mainArea), 200);
+    }
+    {
+        // A money curve of a strategy run: the first output a plain line series.
+        CStockGraph g;
+        g.SetGraphType(kGraphValueCurve);
+        std::vector<PlotPoint> money = data->ma20;
+        for (PlotPoint& p : money)
+            if (std::isnan(p.value)) p.value = 3500;
+        IndicatorInfo curve;
+        Pm_SetText(curve.chName, "资金");
+        IndicatorOutput out = chart_fixture::Output("资金", 0, 0x00F000);
+        out.line = &money;
+        curve.AddOutput(out);
+        g.klineIndicators = {&curve};
+        const QImage image = Paint(g, 1280, 720);
+        Save(image, "value_curve_chart.png");
+        EXPECT_GT(CountColour(image, 0x00F000, g.mainArea), 300);
+    }
+}
+
+TEST_F(ChartRender, InvertedAxisAndTinyWindowsDrawWithoutFault) {
+    auto data =
+        chart_fixture::Make(chart_fixture::RandomWalk(3000, 3500, chart_fixture::MorningOf20240301()));
+    for (const int type : {kGraphKline, kGraphCloseLine, kGraphTimeShare, kGraphValueCurve}) {
+        CStockGraph g;
+        g.SetGraphType(type);
+        g.invertedAxis = true;
+        g.crosshair = true;
+        g.showQuotation = true;
+        for (IndicatorInfo* info : data->All())
+            g.klineIndicators.push_back(info);
+        g.timeShareIndicators = g.klineIndicators;
+        for (const auto& [w, h] : {std::pair{1, 1}, {40, 30}, {300, 200}})
+            Paint(g, w, h);
+        g.barWidth = 0.05; // every bar in view, many per column
+        const QImage image = Paint(g, 800, 500);
+        EXPECT_EQ(image.width(), 800);
+    }
+}
+
+} // namespace

@@ -64,7 +64,14 @@ public:
             return;
         }
         if (col == 0 && fixedCols > 0) {
-            emit headerDataChanged(Qt::Vertical, row - RowOffset(), row - RowOffset());
+            // Only the row's section is painted again: the header-data signal would have the
+            // table laid out and painted whole for every changed row heading.
+            if (QTableView* view = grid_.view_) {
+                QHeaderView* header = view->verticalHeader();
+                const int section = row - RowOffset();
+                header->viewport()->update(0, header->sectionViewportPosition(section),
+                                           header->viewport()->width(), header->sectionSize(section));
+            }
             return;
         }
         const QModelIndex at = IndexOf(row, col);

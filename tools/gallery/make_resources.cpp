@@ -21,6 +21,27 @@ namespace {
 
 constexpr int kSampleRate = 16000;
 
+// The contract picker's picture (bitmap 4601): a magnifier over the lines of a contract list.
+QImage ContractSearchMark() {
+    QImage image(55, 47, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter dc(&image);
+    dc.setRenderHint(QPainter::Antialiasing);
+    dc.setPen(Qt::NoPen);
+    dc.setBrush(QColor(236, 242, 250));
+    dc.drawRoundedRect(QRectF(2, 4, 36, 40), 3, 3);
+    dc.setPen(QPen(QColor(120, 150, 190), 2, Qt::SolidLine, Qt::RoundCap));
+    for (int y = 13; y <= 37; y += 8)
+        dc.drawLine(QPointF(8, y), QPointF(30, y));
+    const QColor ink(28, 78, 138);
+    dc.setPen(QPen(ink, 4));
+    dc.setBrush(QColor(255, 255, 255, 150));
+    dc.drawEllipse(QPointF(33, 19), 11, 11);
+    dc.setPen(QPen(ink, 6, Qt::SolidLine, Qt::RoundCap));
+    dc.drawLine(QPointF(41, 27), QPointF(51, 40));
+    return image;
+}
+
 // The mark of a checked menu item: a filled black square on a transparent ground.
 QImage CheckedMark() {
     QImage image(13, 13, QImage::Format_ARGB32);
@@ -146,7 +167,8 @@ int main(int argc, char** argv) {
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(root + u"/image"_s) || !QDir().mkpath(root + u"/sound"_s)) return 1;
-    bool ok = CheckedMark().save(root + u"/image/309.png"_s) && Logo().save(root + u"/image/162.png"_s);
+    bool ok = CheckedMark().save(root + u"/image/309.png"_s) && Logo().save(root + u"/image/162.png"_s) &&
+              ContractSearchMark().save(root + u"/image/4601.png"_s);
     for (const Sound& sound : Sounds())
         ok = WriteWav(root + u"/sound/"_s + QString::fromUtf16(sound.file), Synthesize(sound.notes)) && ok;
     return ok ? 0 : 1;

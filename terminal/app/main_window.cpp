@@ -1,0 +1,137 @@
+#include "terminal/app/main_window.h"
+
+#include <QPainter>
+#include <filesystem>
+
+#include "foundation/config_backup.h"
+#include "foundation/debug_log.h"
+#include "foundation/debug_settings.h"
+#include "foundation/file_helpers.h"
+#include "foundation/identity.h"
+#include "foundation/log_writer.h"
+#include "foundation/user_settings.h"
+#include "refdata/history_files.h"
+#include "refdata/user_requests.h"
+#include "terminal/app/login_report.h"
+#include "terminal/app/tick_road.h"
+#include "ui/application.h"
+#include "ui/color.h"
+#include "ui/metrics.h"
+#include "ui/seam.h"
+#include "ui/text.h"
+
+std::int32_t g_playbackInitCapital = 100000000;
+
+namespace {
+
+constexpr ui::ColorRef kPanelColour = ui::Rgb(236, 233, 217);
+
+const ui::DialogTemplate kMainTemplate{CZephdeskDlg::kTemplateId, u"雀弓操盘手", QSize(1280, 800), {}};
+
+// The main window's number in the order synchronisation's subscriptions.
+constexpr std::int32_t kMainWindowQuoteOwner = 102;
+
+QRect MiddleThreeQuarters(const QRect& workArea) {
+    const int right = workArea.right() + 1;
+    const int bottom = workArea.bottom() + 1;
+    return QRect(QPoint(right / 8, bottom / 8), QPoint(7 * (right / 8) - 1, 7 * (bottom / 8) - 1));
+}
+
+void RemoveFile(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+} // namespace
+
+std::int32_t Playback_ValidCapital(std::int32_t stored) {
+    return stored < 100000 || stored > 1000000000 ? 100000000 : stored;
+}
+
+CZephdeskDlg::CZephdeskDlg() : ui::Dialog(kMainTemplate), restoreRect_(MiddleThreeQuarters(ui::WorkArea())) {
+    SetOwnerPaint(true);
+    Data_FirmLogin(firmFirst_, firmSecond_);
+}
+
+CZephdeskDlg::~CZephdeskDlg() {
+    if (IsWindow()) DestroyWindow();
+    logic_.LogicRelease();
+    File_Log("CZephdeskDlg::~CZephdeskDlg", "正常退出!\r\n");
+}
+
+bool CZephdeskDlg::UiReady() const {
+    return bUIReady.load();
+}
+
+bool CZephdeskDlg::OnInitDialog() {
+    std::int32_t capital = 0;
+    CCapitalManageFileToJson().Load(capital);
+    g_playbackInitCapital = Playback_ValidCapital(capital);
+    File_Log("CZephdeskDlg::OnInitDialog", "OnInitDialog");
+    DebugLog mainFlow;
+    mainFlow.Open(DebugLog_MainFlowPath());
+    mainFlow.WriteLine("Main UI Init");
+    Data_StartCountTime("OnInitDialog");
+    Data_CountTime(0);
+    LogicHost host;
+    host.pump = ui::PumpMessages;
+    host.tell = [this](const std::string& text) {
+        ui::MessageBox(ui::Text_FromGbk(text), QString(), ui::MB_OK, this);
+    };
+    host.quoteOwner = kMainWindowQuoteOwner;
+    logic_.LogicInit(host);
+    Data_CountTime(1);
+    SetWindowText(QString::fromUtf16(u"雀弓操盘手"));
+    MoveWindow(ui::WorkArea());
+    Data_CountTime(43);
+    Data_StopCountTime();
+    bUIReady = true;
+    SetTimer(kReloadTimer, 3000);
+    const std::string errorDir = File_GetAppPath() + "system/error/";
+    RemoveFile(errorDir + "debug_notehub.log");
+    RemoveFile(errorDir + "update_api_release_log.log");
+    RemoveFile(errorDir + "OnlineReqeust" + UserIdentity::GetUserId() + ".log");
+    mainFlow.Close();
+    return true;
+}
+
+void CZephdeskDlg::OnTimer(int id) {
+    if (id != kReloadTimer) return;
+    KillTimer(kReloadTimer);
+    if (reloadLastRun_) reloadLastRun_();
+}
+
+void CZephdeskDlg::OnPaint(QPainter& dc) {
+    dc.fillRect(GetClientRect(), ui::Color_FromRef(kPanelColour));
+}
+
+void CZephdeskDlg::OnCancel() {
+    OnClose();
+    ui::Dialog::OnCancel();
+}
+
+bool CZephdeskDlg::OnClose() {
+    if (closing_) return false;
+    closing_ = true;
+    File_Log("CZephdeskDlg::OnClose", "OnClose");
+    Login_ReportSession(kReportLogout, DebugSettings::Instance().openServerLogin);
+    bUIReady = false;
+    logic_.StopWorkers();
+    // The file object writes back the record it was loaded into.
+    CCapitalManageFileToJson saved;
+    std::int32_t capital = 0;
+    saved.Load(capital);
+    capital = g_playbackInitCapital;
+    saved.Update();
+    return false;
+}
+
+void CZephdeskDlg::OnDestroy() {
+    File_Log("CZephdeskDlg::OnDestroy", "OnDestroy");
+    const std::string user = UserIdentity::GetUserId();
+    // The upload clears the account's change mark once the server confirmed it.
+    ConfigCloud().UpLoadLocalCfg();
+    const std::string userDir = File_GetAppPath() + "system/user/" + user;
+    RemoveFile(userDir + "/login_stat.mark");
+    RemoveFile(userDir + "/pid.txt");
+}

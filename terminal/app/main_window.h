@@ -1,0 +1,57 @@
+#pragma once
+
+// The terminal's main window: its logic start (adapter, workers, message centre), the window's
+// set-up, the close and destroy handlers, and the logic release when it goes.
+//
+// Messages: the other windows talk to the main window only through its private messages. Each
+// part that handles some registers them on the window with MapMessage (ui::Wnd) from its own
+// install function, called at the end of OnInitDialog; the window's own handlers are the life
+// cycle below. Ticks reach the panes through the consumers of tick_road.h, which the pane
+// owners install with TickRoad_SetConsumers.
+
+#include <QRect>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "terminal/app/terminal_logic.h"
+#include "ui/dialog.h"
+
+// The starting capital of market playback; read at the window's set-up.
+extern std::int32_t g_playbackInitCapital;
+
+// The capital a stored value stands for: 100000000 unless it lies within 100000 and 1000000000.
+std::int32_t Playback_ValidCapital(std::int32_t stored);
+
+class CZephdeskDlg : public ui::Dialog {
+public:
+    static constexpr int kTemplateId = 102;
+    static constexpr int kReloadTimer = 1; // once, 3000 ms after the set-up
+
+    CZephdeskDlg();
+    ~CZephdeskDlg() override; // the logic release
+
+    const TerminalLogic& Logic() const { return logic_; }
+    bool UiReady() const;
+    QRect RestoreRect() const { return restoreRect_; }
+
+    // What timer 1 runs once: the reload of the last run, installed by its part.
+    void SetReloadLastRun(std::function<void()> reload) { reloadLastRun_ = std::move(reload); }
+
+protected:
+    bool OnInitDialog() override;
+    void OnCancel() override; // the close box: OnClose, then the end of the modal run
+    void OnDestroy() override;
+    void OnTimer(int id) override;
+    void OnPaint(QPainter& dc) override;
+    // The logout report, the workers stopped, the playback capital saved; the window then closes.
+    bool OnClose() override;
+
+private:
+    TerminalLogic logic_;
+    QRect restoreRect_;
+    std::string firmFirst_; // the firm texts the business server gives the account
+    std::string firmSecond_;
+    std::function<void()> reloadLastRun_;
+    bool closing_ = false;
+};

@@ -1,0 +1,328 @@
+// The terminal's application object in-process against the stand-in business and data server
+// and a scripted market data adapter: the login stand-in, the main window's logic start with
+// its eight workers, live ticks through the road to every consumer, a strategy model on the
+// road, and the close with its release in order and no thread left.
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sqlite3.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "foundation/file_helpers.h"
+#include "foundation/formula_catalogue.h"
+#include "foundation/identity.h"
+#include "foundation/log_writer.h"
+#include "foundation/request_paths.h"
+#include "foundation/tests/install_tree.h"
+#include "foundation/text_helpers.h"
+#include "foundation/time_helpers.h"
+#include "marketstore/tick_store.h"
+#include "platform/clock.h"
+#include "strategy/models.h"
+#include "strategy/view_manager.h"
+#include "terminal/app/login_standin.h"
+#include "terminal/app/main_window.h"
+#include "terminal/app/run_flag.h"
+#include "terminal/app/tests/quoteport_script.h"
+#include "terminal/app/tests/recording_consumers.h"
+#include "terminal/app/zephdesk_app.h"
+#include "tools/standin/testing/standin.h"
+#include "trading/trade_env.h"
+#include "trading/trade_var.h"
+#include "trading/trading_core.h"
+#include "ui/recording_seam.h"
+#include "ui/snapshot.h"
+#include "ui/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using standin::Rule;
+
+constexpr char kUser[] = "M1001";
+constexpr std::uintptr_t kPaneOwner = 0x5e1e;
+
+std::string Fixture(const std::string& name) {
+    std::string text;
+    File_ReadFile(std::string(SUITE_SOURCE_DIR) + "/tools/fixtures/refdata/" + name, text);
+    return text;
+}
+
+std::size_t ThreadCount() {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// The scripted adapter, reached through the file the terminal loads.
+class ScriptedAdapter {
+public:
+    explicit ScriptedAdapter(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW)) {
+        if (handle_ == nullptr) return;
+        Bind("HqScript_SetInitResult", setInitResult);
+        Bind("HqScript_Replay", replay);
+        Bind("HqScript_Delivered", delivered);
+        Bind("HqScript_Running", running);
+    }
+    bool Loaded() const { return setInitResult && replay && delivered && running; }
+
+    HqScript_SetInitResultFunc setInitResult = nullptr;
+    HqScript_ReplayFunc replay = nullptr;
+    HqScript_DeliveredFunc delivered = nullptr;
+    HqScript_RunningFunc running = nullptr;
+
+private:
+    template <class F> void Bind(const char* name, F& slot) {
+        slot = reinterpret_cast<F>(dlsym(handle_, name));
+    }
+    void* handle_;
+};
+
+TickRecord Quote(const char* code, const char* clock, double last) {
+    TickRecord tick;
+    std::memset(&tick, 0, sizeof tick);
+    TickRecord_SetText(tick.code, code);
+    tick.time = static_cast<double>(Fun_ParseDateTimeCompact(std::string("20240410") + clock));
+    tick.last = tick.open = tick.high = tick.low = last;
+    tick.bidPrice[0] = last - 1;
+    tick.askPrice[0] = last;
+    tick.bidVolume[0] = tick.askVolume[0] = 10;
+    static double volume = 100;
+    tick.volume = volume += 1;
+    return tick;
+}
+
+std::vector<std::string> CodesOf(const std::vector<SeenTick>& seen) {
+    std::vector<std::string> codes;
+    for (const SeenTick& tick : seen)
+        codes.push_back(tick.code + "/" + std::to_string(tick.type));
+    return codes;
+}
+
+class SpineTest : public InstallTreeTest {
+protected:
+    void SetUp() override {
+        InstallTreeTest::SetUp();
+        ui::test::EnsureApplication();
+        const fs::path out = SUITE_OUT_DIR;
+        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+        for (const char* dir : {"config", "update", "resource", "template", "system/formula/lib"}) {
+            fs::create_directories(PathOf(dir));
+            fs::copy(out / dir, PathOf(dir), options);
+        }
+        for (const char* rules : {"tradingtimerule.json", "tradingtimerule2015.json"})
+            fs::copy_file(std::string(SUITE_SOURCE_DIR) + "/tools/fixtures/update/" + rules,
+                          PathOf(std::string("update/") + rules), fs::copy_options::overwrite_existing);
+        fs::copy_file(TERMINAL_TEST_QUOTEPORT, PathOf("Quoteport.so"), fs::copy_options::overwrite_existing);
+        fs::create_directories(PathOf("system/formula/standard"));
+        fs::copy_file(std::string(STRATEGY_TEST_PLUGINS) + "/Probe.so",
+                      PathOf("system/formula/standard/Probe.so"), fs::copy_options::overwrite_existing);
+        WriteFile("Notehub", "#!/bin/sh\necho started > notehub.started\n");
+        fs::permissions(PathOf("Notehub"), fs::perms::owner_all);
+        std::string ini;
+        for (const char* section : {"BusinessServer", "MqttServer", "DataServer"})
+            ini += std::string("[") + section +
+                   "]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(server_.Port()) + "\r\n";
+        WriteFile("config/config.ini", ini);
+        server_.Script(
+            {Rule::For("/hy/RecGoods.ashx").Body(Fixture("goods.json")),
+             Rule::For("/hy/RecWorkList.ashx").Body(Fixture("holiday.json")),
+             Rule::For("/hy/RecContractDay.ashx").Query("hy=OneYearGoods").Body(Fixture("oneyeargoods.json")),
+             Rule::For("/hy/RecContractDay.ashx").Query("AppKey=ZL|0").Body(Fixture("allzl.json")),
+             Rule::For("/hy/RecContractDay.ashx").Query("AppKey=rb2405|0").Body(Fixture("rb2405.json")),
+             Rule::For("/Settlement/UserAmount.ashx").Body(Fixture("account.json")),
+             Rule::For("/Login/reclogininfoB.ashx").Body(R"({"login":1,"runstatus":0})")});
+        clock_.Set(std::chrono::system_clock::from_time_t(Fun_ParseDateTimeCompact("20240410100000")));
+        platform::SetClockForTesting(&clock_);
+        TickRoad_SetConsumers(&consumers_);
+        adapter_.emplace(PathOf("Quoteport.so"));
+        ASSERT_TRUE(adapter_->Loaded());
+        adapter_->setInitResult(true);
+    }
+    void TearDown() override {
+        TickRoad_SetConsumers(nullptr);
+        platform::SetClockForTesting(nullptr);
+    }
+
+    // The login stand-in answered as a person would.
+    void AnswerLogin() {
+        seam_.AnswerModal([](ui::Dialog& login) {
+            // The fixture catalogue is of the domestic markets.
+            Data_SetMarketEdition(0);
+            Data_InitRequestPaths();
+            login.SetDlgItemText(CZEPLoaderDlg::kAccountId, "M1001");
+            login.SetDlgItemText(CZEPLoaderDlg::kPasswordId, "secret");
+            login.ClickButton(ui::IDOK);
+            return ui::IDCANCEL;
+        });
+    }
+
+    // Lists the probe strategy in the user's formulas and reloads the catalogue.
+    static void ListProbe() {
+        const std::string db = PathOf(std::string("system/user/") + kUser + "/userformula.db");
+        sqlite3* handle = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+        const char* sql = "insert into Function values('Probe', 3, 'Probe.zep', 1, '', '', 0, 'Probe', '', "
+                          "'', '', 3, 0, '')";
+        ASSERT_EQ(sqlite3_exec(handle, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(handle);
+        File_ClearFormulaCatalogue();
+        std::vector<FormulaCategory> categories;
+        ASSERT_TRUE(File_LoadFormulaList(categories, kUser));
+    }
+
+    standin::StandinServer server_;
+    platform::FakeClock clock_;
+    ui::RecordingSeam seam_;
+    RecordingConsumers consumers_;
+    std::optional<ScriptedAdapter> adapter_;
+};
+
+TEST_F(SpineTest, TicksReachEveryConsumerAModelGetsItsBarsAndTheCloseReleasesInOrder) {
+    const std::size_t threadsBefore = ThreadCount();
+    AnswerLogin();
+    seam_.AnswerModal([&](ui::Dialog& dialog) {
+        auto& main = static_cast<CZephdeskDlg&>(dialog);
+        EXPECT_EQ(main.Logic().WorkerCount(), 8u);
+        EXPECT_TRUE(main.UiReady());
+        EXPECT_TRUE(adapter_->running());
+        EXPECT_EQ(g_tradeEnv.load(), ENV_REAL_SIM);
+        EXPECT_TRUE(ui::test::WaitUntil([&] { return Exists("notehub.started"); }, 20000));
+
+        // rb2405 on a chart, a quotes list and a model (type 3); ag2406 on a list (2); cu2405 on
+        // a chart (1); zn2405 on nothing.
+        ListProbe();
+        AutoTradeModel settings;
+        settings.strCode = "rb2405";
+        settings.strPolicyModel = "Probe";
+        settings.hrType = 2;
+        settings.startTime = 100;
+        settings.nBuyNum = 1;
+        EXPECT_EQ(Modal_CreatModal(settings), 0);
+        Modal_StartModal(0);
+        const ViewKey model = Modal_GetModalView(0);
+        const int modelBars = Pm_GetViewBarCount(model);
+        const std::string chartRb = Tv_SubHqData(kPaneOwner, "rb2405", kLiveSeriesType);
+        const std::string listRb = Tv_SubHqListData("rb2405", kPaneOwner);
+        const std::string listAg = Tv_SubHqListData("ag2406", kPaneOwner);
+        const std::string chartCu = Tv_SubHqData(kPaneOwner, "cu2405", kLiveSeriesType);
+        // Once the quotes-list thread has taken the server's orders in, the account gets money.
+        EXPECT_TRUE(ui::test::WaitUntil(
+            [&] { return !server_.RequestsTo("/trade/getorder.ashx").empty() && g_bTradeNotify.load() == 1; },
+            20000));
+        Trade_Core().books.SetStartMoney(1000000);
+        TradeVar buy;
+        buy.strCode = "rb2405";
+        buy.tradeDirection = DIR_OPEN_LONG;
+        buy.vol = 1;
+        buy.price = 3600;
+        buy.conditionType = kConditionImmediate;
+        buy.tradeListType = 2;
+        buy.createTime = static_cast<double>(platform::NowSeconds());
+        EXPECT_EQ(TradeOrder(buy), TRADE_OK) << "a simulated buy at 3600";
+
+        const std::vector<TickRecord> ticks = {
+            Quote("rb2405", "100005", 3610),  Quote("ag2406", "100006", 5000),
+            Quote("cu2405", "100007", 70000), Quote("zn2405", "100008", 20000),
+            Quote("rb2405", "100105", 3600),  Quote("rb2405", "100205", 3590)};
+        adapter_->replay(ticks.data(), static_cast<std::int32_t>(ticks.size()));
+        EXPECT_TRUE(
+            ui::test::WaitUntil([&] { return consumers_.Count(RecordingConsumers::kCharts) == 5; }, 20000));
+        EXPECT_TRUE(
+            ui::test::WaitUntil([&] { return consumers_.Count(RecordingConsumers::kLists) == 4; }, 20000));
+        EXPECT_TRUE(
+            ui::test::WaitUntil([&] { return consumers_.Count(RecordingConsumers::kTopBar) == 4; }, 20000));
+        EXPECT_THAT(CodesOf(consumers_.Seen(RecordingConsumers::kCharts)),
+                    testing::ElementsAre("rb2405/3", "ag2406/2", "cu2405/1", "rb2405/3", "rb2405/3"));
+        EXPECT_THAT(CodesOf(consumers_.Seen(RecordingConsumers::kLists)),
+                    testing::ElementsAre("rb2405/3", "ag2406/2", "rb2405/3", "rb2405/3"));
+        EXPECT_THAT(CodesOf(consumers_.Seen(RecordingConsumers::kTopBar)),
+                    testing::ElementsAre("rb2405/3", "ag2406/2", "rb2405/3", "rb2405/3"));
+        // The simulated matching fills the buy at the quote that asks 3600.
+        EXPECT_TRUE(ui::test::WaitUntil(
+            [] {
+                return Trade_Core().books.QueryCodePositionData(ENV_REAL_SIM, "rb2405", DIR_CLOSE_LONG) == 1;
+            },
+            20000));
+        // Three minutes of quotes: three more bars in the model's series.
+        EXPECT_TRUE(ui::test::WaitUntil([&] { return Pm_GetViewBarCount(model) == modelBars + 3; }, 20000))
+            << Pm_GetViewBarCount(model) - modelBars;
+        EXPECT_TRUE(ui::Window_SavePng(
+            main, QString::fromStdString(std::string(SUITE_OUT_DIR) + "/../zephdesk_main.png")));
+
+        Tv_UnSubHqData(kPaneOwner, chartRb);
+        Tv_UnSubHqListData(kPaneOwner, listRb);
+        Tv_UnSubHqListData(kPaneOwner, listAg);
+        Tv_UnSubHqData(kPaneOwner, chartCu);
+        main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED); // the close box
+        return ui::IDCANCEL;
+    });
+
+    CZephdeskApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(seam_.RecordsOf(ui::SeamRecord::Kind::Modal).size(), 2u);
+    EXPECT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join("|").toStdString();
+    EXPECT_FALSE(adapter_->running());
+
+    const std::string log = LogText();
+    EXPECT_THAT(LogMessagesOf(log, "CZephdeskDlg::LogicRelease"),
+                testing::ElementsAre("Sleep", "CloseHandle(g_hThreadData);", "Pm_Release", "Kline_Release",
+                                     "UI_FileSettingRelease", "TradeRelease", "DataRelease",
+                                     "HqAdapter_Release"));
+    for (const char* worker :
+         {"HqListRefreshThread", "DataHandleThread", "Policy_DataFun", "TopRefreshThread", "NetThread",
+          "DrawLineOrderThread", "AutoOpenAndCancelTradeThread"})
+        EXPECT_THAT(LogMessagesOf(log, worker), testing::Contains(" g_policyFunQuit=0")) << worker;
+    EXPECT_THAT(LogMessagesOf(log, "Thread_SimulationMatching"), testing::Contains(" g_simTradeQuit=0"));
+    // Close, destroy, release, end: in that order.
+    const auto at = [&](const std::string& text) { return log.find(text); };
+    EXPECT_LT(at("<CZephdeskDlg::OnClose>:OnClose"), at("<CZephdeskDlg::OnDestroy>:OnDestroy"));
+    EXPECT_LT(at("<CZephdeskDlg::OnDestroy>:OnDestroy"), at("<CZephdeskDlg::LogicRelease>:Sleep"));
+    EXPECT_LT(at("<CZephdeskDlg::LogicRelease>:HqAdapter_Release"),
+              at("<CZephdeskDlg::~CZephdeskDlg>:正常退出!"));
+    EXPECT_THAT(server_.RequestsTo("/Login/reclogininfoB.ashx"), testing::SizeIs(testing::Ge(1u)))
+        << "the logout report";
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return ThreadCount() <= threadsBefore; }, 20000))
+        << ThreadCount() << " threads, " << threadsBefore << " before";
+}
+
+TEST_F(SpineTest, AnAdapterThatDoesNotStartStartsNoWorker) {
+    adapter_->setInitResult(false);
+    AnswerLogin();
+    seam_.AnswerModal([](ui::Dialog& dialog) {
+        auto& main = static_cast<CZephdeskDlg&>(dialog);
+        EXPECT_EQ(main.Logic().WorkerCount(), 0u);
+        EXPECT_EQ(g_policyFunQuit.Get(), 0);
+        EXPECT_NE(g_tradeEnv.load(), ENV_REAL_SIM) << "no environment is set";
+        main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    CZephdeskApp app;
+    app.InitInstance();
+    EXPECT_THAT(seam_.MessageTexts(),
+                testing::ElementsAre(QString::fromUtf16(u"行情适配器初始化失败,服务器不存在或者失去连接。")));
+    EXPECT_FALSE(Exists("notehub.started")) << "the message centre is not started";
+    EXPECT_THAT(LogMessagesOf(LogText(), "CZephdeskDlg::LogicRelease"),
+                testing::Contains("HqAdapter_Release"));
+}
+
+TEST_F(SpineTest, ACancelledLoginEndsBeforeTheMainWindow) {
+    seam_.AnswerModal([](ui::Dialog&) { return ui::IDCANCEL; });
+    CZephdeskApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(seam_.RecordsOf(ui::SeamRecord::Kind::Modal).size(), 1u);
+    EXPECT_FALSE(adapter_->running());
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+// The strategy data thread's hand-over of one tick, by the contract's filter type and the
+// trading environment, and the quotes-list thread's; no worker runs here.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "foundation/tests/install_tree.h"
+#include "marketstore/tick_store.h"
+#include "terminal/app/tests/recording_consumers.h"
+#include "terminal/app/tick_road.h"
+#include "trading/trade_env.h"
+
+namespace {
+
+constexpr std::uintptr_t kOwner = 0x7a11;
+
+TickRecord TickOf(const char* code, double last) {
+    TickRecord tick;
+    std::memset(&tick, 0, sizeof tick);
+    TickRecord_SetText(tick.code, code);
+    tick.last = tick.open = last;
+    tick.time = 1712714400;
+    return tick;
+}
+
+std::size_t Drain(TickQueue& queue, std::vector<int>* types = nullptr) {
+    std::size_t count = 0;
+    TickRecord tick;
+    while (queue.TryPop(tick)) {
+        ++count;
+        if (types != nullptr) types->push_back(tick.filterType);
+    }
+    return count;
+}
+
+class TickRoadTest : public InstallTreeTest {
+protected:
+    void SetUp() override {
+        InstallTreeTest::SetUp();
+        TickRoad_ClearQueues();
+        TickRoad_SetConsumers(&consumers_);
+        bUIReady = true;
+    }
+    void TearDown() override {
+        for (const std::string& key : listKeys_)
+            Tv_UnSubHqListData(kOwner, key);
+        for (const std::string& key : chartKeys_)
+            Tv_UnSubHqData(kOwner, key);
+        TickRoad_SetConsumers(nullptr);
+        bUIReady = false;
+        g_tradeEnv = ENV_NONE;
+        TickRoad_ClearQueues();
+    }
+    // Watches `code` so that its filter type becomes `type` (1 a chart, 2 a quotes list, 3 both).
+    void Watch(const char* code, int type) {
+        if (type & 1) chartKeys_.push_back(Tv_SubHqData(kOwner, code, kLiveSeriesType));
+        if (type & 2) listKeys_.push_back(Tv_SubHqListData(code, kOwner));
+    }
+
+    RecordingConsumers consumers_;
+    std::vector<std::string> listKeys_;
+    std::vector<std::string> chartKeys_;
+};
+
+struct RouteCase {
+    int filterType;
+    int env;
+    std::size_t simMatching, topBar, quotesList, charts;
+};
+
+// Worked out from the road: types 1 and 3 go to the views and, outside playback, to simulated
+// matching; types 2 and 3 to the top bar and the quotes lists; every type to the charts while
+// the environment is simulation or the real account.
+const RouteCase kRoutes[] = {
+    {1, ENV_HIS_SIM, 0, 0, 0, 0}, {1, ENV_REAL_SIM, 1, 0, 0, 1}, {1, ENV_REAL, 1, 0, 0, 1},
+    {2, ENV_HIS_SIM, 0, 1, 1, 0}, {2, ENV_REAL_SIM, 0, 1, 1, 1}, {2, ENV_REAL, 0, 1, 1, 1},
+    {3, ENV_HIS_SIM, 0, 1, 1, 0}, {3, ENV_REAL_SIM, 1, 1, 1, 1}, {3, ENV_REAL, 1, 1, 1, 1},
+    {3, ENV_NONE, 1, 1, 1, 0},
+};
+
+TEST_F(TickRoadTest, EachConsumerGetsTheTicksOfItsFilterTypeInEachEnvironment) {
+    for (const RouteCase& route : kRoutes) {
+        SCOPED_TRACE(testing::Message()
+                     << "filter type " << route.filterType << ", environment " << route.env);
+        const std::string code = "rb24" + std::to_string(route.filterType) + std::to_string(route.env);
+        Watch(code.c_str(), route.filterType);
+        g_tradeEnv = route.env;
+        const std::size_t chartsBefore = consumers_.Count(RecordingConsumers::kCharts);
+
+        ASSERT_TRUE(Tv_TickStore().OnDataDepth(TickOf(code.c_str(), 3500)));
+        ASSERT_TRUE(TickRoad_PolicyPass());
+
+        std::vector<int> types;
+        EXPECT_EQ(Drain(g_simMatchTickQueue, &types), route.simMatching);
+        EXPECT_EQ(Drain(g_topBarTickQueue, &types), route.topBar);
+        EXPECT_EQ(Drain(g_hqListTickQueue, &types), route.quotesList);
+        const auto charts = consumers_.Seen(RecordingConsumers::kCharts);
+        ASSERT_EQ(charts.size() - chartsBefore, route.charts);
+        if (route.charts != 0) types.push_back(charts.back().type);
+        EXPECT_THAT(types, testing::Each(route.filterType)) << "the type byte of every hand-over";
+        EXPECT_FALSE(TickRoad_PolicyPass()) << "one tick, one pass";
+    }
+}
+
+TEST_F(TickRoadTest, AContractNobodyWatchesNeverReachesTheStrategyThread) {
+    g_tradeEnv = ENV_REAL_SIM;
+    EXPECT_FALSE(Tv_TickStore().OnDataDepth(TickOf("zz9999", 10)));
+    EXPECT_FALSE(TickRoad_PolicyPass());
+    EXPECT_EQ(g_simMatchTickQueue.Size() + g_topBarTickQueue.Size() + g_hqListTickQueue.Size(), 0u);
+}
+
+TEST_F(TickRoadTest, ChartsWaitForTheMainWindowToBeReady) {
+    Watch("rb2405", 3);
+    g_tradeEnv = ENV_REAL_SIM;
+    bUIReady = false;
+    ASSERT_TRUE(Tv_TickStore().OnDataDepth(TickOf("rb2405", 3500)));
+    ASSERT_TRUE(TickRoad_PolicyPass());
+    EXPECT_EQ(consumers_.Count(RecordingConsumers::kCharts), 0u);
+    EXPECT_EQ(g_hqListTickQueue.Size(), 1u) << "the quotes lists are not held back";
+}
+
+TEST_F(TickRoadTest, TheQuotesListThreadHandsItsQueueToTheListsInOrder) {
+    TickRecord first = TickOf("rb2405", 1);
+    first.filterType = kHqFilterList;
+    TickRecord second = TickOf("ag2406", 2);
+    second.filterType = kHqFilterBoth;
+    g_hqListTickQueue.Push(first);
+    g_hqListTickQueue.Push(second);
+    EXPECT_TRUE(TickRoad_ListPass());
+    EXPECT_TRUE(TickRoad_ListPass());
+    EXPECT_FALSE(TickRoad_ListPass());
+    const auto lists = consumers_.Seen(RecordingConsumers::kLists);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0].code, "rb2405");
+    EXPECT_EQ(lists[1].code, "ag2406");
+    EXPECT_EQ(lists[1].type, kHqFilterBoth);
+}
+
+} // namespace

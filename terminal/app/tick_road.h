@@ -1,0 +1,64 @@
+#pragma once
+
+// The road of a live tick through the terminal after the tick store: the strategy data thread
+// takes each queued tick, hands it to the strategy models and, by the contract's filter type,
+// to the live strategy views, the simulated matching, the top bar, the quotes lists and the
+// charts of the sub-window container.
+
+#include <atomic>
+#include <mutex>
+
+#include "quoteport/tick_record.h"
+#include "trading/locked_queue.h"
+
+// A locked FIFO of whole tick records.
+using TickQueue = LockedQueue<TickRecord>;
+
+extern TickQueue g_topBarTickQueue;   // strategy data thread -> top-bar thread
+extern TickQueue g_hqListTickQueue;   // strategy data thread, data thread -> quotes-list thread
+extern TickQueue g_simMatchTickQueue; // strategy data thread -> simulated matching
+
+// Taken around every hand-over of a tick to the container's charts and quotes lists, and by the
+// container while it creates, destroys or replaces views, so no tick reaches a view being
+// replaced. It is a lock of its own, not the quotes-list queue's: a container that holds it
+// while it builds a view never stops the strategy data thread from queueing ticks.
+extern std::recursive_mutex g_hqListLock;
+
+// The windows on the road, built by the parts of the terminal that own them. Charts and lists
+// are called under g_hqListLock on a worker thread (the strategy data thread, the quotes-list
+// thread), the top bar on the top-bar thread: an implementation must not touch its widgets
+// there but hand the tick to its window thread (an inbox drained by a timer or a posted message)
+// and must never wait for the window thread.
+class TickConsumers {
+public:
+    virtual ~TickConsumers() = default;
+    // Every chart of the shown page adds the tick to its details unless the type byte is 2.
+    virtual void DispatchTickToCharts(const TickRecord& tick) = 0;
+    // Every quotes list of the shown page updates its row unless the type byte is 1.
+    virtual void DispatchTickToLists(const TickRecord& tick) = 0;
+    // The top bar's price display.
+    virtual void OnTopBarTick(const TickRecord& tick) = 0;
+};
+
+// The consumers in use; none (the ticks end at the queues' consumers) until the main window
+// installs its own. Set before the workers start or after they stopped.
+void TickRoad_SetConsumers(TickConsumers* consumers);
+TickConsumers* TickRoad_Consumers();
+
+// The main window has finished its set-up (its panes exist).
+extern std::atomic<bool> bUIReady;
+
+// One pass of the strategy data thread over one tick taken from the tick store, its filter
+// type in byte 0 (1 charts or strategies, 2 quotes lists, 3 both).
+void TickRoad_DistributeTick(TickRecord tick);
+
+// One pass of the strategy data thread: the oldest queued tick that somebody still watches,
+// distributed; false when the tick store's FIFO was empty.
+bool TickRoad_PolicyPass();
+
+// One pass of the quotes-list thread: the oldest tick of g_hqListTickQueue to the quotes lists;
+// false when the queue was empty.
+bool TickRoad_ListPass();
+
+// Empties the three queues (their ticks are dropped at shutdown).
+void TickRoad_ClearQueues();

@@ -1,0 +1,15 @@
+#pragma once
+
+// The automatic-trading parameters a settings dialog last confirmed, in the account's
+// system/user/<account>/AutoTradeGlobalConfig.json, and the record market playback runs with.
+
+#include "foundation/auto_trade_param.h"
+
+// The account's file into `record` (a missing file is written with its defaults first).
+bool UI_LoadAutoTradeParam(AutoTradeParam& record);
+// Stores the record in the account's file and marks the module "AutoTradeGlobalConfig" changed.
+void UI_SaveAutoTradeParam(const AutoTradeParam& record);
+
+// A copy of the playback's record, and its replacement by the playback settings.
+AutoTradeParam UI_GetAutoTradeParam();
+void UI_SetAutoTradeParam(const AutoTradeParam& record);

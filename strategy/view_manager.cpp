@@ -184,6 +184,9 @@ std::string Pm_ModifyIndicator(ViewKey key, int position, std::int32_t period, s
     if (const PolicyInfo* entry = Pm_FindEntry(key, position); entry && !entry->importText.empty()) {
         std::vector<ImportIndicatorDesc> imports;
         RunImportClass::SplitImportIndicator(entry->importText, imports);
+        // An import without a period of its own runs on the formula's period, never on ticks.
+        for (ImportIndicatorDesc& desc : imports)
+            if (desc.period == 0) desc.period = period;
         Pm_ImportManager().ModifyIndicator(imports, code, entry->id);
     }
     return klineKey;
@@ -236,9 +239,17 @@ void Pm_SetPolicyAutoFilterTime(ViewKey key, int position, const AutoTradeParam&
     window(trade.excluded1, settings.isSetFilterTime1, settings.filterTime1, settings.filterTime2);
     window(trade.excluded2, settings.isSetFilterTime2, settings.filterTime3, settings.filterTime4);
     window(trade.excluded3, settings.isSetFilterTime3, settings.filterTime5, settings.filterTime6);
-    window(trade.closeOut, settings.isCloseEveryDay, settings.sellTime, 54000);
+    // A close-out window runs from its time to the day session's end at 15:00:00, or to midnight
+    // for a time after it (a night session); the formula closes out once inside it.
+    constexpr std::int64_t kDayClose = 54000, kLastSecond = 86399;
+    const auto closeOutEnd = [&](std::int64_t secondsOfDay) {
+        return secondsOfDay <= kDayClose ? kDayClose : kLastSecond;
+    };
+    window(trade.closeOut, settings.isCloseEveryDay, settings.sellTime, closeOutEnd(settings.sellTime));
+    // The end-of-day close-out is one moment of one date, in whole seconds since 1970.
+    const std::int64_t endDay = Fun_GetDayStart(settings.endCloseTime);
     window(trade.endOfDay, settings.isCloseEndDay, settings.endCloseTime,
-           Fun_GetDayStart(settings.endCloseTime) + 54000);
+           endDay + closeOutEnd(settings.endCloseTime - endDay));
 }
 
 void Pm_SetPolicyRunMode(ViewKey key, std::int32_t mode) {

@@ -159,7 +159,11 @@ bool Trade_CheckAutoTradeTime(const AutoTradeModel& model, const BarRecord& bar,
         if (day < model.tradeDate1 || day > model.tradeDate2) return false;
     }
     const std::int64_t s = Fun_GetDaySeconds(time);
-    const auto inside = [s](std::int64_t from, std::int64_t to) { return s >= from && s <= to; };
+    // Both ends belong to a window; one that starts after it ends runs past midnight (a night
+    // session), as the formulas' own windows do.
+    const auto inside = [s](std::int64_t from, std::int64_t to) {
+        return from <= to ? s >= from && s <= to : s >= from || s <= to;
+    };
     if (model.isSetFilterTime1 && inside(model.filterTime1, model.filterTime2)) return false;
     if (model.isSetFilterTime2 && inside(model.filterTime3, model.filterTime4)) return false;
     if (model.isSetFilterTime3 && inside(model.filterTime5, model.filterTime6)) return false;

@@ -112,9 +112,12 @@ std::string ParamMaker::MakeIntoValueInit() const {
 std::string ParamMaker::MakeSetFormlaVarString() const {
     if (isFunction()) return {};
     std::string text = "\tvoid SetFormlaVarString()\n\t{\n";
-    for (const MakerParam& param : m_params) {
+    // Hosts show the parameters under the names the script declared.
+    for (std::size_t i = 0; i < m_params.size(); ++i) {
+        const MakerParam& param = m_params[i];
+        const std::string& label = i < m_paramNames.size() ? m_paramNames[i] : param.name;
         if (param.type == kTypeNumeric)
-            text += "\t\tSET_VAR_STRING(" + CppText_Literal(param.name) + "," + param.init + ");\n";
+            text += "\t\tSET_VAR_STRING(" + CppText_Literal(label) + "," + param.init + ");\n";
     }
     return text + "\t}\n";
 }

@@ -27,6 +27,7 @@ std::string Maker_ReturnTypeDecl(int32_t returnType) {
 void ScriptCppMaker::Reset() {
     m_outputs.clear();
     m_indicatorRefs.clear();
+    m_indicatorPeriods.clear();
     m_funMaker.Reset();
     m_varMaker.Reset();
     m_paramMaker.Reset();
@@ -53,8 +54,8 @@ void ScriptCppMaker::AddFunction(const std::string& className, const std::string
     m_funMaker.AddFunction(className, memberName);
 }
 
-void ScriptCppMaker::AddIndicatorRef(const std::string& key, const std::string& text) {
-    m_indicatorRefs.emplace(key, text);
+void ScriptCppMaker::AddIndicatorRef(const std::string& key, const std::string& text, int period) {
+    if (m_indicatorRefs.emplace(key, text).second) m_indicatorPeriods[key] = period;
 }
 
 void ScriptCppMaker::AddOutput(const std::string& cppText, const std::string& scriptText) {
@@ -108,7 +109,12 @@ std::string ScriptCppMaker::MakeOutputVar() const {
     for (const MakerOutput& output : m_outputs)
         text += "\t\ttime_Value_type_map[" + output.cppText + "].clear();\n";
     for (const auto& [key, name] : m_indicatorRefs) {
-        std::string ref = name + "@" + key;
+        // "name@reference", with "|period" after the name when the script names one.
+        const auto period = m_indicatorPeriods.find(key);
+        std::string ref = name;
+        if (period != m_indicatorPeriods.end() && period->second > 0)
+            ref += "|" + std::to_string(period->second);
+        ref += "@" + key;
         ref.erase(std::remove(ref.begin(), ref.end(), '"'), ref.end());
         text += "\t\tm_strIndicatorVec.push_back(" + CppText_Literal(ref) + ");\n";
     }

@@ -38,7 +38,8 @@ public:
     bool AddVarChecked(int32_t type, const std::string& name, const std::string& init, bool watch);
     void AddFunction(const std::string& className, const std::string& memberName);
     // Keeps the first text of a key.
-    void AddIndicatorRef(const std::string& key, const std::string& text);
+    // An indicator the formula imports under `key`; `period` in seconds, 0 for the formula's own.
+    void AddIndicatorRef(const std::string& key, const std::string& text, int period = 0);
     void AddOutput(const std::string& cppText, const std::string& scriptText);
 
     // The outputs as the script wrote them, in order of first appearance.
@@ -69,6 +70,7 @@ private:
 
     std::vector<MakerOutput> m_outputs;
     std::map<std::string, std::string> m_indicatorRefs;
+    std::map<std::string, int> m_indicatorPeriods;
     std::string m_formulaName;
     std::string m_displayName;
     std::string m_className;

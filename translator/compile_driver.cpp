@@ -161,7 +161,7 @@ bool CompileDriver::indicatorType(const KWsyntax_InParam& in, const std::string&
     if (declared == nullptr || typeCode(declared->m_strType) != kTypeIndicator) return false;
     runTranslation(in, script);
     for (const auto& [key, indicator] : m_header.GetIndicatorRefs()) {
-        if (Gbk_EqualNoCase(key, name)) {
+        if (Gbk_EqualNoCase(key, declared->m_strEmitName)) {
             text = indicator;
             return true;
         }

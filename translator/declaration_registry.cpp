@@ -33,6 +33,25 @@ bool IsCheckedType(int code) {
     }
 }
 
+// The member name of a declared name: the name itself, or for a name with GBK characters an
+// ASCII identifier made of its bytes, since the C++ compiler reads the generated text as UTF-8.
+std::string EmitName(const std::string& name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return name;
+    static const char kHex[] = "0123456789abcdef";
+    std::string emitted = "gbk_";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            emitted += c;
+        } else {
+            emitted += kHex[byte >> 4];
+            emitted += kHex[byte & 0xF];
+        }
+    }
+    return emitted;
+}
+
 const Declaration* FindIn(const std::vector<Declaration>& list, std::string_view name) {
     const auto found = std::find_if(list.begin(), list.end(),
                                     [&](const Declaration& entry) { return entry.m_strName == name; });
@@ -119,7 +138,7 @@ void DeclarationRegistry::registerDeclaration(int section, const ParseNode& node
     }
     Declaration declaration;
     declaration.m_strName = node.name;
-    declaration.m_strEmitName = node.name;
+    declaration.m_strEmitName = EmitName(node.name);
     declaration.m_strTypeAsWritten = node.typeWord;
     declaration.m_strType = englishTypeWord(node.typeWord);
     declaration.m_strInit = init;
@@ -128,7 +147,7 @@ void DeclarationRegistry::registerDeclaration(int section, const ParseNode& node
     if (typeCode == kTypeIndicator || m_sink == nullptr) return;
     if (section == kSectionParams) {
         m_sink->AddParam(typeCode, declaration.m_strEmitName, init);
-        m_sink->AddParamName(declaration.m_strEmitName);
+        m_sink->AddParamName(declaration.m_strName);
     } else {
         m_sink->AddVar(typeCode, declaration.m_strEmitName, init, true);
     }

@@ -1,6 +1,7 @@
 #include "translator/parser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "translator/cpp_text.h"
@@ -532,6 +533,8 @@ std::string Parser::ifStatement() {
         error(kErrNoStatement, {}, line());
         return {};
     }
+    // An empty then-part before Else is an empty statement in C++.
+    if (thenPart.empty()) thenPart = indent + ";\n";
     return prefix + conditionPart + thenPart + branches;
 }
 
@@ -556,7 +559,10 @@ std::string Parser::whileStatement() {
     const std::vector<std::string> body = statementList();
     m_inLoop = outerLoop;
     if (stopped()) return {};
-    return "while(" + cond->codeText + ")\n{\n" + Join(body) + "}\n";
+    if (cond->valueText.empty()) return "while(" + cond->codeText + ")\n{\n" + Join(body) + "}\n";
+    // A condition with statements of its own (a function call) runs them before every test.
+    return "while(true)\n{\n" + cond->codeText + "if(!(" + CppText_TabsToBlanks(cond->valueText) +
+           "))\nbreak;\n" + Join(body) + "}\n";
 }
 
 std::string Parser::forStatement() {
@@ -632,8 +638,13 @@ Parser::NodePtr Parser::binary(NodePtr left, int op, const std::string& opWord, 
         text = "Double_Compare(" + l + "," + r + "," + CompareName(op) + ")";
         break;
     case kTokIdentifier: {
-        const std::string member = newMemberName(opWord);
-        m_ctx.header.AddFunction(opWord, member);
+        // The class is the library's own spelling of the word, whatever case the script wrote.
+        FunctionEntry entry;
+        const std::string className =
+            m_ctx.library.findLibraryFunction(opWord, entry) && !entry.m_strName.empty() ? entry.m_strName
+                                                                                         : opWord;
+        const std::string member = newMemberName(className);
+        m_ctx.header.AddFunction(className, member);
         text = member + ".Calculate(" + l + "," + r + ")";
         break;
     }
@@ -791,6 +802,10 @@ Parser::NodePtr Parser::name() {
 
 Parser::NodePtr Parser::plainName(const std::string& written, const std::string& emitted, int type) {
     if (isTrueRangeWord(written)) return bareCall(written);
+    // The same words under the library's other names (真实波幅 for TrueRange).
+    if (FunctionEntry entry; !findDeclared(written) && m_ctx.library.findLibraryFunction(written, entry) &&
+                             isTrueRangeWord(entry.m_strName))
+        return bareCall(entry.m_strName);
     NodePtr node = newValue(2);
     node->name = written;
     node->typeCode = type;
@@ -817,6 +832,17 @@ bool Parser::wordLookup(const std::string& written, std::string& text) {
     }
     if (const Declaration* declaration = findDeclared(written)) {
         text = declaration->m_strEmitName;
+        return true;
+    }
+    // A plain library function named without parentheses is called without arguments; one that
+    // needs arguments cannot be.
+    FunctionEntry entry;
+    if (m_ctx.library.findLibraryFunction(written, entry) && entry.m_nType == 1) {
+        if (!entry.m_vecParams.empty()) {
+            error(kErrCallArguments, kArgumentCountDetail, line());
+            return false;
+        }
+        text = entry.m_strCallPrefix + entry.m_strName + "()";
         return true;
     }
     std::string constant;
@@ -865,6 +891,12 @@ Parser::NodePtr Parser::seriesAccess(const std::string& emitted, int type) {
         node->codeText = m_ctx.library.findLibraryFunction(emitted, entry)
                              ? entry.m_strCallPrefix + emitted + "(" + off + ")"
                              : std::string(*bar) + "(" + off + ")";
+        node->typeCode = kTypeNumeric;
+    } else if (FunctionEntry entry; !findDeclared(emitted) &&
+                                    m_ctx.library.findLibraryFunction(emitted, entry) && entry.m_nType == 1 &&
+                                    isSeriesType(entry.m_nReturnType)) {
+        // A bar series of the library (OpenInt, Date, Time) takes the offset as its argument.
+        node->codeText = entry.m_strCallPrefix + entry.m_strName + "(" + off + ")";
         node->typeCode = kTypeNumeric;
     } else {
         node->codeText = emitted + "[" + off + "]";
@@ -968,7 +1000,7 @@ Parser::NodePtr Parser::call(const std::string& written, const std::string& emit
 }
 
 Parser::NodePtr Parser::createIndicator(std::vector<NodePtr>& args) {
-    if (args.size() < 2) {
+    if (args.size() < 2 || args.size() > 3) {
         error(kErrCallArguments, kArgumentCountDetail, previousLine());
         return newValue(7);
     }
@@ -985,7 +1017,19 @@ Parser::NodePtr Parser::createIndicator(std::vector<NodePtr>& args) {
         error(kErrIllegalValue, name, previousLine());
         return newValue(7);
     }
-    m_ctx.header.AddIndicatorRef(reference.codeText, name);
+    // A third argument names the period in seconds; without it the import runs on the formula's
+    // own period.
+    int period = 0;
+    if (args.size() > 2) {
+        const ParseNode& seconds = *args[2];
+        if (seconds.code != kValueLiteral || seconds.typeCode != kTypeNumeric || !(seconds.number >= 1) ||
+            seconds.number > 31 * 86400 || seconds.number != std::floor(seconds.number)) {
+            error(kErrIllegalValue, seconds.codeText, previousLine());
+            return newValue(7);
+        }
+        period = static_cast<int>(seconds.number);
+    }
+    m_ctx.header.AddIndicatorRef(reference.codeText, name, period);
     return newValue(5);
 }
 

@@ -1,6 +1,7 @@
 #include "charts/kline/graph_paint.h"
 
 #include "charts/kline/paint_context.h"
+#include "strategy/policy_engine.h"
 #include "ui/font.h"
 
 using namespace Qt::StringLiterals;
@@ -153,6 +154,8 @@ void PaintValueCurves(GraphPainter& p, const ChartRect& client) {
 
 void StockGraph_Paint(CStockGraph& graph, QPainter& dc, const ChartRect& client,
                       const GraphPaintHooks& hooks) {
+    // The engine's data thread changes the bars and outputs under this lock.
+    const PmLockGuard lock(L"StockGraph_Paint");
     dc.save();
     GraphPainter painter(graph, dc);
     switch (graph.graphType) {

@@ -38,7 +38,7 @@ void MarkerBitmaps::Load(const std::string& folder) {
     }
 }
 
-bool MarkerBitmaps::Draw(QPainter& dc, int id, int offset, int x, int y) const {
+bool MarkerBitmaps::DrawMarkerBitmap(QPainter& dc, int id, int offset, int x, int y) const {
     const auto it = images_.find(id);
     if (it == images_.end()) return false;
     const QImage& image = it->second;

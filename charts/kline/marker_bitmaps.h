@@ -18,7 +18,7 @@ public:
 
     // Draws bitmap `id` centred on x: ids 1, 2 and 4 end `offset` above y, ids 0, 3 and 5 begin
     // `offset` below it, others are centred on y. False when the id has no bitmap.
-    bool Draw(QPainter& dc, int id, int offset, int x, int y) const;
+    bool DrawMarkerBitmap(QPainter& dc, int id, int offset, int x, int y) const;
 
     static const char* FileName(int id);
 

@@ -75,63 +75,66 @@ void GraphPainter::Candles(const std::vector<BarRecord>& bars, int area) {
     int to = 0;
     if (!DrawableSpan(g, area, bars.size(), from, to)) return;
     const double w = g.barWidth;
-    // Rising bars first, then falling ones, each pass batching its lines and bodies.
-    for (const bool rising : {true, false}) {
-        const ui::ColorRef color = rising ? c.m_up : c.m_dowm;
-        const ui::ColorRef pen = c.m_bMargin ? c.m_margin : color;
-        const bool solid = rising ? c.m_bUpSoild : c.m_bDownSoild;
+    const ValueMapper y = g.Mapper(area);
+    // One walk over the bars sorts the strokes into rising and falling ones; the rising ones
+    // are drawn first.
+    struct Strokes {
         std::vector<QLine> lines;
         std::vector<QRect> outlines;
         std::vector<QRect> fills;
         std::vector<QRect> margins;
-        Series_ForEachColumn(g, from, to, [&](int column, int first, int last) {
-            if (first == last) {
-                const BarRecord& bar = bars[first];
-                if ((bar.close >= bar.open) != rising) return;
-                const CandleGeometry k = Candle_Geometry(g.BarRight(first), w, g.ValueToY(area, bar.open),
-                                                         g.ValueToY(area, bar.close));
-                const int yHigh = g.ValueToY(area, bar.high);
-                const int yLow = g.ValueToY(area, bar.low);
-                // Each wick runs from its extreme to the nearer edge of the body.
-                const int upperEnd = g.invertedAxis ? k.bodyBottom - 1 : k.bodyTop;
-                const int lowerEnd = g.invertedAxis ? k.bodyTop : k.bodyBottom - 1;
-                lines.emplace_back(k.wickX, yHigh, k.wickX, upperEnd);
-                lines.emplace_back(k.wickX, yLow, k.wickX, lowerEnd);
-                const QRect body(k.bodyLeft, k.bodyTop, k.bodyRight - k.bodyLeft, k.bodyBottom - k.bodyTop);
-                if (k.bodyLeft == k.bodyRight) {
-                    lines.emplace_back(k.bodyLeft, k.bodyTop, k.bodyLeft, k.bodyBottom - 1);
-                    return;
-                }
-                if (solid && !c.m_bMargin)
-                    outlines.push_back(body);
-                else
-                    fills.push_back(body);
-                if (c.m_bMargin) margins.push_back(body);
+    };
+    Strokes sides[2]; // rising, falling
+    const bool solid[2] = {c.m_bUpSoild, c.m_bDownSoild};
+    Series_ForEachColumn(g, from, to, [&](int column, int first, int last) {
+        if (first == last) {
+            const BarRecord& bar = bars[first];
+            const int side = bar.close >= bar.open ? 0 : 1;
+            Strokes& out = sides[side];
+            const CandleGeometry k = Candle_Geometry(g.BarRight(first), w, y(bar.open), y(bar.close));
+            // Each wick runs from its extreme to the nearer edge of the body.
+            const int upperEnd = g.invertedAxis ? k.bodyBottom - 1 : k.bodyTop;
+            const int lowerEnd = g.invertedAxis ? k.bodyTop : k.bodyBottom - 1;
+            out.lines.emplace_back(k.wickX, y(bar.high), k.wickX, upperEnd);
+            out.lines.emplace_back(k.wickX, y(bar.low), k.wickX, lowerEnd);
+            const QRect body(k.bodyLeft, k.bodyTop, k.bodyRight - k.bodyLeft, k.bodyBottom - k.bodyTop);
+            if (k.bodyLeft == k.bodyRight) {
+                out.lines.emplace_back(k.bodyLeft, k.bodyTop, k.bodyLeft, k.bodyBottom - 1);
                 return;
             }
-            // Bars sharing this column: one stroke from the highest high to the lowest low,
-            // rising or falling by the first open and the last close.
-            if ((bars[last].close >= bars[first].open) != rising) return;
-            double high = bars[first].high;
-            double low = bars[first].low;
-            for (int i = first + 1; i <= last; ++i) {
-                // Copies: the packed record's fields cannot be bound to references.
-                const double barHigh = bars[i].high;
-                const double barLow = bars[i].low;
-                high = std::max(high, barHigh);
-                low = std::min(low, barLow);
-            }
-            lines.emplace_back(column, g.ValueToY(area, high), column, g.ValueToY(area, low));
-        });
-        SetPen(pen);
-        Lines(lines);
-        for (const QRect& r : fills)
+            if (solid[side] && !c.m_bMargin)
+                out.outlines.push_back(body);
+            else
+                out.fills.push_back(body);
+            if (c.m_bMargin) out.margins.push_back(body);
+            return;
+        }
+        // Bars sharing this column: one stroke from the highest high to the lowest low, rising or
+        // falling by the first open and the last close.
+        double high = bars[first].high;
+        double low = bars[first].low;
+        for (int i = first + 1; i <= last; ++i) {
+            // Copies: the packed record's fields cannot be bound to references.
+            const double barHigh = bars[i].high;
+            const double barLow = bars[i].low;
+            high = std::max(high, barHigh);
+            low = std::min(low, barLow);
+        }
+        const int side = bars[last].close >= bars[first].open ? 0 : 1;
+        sides[side].lines.emplace_back(column, y(high), column, y(low));
+    });
+    for (const int side : {0, 1}) {
+        const ui::ColorRef color = side == 0 ? c.m_up : c.m_dowm;
+        const Strokes& out = sides[side];
+        SetPen(c.m_bMargin ? c.m_margin : color);
+        Lines(out.lines);
+        for (const QRect& r : out.fills)
             dc.fillRect(r, ui::Color_FromRef(color));
         SetPen(color);
-        for (const QRect& r : outlines)
+        for (const QRect& r : out.outlines)
             dc.drawRect(r.adjusted(0, 0, -1, -1));
         SetPen(c.m_margin);
-        for (const QRect& r : margins)
+        for (const QRect& r : out.margins)
             dc.drawRect(r.adjusted(0, 0, -1, -1));
     }
 }
@@ -140,23 +143,24 @@ void GraphPainter::CloseLine(const std::vector<BarRecord>& bars, int area) {
     int from = 0;
     int to = 0;
     if (!DrawableSpan(g, area, bars.size(), from, to)) return;
+    const ValueMapper yOf = g.Mapper(area);
     if (g.firstVisible > 0) from = g.firstVisible - 1;
     std::vector<QLine> lines;
     QPoint previous;
     bool hasPrevious = false;
     Series_ForEachColumn(g, from, to, [&](int, int first, int last) {
         const int x = Chart_ToPixel(g.BarRight(first));
-        int yMin = g.ValueToY(area, bars[first].close);
+        int yMin = yOf(bars[first].close);
         int yMax = yMin;
         for (int i = first + 1; i <= last; ++i) {
-            const int y = g.ValueToY(area, bars[i].close);
+            const int y = yOf(bars[i].close);
             yMin = std::min(yMin, y);
             yMax = std::max(yMax, y);
         }
-        const QPoint start(x, g.ValueToY(area, bars[first].close));
+        const QPoint start(x, yOf(bars[first].close));
         if (hasPrevious) lines.emplace_back(previous, start);
         if (yMin != yMax) lines.emplace_back(x, yMin, x, yMax);
-        previous = QPoint(x, g.ValueToY(area, bars[last].close));
+        previous = QPoint(x, yOf(bars[last].close));
         hasPrevious = true;
     });
     SetPen(c.m_tick);
@@ -168,6 +172,7 @@ void GraphPainter::ValueLine(const IndicatorInfo& info, const IndicatorOutput& o
     int from = 0;
     int to = 0;
     if (!DrawableSpan(g, area, points.size(), from, to)) return;
+    const ValueMapper yOf = g.Mapper(area);
     const double w = g.barWidth;
     auto xOf = [&](int i) { return Chart_ToPixel(std::trunc(g.BarRight(i)) - 0.5 * w); };
     // Points that fall in one pixel column draw as one vertical run from their lowest to their
@@ -198,7 +203,7 @@ void GraphPainter::ValueLine(const IndicatorInfo& info, const IndicatorOutput& o
             continue;
         }
         const int x = xOf(i);
-        const int y = g.ValueToY(area, v);
+        const int y = yOf(v);
         if (open && x == column) {
             lastY = y;
             minY = std::min(minY, y);
@@ -218,7 +223,7 @@ void GraphPainter::ValueLine(const IndicatorInfo& info, const IndicatorOutput& o
     const QColor dot = ui::Color_FromRef(c.m_selectPointDot);
     for (int i = (from + every - 1) / every * every; i <= to; i += every) {
         if (std::isnan(points[i].value)) continue;
-        const int y = g.ValueToY(area, points[i].value);
+        const int y = yOf(points[i].value);
         if (y >= 1 && y <= 1999) dc.fillRect(QRect(xOf(i) - 2, y - 2, 5, 5), dot);
     }
 }
@@ -228,9 +233,10 @@ void GraphPainter::Sticks(const IndicatorOutput& out, int area) {
     int from = 0;
     int to = 0;
     if (!DrawableSpan(g, area, points.size(), from, to)) return;
+    const ValueMapper yOf = g.Mapper(area);
     const ChartRect& r = *g.Area(area);
     auto clampY = [&](int y) { return std::clamp(y, r.top, std::max(r.top, r.bottom - 2)); };
-    const int zero = clampY(g.ValueToY(area, 0));
+    const int zero = clampY(yOf(0));
     // One colour for the output, or each point's own: batch by colour.
     std::vector<std::pair<ui::ColorRef, QLine>> sticks;
     Series_ForEachColumn(g, from, to, [&](int, int first, int last) {
@@ -239,7 +245,7 @@ void GraphPainter::Sticks(const IndicatorOutput& out, int area) {
         int lastValid = -1;
         for (int i = first; i <= last; ++i) {
             if (std::isnan(points[i].value)) continue;
-            const int y = clampY(g.ValueToY(area, points[i].value));
+            const int y = clampY(yOf(points[i].value));
             yMin = std::min(yMin, y);
             yMax = std::max(yMax, y);
             lastValid = i;
@@ -268,6 +274,7 @@ void GraphPainter::VolumeBars(const IndicatorOutput& out, int area, const std::v
     int from = 0;
     int to = 0;
     if (!DrawableSpan(g, area, points.size(), from, to)) return;
+    const ValueMapper yOf = g.Mapper(area);
     const ChartRect& r = *g.Area(area);
     const bool matched = bars != nullptr && bars->size() == points.size();
     const double w = g.barWidth;
@@ -285,7 +292,7 @@ void GraphPainter::VolumeBars(const IndicatorOutput& out, int area, const std::v
         const double x = g.BarRight(top);
         const int left = Chart_ToPixel(x - 0.9 * w);
         const int right = Chart_ToPixel(x - 0.1 * w);
-        const int y = g.ValueToY(area, points[top].value);
+        const int y = yOf(points[top].value);
         const int y0 = g.invertedAxis ? r.top : y;
         const int y1 = g.invertedAxis ? y : r.bottom;
         if (!matched) {
@@ -320,6 +327,7 @@ void GraphPainter::Markers(const PerBarList& points, int area) {
     int from = 0;
     int to = 0;
     if (!DrawableSpan(g, area, points.size(), from, to)) return;
+    const ValueMapper yOf = g.Mapper(area);
     const MarkerBitmaps& bitmaps = MarkerBitmaps::Installed();
     int lastX = 0;
     int lastY = 0;
@@ -328,10 +336,10 @@ void GraphPainter::Markers(const PerBarList& points, int area) {
         const PlotPoint& p = points[i];
         if (p.type == -1 || std::isnan(p.value)) continue;
         const int x = Chart_ToPixel(std::trunc(g.BarRight(i)) - 0.5 * g.barWidth);
-        const int y = g.ValueToY(area, p.value);
+        const int y = yOf(p.value);
         // A marker on the very spot of the previous one would draw the same pixels.
         if (x == lastX && y == lastY && p.type == lastId) continue;
-        bitmaps.Draw(dc, p.type, 0, x, y);
+        bitmaps.DrawMarkerBitmap(dc, p.type, 0, x, y);
         lastX = x;
         lastY = y;
         lastId = p.type;
@@ -381,7 +389,7 @@ void GraphPainter::TradeSignals(const std::vector<FormulaFill>& fills, const std
             const int stacked = 16 * (atHigh ? above++ : below++);
             const bool up = atHigh != g.invertedAxis;
             const int markerId = g.invertedAxis ? (id == 2 ? 3 : id == 1 ? 0 : id == 3 ? 2 : 1) : id;
-            bitmaps.Draw(dc, markerId, 5, x, up ? y - stacked : y + stacked);
+            bitmaps.DrawMarkerBitmap(dc, markerId, 5, x, up ? y - stacked : y + stacked);
         }
     }
 }

@@ -26,10 +26,18 @@ inline int Series_Column(const CStockGraph& g, int i) {
 // last) for each. Wider than a pixel every bar is a run of its own; narrower, the bars of a
 // column merge, so a frame costs what its columns cost however many bars they hold.
 template <class Run> void Series_ForEachColumn(const CStockGraph& g, int from, int to, Run run) {
+    const double w = g.barWidth;
     int i = from;
     while (i <= to) {
         const int column = Series_Column(g, i);
         int j = i;
+        if (w < 1) {
+            // Jump close to the column's last bar, then settle on it exactly.
+            const double rest = (column + 1 - (g.BarRight(i) - 0.5 * w)) / w;
+            j = std::clamp(i + static_cast<int>(std::min(rest, 1e9)) - 1, i, to);
+            while (j > i && Series_Column(g, j) != column)
+                --j;
+        }
         while (j < to && Series_Column(g, j + 1) == column)
             ++j;
         run(column, i, j);

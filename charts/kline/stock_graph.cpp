@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/debug_output.h"
+#include "strategy/policy_engine.h"
 
 namespace {
 
@@ -27,11 +28,6 @@ void Accumulate(ValueRange& range, double high, double low) {
 }
 
 } // namespace
-
-int Chart_ToPixel(double value) {
-    if (std::isnan(value)) return 0;
-    return static_cast<int>(std::clamp(value, -1.0e7, 1.0e7));
-}
 
 CStockGraph::CStockGraph() {
     platform::DebugOutput("构造图形控件");
@@ -264,12 +260,17 @@ int CStockGraph::BarAtX(int x) const {
     return lastVisible - static_cast<int>(std::floor((mainArea.right - x - rightBlank) / barWidth));
 }
 
-int CStockGraph::ValueToY(int area, double value) const {
+ValueMapper CStockGraph::Mapper(int area) const {
     const ChartRect* rect = Area(area);
     const ValueRange* range = Range(area);
-    if (rect == nullptr || range == nullptr || !range->Drawable()) return 0;
-    const double offset = (range->max - value) * rect->Height() / (range->max - range->min);
-    return Chart_ToPixel(invertedAxis ? rect->bottom - offset : offset + rect->top);
+    ValueMapper map; // without a range every value maps to 0
+    if (rect == nullptr || range == nullptr || !range->Drawable()) return map;
+    map.max = range->max;
+    map.span = range->max - range->min;
+    map.height = rect->Height();
+    map.inverted = invertedAxis;
+    map.origin = invertedAxis ? rect->bottom : rect->top;
+    return map;
 }
 
 double CStockGraph::ValueAtY(int area, int y) const {
@@ -285,6 +286,7 @@ ChartPoint CStockGraph::PriceToPoint(double price, int bar) const {
 }
 
 ChartPoint CStockGraph::TimePriceToPoint(double time, double price) const {
+    const PmLockGuard lock(L"CStockGraph::TimePriceToPoint");
     if (toolData == nullptr || klineIndicators.empty()) return {};
     const std::vector<BarRecord>* bars = KlineBars(klineIndicators, true);
     if (bars == nullptr || bars->empty()) return {};
@@ -343,6 +345,7 @@ void CStockGraph::MoveCursorBy(int n) {
 }
 
 void CStockGraph::MoveCursorToBar(int bar) {
+    const PmLockGuard lock(L"CStockGraph::MoveCursorToBar");
     for (const IndicatorInfo* info : klineIndicators) {
         if (info == nullptr || AreaOf(*info) != 0) continue;
         for (int o = 0; o < OutputCount(*info); ++o) {
@@ -365,6 +368,7 @@ void CStockGraph::MoveCursorToBar(int bar) {
 }
 
 void CStockGraph::Zoom(bool zoomIn) {
+    const PmLockGuard lock(L"CStockGraph::Zoom");
     followLatest = false;
     const double oldWidth = barWidth;
     if (zoomIn && barWidth < 50)
@@ -472,6 +476,7 @@ bool CStockGraph::HitTestAreaBorder(int x, int y) {
 }
 
 bool CStockGraph::HitTestCurve(int x, int y) {
+    const PmLockGuard lock(L"CStockGraph::HitTestCurve");
     if (ranges.empty()) return false;
     const int f = lastVisible -
                   static_cast<int>(std::floor((mainArea.right - x - rightBlank - 0.5 * barWidth) / barWidth));

@@ -5,9 +5,12 @@
 // the pointer state, with the pure steps that compute them and map data to pixels. Painting is
 // graph_paint.h; the window and its gestures build on both.
 //
-// The indicators' data belong to the strategy engine, which changes them on its data thread:
-// the model's steps and the painting read them, so callers run them under the engine's lock.
+// The indicators' data belong to the strategy engine, which changes them on its data thread
+// under the engine lock. The painting and the operations a gesture calls (zoom, cursor keys,
+// curve hit test, tool anchors) take that lock; a caller of the range steps alone holds it.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +21,13 @@
 #include "charts/kline/quotation.h"
 #include "refdata/reference_records.h"
 #include "strategy/policy_info.h"
+
+// A pixel coordinate from a computed one: truncated towards zero, NaN and overflow kept in
+// range, so that no data value can make a drawing step misbehave.
+inline int Chart_ToPixel(double value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<int>(std::clamp(value, -1.0e7, 1.0e7));
+}
 
 struct ToolData; // the chart's drawing tools, signals and text remarks
 
@@ -53,6 +63,19 @@ struct ValueRange {
     double max = kResetMax;
     double min = kResetMin;
     bool Drawable() const { return min < max; }
+};
+
+// y of the values of one area, as ValueToY maps them, with the area looked up once.
+struct ValueMapper {
+    double max = 0;
+    double span = 1;
+    double height = 0;
+    double origin = 0; // the area's top, or its bottom with the inverted axis
+    bool inverted = false;
+    int operator()(double value) const {
+        const double offset = (max - value) * height / span;
+        return Chart_ToPixel(inverted ? origin - offset : offset + origin);
+    }
 };
 
 // Indicators bound to another contract than the chart's.
@@ -175,8 +198,9 @@ public:
     double BarRight(int i) const { return mainArea.right - rightBlank - (lastVisible - i) * barWidth; }
     // The bar whose cell holds x.
     int BarAtX(int x) const;
-    // y of a value in an area by its range (inverted with the axis).
-    int ValueToY(int area, double value) const;
+    // y of a value in an area by its range (inverted with the axis); 0 without a range.
+    int ValueToY(int area, double value) const { return Mapper(area)(value); }
+    ValueMapper Mapper(int area) const;
     // The value at y in an area; the inverse of ValueToY.
     double ValueAtY(int area, int y) const;
     double PriceAtY(int y) const { return ValueAtY(0, y); }
@@ -219,7 +243,3 @@ private:
     void AccumulateRanges(const std::vector<IndicatorInfo*>& list, bool closesOnly);
     void WidenRanges();
 };
-
-// A pixel coordinate from a computed one: truncated towards zero, NaN and overflow kept in
-// range, so that no data value can make a drawing step misbehave.
-int Chart_ToPixel(double value);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The formula runtime as generated formula code includes it: the class family and its macros, the
-// script types and series helpers, and the seven plug-in exports. Self-contained: a plug-in is
-// built from the installed copy of these headers with nothing else on the include path.
+// script types and series helpers, the plain library functions and the seven plug-in exports. Self-contained:
+// a plug-in is built from the installed copy of these headers with nothing else on the include path.
 
 #include <math.h>
 #include <stddef.h>
@@ -10,5 +10,6 @@
 #include <string.h>
 
 #include "formula_base.h"
+#include "formula_library.h"
 #include "plugin_exports.h"
 #include "script_types.h"

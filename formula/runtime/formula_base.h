@@ -132,6 +132,68 @@ public:
     void CheckDailyCloseOut();
     void WriteFormulaLog(std::string_view text) const;
 
+    // Words of the script language that read the formula's data or act for it (the plain library
+    // functions generated code calls by their script names; formula_script_words.h).
+    double OpenInt(double offset = 0) const { return Data(0).OpenInt(offset); }
+    double Date(double offset = 0) const;
+    double Time(double offset = 0) const { return Data(0).BarTime(offset); }
+    double Year() const;
+    double Month() const;
+    double Day() const;
+    double Hour() const;
+    double Minute() const;
+    double Second() const;
+    double Weekday() const;
+    double CurrentDate() const;
+    double CurrentTime() const;
+    std::string TimeToString(double time, double format) const;
+    double Q_AskPrice() const { return Data(0).latest.askPrice; }
+    double Q_BidPrice() const { return Data(0).latest.bidPrice; }
+    double Q_AskVol() const { return Data(0).latest.askVolume; }
+    double Q_BidVol() const { return Data(0).latest.bidVolume; }
+    double Q_Last() const { return Data(0).latest.close; }
+    double Q_LastVol() const { return Data(0).latest.volume; }
+    double Q_OpenInt() const { return Data(0).latest.openInterest; }
+    std::string Symbol() const { return Data(0).code; }
+    std::string SymbolName() const { return Data(0).instrument.displayName; }
+    double BarInterval() const { return Data(0).kind; }
+    double MinMove() const { return Data(0).instrument.minChange; }
+    double BigPointValue() const;
+    double MarginRatio() const { return Data(0).instrument.marginRatio; }
+    void Alert(std::string_view text);
+    void UnPlot(std::string_view name);
+    double A_FreeMargin() const { return m_availableFunds; }
+    double A_PreviousEquity() const { return m_initialFunds; }
+    double A_CurrentEquity() const { return TradeInfo(15); }
+    double A_TotalPosition() const { return TradeInfo(2); }
+    double A_BuyPosition() const { return TradeInfo(13); }
+    double A_SellPosition() const { return TradeInfo(14); }
+    double A_TodayBuyPosition() const { return TradeInfo(3); }
+    double A_TodaySellPosition() const { return TradeInfo(4); }
+    double A_BuyAvgPrice() const { return TradeInfo(16); }
+    double A_SellAvgPrice() const { return TradeInfo(18); }
+    double A_BuyProfitLoss() const { return TradeInfo(17); }
+    double A_SellProfitLoss() const { return TradeInfo(19); }
+    double Portfolio_UsedMargin() const;
+    double Buy(double lots, double price);
+    double Sell(double lots, double price);
+    double SellShort(double lots, double price);
+    double BuyToCover(double lots, double price);
+    double StopLoss(double points);
+    double ProfitTarget(double points);
+    double ExitOnClose();
+    double CurrentContracts() const { return m_logicPositionLongCount + m_logicPositionShortCount; }
+    double EntryPrice() const;
+    double BarsSinceEntry() const;
+    double PositionProfit() const;
+    double NetProfit() const { return m_ledger.grossProfit + m_ledger.grossLoss; }
+    double GrossProfit() const { return m_ledger.grossProfit; }
+    double GrossLoss() const { return m_ledger.grossLoss; }
+    double TotalTrades() const { return m_ledger.trades; }
+    double NumWinTrades() const { return m_ledger.wins; }
+    double NumLosTrades() const { return m_ledger.losses; }
+    double PercentProfit() const { return m_ledger.trades ? 100.0 * m_ledger.wins / m_ledger.trades : 0.0; }
+
     // The base clear: bars of the own records, outputs, fills and positions emptied; names,
     // parameters, bindings and settings stay.
     void BaseClear();
@@ -144,6 +206,10 @@ protected:
 private:
     int BookInnerFill(int type, int quantity, double price, bool timeGated);
     void CloseOutPositions();
+    bool CloseOutDue(const TimeWindow& window, std::int64_t& lastDay) const;
+    double TradeInfo(int selector) const;
+    double StrategyOrder(int direction, double lots, double price);
+    double Multiplier() const;
     std::vector<PlotPoint>& LineOutput(std::string_view name);
 
     // The line outputs a pass writes, in the order it wrote them last time, so that the next pass
@@ -156,6 +222,26 @@ private:
     std::vector<PlotSlot> m_plotSlots;
     const PlotSeries* m_plotSlotsTable = nullptr;
     std::size_t m_plotCursor = 0;
+
+    // What the order words booked: closed trades, the bar of the last entry, and the order
+    // directions placed on the current bar (the passes that repeat a live bar do not place them
+    // again).
+    struct StrategyLedger {
+        double grossProfit = 0.0;
+        double grossLoss = 0.0;
+        int trades = 0;
+        int wins = 0;
+        int losses = 0;
+        int entryBar = -1;
+        double orderBarTime = -1.0;
+        unsigned orderDirections = 0;
+    };
+    StrategyLedger m_ledger;
+    // The day (local midnight) of the last daily close-out, and of the end-of-day one.
+    std::int64_t m_closeOutDay = -1;
+    std::int64_t m_endOfDayDay = -1;
+    std::string m_lastAlert; // the last alert and its bar, said once per bar
+    double m_lastAlertTime = -1.0;
 };
 
 // Base of indicator and strategy classes, the only classes a plug-in's CreateFormula builds.
@@ -235,4 +321,5 @@ template <class Series, class Value> void Series_InsertAuto(Series& series, cons
         series.push_back(typename Series::value_type(series.back()));
 }
 
+#include "formula_script_words.h"
 #include "formula_services.h"

@@ -157,17 +157,39 @@ inline int FormulaBase::BookInnerFill(int type, int quantity, double price, bool
     return booked;
 }
 
+// A close-out is due once per day, on the first pass whose latest quote lies inside its window. A
+// window that starts after it ends (a close-out after 15:00) runs to midnight; a window given in
+// whole times (the end-of-day close-out of one date) is due once.
+inline bool FormulaBase::CloseOutDue(const TimeWindow& window, std::int64_t& lastDay) const {
+    if (window.on != 1) return false;
+    const double now = Data(0).latest.time;
+    constexpr std::int64_t kDay = 86400;
+    std::int64_t day = 0;
+    if (window.start >= kDay || window.end >= kDay) {
+        if (!(now >= static_cast<double>(window.start) && now <= static_cast<double>(window.end)))
+            return false;
+    } else {
+        const std::int64_t t = FormulaTime_SecondsOfDay(now);
+        if (t < window.start || (window.start <= window.end && t > window.end)) return false;
+        std::tm tm{};
+        if (!FormulaTime_Local(now, tm)) return false;
+        day = (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+    }
+    if (day == lastDay) return false;
+    lastDay = day;
+    return true;
+}
+
 inline void FormulaBase::CheckDailyCloseOut() {
     const FormulaTradeSettings& settings = m_tradeSettings;
     if (settings.closeOut.on != 1 && settings.endOfDay.on != 1)
         return; // the common case: no local-time conversion on every pass
-    const std::int64_t t = FormulaTime_SecondsOfDay(Data(0).latest.time);
     const char* format = nullptr;
     // "策略内部 每日清仓" and "策略内部 结束日清仓", then the two positions.
-    if (settings.closeOut.on == 1 && FormulaTime_InWindow(settings.closeOut, t))
+    if (CloseOutDue(settings.closeOut, m_closeOutDay))
         format = "\xb2\xdf\xc2\xd4\xc4\xda\xb2\xbf \xc3\xbf\xc8\xd5\xc7\xe5\xb2\xd6"
                  "  m_logicPositionLongCount=%d,m_logicPositionShortCount=%d   \r\n";
-    else if (settings.endOfDay.on == 1 && FormulaTime_InWindow(settings.endOfDay, t))
+    else if (CloseOutDue(settings.endOfDay, m_endOfDayDay))
         format = "\xb2\xdf\xc2\xd4\xc4\xda\xb2\xbf \xbd\xe1\xca\xf8\xc8\xd5\xc7\xe5\xb2\xd6"
                  "  m_logicPositionLongCount=%d,m_logicPositionShortCount=%d   \r\n";
     else
@@ -216,6 +238,10 @@ inline void FormulaBase::BaseClear() {
     m_longAvgPrice = m_shortAvgPrice = 0.0;
     m_fills.clear();
     m_perBarList.clear();
+    m_ledger = StrategyLedger();
+    m_closeOutDay = m_endOfDayDay = -1;
+    m_lastAlertTime = -1.0;
+    m_lastAlert.clear();
 }
 
 inline void FormulaTemplate::Execute() {

@@ -212,3 +212,5 @@ public:
     double m_value = 0.0;
     XAverage m_average;
 };
+
+#include "series_functions.h"

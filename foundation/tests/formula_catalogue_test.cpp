@@ -208,7 +208,9 @@ TEST_F(FormulaCatalogueTest, LibraryIndicatorsCannotBeDeleted) {
     EXPECT_TRUE(Fun_DelFormula(L"Avgline", kAccount));
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "指标不存在或者系统指标不允许删除");
-    EXPECT_EQ(QueryRows(kLibraryDb, "select count(*) from Function"), std::vector<std::string>{"8"});
+    // The eight standard indicators are all still there.
+    EXPECT_EQ(QueryRows(kLibraryDb, "select count(*) from Function where type=3"),
+              std::vector<std::string>{"8"});
     AddUserRow("Lib", "Lib", 1, 1); // a row of another kind stays
     EXPECT_TRUE(Fun_DelFormula(L"Lib", kAccount));
     EXPECT_EQ(QueryRows(kUserDb, "select count(*) from Function"), std::vector<std::string>{"1"});

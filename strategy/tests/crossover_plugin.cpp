@@ -1,37 +1,18 @@
 #include "strategy/tests/crossover_plugin.h"
 
-#include <sqlite3.h>
-
 #include <filesystem>
 
 #include "platform/program_dir.h"
 #include "platform/tests/temp_dir.h"
+#include "platform/text_codec.h"
 #include "translator/scriptweld.h"
 #include "translator/tests/plugin_build.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool AddLibraryRows(const fs::path& library, std::string& error) {
-    sqlite3* db = nullptr;
-    const bool opened = sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    char* message = nullptr;
-    const std::string sql =
-        platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/strategy/tests/crossover_library.sql");
-    const bool done = opened && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
-    if (!done) error = library.string() + ": " + (message ? message : sqlite3_errmsg(db));
-    sqlite3_free(message);
-    sqlite3_close(db);
-    return done;
-}
-
-} // namespace
-
 std::string CrossoverPlugin_Build(std::string& error) {
     const fs::path program = platform::ProgramDir();
     const fs::path formula = program / "system/formula";
-    if (!AddLibraryRows(formula / "lib/formula.db", error)) return "";
     std::error_code ec;
     fs::copy(std::string(SUITE_OUT_DIR) + "/system/formula/include", formula / "include",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
@@ -45,8 +26,9 @@ std::string CrossoverPlugin_Build(std::string& error) {
 
     // As the strategy generator fills it: a formula of return type 4 for engine version V1.1.
     KWsyntax_InParam in;
-    in.m_strScript =
-        platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/strategy/tests/scripts/crossover.txt");
+    // The script file is UTF-8; the editor hands the translator GBK text.
+    in.m_strScript = platform::Utf8ToGbk(
+        platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/strategy/tests/scripts/crossover.txt"));
     in.m_strClassName = in.m_strFormulaName = in.m_strDisplayName = kCrossoverClass;
     in.m_strEngineVer = "V1.1";
     KWsyntax_OutParam out;

@@ -1,8 +1,10 @@
 #include <sys/stat.h>
 
 #include "engine_fixture.h"
+#include "foundation/time_helpers.h"
 #include "marketstore/kline_store.h"
 #include "marketstore/tick_store.h"
+#include "trading/trading_core.h"
 
 namespace engine_test {
 namespace {
@@ -273,13 +275,49 @@ TEST_F(EngineTest, OrderSettingsAndWindowsReachTheStrategy) {
     EXPECT_EQ(trade.allowed.on, 1);
     EXPECT_EQ(trade.allowed.end, 54000);
     EXPECT_EQ(trade.closeOut.start, 53700);
+    EXPECT_EQ(trade.closeOut.end, 54000);
     EXPECT_EQ(trade.excluded1.on, 0); // its switch is off
+    Pm_Unlock(L"test");
+    // A close-out after 15:00 runs to midnight; the end-of-day one stays on its own date.
+    const std::int64_t day = Fun_GetDayStart(1712700000);
+    settings.sellTime = 82500;
+    settings.isCloseEndDay = true;
+    settings.endCloseTime = day + 82500;
+    Pm_SetPolicyAutoFilterTime(0xF000, 0, settings);
+    Pm_Lock(L"test");
+    const FormulaTradeSettings& night = Pm_FindEntry(0xF000, 0)->formula->m_tradeSettings;
+    EXPECT_EQ(night.closeOut.start, 82500);
+    EXPECT_EQ(night.closeOut.end, 86399);
+    EXPECT_EQ(night.endOfDay.start, day + 82500);
+    EXPECT_EQ(night.endOfDay.end, day + 86399);
     Pm_Unlock(L"test");
     settings.emBuyType = 1;
     Pm_SetPolicyAutoFilterTime(0xF000, 0, settings);
     Pm_Lock(L"test");
     EXPECT_EQ(Pm_FindEntry(0xF000, 0)->formula->m_tradeSettings.nBuyNum, 0);
     Pm_Unlock(L"test");
+}
+
+// The order path's trading and filter windows wrap past midnight, so night-session orders pass.
+TEST(AutoTradeTimeTest, WindowsThatStartAfterTheyEndRunPastMidnight) {
+    AutoTradeModel model;
+    model.isSetTradeTime = true;
+    model.tradeTime1 = 21 * 3600;
+    model.tradeTime2 = 2 * 3600 + 1800;
+    model.isSetFilterTime1 = true;
+    model.filterTime1 = 23 * 3600 + 1800;
+    model.filterTime2 = 1800;
+    const std::int64_t day = Fun_GetDayStart(1712700000);
+    struct Case {
+        int hour, minute;
+        bool passes;
+    };
+    for (const Case& c : {Case{21, 30, true}, Case{23, 0, true}, Case{23, 45, false}, Case{0, 15, false},
+                          Case{1, 0, true}, Case{2, 30, true}, Case{2, 31, false}, Case{10, 0, false}}) {
+        BarRecord bar{};
+        bar.time = static_cast<double>(day + c.hour * 3600 + c.minute * 60);
+        EXPECT_EQ(Trade_CheckAutoTradeTime(model, bar, 3500, 1, 3, 1), c.passes) << c.hour << ":" << c.minute;
+    }
 }
 
 } // namespace

@@ -103,4 +103,21 @@ TEST_F(ImportTest, AnImportThatCannotLoadIsLeftOut) {
     EXPECT_TRUE(std::isnan(Pm_GetImportValue("x@Close", 0, 7)));
 }
 
+// An import whose text gives no period runs on the period its formula is bound to.
+TEST_F(ImportTest, AnImportWithoutAPeriodTakesTheFormulasOwn) {
+    namespace fs = std::filesystem;
+    fs::copy_file(std::string(STRATEGY_TEST_PLUGINS) + "/ProbeImportsOwnPeriod.so",
+                  ProgramTree().File("system/formula/test/ProbeImportsOwnPeriod.so"),
+                  fs::copy_options::overwrite_existing);
+    const int position =
+        Pm_CreateIndicator(2, 0x4000, -1, "system/formula/test/ProbeImportsOwnPeriod.so", "");
+    ASSERT_EQ(position, 0);
+    Pm_ModifyIndicator(0x4000, position, 300, 3, 1e8, "rb2405");
+    const std::vector<int> imports = Pm_LivePositions(kImportViewKey);
+    ASSERT_EQ(imports.size(), 1u);
+    const IndicatorInfo* info = Pm_GetIndicatorInfo(kImportViewKey, imports[0]);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->valCycle, 300) << "bound to the formula's period, not to the ticks";
+}
+
 } // namespace

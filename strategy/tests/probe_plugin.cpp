@@ -1,7 +1,8 @@
 // A formula plug-in for the engine's tests: the runtime's probe formula, with the engine version
 // PROBE_VERSION, counting its Execute calls in its keyed table ("executions"), and without the
 // SetFormlaVar export when PROBE_NO_SETVAR is defined. With PROBE_IMPORTS it imports the minute
-// bars as "k" and keeps the newest close they answer in its keyed table ("importClose").
+// bars as "k" (at the period PROBE_IMPORT_PERIOD, 60 when not given) and keeps the newest close
+// they answer in its keyed table ("importClose").
 
 #include "formula/runtime/plugin_exports.h"
 #include "formula/runtime/tests/probe_formula.h"
@@ -10,7 +11,10 @@ FORMULA_EXPORT FormulaBase* CreateFormula(FormulaHostContext* host) {
     FormulaBase* formula = FormulaPlugin_Create<ProbeFormula>(host);
     if (formula) formula->m_strCompileEngineVer = PROBE_VERSION;
 #ifdef PROBE_IMPORTS
-    if (formula) formula->m_strDescription = "K\xcf\xdf|60|k|"; // "K线" in GBK
+#ifndef PROBE_IMPORT_PERIOD
+#define PROBE_IMPORT_PERIOD "60"
+#endif
+    if (formula) formula->m_strDescription = "K\xcf\xdf|" PROBE_IMPORT_PERIOD "|k|"; // "K线" in GBK
 #endif
     return formula;
 }

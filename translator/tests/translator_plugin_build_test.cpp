@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,27 +18,12 @@
 using namespace backend_test;
 using testing::HasSubstr;
 using testing::Not;
-namespace fs = std::filesystem;
 
 namespace {
 
-// A program folder of its own for the builds: the installed runtime headers and build templates.
-class BuildFolder {
+// A program folder of its own for the builds, with the user-function files the editor keeps.
+class BuildFolder : public PluginBuildFolder {
 public:
-    BuildFolder() {
-        std::random_device random;
-        root_ = fs::temp_directory_path() /
-                ("translator-build-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(formula() / "functions");
-        fs::copy(std::string(SUITE_OUT_DIR) + "/system/formula/include", formula() / "include",
-                 fs::copy_options::recursive);
-    }
-    ~BuildFolder() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    fs::path formula() const { return root_ / "system/formula"; }
-
     // Appends a translated function to the user-function files, as the editor does.
     void AddFunction(const KWsyntax_OutParam& function) const {
         WriteFile((formula() / "include/userformula.h").string(),
@@ -52,15 +36,9 @@ public:
     // `exitCode`.
     std::string Build(const std::string& className, const KWsyntax_OutParam& formulaTexts,
                       int& exitCode) const {
-        return PluginBuild_Run(root_, formula(), className, formulaTexts.m_strHeader,
+        return PluginBuild_Run(root(), formula(), className, formulaTexts.m_strHeader,
                                formulaTexts.m_strSource, exitCode);
     }
-    std::string PluginPath(const std::string& className) const {
-        return (formula() / "standard" / (className + ".so")).string();
-    }
-
-private:
-    fs::path root_;
 };
 
 std::string StandardPlugin(const std::string& name) {
@@ -109,7 +87,7 @@ KWsyntax_OutParam Translate(const KWsyntax_InParam& in) {
 
 TEST(TranslatorPluginBuild, MovingAverageCrossoverEqualsTheStandardIndicators) {
     BuildFolder folder;
-    folder.AddFunction(Translate(Input(Script("crossover_function.txt"), "CrossOver", 1, 1)));
+    folder.AddFunction(Translate(Input(Script("crossover_function.txt"), "CrossAbove", 1, 1)));
     int exitCode = -1;
     const std::string output =
         folder.Build("MaCross", Translate(Input(Script("ma_cross.txt"), "MaCross")), exitCode);
@@ -185,7 +163,7 @@ void RecordDebugLine(debugCallBackInfo* info) {
 
 TEST(TranslatorPluginBuild, DebugModeBuildCallsTheDebugCallbackPerStatement) {
     BuildFolder folder;
-    folder.AddFunction(Translate(Input(Script("crossover_function.txt"), "CrossOver", 1, 1)));
+    folder.AddFunction(Translate(Input(Script("crossover_function.txt"), "CrossAbove", 1, 1)));
     KWsyntax_OutParam debugTexts;
     ASSERT_EQ(Compile(Input(Script("ma_cross.txt"), "MaCrossDebug"), debugTexts, true), 0);
     int exitCode = -1;

@@ -85,8 +85,8 @@ TEST_F(ChartRender, MarkerBitmapsComeFromTheInstallTree) {
     QImage image(40, 40, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter dc(&image);
-    EXPECT_FALSE(bitmaps.Draw(dc, 9, 0, 20, 20));
-    ASSERT_TRUE(bitmaps.Draw(dc, 0, 5, 20, 20)); // below the point
+    EXPECT_FALSE(bitmaps.DrawMarkerBitmap(dc, 9, 0, 20, 20));
+    ASSERT_TRUE(bitmaps.DrawMarkerBitmap(dc, 0, 5, 20, 20)); // below the point
     dc.end();
     // White is transparent: the background stays black round the arrow; nothing above y + 5.
     EXPECT_EQ(image.pixel(20, 10), qRgb(0, 0, 0));

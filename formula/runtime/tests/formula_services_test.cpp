@@ -209,7 +209,7 @@ struct SoundRecorder {
     }
 };
 
-TEST(DailyCloseOutTest, ClosesBothSidesInsideTheWindowAndLogsEveryPass) {
+TEST(DailyCloseOutTest, ClosesBothSidesInsideTheWindowOnce) {
     FormulaLogFile log;
     FormulaHostCallbacks callbacks{nullptr, nullptr, &SoundRecorder::Play, nullptr};
     FormulaHostContext context;
@@ -238,16 +238,65 @@ TEST(DailyCloseOutTest, ClosesBothSidesInsideTheWindowAndLogsEveryPass) {
     ASSERT_FALSE(SoundRecorder::calls.empty());
     EXPECT_EQ(SoundRecorder::calls[0], (std::pair<int, std::string>(1, "")));
 
+    host.main().latest.time = At(14, 56);
     host.AddBar(3017.25, At(14, 56));
     const std::string text = log.Appended();
     EXPECT_NE(text.find("策略内部 每日清仓  m_logicPositionLongCount=3,m_logicPositionShortCount=2   \r\n"),
               std::string::npos);
-    EXPECT_NE(text.find("策略内部 每日清仓  m_logicPositionLongCount=0,m_logicPositionShortCount=0   \r\n"),
-              std::string::npos);
+    EXPECT_EQ(text.find("策略内部 每日清仓  m_logicPositionLongCount=0"), std::string::npos)
+        << "the later passes of the window do not close out again";
     EXPECT_NE(
         text.find("<FormulaBase::InnerSendOrder>:内部成功发单  count=3,price=3017.00  外部实际价格=3017.00 "
                   "方向=4 参数nBuyNum=0 参数dAddPrice=0.00\r\n"),
         std::string::npos);
+}
+
+// The close-out fires on the first pass at or after its time, once a day, for a time before the
+// day session's end and for one in the night session (whose window runs to midnight).
+TEST(DailyCloseOutTest, FiresOnceADayAtItsTimeBeforeOrAfterThreePm) {
+    struct Pass {
+        double quoteTime;
+        bool closes;
+    };
+    struct Case {
+        const char* name;
+        TimeWindow window;
+        std::vector<Pass> passes;
+    };
+    constexpr double kNextDay = 86400;
+    const Case cases[] = {
+        {"afternoon",
+         TimeWindow{1, Clock(14, 55), Clock(15, 0)},
+         {{At(14, 50), false},
+          {At(14, 55), true},
+          {At(14, 58), false},
+          {At(21, 0), false},
+          {At(14, 54) + kNextDay, false},
+          {At(14, 56) + kNextDay, true}}},
+        {"night",
+         TimeWindow{1, Clock(22, 55), Clock(23, 59, 59)},
+         {{At(22, 50), false},
+          {At(22, 55), true},
+          {At(23, 30), false},
+          {At(1, 0) + kNextDay, false},
+          {At(9, 0) + kNextDay, false},
+          {At(22, 56) + kNextDay, true}}},
+        {"end of one day",
+         TimeWindow{1, static_cast<std::int64_t>(At(22, 55)), static_cast<std::int64_t>(At(23, 59, 59))},
+         {{At(22, 50), false}, {At(22, 57), true}, {At(23, 0), false}, {At(22, 57) + kNextDay, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProbeHost host;
+        ProbeFormula& f = host.formula();
+        (c.window.start >= 86400 ? f.m_tradeSettings.endOfDay : f.m_tradeSettings.closeOut) = c.window;
+        for (const Pass& pass : c.passes) {
+            f.m_logicPositionLongCount = 1;
+            host.main().latest.time = pass.quoteTime;
+            host.AddBar(100, pass.quoteTime);
+            EXPECT_EQ(f.m_logicPositionLongCount, pass.closes ? 0 : 1) << FormatBarTime(pass.quoteTime, 0);
+        }
+    }
 }
 
 TEST(DailyCloseOutTest, EndOfDayWindowActsOnlyOnTheValueOne) {

@@ -3,10 +3,11 @@
 
 // The seven plug-in exports of GapAverage. CreateFormula also writes the formula's import text,
 // which the engine reads from m_strDescription: one record "name|period|reference|parameters" per
-// imported indicator, records joined by "@". Create_Indicator(name, reference) gives the name and
-// the reference (m_strIndicatorVec holds "name@reference"); the period 0 stands for the formula's
-// own period and the parameters are empty, the indicator's defaults. A text already put into
-// m_strDescription by the constructor (the editor's import block) is kept as it is.
+// imported indicator, records joined by "@". Create_Indicator(name, reference[, period]) gives
+// the name, the reference and the period in seconds (m_strIndicatorVec holds "name@reference" or
+// "name|period@reference"); the period 0 stands for the formula's own period and the parameters
+// are empty, the indicator's defaults. A text already put into m_strDescription by the
+// constructor (the editor's import block) is kept as it is.
 namespace {
 
 std::string FormulaImport_Text(const std::vector<std::string>& imports) {
@@ -15,9 +16,12 @@ std::string FormulaImport_Text(const std::vector<std::string>& imports) {
         const std::string::size_type at = entry.rfind('@');
         if (at == std::string::npos)
             continue;
+        const std::string head = entry.substr(0, at);
+        const std::string::size_type bar = head.find('|');
+        const std::string period = bar == std::string::npos ? "0" : head.substr(bar + 1);
         if (!text.empty())
             text += "@";
-        text += entry.substr(0, at) + "|0|" + entry.substr(at + 1) + "|";
+        text += head.substr(0, bar) + "|" + period + "|" + entry.substr(at + 1) + "|";
     }
     return text;
 }

@@ -173,9 +173,11 @@ inline const std::string& TestProgramFolder() {
         fs::copy_file(std::string(SUITE_OUT_DIR) + "/spapidllm32.so", dir / "spapidllm32.so",
                       fs::copy_options::overwrite_existing);
         platform::SetProgramDirForTesting(dir.string());
-        File_SetLogFileName("system/error/broker_test.txt");
         return platform::ProgramDir();
     }();
+    // Tests of the same program on a tree of their own move the program folder: each call puts it back.
+    platform::SetProgramDirForTesting(folder);
+    File_SetLogFileName("system/error/broker_test.txt");
     return folder;
 }
 

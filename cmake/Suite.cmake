@@ -12,10 +12,14 @@ set(SUITE_OUT_DIR ${CMAKE_BINARY_DIR}/out CACHE PATH "Program folder of the buil
 set(SUITE_PLUGIN_DIR ${SUITE_OUT_DIR}/system/formula/standard)
 file(MAKE_DIRECTORY ${SUITE_OUT_DIR})
 
+# The compiler cache sees every path below the source folder as a relative one and leaves the
+# working folder out of its hash, so a clone in another folder reuses the cache of an earlier
+# build of the same sources (the debug information then names the folder of that build).
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-    set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+    set(launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
 # address: ASan + UBSan; thread: TSan.
@@ -26,6 +30,9 @@ if(SUITE_SANITIZE STREQUAL "address")
 elseif(SUITE_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
+    # This tree exists for the thread tests alone: all of it at -O1 with line tables (see
+    # suite_test for the warning).
+    add_compile_options(-O1 -g1 -Wno-maybe-uninitialized)
 endif()
 
 # Narrow literals are GBK text: GB18030 gives every GBK character the same bytes,
@@ -88,10 +95,33 @@ function(suite_shared_library name)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${SUITE_OUT_DIR})
 endfunction()
 
+# Where tests find the folders and the programs they start (tools/testing/suite_paths.h): the
+# paths live in one object, so no test's command line names the folder of the clone.
+add_library(suite_paths STATIC ${PROJECT_SOURCE_DIR}/tools/testing/suite_paths.cpp)
+_suite_common(suite_paths)
+target_compile_definitions(suite_paths PRIVATE SUITE_SOURCE_DIR_PATH="${PROJECT_SOURCE_DIR}"
+    SUITE_OUT_DIR_PATH="${SUITE_OUT_DIR}" SUITE_BUILD_DIR_PATH="${CMAKE_BINARY_DIR}")
+set(SUITE_PATHS_INCLUDE "SHELL:-include ${PROJECT_SOURCE_DIR}/tools/testing/suite_paths.h")
+
+# suite_build_path(target MACRO path): MACRO gives the target's code `path`, a file or folder
+# of the build tree, as a C string.
+function(suite_build_path target macro path)
+    set(relative "$<PATH:RELATIVE_PATH,${path},${CMAKE_BINARY_DIR}>")
+    target_compile_definitions(${target} PRIVATE "${macro}=(::suite_testing::BuildPath(\"${relative}\"))")
+    target_compile_options(${target} PRIVATE "${SUITE_PATHS_INCLUDE}")
+    target_link_libraries(${target} PRIVATE suite_paths)
+endfunction()
+
+# suite_program_path(target MACRO program): the same for the built `program`, built first.
+function(suite_program_path target macro program)
+    suite_build_path(${target} ${macro} "$<TARGET_FILE:${program}>")
+    add_dependencies(${target} ${program})
+endfunction()
+
 # The main of every test program sets the market's time zone, the C numeric locale and
 # offscreen windows.
 add_library(suite_test_main STATIC ${PROJECT_SOURCE_DIR}/tools/testing/suite_test_main.cpp)
-target_link_libraries(suite_test_main PUBLIC GTest::gtest GTest::gmock)
+target_link_libraries(suite_test_main PUBLIC GTest::gtest GTest::gmock suite_paths)
 
 # suite_test(name SOURCES ... [DEPS ...] [LABELS ...] [TEST_PREFIX prefix]): a GoogleTest program
 # beside its module; TEST_PREFIX leads every ctest name, so `ctest -R` can pick the program's tests.
@@ -100,8 +130,13 @@ function(suite_test name)
     add_executable(${name} ${ARG_SOURCES})
     _suite_common(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} suite_test_main)
-    target_compile_definitions(${name} PRIVATE
-        SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SUITE_OUT_DIR="${SUITE_OUT_DIR}")
+    target_compile_options(${name} PRIVATE "${SUITE_PATHS_INCLUDE}")
+    if(SUITE_SANITIZE)
+        # The tests' own code, heavy with templates, builds at -O1 with line tables (all a
+        # sanitizer's report needs) in 60% of the time; the code under test keeps -O2. At -O1
+        # GCC 12 takes libstdc++'s own <regex> for using uninitialised values.
+        target_compile_options(${name} PRIVATE -O1 -g1 -Wno-maybe-uninitialized)
+    endif()
     add_dependencies(${name} suite_install_tree)
     set(properties TIMEOUT 300)
     if("threads" IN_LIST ARG_LABELS)
@@ -128,7 +163,12 @@ function(suite_benchmark name)
     if(NOT benchmark_FOUND)
         return()
     endif()
-    add_executable(${name} ${ARG_SOURCES})
+    # Sanitizer trees only run tests: the benchmark is built there when asked for by name.
+    set(exclude)
+    if(SUITE_SANITIZE)
+        set(exclude EXCLUDE_FROM_ALL)
+    endif()
+    add_executable(${name} ${exclude} ${ARG_SOURCES})
     _suite_common(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

@@ -20,6 +20,13 @@ std::int32_t TickCount() {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
 }
 
+// A request that could not go out for want of a connection (not yet made, or lost and being
+// remade), as opposed to one the library turns away. The session is clean, so the next
+// connection starts with no subscriptions and on_connect sends the remembered topics.
+bool WantsConnection(int result) {
+    return result == MOSQ_ERR_NO_CONN || result == MOSQ_ERR_CONN_LOST || result == MOSQ_ERR_ERRNO;
+}
+
 } // namespace
 
 mqttServer::mqttServer(const std::string& clientId, KWData& source)
@@ -41,7 +48,7 @@ int mqttServer::Unsubscribe(const std::string& topic) {
         if (it != topics_.end()) --it->second;
     }
     const int result = unsubscribe(nullptr, topic.c_str());
-    if (result != MOSQ_ERR_SUCCESS) return result;
+    if (result != MOSQ_ERR_SUCCESS && !WantsConnection(result)) return result;
     std::lock_guard guard(topicsLock_);
     topics_.erase(topic);
     return MOSQ_ERR_SUCCESS;
@@ -161,7 +168,10 @@ void KWData::Stop() {
 }
 
 bool KWData::Subscribe(const std::string& code) {
-    return client_ && client_->Subscribe(code) == MOSQ_ERR_SUCCESS;
+    if (!client_) return false;
+    // The topic is kept and subscribed by on_connect: the subscription stands.
+    const int result = client_->Subscribe(code);
+    return result == MOSQ_ERR_SUCCESS || WantsConnection(result);
 }
 
 bool KWData::Unsubscribe(const std::string& code) {

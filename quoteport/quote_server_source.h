@@ -28,8 +28,8 @@ public:
 
     // Raises the topic's count and subscribes it at the broker: the library's result (0 = done).
     int Subscribe(const std::string& topic);
-    // Lowers the count and unsubscribes at the broker; on success the topic is forgotten
-    // whatever its count (its one subscriber count is kept by the caller).
+    // Lowers the count and unsubscribes at the broker; on success, or without a connection, the
+    // topic is forgotten whatever its count (its one subscriber count is kept by the caller).
     int Unsubscribe(const std::string& topic);
 
     void on_connect(int rc) override;

@@ -38,6 +38,8 @@ const testing::Environment* const g_environment =
 } // namespace
 
 void InstallTreeTest::SetUp() {
+    // An earlier test of the same program may have moved the program folder elsewhere.
+    platform::SetProgramDirForTesting(TreeRoot().string());
     for (const auto& entry : fs::directory_iterator(TreeRoot()))
         fs::remove_all(entry.path());
     for (const char* dir : {"config", "update", "user", "system/error"})

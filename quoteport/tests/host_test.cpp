@@ -35,8 +35,8 @@ public:
         fs::remove_all(tree_);
         fs::create_directories(tree_ + "config");
         fs::create_directories(tree_ + "system/error");
-        fs::copy_file(SUITE_OUT_DIR "/Quoteport.so", tree_ + "Quoteport.so");
-        fs::copy_file(SUITE_OUT_DIR "/libctp_mdapi.so", tree_ + "libctp_mdapi.so");
+        fs::copy_file(std::string(SUITE_OUT_DIR) + "/Quoteport.so", tree_ + "Quoteport.so");
+        fs::copy_file(std::string(SUITE_OUT_DIR) + "/libctp_mdapi.so", tree_ + "libctp_mdapi.so");
         fs::copy_file(QUOTEPORT_TEST_HOST, tree_ + "quoteport_test_host");
         if (!kitLibrary.empty()) fs::copy_file(kitLibrary, tree_ + "spapidll.so");
         Write("config/config.ini", config);
@@ -221,7 +221,7 @@ const std::string kSpConfig = "[HQ Module]\r\nSP=1\r\n[SP Authority Info]\r\nIP=
                               "User=u1\r\nPassword=pw\r\n";
 
 TEST(QuoteportHostTest, DevirIzedoStatusesArriveInOrder) {
-    HostProcess host(kSpConfig, SUITE_OUT_DIR "/spapidll.so");
+    HostProcess host(kSpConfig, std::string(SUITE_OUT_DIR) + "/spapidll.so");
     ASSERT_TRUE(host.Start());
     EXPECT_EQ(host.Ask("sp 127.0.0.1 8080 u1 pw", "sp-"), "sp-ready");
     host.Send("init 127.0.0.1 1883");

@@ -1,5 +1,7 @@
 #include "quoteport/quote_server_source.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "quoteport/adapter.h"
@@ -24,6 +26,13 @@ std::size_t TicksOf(const std::string& code) {
     for (const TickRecord& tick : RecordingHost::Instance().Ticks())
         n += TickRecord_Text(tick.code) == code;
     return n;
+}
+
+bool HasTick(const std::string& code, double last) {
+    const auto ticks = RecordingHost::Instance().Ticks();
+    return std::any_of(ticks.begin(), ticks.end(), [&](const TickRecord& tick) {
+        return TickRecord_Text(tick.code) == code && tick.last == last;
+    });
 }
 
 // The quote-server source inside the adapter, with a broker of the test's own.
@@ -93,8 +102,9 @@ TEST_F(QuoteServerTest, BrokenPayloadsAreDroppedAndCounted) {
         const auto ticks = RecordingHost::Instance().Ticks();
         return !ticks.empty() && ticks.back().last == 3700;
     };
+    // One publisher and one subscriber keep the order: once 3700 is in, every earlier message
+    // has been either queued or dropped.
     ASSERT_TRUE(WaitUntil(lastIs3700));
-    std::this_thread::sleep_for(100ms);
     // Retries of the first publish may arrive more than once; a broken payload never does
     // (each carries 3600, or another contract's code under this topic).
     const auto ticks = RecordingHost::Instance().Ticks();
@@ -117,13 +127,40 @@ TEST_F(QuoteServerTest, CountsAndUnsubscription) {
     // One unsubscription removes the topic at the broker whatever its count: the tick store
     // sends it only for its last subscriber.
     ASSERT_TRUE(adapter_.Unsubscribe("rb1710"));
-    std::this_thread::sleep_for(200ms);
+    // The broker handles one client's requests in order: once a topic subscribed after the
+    // unsubscription delivers, the unsubscription is in place. Its tick, published after
+    // rb1710's, then marks the point by which rb1710's would have come.
+    ASSERT_TRUE(adapter_.Subscribe("cu1709"));
+    ASSERT_TRUE(PublishUntilDelivered("cu1709", 3500));
     const std::size_t before = TicksOf("rb1710");
     publisher_->Publish("rb1710", Payload("rb1710", 3600));
-    publisher_->Flush();
-    std::this_thread::sleep_for(200ms);
+    publisher_->Publish("cu1709", Payload("cu1709", 3600));
+    ASSERT_TRUE(WaitUntil([] { return HasTick("cu1709", 3600); }));
     EXPECT_EQ(TicksOf("rb1710"), before);
     EXPECT_TRUE(adapter_.Unsubscribe("ag1712")); // unknown topics are not remembered
+}
+
+// While the connection is down a subscription is kept and sent with the next connection, and
+// an unsubscription is not: both answer true.
+TEST_F(QuoteServerTest, RequestsWithoutConnectionTakeEffectOnReconnection) {
+    ASSERT_TRUE(Init());
+    ASSERT_TRUE(adapter_.Subscribe("rb1710"));
+    ASSERT_TRUE(adapter_.Subscribe("ag1712"));
+    Connect();
+    ASSERT_TRUE(PublishUntilDelivered("rb1710", 3500));
+    publisher_.reset();
+    broker_.Stop();
+    EXPECT_TRUE(adapter_.Subscribe("cu1709"));
+    EXPECT_TRUE(adapter_.Unsubscribe("ag1712"));
+    ASSERT_TRUE(broker_.Start());
+    Connect();
+    EXPECT_TRUE(PublishUntilDelivered("cu1709", 3600));
+    EXPECT_TRUE(PublishUntilDelivered("rb1710", 3600));
+    // The marker published after ag1712's: ag1712's would have come before it.
+    publisher_->Publish("ag1712", Payload("ag1712", 3700));
+    publisher_->Publish("rb1710", Payload("rb1710", 3700));
+    ASSERT_TRUE(WaitUntil([] { return HasTick("rb1710", 3700); }));
+    EXPECT_EQ(TicksOf("ag1712"), 0u);
 }
 
 TEST_F(QuoteServerTest, WithoutMqttSettingsTheInitHostIsUsed) {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "brokerapi/field_text.h"
-#include "platform/loaded_library.h"
 #include "brokerapi/spapidll/spapidll_control.h"
 #include "platform/clock.h"
+#include "platform/loaded_library.h"
 #include "quoteport/adapter.h"
 #include "quoteport/tests/adapter_test_support.h"
 
@@ -32,7 +32,7 @@ struct Kit {
     static const Kit& Get() {
         static const Kit kit = [] {
             const std::string path = test::ProgramFolder() + "spapidll.so";
-            std::filesystem::copy_file(SUITE_OUT_DIR "/spapidll.so", path,
+            std::filesystem::copy_file(std::string(SUITE_OUT_DIR) + "/spapidll.so", path,
                                        std::filesystem::copy_options::overwrite_existing);
             const LoadedLibrary* library = LoadedLibrary::Load(path);
             Kit k{};

@@ -14,11 +14,11 @@ std::string CrossoverPlugin_Build(std::string& error) {
     const fs::path program = platform::ProgramDir();
     const fs::path formula = program / "system/formula";
     std::error_code ec;
-    fs::copy(SUITE_OUT_DIR "/system/formula/include", formula / "include",
+    fs::copy(std::string(SUITE_OUT_DIR) + "/system/formula/include", formula / "include",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     if (!ec)
-        fs::copy_file(SUITE_OUT_DIR "/system/formula/lib/formula.zep", formula / "lib/formula.zep",
-                      fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(std::string(SUITE_OUT_DIR) + "/system/formula/lib/formula.zep",
+                      formula / "lib/formula.zep", fs::copy_options::overwrite_existing, ec);
     if (ec) {
         error = "runtime headers and class template: " + ec.message();
         return "";
@@ -27,8 +27,8 @@ std::string CrossoverPlugin_Build(std::string& error) {
     // As the strategy generator fills it: a formula of return type 4 for engine version V1.1.
     KWsyntax_InParam in;
     // The script file is UTF-8; the editor hands the translator GBK text.
-    in.m_strScript =
-        platform::Utf8ToGbk(platform::ReadFile(SUITE_SOURCE_DIR "/strategy/tests/scripts/crossover.txt"));
+    in.m_strScript = platform::Utf8ToGbk(
+        platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/strategy/tests/scripts/crossover.txt"));
     in.m_strClassName = in.m_strFormulaName = in.m_strDisplayName = kCrossoverClass;
     in.m_strEngineVer = "V1.1";
     KWsyntax_OutParam out;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +36,14 @@ bool Accepts(const std::string& host, int port) {
     return true;
 }
 
+// Started as root, the broker drops to the "mosquitto" user, which may not read the test's
+// folders nor the system's access lists (it then turns every client away): it stays as the
+// user who runs the test. A user other than root cannot change user, so the line is harmless.
+std::string KeepUserLine() {
+    const passwd* user = getpwuid(geteuid());
+    return user ? std::string("user ") + user->pw_name + "\n" : std::string();
+}
+
 } // namespace
 
 int FindFreeLoopbackPort() {
@@ -63,7 +72,7 @@ MqttTestBroker::MqttTestBroker(const std::string& extraConfig) : port_(FindFreeL
                                                << "allow_anonymous true\n"
                                                << "persistence false\n"
                                                << "log_dest none\n"
-                                               << extraConfig;
+                                               << KeepUserLine() << extraConfig;
 }
 
 MqttTestBroker::~MqttTestBroker() {

@@ -10,14 +10,14 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <iterator>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brokerapi/simexchange/sim_exchange.h"
@@ -109,7 +109,8 @@ public:
             const auto* reply = static_cast<const BankReplyRecord*>(msg->pData);
             r.bankReply = *reply;
             r.bankReply.pData = nullptr;
-            if (reply->pData && msg->rspMsgType == MSG_BANK_BALANCE) r.amount = *static_cast<const double*>(reply->pData);
+            if (reply->pData && msg->rspMsgType == MSG_BANK_BALANCE)
+                r.amount = *static_cast<const double*>(reply->pData);
             if (reply->pData && msg->rspMsgType == MSG_TRANSFER_SERIAL)
                 r.transfers = *static_cast<const std::vector<TransferSerialRecord>*>(reply->pData);
             break;
@@ -124,7 +125,8 @@ public:
     }
 
     // The reports of `kind` once `n` of them arrived (or the timeout passed).
-    std::vector<Recorded> WaitFor(std::int32_t kind, std::size_t n = 1, std::chrono::milliseconds timeout = 5s) {
+    std::vector<Recorded> WaitFor(std::int32_t kind, std::size_t n = 1,
+                                  std::chrono::milliseconds timeout = 5s) {
         return WaitMatching([kind](const Recorded& r) { return r.msg.rspMsgType == kind; }, n, timeout);
     }
     std::vector<Recorded> WaitMatching(const std::function<bool(const Recorded&)>& match, std::size_t n,
@@ -168,12 +170,14 @@ inline const std::string& TestProgramFolder() {
         namespace fs = std::filesystem;
         const fs::path dir = fs::temp_directory_path() / ("broker-tests-" + std::to_string(::getpid()));
         fs::create_directories(dir / "system" / "error");
-        fs::copy_file(SUITE_OUT_DIR "/spapidllm32.so", dir / "spapidllm32.so",
+        fs::copy_file(std::string(SUITE_OUT_DIR) + "/spapidllm32.so", dir / "spapidllm32.so",
                       fs::copy_options::overwrite_existing);
         platform::SetProgramDirForTesting(dir.string());
-        File_SetLogFileName("system/error/broker_test.txt");
         return platform::ProgramDir();
     }();
+    // Tests of the same program on a tree of their own move the program folder: each call puts it back.
+    platform::SetProgramDirForTesting(folder);
+    File_SetLogFileName("system/error/broker_test.txt");
     return folder;
 }
 

@@ -220,18 +220,23 @@ TEST_F(SpTraderTest, TradesAgainstTheExchangeServer) {
 }
 
 TEST_F(BrokerFixture, SpTraderWithoutItsLibraryStaysLoggedOut) {
-    std::filesystem::rename(TestProgramFolder() + "spapidllm32.so", TestProgramFolder() + "spapidllm32.so.away");
-    {
-        SPTrader sp;
-        sp.SetCallBack(&RecordTo<0>);
-        EXPECT_FALSE(sp.IsLibraryReady());
-        sp.Init(kSpAddress, "", "sp1", kSpPassword);
-        EXPECT_TRUE(RecorderOf(0).WaitFor(MSG_LOGIN, 1, 200ms).empty());
-        EXPECT_EQ(sp.SendCommand(Command(CMD_OPEN_LONG, 1, 1, 3500)), -99999);
-        EXPECT_EQ(sp.SendCommand(Command(CMD_QRY_POSITION_DETAIL)), 1);
-        EXPECT_FALSE(sp.IsLogin());
-    }
-    std::filesystem::rename(TestProgramFolder() + "spapidllm32.so.away", TestProgramFolder() + "spapidllm32.so");
+    // A library once loaded stays loaded for the process: the check runs in a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::filesystem::rename(TestProgramFolder() + "spapidllm32.so",
+                                    TestProgramFolder() + "spapidllm32.so.away");
+            SPTrader sp;
+            sp.SetCallBack(&RecordTo<0>);
+            EXPECT_FALSE(sp.IsLibraryReady());
+            sp.Init(kSpAddress, "", "sp1", kSpPassword);
+            EXPECT_TRUE(RecorderOf(0).WaitFor(MSG_LOGIN, 1, 200ms).empty());
+            EXPECT_EQ(sp.SendCommand(Command(CMD_OPEN_LONG, 1, 1, 3500)), -99999);
+            EXPECT_EQ(sp.SendCommand(Command(CMD_QRY_POSITION_DETAIL)), 1);
+            EXPECT_FALSE(sp.IsLogin());
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -24,11 +24,12 @@ public:
         root = fs::temp_directory_path() /
                ("translator-backend-" + std::to_string(random()) + std::to_string(random()));
         fs::create_directories(root / "system/formula/lib");
-        fs::copy_file(SUITE_SOURCE_DIR "/install-tree/system/formula/lib/formula.zep",
+        fs::copy_file(std::string(SUITE_SOURCE_DIR) + "/install-tree/system/formula/lib/formula.zep",
                       root / "system/formula/lib/formula.zep");
         folder = root.string() + "/";
         platform::SetProgramDirForTesting(folder);
-        const std::string sql = ReadFile(SUITE_SOURCE_DIR "/translator/tests/backend_fixture.sql");
+        const std::string sql =
+            ReadFile(std::string(SUITE_SOURCE_DIR) + "/translator/tests/backend_fixture.sql");
         // The library's texts are GBK, as the script editor stores them.
         std::string error;
         ASSERT_TRUE(translator::FixtureLibrary_Create((root / "system/formula/lib/formula.db").string(),
@@ -68,7 +69,7 @@ std::string Gbk(const std::string& utf8) {
 }
 
 std::string Script(const std::string& fileName) {
-    return Gbk(ReadFile(SUITE_SOURCE_DIR "/translator/tests/scripts/" + fileName));
+    return Gbk(ReadFile(std::string(SUITE_SOURCE_DIR) + "/translator/tests/scripts/" + fileName));
 }
 
 KWsyntax_InParam Input(const std::string& script, const std::string& className, int kind, int returnType) {

@@ -26,7 +26,7 @@ public:
                ("translator-tests-" + std::to_string(random()) + std::to_string(random()));
         fs::create_directories(root / "system/formula/lib");
         platform::SetProgramDirForTesting(root.string());
-        std::ifstream in(SUITE_SOURCE_DIR "/translator/tests/formula_fixture.sql");
+        std::ifstream in(std::string(SUITE_SOURCE_DIR) + "/translator/tests/formula_fixture.sql");
         std::ostringstream sql;
         sql << in.rdbuf();
         std::string error;

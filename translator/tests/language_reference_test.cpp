@@ -53,7 +53,7 @@ struct DocRow {
 
 // The table rows of the reference, each with the kind of its section.
 std::vector<DocRow> ReadReference() {
-    std::ifstream in(SUITE_SOURCE_DIR "/docs/script-language.md");
+    std::ifstream in(std::string(SUITE_SOURCE_DIR) + "/docs/script-language.md");
     std::vector<DocRow> rows;
     int kind = -1;
     for (std::string line; std::getline(in, line);) {
@@ -90,9 +90,9 @@ std::string Text(sqlite3_stmt* statement, int column) {
 Catalogue ReadCatalogue() {
     Catalogue catalogue;
     sqlite3* db = nullptr;
-    EXPECT_EQ(
-        sqlite3_open_v2(SUITE_OUT_DIR "/system/formula/lib/formula.db", &db, SQLITE_OPEN_READONLY, nullptr),
-        SQLITE_OK);
+    EXPECT_EQ(sqlite3_open_v2((std::string(SUITE_OUT_DIR) + "/system/formula/lib/formula.db").c_str(), &db,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, "select name, kind, en_name from Keyword", -1, &statement, nullptr);
     while (sqlite3_step(statement) == SQLITE_ROW)

@@ -24,7 +24,7 @@ constexpr double kNaN = kFormulaInvalid;
 constexpr double kMultiplier = 10.0; // the fixture contract's money value of one point
 
 std::string ReadInstalled(const std::string& relative) {
-    std::ifstream in(SUITE_OUT_DIR "/" + relative, std::ios::binary);
+    std::ifstream in(std::string(SUITE_OUT_DIR) + "/" + relative, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

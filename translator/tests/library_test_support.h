@@ -24,7 +24,7 @@ namespace library_test {
 // The translator reads the installed catalogue and class template.
 class InstallTreeEnvironment : public testing::Environment {
 public:
-    void SetUp() override { platform::SetProgramDirForTesting(SUITE_OUT_DIR "/"); }
+    void SetUp() override { platform::SetProgramDirForTesting(std::string(SUITE_OUT_DIR) + "/"); }
 };
 
 // Translates GBK scripts and builds them in a folder of its own.

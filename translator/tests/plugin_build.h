@@ -48,7 +48,8 @@ public:
         root_ = fs::temp_directory_path() /
                 ("plugin-build-" + std::to_string(random()) + std::to_string(random()));
         fs::create_directories(formula() / "functions");
-        fs::copy(SUITE_OUT_DIR "/system/formula/include", formula() / "include", fs::copy_options::recursive);
+        fs::copy(std::string(SUITE_OUT_DIR) + "/system/formula/include", formula() / "include",
+                 fs::copy_options::recursive);
     }
     ~PluginBuildFolder() {
         std::error_code ec;

@@ -19,7 +19,7 @@ namespace {
 // Golden texts: tests/golden/<name>.h and .cpp. TRANSLATOR_UPDATE_GOLDEN=1 rewrites them from the
 // current output (for review in the diff) instead of comparing.
 void ExpectGolden(const std::string& name, const KWsyntax_OutParam& out) {
-    const std::string base = SUITE_SOURCE_DIR "/translator/tests/golden/" + name;
+    const std::string base = std::string(SUITE_SOURCE_DIR) + "/translator/tests/golden/" + name;
     if (std::getenv("TRANSLATOR_UPDATE_GOLDEN") != nullptr) {
         WriteFile(base + ".h", out.m_strHeader);
         WriteFile(base + ".cpp", out.m_strSource);
@@ -316,7 +316,7 @@ TEST(TranslatorEntryPoints, ReadsTheLibraryAfreshForEveryRun) {
 
 TEST(TranslatorEntryPoints, NewScriptTemplatesTranslateAsTheyStand) {
     for (const char* name : {"formula.tpl", "strategy.tpl"}) {
-        const std::string text = ReadFile(std::string(SUITE_SOURCE_DIR "/install-tree/template/") + name);
+        const std::string text = ReadFile(std::string(SUITE_SOURCE_DIR) + "/install-tree/template/" + name);
         ASSERT_THAT(text, HasSubstr("名称: ")) << name;
         ASSERT_THAT(text, HasSubstr("用户版本\t")) << name;
         KWsyntax_OutParam out;

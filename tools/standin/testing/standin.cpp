@@ -24,7 +24,7 @@ StandinServer::StandinServer(const std::string& fixtureRoot, const std::vector<R
     if (!fixtureRoot.empty()) args.insert(args.end(), {"--root", fixtureRoot});
     pid_ = platform::StartProgram(STANDIN_SERVER_PATH, args);
     pipe->CloseWrite();
-    if (pid_ < 0) throw std::runtime_error("stand-in: cannot start " STANDIN_SERVER_PATH);
+    if (pid_ < 0) throw std::runtime_error(std::string("stand-in: cannot start ") + STANDIN_SERVER_PATH);
 
     // The server writes its port and closes its end; an early end means it failed.
     char line[16] = {};

@@ -3,12 +3,13 @@
 #include "charts/kline/paint_context.h"
 #include "strategy/policy_engine.h"
 #include "ui/font.h"
+#include "ui/gdi.h"
 
 using namespace Qt::StringLiterals;
 
 GraphPainter::GraphPainter(CStockGraph& graph, QPainter& painter)
     : g(graph), dc(painter), c(StockGraph_Colors()), font100(ui::Font_Point(100, u"宋体"_s)),
-      metrics_(font100) {
+      metrics_(font100), cell_(ui::Gdi_TextCell(font100)) {
     // One-pixel lines and frames stay sharp.
     dc.setRenderHint(QPainter::Antialiasing, false);
     dc.setRenderHint(QPainter::TextAntialiasing, true);
@@ -39,12 +40,13 @@ void GraphPainter::SetFont(const QFont& font) {
     if (dc.font() == font) return;
     dc.setFont(font);
     metrics_ = QFontMetrics(font);
+    cell_ = ui::Gdi_TextCell(font);
 }
 
 void GraphPainter::Text(int x, int y, const QString& text, ui::ColorRef color) {
     if (text.isEmpty()) return;
     dc.setPen(ui::Color_FromRef(color));
-    dc.drawText(x, y + metrics_.ascent(), text);
+    ui::Gdi_TextOut(dc, x, y, text);
 }
 
 int GraphPainter::TextWidth(const QString& text) const {
@@ -52,7 +54,7 @@ int GraphPainter::TextWidth(const QString& text) const {
 }
 
 int GraphPainter::TextHeight() const {
-    return metrics_.height();
+    return cell_.height;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "charts/kline/graph_colors.h"
 #include "charts/kline/stock_graph.h"
+#include "ui/gdi.h"
 
 class GraphPainter {
 public:
@@ -27,7 +28,8 @@ public:
     void Fill(const ChartRect& r, ui::ColorRef color);
     void Frame(const ChartRect& r, ui::ColorRef color); // Draw3dRect with one colour
     void SetFont(const QFont& font);
-    // TextOut: the text's cell with its top left at (x, y), on the background colour.
+    // TextOut (ui::Gdi_TextOut): the text's cell with its top left at (x, y), on the background
+    // colour; the cell is as high as the font's pixel size.
     void Text(int x, int y, const QString& text, ui::ColorRef color);
     int TextWidth(const QString& text) const;
     int TextHeight() const;
@@ -74,5 +76,7 @@ private:
     QString DateTimeLabel(double time, const char* format) const;
     ui::ColorRef OutputColor(const IndicatorOutput& out) const;
 
+    // Widths are measured as ui::Gdi_TextExtent measures them, with the metrics kept per font.
     QFontMetrics metrics_;
+    ui::TextCell cell_;
 };

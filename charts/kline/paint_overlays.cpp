@@ -8,6 +8,7 @@
 #include "charts/kline/paint_context.h"
 #include "charts/kline/series_geometry.h"
 #include "ui/font.h"
+#include "ui/gdi.h"
 #include "ui/text.h"
 
 using namespace Qt::StringLiterals;
@@ -69,8 +70,13 @@ void GraphPainter::DrawLastPriceTags() {
 void GraphPainter::DrawCursorInfo() {
     if (!g.crosshair) return;
     const ChartRect& m = g.mainArea;
-    const ChartRect panel{m.right, m.top, m.right + g.rightMargin, 285};
-    Fill(panel, c.m_bk);
+    struct Row {
+        int offset;
+        QString text;
+        ui::ColorRef color;
+    };
+    std::vector<Row> rows;
+    QString stamp; // row 1, in the smaller font
     const std::vector<BarRecord>* bars = nullptr;
     for (const IndicatorInfo* info : g.klineIndicators) {
         if (info != nullptr && info->numShowRect <= 0) {
@@ -83,49 +89,59 @@ void GraphPainter::DrawCursorInfo() {
         const BarRecord& bar = (*bars)[d];
         const bool hasPrevious = d > 0;
         const BarRecord& prev = hasPrevious ? (*bars)[d - 1] : bar;
-        const int x = panel.left + 1;
-        auto row = [&](int offset, const QString& text, ui::ColorRef color) {
-            Text(x, m.top + offset, text, color);
-        };
         std::tm tm{};
         const std::time_t t = static_cast<std::time_t>(bar.time);
         if (localtime_r(&t, &tm) != nullptr) {
             char buffer[32];
             std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                           tm.tm_min);
-            SetFont(ui::Font_Point(93, u"宋体"_s));
-            row(7, QString::fromLatin1(buffer), c.m_crossLine);
+            stamp = QString::fromLatin1(buffer);
         }
-        SetFont(font100);
         auto priceColor = [&](double value) {
             if (!hasPrevious) return c.m_text2;
             return prev.close > value ? c.m_dowm : c.m_up;
         };
         const double closeChange = bar.close - prev.close;
         const ui::ColorRef changeColor = prev.close > bar.close ? c.m_dowm : c.m_up;
-        row(22, u"开盘"_s, c.m_text2);
-        row(37, PriceText(bar.open), priceColor(bar.open));
-        row(52, u"最高"_s, c.m_text2);
-        row(67, PriceText(bar.high), priceColor(bar.high));
-        row(82, u"最低"_s, c.m_text2);
-        row(97, PriceText(bar.low), priceColor(bar.low));
-        row(112, u"收盘"_s, c.m_text2);
-        row(127, PriceText(bar.close), priceColor(bar.close));
+        rows = {{22, u"开盘"_s, c.m_text2},        {37, PriceText(bar.open), priceColor(bar.open)},
+                {52, u"最高"_s, c.m_text2},        {67, PriceText(bar.high), priceColor(bar.high)},
+                {82, u"最低"_s, c.m_text2},        {97, PriceText(bar.low), priceColor(bar.low)},
+                {112, u"收盘"_s, c.m_text2},       {127, PriceText(bar.close), priceColor(bar.close)}};
         if (hasPrevious) {
-            row(142, PriceText(closeChange), changeColor);
-            row(157, prev.close != 0 ? Number("%0.2f%%", closeChange / prev.close * 100) : u"--"_s,
-                changeColor);
+            rows.push_back({142, PriceText(closeChange), changeColor});
+            rows.push_back({157, prev.close != 0 ? Number("%0.2f%%", closeChange / prev.close * 100) : u"--"_s,
+                            changeColor});
         }
-        row(172, u"总手"_s, c.m_text2);
-        row(187, Number("%0.0f", bar.volume), c.m_text1);
+        rows.push_back({172, u"总手"_s, c.m_text2});
+        rows.push_back({187, Number("%0.0f", bar.volume), c.m_text1});
         if (hasPrevious)
-            row(202, Number("%0.0f", bar.volume - prev.volume), prev.volume > bar.volume ? c.m_dowm : c.m_up);
-        row(217, u"持仓"_s, c.m_text2);
-        row(232, Number("%0.0f", bar.openInterest), c.m_text1);
+            rows.push_back({202, Number("%0.0f", bar.volume - prev.volume),
+                            prev.volume > bar.volume ? c.m_dowm : c.m_up});
+        rows.push_back({217, u"持仓"_s, c.m_text2});
+        rows.push_back({232, Number("%0.0f", bar.openInterest), c.m_text1});
         if (hasPrevious)
-            row(247, Number("%0.0f", bar.openInterest - prev.openInterest),
-                prev.openInterest > bar.openInterest ? c.m_dowm : c.m_up);
+            rows.push_back({247, Number("%0.0f", bar.openInterest - prev.openInterest),
+                            prev.openInterest > bar.openInterest ? c.m_dowm : c.m_up});
     }
+    // The panel is the right margin wide, or as wide as its widest text with a pixel either side;
+    // a wider panel reaches left over the main area rather than out of the window.
+    const QFont stampFont = ui::Font_Point(93, u"宋体"_s);
+    int widest = ui::Gdi_TextExtent(stampFont, stamp).width();
+    SetFont(font100);
+    for (const Row& row : rows)
+        widest = std::max(widest, TextWidth(row.text));
+    const int width = std::max(g.rightMargin, widest + 3);
+    const int left = std::min(m.right, g.client.right - width);
+    const ChartRect panel{left, m.top, left + width, 285};
+    Fill(panel, c.m_bk);
+    const int x = panel.left + 1;
+    if (!stamp.isEmpty()) {
+        SetFont(stampFont);
+        Text(x, m.top + 7, stamp, c.m_crossLine);
+        SetFont(font100);
+    }
+    for (const Row& row : rows)
+        Text(x, m.top + row.offset, row.text, row.color);
     Frame(panel, c.m_crossLine);
 }
 

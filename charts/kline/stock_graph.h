@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "charts/chart_rect.h"
 #include "charts/kline/line_order.h"
 #include "charts/kline/quotation.h"
 #include "refdata/reference_records.h"
@@ -36,18 +37,6 @@ enum GraphType : int {
     kGraphTimeShare = 1,
     kGraphCloseLine = 2,
     kGraphValueCurve = 3,
-};
-
-// A rectangle as Windows keeps it: right and bottom one past the last pixel.
-struct ChartRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-    bool operator==(const ChartRect&) const = default;
 };
 
 struct ChartPoint {

@@ -6,9 +6,12 @@
 #include "charts/kline/graph_colors.h"
 #include "charts/kline/graph_paint.h"
 #include "charts/kline/marker_bitmaps.h"
+#include "charts/kline/series_geometry.h"
 #include "charts/kline/stock_graph.h"
 #include "charts/kline/tests/chart_fixture.h"
 #include "platform/program_dir.h"
+#include "ui/font.h"
+#include "ui/gdi.h"
 #include "ui/testing.h"
 
 using namespace Qt::StringLiterals;
@@ -128,6 +131,32 @@ TEST_F(ChartRender, KlineChartWithIndicatorsCrosshairOrderLinesAndQuotation) {
     EXPECT_EQ(image.pixel(g.pointer.x, g.areas[1].top + 5), ui::Color_FromRef(c.m_crossLine).rgb());
     // Nothing of the chart is drawn over the quotation panel's separator.
     EXPECT_EQ(image.pixel(1280 - 250, 300), ui::Color_FromRef(c.m_gridRect).rgb());
+}
+
+TEST_F(ChartRender, CursorPanelWidensToItsWidestText) {
+    auto data = chart_fixture::Make(chart_fixture::RandomWalk(300, 3500, chart_fixture::MorningOf20240301()));
+    CStockGraph g;
+    g.klineIndicators = {&data->kline, &data->average};
+    Paint(g, 900, 500);
+    const int bar = g.lastVisible - 10;
+    data->bars[bar].openInterest = 1234567890; // wider than the 50-pixel margin
+    data->bars[bar - 1].openInterest = 0;      // and a change as wide
+    g.crosshair = true;
+    g.pointer = {Series_Column(g, bar), g.mainArea.top + 100};
+    const QImage image = Paint(g, 900, 500);
+    Save(image, "cursor_panel.png");
+    const QRgb frame = ui::Color_FromRef(StockGraph_Colors().m_crossLine).rgb();
+    const int width = ui::Gdi_TextExtent(ui::Font_Point(100, u"宋体"_s), u"1234567890"_s).width();
+    ASSERT_GT(width + 3, g.rightMargin);
+    // Too wide for the space right of the main area, the panel reaches left from the window's
+    // edge; its frame stands a pixel clear of the number, which starts at its left + 1.
+    const int left = 900 - (width + 3);
+    ASSERT_LT(left, g.mainArea.right);
+    EXPECT_EQ(image.pixel(left, 200), frame);
+    EXPECT_EQ(image.pixel(899, 200), frame);
+    EXPECT_NE(image.pixel(898, 200), frame);
+    const ChartRect number{left + 1, g.mainArea.top + 232, 899, g.mainArea.top + 232 + 13};
+    EXPECT_GT(CountColour(image, StockGraph_Colors().m_text1, number), 20);
 }
 
 TEST_F(ChartRender, CloseLineTimeShareAndValueCurveCharts) {

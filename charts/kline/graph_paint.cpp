@@ -1,5 +1,6 @@
 #include "charts/kline/graph_paint.h"
 
+#include "charts/kline/line_order_store.h"
 #include "charts/kline/paint_context.h"
 #include "strategy/policy_engine.h"
 #include "ui/font.h"
@@ -59,9 +60,11 @@ int GraphPainter::TextHeight() const {
 
 namespace {
 
-// The first steps of the K-line and close-line charts: background, areas, visible bars, ranges.
+// The first steps of the K-line and close-line charts: the line-order set, background, areas,
+// visible bars, ranges.
 void PrepareBars(GraphPainter& p, const ChartRect& client, bool closesOnly) {
     CStockGraph& g = p.g;
+    g.lineOrders = LineOrder_SelectSet(g.lineOrders, g.contractCode, g.perContractLineOrders);
     p.Fill(client, p.c.m_bk);
     g.Layout(client);
     p.SetFont(p.font100);
@@ -70,7 +73,7 @@ void PrepareBars(GraphPainter& p, const ChartRect& client, bool closesOnly) {
     g.CalMinMaxPrice(closesOnly);
 }
 
-void PaintKline(GraphPainter& p, const ChartRect& client, const GraphPaintHooks& hooks) {
+void PaintKline(GraphPainter& p, const ChartRect& client) {
     CStockGraph& g = p.g;
     PrepareBars(p, client, false);
     p.PriceScale(true, false);
@@ -78,11 +81,7 @@ void PaintKline(GraphPainter& p, const ChartRect& client, const GraphPaintHooks&
     p.IndicatorTitles(true);
     p.KlineOutputs(false, true);
     p.DrawLineOrders();
-    if (hooks.drawTools) {
-        p.dc.save();
-        hooks.drawTools(p.dc);
-        p.dc.restore();
-    }
+    p.DrawTools();
     p.MaskOutsideMain(client);
     p.FrameAreas();
     p.IndicatorTitles(false);
@@ -154,8 +153,7 @@ void PaintValueCurves(GraphPainter& p, const ChartRect& client) {
 
 } // namespace
 
-void StockGraph_Paint(CStockGraph& graph, QPainter& dc, const ChartRect& client,
-                      const GraphPaintHooks& hooks) {
+void StockGraph_Paint(CStockGraph& graph, QPainter& dc, const ChartRect& client) {
     // The engine's data thread changes the bars and outputs under this lock.
     const PmLockGuard lock(L"StockGraph_Paint");
     dc.save();
@@ -171,7 +169,7 @@ void StockGraph_Paint(CStockGraph& graph, QPainter& dc, const ChartRect& client,
         PaintValueCurves(painter, client);
         break;
     default:
-        PaintKline(painter, client, hooks);
+        PaintKline(painter, client);
         break;
     }
     dc.restore();

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "charts/kline/line_order.h"
+#include "charts/kline/line_order_store.h"
 #include "charts/kline/paint_context.h"
 #include "charts/kline/series_geometry.h"
 #include "ui/font.h"
@@ -237,6 +238,7 @@ void GraphPainter::DrawStatusText() {
 }
 
 void GraphPainter::DrawLineOrders() {
+    const LineOrderLock lock = LineOrder_Lock();
     const CodeLineOrders* set = g.lineOrders;
     const ValueRange* range = g.Range(0);
     // A flat range has no price axis to place a line on.

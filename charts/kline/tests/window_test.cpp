@@ -352,4 +352,36 @@ TEST_F(ChartWindow, EveryToolDrawnWithTwoOrderLines) {
     EXPECT_EQ(outside, 0);
 }
 
+TEST_F(ChartWindow, TimeShareDaysByKeysAndWheel) {
+    chart_.SetGraphType(kGraphTimeShare);
+    CStockGraph& g = chart_.Graph();
+    g.daysLoaded = 3;
+    g.timeShareDays = 1;
+    ui::test::SendKey(chart_, Qt::Key_Up); // one day shown: not fewer
+    EXPECT_EQ(g.timeShareDays, 1);
+    for (int k = 0; k < 4; ++k)
+        ui::test::SendKey(chart_, Qt::Key_Down);
+    EXPECT_EQ(g.timeShareDays, 3); // not beyond the days loaded
+    EXPECT_TRUE(chart_.Wheel(120));
+    EXPECT_EQ(g.timeShareDays, 2);
+    chart_.ArmTool(1);
+    EXPECT_TRUE(chart_.Wheel(-120));
+    ui::test::SendKey(chart_, Qt::Key_Down);
+    EXPECT_EQ(g.timeShareDays, 2);
+}
+
+TEST_F(ChartWindow, PositionLinesNeedAKlineIndicator) {
+    CStockGraph& g = chart_.Graph();
+    const double price = g.PriceAtY(g.mainArea.top + 150);
+    LineOrder_SetCodePositionLines(code_, 1, 0, price, 0);
+    Paint();
+    const int y = g.ValueToY(0, price);
+    ui::test::SendMouse(chart_, Mouse::Move, {300, y});
+    EXPECT_EQ(g.hoverKind, kHoverPositionLine);
+    // The same chart with the volume area alone: the line is not offered.
+    g.klineIndicators = {&data_->vol};
+    ui::test::SendMouse(chart_, Mouse::Move, {300, y});
+    EXPECT_EQ(g.hoverKind, kHoverNothing);
+}
+
 } // namespace

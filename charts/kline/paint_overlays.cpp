@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <deque>
 
 #include "charts/kline/line_order.h"
 #include "charts/kline/line_order_store.h"
@@ -125,14 +124,16 @@ void GraphPainter::DrawCursorInfo() {
                             prev.openInterest > bar.openInterest ? c.m_dowm : c.m_up});
     }
     // The panel is the right margin wide, or as wide as its widest text with a pixel either side;
-    // a wider panel reaches left over the main area rather than out of the window.
+    // a wider panel reaches left over the main area rather than over the quotation panel or out
+    // of the window.
     const QFont stampFont = ui::Font_Point(93, u"宋体"_s);
     int widest = ui::Gdi_TextExtent(stampFont, stamp).width();
     SetFont(font100);
     for (const Row& row : rows)
         widest = std::max(widest, TextWidth(row.text));
     const int width = std::max(g.rightMargin, widest + 3);
-    const int left = std::min(m.right, g.client.right - width);
+    const int limit = g.showQuotation ? g.client.right - g.panelWidth : g.client.right;
+    const int left = std::min(m.right, limit - width);
     const ChartRect panel{left, m.top, left + width, 285};
     Fill(panel, c.m_bk);
     const int x = panel.left + 1;
@@ -169,6 +170,8 @@ void GraphPainter::DrawTimeShareTitle() {
 void GraphPainter::DrawSwingPrices() {
     SetFont(font100);
     const int window = std::max(0, static_cast<int>(100 / g.barWidth));
+    std::vector<int> highs;
+    std::vector<int> lows;
     for (const IndicatorInfo* info : g.klineIndicators) {
         if (info == nullptr) continue;
         const int area = std::max(info->numShowRect, 0);
@@ -185,28 +188,33 @@ void GraphPainter::DrawSwingPrices() {
             if (from > to) continue;
             // Highest high and lowest low of [j - window, j + window] for every visible j, by
             // sliding monotonic queues: a pass costs the bars it covers, whatever the window.
-            std::deque<int> highs;
-            std::deque<int> lows;
+            // Each queue is a vector with a moving front, as every index enters it once.
+            const std::size_t span = static_cast<std::size_t>(std::min(n, to + window + 1) - std::max(0, from - window));
+            highs.assign(span, 0);
+            lows.assign(span, 0);
+            std::size_t highFront = 0, highBack = 0, lowFront = 0, lowBack = 0;
             int next = std::max(0, from - window);
             int lastHighColumn = INT32_MIN;
             int lastLowColumn = INT32_MIN;
             for (int j = from; j <= to; ++j) {
                 const int end = std::min(n - 1, j + window);
                 for (; next <= end; ++next) {
-                    while (!highs.empty() && bars[highs.back()].high <= bars[next].high)
-                        highs.pop_back();
-                    highs.push_back(next);
-                    while (!lows.empty() && bars[lows.back()].low >= bars[next].low)
-                        lows.pop_back();
-                    lows.push_back(next);
+                    const double h = bars[next].high;
+                    const double l = bars[next].low;
+                    while (highBack > highFront && bars[highs[highBack - 1]].high <= h)
+                        --highBack;
+                    highs[highBack++] = next;
+                    while (lowBack > lowFront && bars[lows[lowBack - 1]].low >= l)
+                        --lowBack;
+                    lows[lowBack++] = next;
                 }
-                while (highs.front() < j - window)
-                    highs.pop_front();
-                while (lows.front() < j - window)
-                    lows.pop_front();
+                while (highs[highFront] < j - window)
+                    ++highFront;
+                while (lows[lowFront] < j - window)
+                    ++lowFront;
                 const int column = Series_Column(g, j);
-                const bool high = bars[j].high >= bars[highs.front()].high;
-                const bool low = !high && bars[j].low <= bars[lows.front()].low;
+                const bool high = bars[j].high >= bars[highs[highFront]].high;
+                const bool low = !high && bars[j].low <= bars[lows[lowFront]].low;
                 // Two labels of one kind in one pixel column are the same label.
                 if (high && column != lastHighColumn) {
                     lastHighColumn = column;

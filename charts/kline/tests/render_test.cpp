@@ -121,8 +121,9 @@ TEST_F(ChartRender, KlineChartWithIndicatorsCrosshairOrderLinesAndQuotation) {
     EXPECT_GT(CountColour(image, c.m_dowm, g.areas[0]), 100);
     // The crosshair line runs down the inner rectangle at the pointer.
     EXPECT_EQ(image.pixel(g.pointer.x, g.areas[1].top + 5), ui::Color_FromRef(c.m_crossLine).rgb());
-    // Nothing of the chart is drawn over the quotation panel's separator.
+    // Nothing of the chart, the cursor panel included, is drawn over the quotation panel.
     EXPECT_EQ(image.pixel(1280 - 250, 300), ui::Color_FromRef(c.m_gridRect).rgb());
+    EXPECT_EQ(image.pixel(1280 - 250, g.mainArea.top + 100), ui::Color_FromRef(c.m_gridRect).rgb());
 }
 
 TEST_F(ChartRender, CursorPanelWidensToItsWidestText) {

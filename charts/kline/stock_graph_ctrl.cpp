@@ -8,6 +8,7 @@
 
 #include "charts/kline/graph_paint.h"
 #include "charts/kline/line_order_store.h"
+#include "foundation/log_writer.h"
 #include "strategy/policy_engine.h"
 
 using namespace Qt::StringLiterals;
@@ -348,6 +349,9 @@ bool CZEPStockGraphCtrl::OnLButtonUp(const ui::MouseEvent& e) {
     const int x = e.point.x();
     const int y = e.point.y();
     const StockGraphShared& shared = StockGraph_Shared();
+    File_Log("CZEPStockGraphCtrl::OnLButtonUp",
+             "  g_bOperatorDeleteTool:%d, g_bOperatorDeleteDrawOrderLine:%d, m_graphType:%d, m_graphToolType:%d\n",
+             shared.deleteToolMode, shared.deleteDrawOrderMode, m_graphType, m_graphToolType);
     if (shared.deleteToolMode || shared.deleteDrawOrderMode) return true;
     if (m_graphToolType != kToolNone) return false;
     if (m_graphType == kGraphTimeShare) {

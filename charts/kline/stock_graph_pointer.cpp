@@ -7,6 +7,7 @@
 #include "charts/kline/line_order_store.h"
 #include "charts/kline/stock_graph.h"
 #include "charts/kline/tool_data.h"
+#include "foundation/log_writer.h"
 #include "strategy/policy_engine.h"
 
 namespace {
@@ -349,6 +350,7 @@ void CStockGraph::OnLButtonDown(int x, int y) {
 
 void CStockGraph::OnLButtonUp(int x, int y) {
     const PmLockGuard lock(L"CStockGraph::OnLButtonUp");
+    File_Log("CStockGraph::OnLButtonUp", "  m_OperatorMode:%d\n", m_OperatorMode);
     buttonHeld = false;
     if (hoverKind == kHoverNothing) {
         selectedIndex = 0;
@@ -374,6 +376,7 @@ void CStockGraph::OnLButtonUp(int x, int y) {
         break;
     }
     if (repaint) repaint();
+    File_Log("CStockGraph::OnLButtonUp", "  end\n");
 }
 
 void CStockGraph::OnTimeShareMouseMove(int x, int y) {

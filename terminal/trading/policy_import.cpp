@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/file_helpers.h"
+#include "foundation/folder_helpers.h"
 #include "foundation/identity.h"
 #include "foundation/log_writer.h"
 #include "foundation/message_box_hook.h"
@@ -56,6 +57,7 @@ std::string Policy_DownloadByLink(const std::string& link, std::string& name) {
     std::string encoded;
     Fun_UrlEncode(path, encoded);
     File_DeleteAppFile(kPackage);
+    Sys_CreateDirectories(Fun_GbkToUnicode(File_GetAppPath() + "system/temp"));
     Data_GetDataToFileFromServer(encoded, kPackage);
     if (File_IsAppFileExist(kPackage)) return kPackage;
     Sys_ShowMessageBox("下载策略失败！");

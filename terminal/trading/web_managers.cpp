@@ -92,7 +92,7 @@ bool CShopManagerDlg::OnInitDialog() {
 }
 
 void CShopManagerDlg::CreateShopPage() {
-    if (!GetDlgItem(kIdPage) || !SubclassDlgItem(kIdPage, browser_)) return;
+    if (!SubclassDlgItem(kIdPage, browser_)) return;
     address_ = MakeAddress();
     browser_.SetPageFetcher([](const QString& url) -> std::optional<QByteArray> {
         std::string body;

@@ -29,7 +29,8 @@ class PolicyImportTest : public InstallTreeTest {
 protected:
     void SetUp() override {
         InstallTreeTest::SetUp();
-        fs::copy(fs::path(SUITE_OUT_DIR) / "template", PathOf("template"),
+        fs::create_directories(PathOf("resource/Template"));
+        fs::copy(fs::path(SUITE_OUT_DIR) / "resource/Template", PathOf("resource/Template"),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         UserIdentity::SetUserId("M1001", "secret", "", 0, "");
         File_InitUserDb("M1001");

@@ -9,13 +9,18 @@
 #include <filesystem>
 #include <map>
 
+#include "foundation/formula_catalogue.h"
 #include "foundation/identity.h"
 #include "foundation/message_box_hook.h"
 #include "foundation/server_table.h"
 #include "foundation/tests/install_tree.h"
 #include "foundation/user_databases.h"
 #include "terminal/trading/policy_import.h"
+#include "terminal/trading/policy_manager_dlg.h"
 #include "tools/standin/testing/standin.h"
+#include "ui/recording_seam.h"
+#include "ui/testing.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -132,6 +137,41 @@ TEST_F(PolicyImportTest, TheLinkGivesThePathAndTheNameAndAFailedDownloadSaysSo) 
     EXPECT_EQ(Policy_DownloadByLink("http://m.example/CL/down.ashx?name=MA", name), "");
     EXPECT_FALSE(Exists("system/temp/PolicyImport.cz"));
     EXPECT_THAT(messages_, ElementsAre("下载策略失败！"));
+}
+
+TEST_F(PolicyImportTest, TheManagerListsImportedStrategiesAndDeletesTheChosenOne) {
+    ui::test::EnsureApplication();
+    fs::create_directories(PathOf("system/formula/lib"));
+    fs::copy(fs::path(SUITE_OUT_DIR) / "system/formula/lib", PathOf("system/formula/lib"),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(Policy_ImportPackage(GoodPackage(), "突破", 2));
+    File_ClearFormulaCatalogue();
+    ui::RecordingSeam seam;
+    seam.AnswerModal([](ui::Dialog& dialog) {
+        auto& manager = static_cast<CPolicyManager2Dlg&>(dialog);
+        ui::TreeCtrl& tree = manager.Tree();
+        ui::HTREEITEM downloaded = tree.GetRootItem();
+        if (downloaded == nullptr) {
+            ADD_FAILURE() << "no tree";
+            return ui::IDCANCEL;
+        }
+        EXPECT_EQ(tree.GetItemText(downloaded), QString::fromUtf16(u"下载的策略"));
+        EXPECT_EQ(tree.GetItemText(tree.GetNextSiblingItem(downloaded)), QString::fromUtf16(u"自编的策略"));
+        ui::HTREEITEM strategy = tree.GetChildItem(downloaded);
+        EXPECT_NE(strategy, nullptr);
+        EXPECT_EQ(ui::Text_ToGbk(tree.GetItemText(strategy)), "突破");
+        tree.SelectItem(downloaded);
+        manager.ClickButton(CPolicyManager2Dlg::kIdDelete); // a group: nothing
+        EXPECT_EQ(tree.GetChildItem(downloaded), strategy);
+        tree.SelectItem(strategy);
+        manager.ClickButton(CPolicyManager2Dlg::kIdDelete);
+        EXPECT_EQ(tree.GetChildItem(downloaded), nullptr);
+        return ui::IDCANCEL;
+    });
+    CPolicyManager2Dlg manager;
+    manager.DoModal();
+    EXPECT_EQ(seam.MessageTexts(), QStringList{QString::fromUtf16(u"删除成功！")});
+    EXPECT_FALSE(File_UserFormulaExists("Brk", "M1001"));
 }
 
 } // namespace

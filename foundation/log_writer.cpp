@@ -115,6 +115,9 @@ void File_Log(const char* tag, const char* format, ...) {
 
 void File_CreateLogFile(const std::string& fileName) {
     const std::string full = File_GetModuleDir() + "/" + fileName;
+    // The file is left behind in every case, so its folder is made when missing.
+    std::error_code made;
+    fs::create_directories(fs::path(full).parent_path(), made);
     if (fileName == "system/error/formula.txt") {
         // The terminal's log grows across runs and is only set aside beyond 5 MB.
         if (!Exists(full)) {

@@ -202,12 +202,16 @@ void Kline_AddHisDataPlayback() {
 
 void Kline_Release() {
     Store& store = TheStore();
-    std::lock_guard guard(store.mutex);
-    File_Log("Kline_Release", "释放掉所有的内存");
-    store.liveByCode.clear();
-    store.entries.clear();
+    {
+        std::lock_guard guard(store.mutex);
+        File_Log("Kline_Release", "释放掉所有的内存");
+        store.liveByCode.clear();
+        store.entries.clear();
+    }
     File_Log("Kline_Release", "exit_kbartime_logic");
     Kline_ReleaseTradeTimeRules();
+    // Outside the store lock: the tick store calls the adapter, whose data thread holds its own
+    // lock while it feeds this store.
     File_Log("Kline_Release", "Tv_DeleteTickStore");
     Tv_DeleteTickStore();
     File_Log("Kline_Release", "Kline_Release 退出");

@@ -118,6 +118,10 @@ bool CFuturesInstrumentInfo::GetFeeRecord(const std::string& code, FeeRecord& ou
         return false;
     }
     const FeeRecord fee = ReadFee(data);
+    if (fee.prefix.empty()) {
+        File_Log(kTag, "%s 手续费数据格式错误,手续费按0计算\r\n", product.c_str());
+        return false;
+    }
     {
         // Kept under the asked product as well, so a prefix in another letter case is not
         // fetched again on every commission.

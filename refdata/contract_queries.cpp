@@ -176,6 +176,8 @@ double CFuturesInstrumentInfo::TicksToPrice(const std::string& code, std::int32_
 }
 
 void Data_GetUpdateTimeList() {
+    // The list names its pages under "data".
+    const auto isTimeList = [](const Json::Value& root) { return refdata::HasObjectList(root, "data"); };
     refdata::FetchJsonFile("Data_GetUpdateTimeList", "GetUpdateTimeList.ashx",
-                           File_GetUpdateFileName(kFileUpdateTime));
+                           File_GetUpdateFileName(kFileUpdateTime), isTimeList);
 }

@@ -9,6 +9,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/json_text.h"
 #include "foundation/log_writer.h"
+#include "foundation/path_guard.h"
 #include "foundation/server_table.h"
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
@@ -16,6 +17,7 @@
 #include "refdata/history_files.h"
 #include "refdata/http_transfer.h"
 #include "refdata/instrument_info.h"
+#include "refdata/refdata_tables.h"
 
 std::recursive_mutex& Data_PlaybackDownloadLock() {
     static std::recursive_mutex lock;
@@ -87,17 +89,28 @@ bool Data_DownloadFileFromFileName(const std::string& relativePath) {
 bool Data_ParseHistoryReply(const std::string& text, const std::string& code, char letter,
                             const std::string& barCode, std::vector<BarRecord>& bars,
                             std::int32_t* lastIndex) {
+    constexpr const char* kTag = "Data_ParseHistoryReply";
     Json::Value root;
     if (!Json_Parse(text, root) || !root.isObject() || !root["ret"].isInt() || root["ret"].asInt() != 0)
         return false;
-    CFuturesInstrumentInfo::SetCodeDownloadAddr(code, letter, root["path"].asString(),
-                                                root["path1"].asString(), root["ip"].asString(),
-                                                root["port"].asInt(), root["filename"].asString());
-    if (lastIndex) *lastIndex = root["last_index"].asInt();
+    const std::int64_t port = refdata::JsonInt64(root["port"]);
+    const std::int64_t last = refdata::JsonInt64(root["last_index"]);
+    const std::string filename = Json_ValueAsText(root["filename"]);
+    const Json::Value& list = root["data_list"];
+    // The file name becomes the name of local chunk files: it must stay one name inside hisdata/.
+    if (port < 0 || port > 65535 || last < 0 || last > INT32_MAX || (!list.isNull() && !list.isArray()) ||
+        (!filename.empty() && !File_CheckNameComponent(kTag, filename))) {
+        File_Log(kTag, "%s 历史数据应答的格式错误,已忽略\r\n", code.c_str());
+        return false;
+    }
+    CFuturesInstrumentInfo::SetCodeDownloadAddr(code, letter, Json_ValueAsText(root["path"]),
+                                                Json_ValueAsText(root["path1"]), Json_ValueAsText(root["ip"]),
+                                                static_cast<std::int32_t>(port), filename);
+    if (lastIndex) *lastIndex = static_cast<std::int32_t>(last);
     bars.clear();
-    for (const Json::Value& item : root["data_list"]) {
+    for (const Json::Value& item : list) {
         std::vector<std::string> fields;
-        Fun_SplitString(item["data"].asString(), "|", fields);
+        Fun_SplitString(Json_ValueAsText(refdata::JsonMember(item, "data")), "|", fields);
         if (fields.size() < 10) continue; // a short element would leave fields undefined
         BarRecord bar{};
         BarRecord_SetCode(bar, barCode.substr(0, sizeof bar.code - 1));
@@ -134,8 +147,11 @@ std::string DayAfter(const std::string& day, int seconds) {
 
 bool Data_GetDataFromServer(int count, char letter, std::vector<std::string>& out, bool download,
                             const std::string& code, const std::string& startDay, const std::string& endDay) {
+    constexpr const char* kTag = "Data_GetDataFromServer";
     std::string real = CFuturesInstrumentInfo::GetRealCode(code);
     if (real.empty()) real = code;
+    // Both codes name files: each must stay one name inside hisdata/.
+    if (!File_CheckNameComponent(kTag, code) || !File_CheckNameComponent(kTag, real)) return false;
     const std::string today = Fun_GetCurTimeString(kTimeCompactDate);
     std::vector<std::string> days;
     std::map<std::string, std::vector<std::string>> contracts;
@@ -243,6 +259,7 @@ int Data_EstimateBarCount(int count, char letter, const std::string& startDay, c
 
 bool MergeDataToData(const std::string& code, int count, char letter, const std::string& startDay,
                      const std::string& endDay, std::vector<std::string>& out) {
+    if (!File_CheckNameComponent("MergeDataToData", code)) return false;
     const std::string folder = Data_HisFolder(letter);
     Data_MakeHisFolder(letter);
     const std::int64_t endTime = Fun_ParseDateCompact(endDay) + 86400;
@@ -274,6 +291,7 @@ std::string DownloadBigPeriodHisFile(const std::string& code, char letter, const
                                      const std::string& remoteName) {
     std::string real = CFuturesInstrumentInfo::GetRealCode(code);
     if (real.empty()) real = code;
+    if (!File_CheckNameComponent("DownloadBigPeriodHisFile", code)) return "";
     Data_MakeHisFolder(letter);
     std::string replyFile = wholeFile;
     if (replyFile.size() >= 4 && replyFile.ends_with(".dat"))

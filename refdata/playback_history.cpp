@@ -8,6 +8,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/json_text.h"
 #include "foundation/log_writer.h"
+#include "foundation/path_guard.h"
 #include "foundation/request_paths.h"
 #include "foundation/server_table.h"
 #include "foundation/time_helpers.h"
@@ -151,8 +152,8 @@ void GetInstrumentToPathFile(const std::string& code, std::vector<std::string>& 
         const Json::Value& days = root["dataTime"];
         const Json::Value& contracts = root["dataCode"];
         for (Json::ArrayIndex i = 0; contracts.isArray() && days.isArray() && i < contracts.size(); ++i) {
-            const std::string day = days[i].asString();
-            const std::string contract = contracts[i].asString();
+            const std::string day = Json_ValueAsText(days[i]);
+            const std::string contract = Json_ValueAsText(contracts[i]);
             if (!IsIndexDay(day) || !IsIndexContract(contract)) continue; // never a path of its own
             entry.dates.push_back(day);
             entry.codes.push_back(contract);
@@ -240,6 +241,8 @@ int Data_CutPosition(const std::vector<BarRecord>& bars, std::int64_t t) {
 
 bool Data_GetMainPlaybackData(int count, char letter, const std::string& date, int wanted,
                               std::vector<std::string>& out, std::int32_t key, const std::string& code) {
+    // The code names the files of the walk: it must stay one name inside hisdata/.
+    if (!File_CheckNameComponent("Data_GetMainPlaybackData", code)) return false;
     // The span walk writes the same day files: both walks take the playback-download lock.
     std::lock_guard guard(Data_PlaybackDownloadLock());
     if (letter != 's' && letter != 'f' && letter != 't') {
@@ -281,6 +284,7 @@ bool Data_GetMainPlaybackData(int count, char letter, const std::string& date, i
 bool Data_GetDataFromServerFromStartTime(int count, char letter, const std::string& startDay,
                                          const std::string& endDay, std::vector<std::string>& out,
                                          std::int32_t key, const std::string& code) {
+    if (!File_CheckNameComponent("Data_GetDataFromServerFromStartTime", code)) return false;
     std::lock_guard guard(Data_PlaybackDownloadLock());
     if (letter != 's' && letter != 'f' && letter != 't') {
         CutWholeFile(count, letter, code, out, startDay, endDay, "playback");

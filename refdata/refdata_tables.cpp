@@ -35,7 +35,25 @@ Accounts& AccountTables() {
     return tables;
 }
 
-bool FetchJsonFile(const char* tag, const std::string& path, const std::string& localName) {
+bool HasObjectList(const Json::Value& root, const char* key) {
+    const Json::Value& member = JsonMember(root, key);
+    if (!member.isArray()) return false;
+    for (const Json::Value& element : member)
+        if (element.isObject()) return true;
+    return false;
+}
+
+const Json::Value& JsonMember(const Json::Value& value, const char* key) {
+    static const Json::Value null;
+    return value.isObject() ? value[key] : null;
+}
+
+bool ReadJsonFile(const std::string& localName, JsonShape shape, Json::Value& root) {
+    std::string text;
+    return File_ReadAppFile(localName, text) && Json_Parse(text, root) && shape(root);
+}
+
+bool FetchJsonFile(const char* tag, const std::string& path, const std::string& localName, JsonShape shape) {
     std::string host;
     int port = 0;
     File_GetSeverValue(host, port, kBusinessServer);
@@ -46,8 +64,9 @@ bool FetchJsonFile(const char* tag, const std::string& path, const std::string& 
     if (!HttpDownloadFile(host, port, path, sideName)) return false;
     std::string text;
     Json::Value root;
-    if (!File_ReadAppFile(sideName, text) || !Json_Parse(text, root)) {
-        File_Log(tag, "%s 下载的数据不完整或不是JSON,保留原有缓存 %s\r\n", path.c_str(), localName.c_str());
+    if (!File_ReadAppFile(sideName, text) || !Json_Parse(text, root) || !shape(root)) {
+        File_Log(tag, "%s 下载的数据不完整或不是预期的JSON,保留原有缓存 %s\r\n", Http_UrlForLog(path).c_str(),
+                 localName.c_str());
         File_DeleteAppFile(sideName);
         return false;
     }
@@ -69,9 +88,13 @@ std::string FillRequestPath(const std::string& pattern, const std::string& value
 }
 
 std::int64_t JsonInt64(const Json::Value& value) {
-    if (value.isIntegral() || value.isBool()) return value.asLargestInt();
-    if (value.isDouble()) return static_cast<std::int64_t>(value.asDouble());
-    if (value.isString()) return std::atoll(value.asCString());
+    if (value.isInt64() || value.isBool()) return value.asInt64();
+    if (value.isDouble()) {
+        // Casting a double beyond the range (1e300, inf, NaN) is undefined.
+        const double number = value.asDouble();
+        return number > -9.2e18 && number < 9.2e18 ? static_cast<std::int64_t>(number) : 0;
+    }
+    if (value.isString()) return std::strtoll(value.asCString(), nullptr, 10);
     return 0;
 }
 

@@ -142,7 +142,7 @@ TEST_F(RefdataTest, BrokenRepliesLeaveThePreviousCacheInPlace) {
         const auto entries = std::distance(std::filesystem::directory_iterator(File("update/code")), {});
         EXPECT_EQ(entries, 1); // no side file left
     }
-    EXPECT_THAT(WholeLog(), HasSubstr("下载的数据不完整或不是JSON,保留原有缓存"));
+    EXPECT_THAT(WholeLog(), HasSubstr("下载的数据不完整或不是预期的JSON,保留原有缓存"));
 
     // A missing holiday list that arrives cut is not cached and leaves the map as it was.
     CFuturesInstrumentInfo::ResetForTesting();

@@ -1,0 +1,230 @@
+#include <functional>
+
+#include "marketstore/tick_conversion.h"
+#include "refdata/chunk_cache.h"
+#include "refdata/history_download.h"
+#include "refdata/playback_history.h"
+#include "refdata/server_ticks.h"
+#include "refdata_fixture.h"
+
+// Servers answering with valid JSON of a shape no page sends, or with a refusal that parses.
+namespace refdata_test {
+namespace {
+
+using standin::Rule;
+using testing::HasSubstr;
+
+// Wrong roots, numbers no field holds, lists of things that are not objects, and refusals.
+const std::vector<std::string> kHostileBodies = {
+    "[]",
+    "0",
+    "\"x\"",
+    "1e300",
+    "null",
+    "{}",
+    "{\"ret\":-1}",
+    "{\"ret\":0,\"alldata\":[1,\"x\",[],null],\"data\":[1,\"x\",[]],\"data_list\":[1,\"x\",[],{\"data\":[]}]}",
+    "{\"alldata\":\"x\",\"data\":{\"a\":1},\"data_list\":{\"a\":1},\"ALLData\":[1],\"CTP\":\"x\",\"SHFE\":[]}",
+    "{\"alldata\":[{\"prefix\":[],\"data\":{\"hy\":1}}],\"data\":[{\"utime\":1e300,\"wday\":[]}]}",
+    "{\"ret\":0,\"port\":\"x\",\"last_index\":\"x\",\"dataTime\":[{}],\"dataCode\":[[]],"
+    "\"ALLData\":{\"tax\":[],\"fee_k\":{}}}",
+    "{\"ret\":0,\"port\":1e300,\"last_index\":1e300,\"ALLData\":{\"购买力\":1e300,\"控制级数\":1e300}}",
+    "{\"ret\":0,\"port\":18446744073709551615,\"last_index\":-5,\"data_list\":[{\"data\":1e300}]}",
+};
+
+// A reference file: the call that reads it (fetching it when missing) and its page.
+struct ReferenceFile {
+    const char* name;
+    const char* local;
+    const char* page;
+    std::function<void()> load;
+};
+
+class HostileReplyTest : public RefdataTest {
+protected:
+    void SetUp() override {
+        RefdataTest::SetUp();
+        CFuturesInstrumentInfo::SetUserId("tester", "123456", "1.0.0", 0, "");
+        std::filesystem::create_directories(File("update/code"));
+    }
+
+    static std::vector<ReferenceFile> ReferenceFiles() {
+        return {
+            {"main contracts", "update/code/allzl.json", "/hy/RecContractDay.ashx",
+             [] {
+                 std::vector<MainContractSpan> s;
+                 CFuturesInstrumentInfo::LoadMainContractHistory("rbZL", s);
+             }},
+            {"contract code", "update/code/rb2405.json", "/hy/RecContractDay.ashx",
+             [] {
+                 std::vector<MainContractSpan> s;
+                 CFuturesInstrumentInfo::LoadMainContractHistory("rb2405", s);
+             }},
+            {"holidays", "update/holiday.json", "/hy/RecWorkList.ashx",
+             [] { CFuturesInstrumentInfo::HolidayInit("20190101-20260101"); }},
+            {"one-year goods", "update/OneYearGoods.json", "/hy/RecContractDay.ashx",
+             [] { CFuturesInstrumentInfo::OneYearGoodsInit(); }},
+            {"server list", "update/ServerData.json", "/domain/domainlist.ashx",
+             [] { CFuturesInstrumentInfo::GetServerJsonData(); }},
+            {"update times", "update/FileUpdateTime.json", "/GetUpdateTimeList.ashx", [] { Data_GetUpdateTimeList(); }},
+            {"goods", "update/Instrument.json", "/hy/RecGoods.ashx",
+             [] { CFuturesInstrumentInfo::GetAndResolveGoods(); }},
+        };
+    }
+};
+
+TEST_F(HostileReplyTest, AMissingReferenceFileIsNeverCachedFromAHostileReply) {
+    for (const ReferenceFile& file : ReferenceFiles()) {
+        for (const std::string& body : kHostileBodies) {
+            CFuturesInstrumentInfo::ResetForTesting();
+            std::filesystem::remove(File(file.local));
+            platform::WriteFile(File(kLogName), "");
+            server_.Script({Rule::For(file.page).Body(body)});
+            EXPECT_NO_THROW(file.load()) << file.name << ": " << body;
+            EXPECT_FALSE(std::filesystem::exists(File(file.local))) << file.name << ": " << body;
+            EXPECT_THAT(WholeLog(), HasSubstr("保留原有缓存")) << file.name << ": " << body;
+        }
+    }
+}
+
+TEST_F(HostileReplyTest, ARenewalRefusedByTheServerKeepsTheLastGoodFile) {
+    // allzl.json is renewed the next day and the update times on every start: a refusal keeps them.
+    platform::WriteFile(File("update/code/allzl.json"), Fixture("allzl.json"));
+    const std::string times = "{\"data\":[{\"page\":\"RecGoods.ashx\",\"update\":\"2024-04-01 10:00:00\"}]}";
+    platform::WriteFile(File("update/FileUpdateTime.json"), times);
+    const auto yesterday = std::chrono::file_clock::from_sys(clock_.Now() - std::chrono::hours(24));
+    for (const std::string& body : kHostileBodies) {
+        CFuturesInstrumentInfo::ResetForTesting();
+        std::filesystem::last_write_time(File("update/code/allzl.json"), yesterday);
+        server_.Script({Rule::For("/hy/RecContractDay.ashx").Body(body), Rule::For("/GetUpdateTimeList.ashx").Body(body)});
+        std::vector<MainContractSpan> spans;
+        EXPECT_NO_THROW(CFuturesInstrumentInfo::LoadMainContractHistory("rbZL", spans)) << body;
+        EXPECT_EQ(spans.size(), 3u) << body;
+        EXPECT_EQ(platform::ReadFile(File("update/code/allzl.json")), Fixture("allzl.json")) << body;
+        EXPECT_NO_THROW(Data_GetUpdateTimeList()) << body;
+        EXPECT_EQ(platform::ReadFile(File("update/FileUpdateTime.json")), times) << body;
+    }
+}
+
+TEST_F(HostileReplyTest, ABadCachedHolidayFileIsDroppedAndFetchedAgain) {
+    // Cached by an earlier version: the start must not die on it, and the next start fetches anew.
+    platform::WriteFile(File("update/holiday.json"), "[1,2]");
+    server_.Script({Rule::For("/hy/RecWorkList.ashx").Body("{}")});
+    EXPECT_NO_THROW(CFuturesInstrumentInfo::HolidayInit("20190101-20260101"));
+    EXPECT_FALSE(std::filesystem::exists(File("update/holiday.json")));
+    server_.Script({Rule::For("/hy/RecWorkList.ashx").Body(Fixture("holiday.json"))});
+    CFuturesInstrumentInfo::HolidayInit("20190101-20260101");
+    EXPECT_EQ(platform::ReadFile(File("update/holiday.json")), Fixture("holiday.json"));
+    EXPECT_FALSE(CFuturesInstrumentInfo::IsValidTradeDay("rb2405", Fun_ParseDateCompact("20240106")));
+}
+
+void HalfTick(const BarRecord&, TickRecord& tick) {
+    tick = TickRecord{};
+}
+
+TEST_F(HostileReplyTest, RepliesReadIntoMemoryNeverEndTheProgram) {
+    Data_SetKbarToTick(HalfTick);
+    for (const std::string& body : kHostileBodies) {
+        CFuturesInstrumentInfo::ResetForTesting();
+        server_.Script({Rule::For("/market/get_lastest_tick_data").Body(body),
+                        Rule::For("/market/get_today_tick_data").Body(body),
+                        Rule::For("/market/get_history_data_path").Body(body),
+                        Rule::For("/webjson/rb-f.json").Body(body), Rule::For("/hy/recfee.ashx").Body(body),
+                        Rule::For("/Settlement/UserAmount.ashx").Body(body)});
+        TickMap latest;
+        EXPECT_NO_THROW(Data_GetLastestTickData("rb2405", latest)) << body;
+        for (const auto& [code, ticks] : latest) EXPECT_FALSE(code.empty()) << body;
+        std::vector<TickRecord> today;
+        EXPECT_NO_THROW(Data_GetTodayTickData("rb2405", today)) << body;
+        std::vector<std::string> dates, codes;
+        EXPECT_NO_THROW(GetInstrumentToPathFile("rb", dates, codes)) << body;
+        EXPECT_TRUE(dates.empty()) << body;
+        FeeRecord fee;
+        EXPECT_NO_THROW(EXPECT_FALSE(CFuturesInstrumentInfo::GetFeeRecord("rb2405", fee))) << body;
+        EXPECT_NO_THROW(CFuturesInstrumentInfo::ReadAccuntInfoInit()) << body;
+        std::string path, path1, ip, filename;
+        std::int32_t port = 0;
+        EXPECT_NO_THROW(CFuturesInstrumentInfo::GetCodeDownloadAddr("rb2405", 'f', path, path1, ip, port, filename))
+            << body;
+        std::vector<BarRecord> bars;
+        std::int32_t last = 0;
+        EXPECT_NO_THROW(Data_ParseHistoryReply(body, "rb2405", 'f', "rb2405", bars, &last)) << body;
+        EXPECT_TRUE(bars.empty()) << body;
+        EXPECT_GE(last, 0) << body;
+    }
+    Data_SetKbarToTick(nullptr);
+}
+
+TEST_F(HostileReplyTest, AHistoryReplyWithFieldsOutOfRangeIsRefused) {
+    struct Case {
+        const char* reply;
+        bool accepted;
+    };
+    for (const Case& c : {
+             Case{"{\"ret\":0,\"ip\":\"h\",\"port\":8080,\"last_index\":3,\"filename\":\"rb\"}", true},
+             Case{"{\"ret\":0,\"port\":\"8080\",\"last_index\":\"3\"}", true}, // numbers as text
+             Case{"{\"ret\":\"0\"}", false},
+             Case{"{\"ret\":0,\"port\":70000}", false},
+             Case{"{\"ret\":0,\"port\":1e300}", false},
+             Case{"{\"ret\":0,\"last_index\":-1}", false},
+             Case{"{\"ret\":0,\"last_index\":1e300}", false},
+             Case{"{\"ret\":0,\"data_list\":\"x\"}", false},
+             Case{"{\"ret\":0,\"filename\":\"../../x\"}", false},
+             Case{"{\"ret\":0,\"filename\":\"a/b\"}", false},
+         }) {
+        std::vector<BarRecord> bars;
+        EXPECT_EQ(Data_ParseHistoryReply(c.reply, "rb2405", 'f', "rb2405", bars), c.accepted) << c.reply;
+    }
+    std::string path, path1, ip, filename;
+    std::int32_t port = 0;
+    CFuturesInstrumentInfo::GetCodeDownloadAddr("rb2405", 'f', path, path1, ip, port, filename);
+    EXPECT_EQ(port, 8080); // the last accepted reply, not a refused one
+    EXPECT_THAT(LogLines("Data_ParseHistoryReply"), testing::Contains(HasSubstr("格式错误")));
+}
+
+// A folder beside the program folder, where names climbing out of hisdata/ would land.
+std::filesystem::path Outside() {
+    const std::filesystem::path tree = ProgramTree().Path();
+    return tree.parent_path() / (tree.filename().string() + "-escape");
+}
+
+TEST_F(HostileReplyTest, NamesFromServersAndCallersStayOneNameInsideHisdata) {
+    std::filesystem::create_directories(Outside());
+    const std::string hostile = "../../../" + Outside().filename().string() + "/x";
+    // The chunk file name of a history reply.
+    server_.Script({Rule::For("/market/get_history_data")
+                        .Body("{\"ret\":0,\"ip\":\"127.0.0.1\",\"port\":" + std::to_string(server_.Port()) +
+                              ",\"path\":\"his\",\"path1\":\"his/\",\"filename\":\"" + hostile +
+                              "\",\"last_index\":2,\"data_list\":[]}"),
+                    Rule::For("/his/" + hostile + "_1-f.dat.zep").Body("x"),
+                    Rule::For("/his/" + hostile + "_2-f.dat.zep").Body("x")});
+    std::vector<std::string> out;
+    Data_LoadHisDayFile(1, 'f', 100, out, "rb2405");
+    EXPECT_TRUE(out.empty());
+    // Codes of callers.
+    for (const std::string& code : {hostile, std::string("..\\..\\..\\x"), std::string()}) {
+        out.clear();
+        EXPECT_FALSE(Data_LoadHisDayFile(1, 'f', 100, out, code)) << code;
+        EXPECT_FALSE(Data_LoadHisDayFile(1, 'd', 100, out, code)) << code;
+        EXPECT_FALSE(Data_GetDataFromServer(1, 'f', out, true, code, "20240408", "20240410")) << code;
+        EXPECT_FALSE(Data_GetDataFromServer(1, 'd', out, true, code, "20240408", "20240410")) << code;
+        EXPECT_FALSE(Data_GetMainPlaybackData(1, 'f', "20240410", 100, out, 0, code)) << code;
+        EXPECT_FALSE(Data_GetDataFromServerFromStartTime(1, 'd', "20240408", "20240410", out, 0, code)) << code;
+        EXPECT_TRUE(out.empty()) << code;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(Outside()));
+    // The contract of a main-contract span.
+    platform::WriteFile(File("update/code/allzl.json"),
+                        "{\"alldata\":[{\"prefix\":\"rbZL\",\"data\":[{\"hy\":\"" + hostile +
+                            "\",\"starttime\":1704124800,\"endtime\":1709136000},{\"hy\":\"rb2405\","
+                            "\"starttime\":1709222400,\"endtime\":1735574400}]}]}");
+    std::vector<MainContractSpan> spans;
+    CFuturesInstrumentInfo::LoadMainContractHistory("rbZL", spans);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].hy, "rb2405");
+    EXPECT_THAT(WholeLog(), HasSubstr("路径名称不合法"));
+    std::filesystem::remove_all(Outside());
+}
+
+} // namespace
+} // namespace refdata_test

@@ -1,12 +1,15 @@
 #include "foundation/json_text.h"
 #include "foundation/log_writer.h"
 #include "foundation/server_table.h"
+#include "foundation/time_helpers.h"
 #include "refdata/instrument_info.h"
 #include "refdata/refdata_tables.h"
 
 namespace {
 
 using refdata::JsonDouble;
+
+constexpr std::int64_t kFeeRetrySeconds = 300;
 
 // The "ALLData" object of a reply; false when the reply is missing, broken or holds none.
 bool FetchAllData(const char* tag, const std::string& path, Json::Value& data) {
@@ -90,6 +93,11 @@ bool CFuturesInstrumentInfo::ReadAccuntInfoInit() {
     }
     const Json::Value& data = root["ALLData"];
     if (!data.isObject() || data.empty()) return false;
+    // A summary that names none of the money fields is no summary (all of them would read 0).
+    if (!data.isMember("购买力") && !data.isMember("资产净值") && !data.isMember("资产总值")) {
+        File_Log(kTag, "用户数据信息缺少资金字段 %s", path.c_str());
+        return false;
+    }
     UserAccountInfo account;
     ReadAccount(data, account);
     refdata::Accounts& a = refdata::AccountTables();
@@ -102,6 +110,7 @@ bool CFuturesInstrumentInfo::GetFeeRecord(const std::string& code, FeeRecord& ou
     constexpr const char* kTag = "CFuturesInstrumentInfo::GetFeeRecord";
     const std::string product = GetProductCode(code);
     refdata::Accounts& a = refdata::AccountTables();
+    const std::int64_t now = Fun_GetCurTime();
     {
         std::lock_guard lock(a.mutex);
         const auto it = a.fees.find(product);
@@ -109,17 +118,18 @@ bool CFuturesInstrumentInfo::GetFeeRecord(const std::string& code, FeeRecord& ou
             out = it->second;
             return true;
         }
+        const auto miss = a.feeMisses.find(product);
+        if (miss != a.feeMisses.end() && now - miss->second < kFeeRetrySeconds) return false;
     }
     const std::string path = refdata::FillRequestPath(
         refdata::FillRequestPath("hy/recfee.ashx?appKey=%s|%s", GetUserId()), product);
     Json::Value data;
-    if (!FetchAllData(kTag, path, data)) {
-        File_Log(kTag, "%s 没有手续费数据,手续费按0计算\r\n", product.c_str());
-        return false;
-    }
-    const FeeRecord fee = ReadFee(data);
+    const bool fetched = FetchAllData(kTag, path, data);
+    const FeeRecord fee = fetched ? ReadFee(data) : FeeRecord{};
     if (fee.prefix.empty()) {
-        File_Log(kTag, "%s 手续费数据格式错误,手续费按0计算\r\n", product.c_str());
+        File_Log(kTag, "%s 没有手续费数据,手续费按0计算", product.c_str());
+        std::lock_guard lock(a.mutex);
+        a.feeMisses[product] = now;
         return false;
     }
     {

@@ -6,6 +6,7 @@
 
 #include "foundation/debug_print.h"
 #include "foundation/file_helpers.h"
+#include "foundation/json_reply.h"
 #include "foundation/json_text.h"
 #include "foundation/log_writer.h"
 #include "foundation/program_files.h"
@@ -257,7 +258,7 @@ void CFuturesInstrumentInfo::GetAndResolveGoods() {
         File_ReadUpdateFile(text, kFileInstrument);
         if (text.empty())
             File_Log(kTag, "CommonInfo GetAndResolveGoods 无法获取合约数据文件 hy/RecGoods.ashx\r\n");
-        if (Json_Parse(text, root) && IsGoodsFile(root)) break;
+        if (Json_ParseReply(text, root) && IsGoodsFile(root)) break;
         if (++failures >= kParseTries) {
             File_Log(kTag, "警告警告警告警告警告警告:FILE_INSTRUMENT下载合约文件异常\r\n");
             refdata::Catalogue& c = refdata::CatalogueTables();

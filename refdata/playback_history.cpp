@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "foundation/file_helpers.h"
+#include "foundation/json_reply.h"
 #include "foundation/json_text.h"
 #include "foundation/log_writer.h"
 #include "foundation/path_guard.h"
@@ -148,7 +149,7 @@ void GetInstrumentToPathFile(const std::string& code, std::vector<std::string>& 
     Json::Value root;
     const std::string path = refdata::FillRequestPath(Data_GetRequestPath(kPathMainIndex), code);
     if (Data_GetJsonDataToMemFromServer(path, reply, kBusinessServer) && !reply.empty() &&
-        Json_Parse(reply, root) && root.isObject()) {
+        Json_ParseReply(reply, root) && root.isObject()) {
         const Json::Value& days = root["dataTime"];
         const Json::Value& contracts = root["dataCode"];
         for (Json::ArrayIndex i = 0; contracts.isArray() && days.isArray() && i < contracts.size(); ++i) {

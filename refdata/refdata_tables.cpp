@@ -1,9 +1,12 @@
 #include "refdata/refdata_tables.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
 #include "foundation/file_helpers.h"
+#include "foundation/json_reply.h"
 #include "foundation/json_text.h"
 #include "foundation/log_writer.h"
 #include "foundation/server_table.h"
@@ -50,7 +53,7 @@ const Json::Value& JsonMember(const Json::Value& value, const char* key) {
 
 bool ReadJsonFile(const std::string& localName, JsonShape shape, Json::Value& root) {
     std::string text;
-    return File_ReadAppFile(localName, text) && Json_Parse(text, root) && shape(root);
+    return File_ReadAppFile(localName, text) && Json_ParseReply(text, root) && shape(root);
 }
 
 bool FetchJsonFile(const char* tag, const std::string& path, const std::string& localName, JsonShape shape) {
@@ -64,7 +67,7 @@ bool FetchJsonFile(const char* tag, const std::string& path, const std::string& 
     if (!HttpDownloadFile(host, port, path, sideName)) return false;
     std::string text;
     Json::Value root;
-    if (!File_ReadAppFile(sideName, text) || !Json_Parse(text, root) || !shape(root)) {
+    if (!File_ReadAppFile(sideName, text) || !Json_ParseReply(text, root) || !shape(root)) {
         File_Log(tag, "%s 下载的数据不完整或不是预期的JSON,保留原有缓存 %s\r\n", Http_UrlForLog(path).c_str(),
                  localName.c_str());
         File_DeleteAppFile(sideName);
@@ -78,6 +81,21 @@ bool FetchJsonFile(const char* tag, const std::string& path, const std::string& 
         return false;
     }
     return true;
+}
+
+std::string CompactDay(const char* tag, const std::string& text) {
+    std::string day = text;
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-')
+        day = text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2);
+    const bool digits = day.size() == 8 && std::all_of(day.begin(), day.end(), [](unsigned char c) {
+                            return std::isdigit(c);
+                        });
+    const int year = digits ? std::atoi(day.substr(0, 4).c_str()) : 0;
+    const int month = digits ? std::atoi(day.substr(4, 2).c_str()) : 0;
+    const int date = digits ? std::atoi(day.substr(6, 2).c_str()) : 0;
+    if (year >= 1970 && month >= 1 && month <= 12 && date >= 1 && date <= 31) return day;
+    File_Log(tag, "日期格式错误:%s", text.substr(0, 32).c_str());
+    return {};
 }
 
 std::string FillRequestPath(const std::string& pattern, const std::string& value) {
@@ -115,7 +133,7 @@ bool FetchJsonReply(const char* tag, const std::string& path, int serverType, Js
     std::string reply;
     Data_GetJsonDataToMemFromServer(path, reply, serverType);
     if (reply.empty()) return false;
-    if (!Json_Parse(reply, root) || !root.isObject()) {
+    if (!Json_ParseReply(reply, root) || !root.isObject()) {
         File_Log(tag, "%s 服务器返回的数据不是有效的JSON\r\n", Http_UrlForLog(path).c_str());
         return false;
     }
@@ -158,6 +176,7 @@ void CFuturesInstrumentInfo::ResetForTesting() {
         std::lock_guard lock(a.mutex);
         a.account = {};
         a.fees.clear();
+        a.feeMisses.clear();
         a.downloadAddrs.clear();
         a.serverNames.clear();
         a.serverTree.clear();

@@ -67,6 +67,9 @@ struct Accounts {
     std::mutex mutex;
     UserAccountInfo account;
     std::map<std::string, FeeRecord> fees;
+    // Products the server had no fee record for, with the time of the last try: asked again only
+    // five minutes later, so commissions on a trading thread do not wait for it each time.
+    std::map<std::string, std::int64_t> feeMisses;
     std::map<std::string, CodeDownloadAddr> downloadAddrs;
     std::vector<std::string> serverNames;
     ServerTree serverTree;
@@ -92,6 +95,10 @@ bool ReadJsonFile(const std::string& localName, JsonShape shape, Json::Value& ro
 
 // The member `key` of `value`; null when `value` is not an object (indexing another kind throws).
 const Json::Value& JsonMember(const Json::Value& value, const char* key);
+
+// A day written "YYYYMMDD" or "YYYY-MM-DD", as "YYYYMMDD"; empty, logged under `tag`, for any other
+// text (an empty one included: read as 1970 it would widen a request to the whole history).
+std::string CompactDay(const char* tag, const std::string& text);
 
 // `pattern` with its first "%s" replaced by the URL-escaped `value`.
 std::string FillRequestPath(const std::string& pattern, const std::string& value);

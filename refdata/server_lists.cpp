@@ -34,11 +34,10 @@ void ReadSection(const Json::Value& section, const std::string& fixedBroker, ref
     }
 }
 
-// The list holds a section of servers per kind of link ("CTP", "SP模拟"...).
+// The list holds a section of servers per kind of link.
 bool IsServerList(const Json::Value& root) {
-    if (!root.isObject()) return false;
-    for (const std::string& name : root.getMemberNames())
-        if (refdata::HasObjectList(root, name.c_str())) return true;
+    for (const char* section : {"CTP", "CTP模拟", "SP", "SP模拟"})
+        if (refdata::HasObjectList(root, section)) return true;
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/json_reply.h"
 #include "foundation/json_text.h"
 #include "foundation/log_writer.h"
 #include "foundation/server_table.h"
@@ -31,7 +32,7 @@ template <class Record> void Put(Record& record, std::size_t offset, const std::
 
 // A reply of the data server listing its elements under "data_list"; another is logged.
 bool IsTickReply(const char* tag, const std::string& reply, Json::Value& root) {
-    if (Json_Parse(reply, root) && root.isObject() && (root["data_list"].isArray() || root["data_list"].isNull()))
+    if (Json_ParseReply(reply, root) && root.isObject() && (root["data_list"].isArray() || root["data_list"].isNull()))
         return true;
     File_Log(tag, "服务器返回的行情数据格式错误\r\n");
     return false;

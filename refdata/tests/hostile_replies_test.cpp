@@ -1,4 +1,5 @@
 #include <functional>
+#include <limits>
 
 #include "marketstore/tick_conversion.h"
 #include "refdata/chunk_cache.h"
@@ -14,8 +15,8 @@ namespace {
 using standin::Rule;
 using testing::HasSubstr;
 
-// Wrong roots, numbers no field holds, lists of things that are not objects, and refusals.
-const std::vector<std::string> kHostileBodies = {
+// Refusals that parse, wrong roots, and lists of things that are not objects: no page's shape.
+const std::vector<std::string> kRefusals = {
     "[]",
     "0",
     "\"x\"",
@@ -23,14 +24,27 @@ const std::vector<std::string> kHostileBodies = {
     "null",
     "{}",
     "{\"ret\":-1}",
-    "{\"ret\":0,\"alldata\":[1,\"x\",[],null],\"data\":[1,\"x\",[]],\"data_list\":[1,\"x\",[],{\"data\":[]}]}",
+    "{\"ret\":0,\"alldata\":[1,\"x\",[],null],\"data\":[1,\"x\",[]],\"data_list\":[1,\"x\",[],null],"
+    "\"CTP\":[1,[]]}",
     "{\"alldata\":\"x\",\"data\":{\"a\":1},\"data_list\":{\"a\":1},\"ALLData\":[1],\"CTP\":\"x\",\"SHFE\":[]}",
-    "{\"alldata\":[{\"prefix\":[],\"data\":{\"hy\":1}}],\"data\":[{\"utime\":1e300,\"wday\":[]}]}",
+};
+
+// The right shape with members no field holds: texts as lists, numbers out of every range.
+const std::vector<std::string> kOddMembers = {
+    "{\"alldata\":[{\"prefix\":[],\"hy\":{},\"data\":{\"hy\":1}}],\"data\":[{\"utime\":1e300,\"wday\":[]}],"
+    "\"CTP\":[{\"name\":[],\"hqiplist\":{\"ip\":1}}],\"SHFE\":{\"instrument\":{\"rb\":[]}}}",
     "{\"ret\":0,\"port\":\"x\",\"last_index\":\"x\",\"dataTime\":[{}],\"dataCode\":[[]],"
     "\"ALLData\":{\"tax\":[],\"fee_k\":{}}}",
     "{\"ret\":0,\"port\":1e300,\"last_index\":1e300,\"ALLData\":{\"购买力\":1e300,\"控制级数\":1e300}}",
     "{\"ret\":0,\"port\":18446744073709551615,\"last_index\":-5,\"data_list\":[{\"data\":1e300}]}",
+    "{\"ret\":0,\"data_list\":[1,\"x\",[],{\"data\":[]},{\"first_data\":{},\"secode_data\":[]}]}",
 };
+
+std::vector<std::string> AllHostileBodies() {
+    std::vector<std::string> all = kRefusals;
+    all.insert(all.end(), kOddMembers.begin(), kOddMembers.end());
+    return all;
+}
 
 // A reference file: the call that reads it (fetching it when missing) and its page.
 struct ReferenceFile {
@@ -73,9 +87,9 @@ protected:
     }
 };
 
-TEST_F(HostileReplyTest, AMissingReferenceFileIsNeverCachedFromAHostileReply) {
+TEST_F(HostileReplyTest, AMissingReferenceFileIsNeverCachedFromARefusal) {
     for (const ReferenceFile& file : ReferenceFiles()) {
-        for (const std::string& body : kHostileBodies) {
+        for (const std::string& body : kRefusals) {
             CFuturesInstrumentInfo::ResetForTesting();
             std::filesystem::remove(File(file.local));
             platform::WriteFile(File(kLogName), "");
@@ -87,13 +101,25 @@ TEST_F(HostileReplyTest, AMissingReferenceFileIsNeverCachedFromAHostileReply) {
     }
 }
 
+TEST_F(HostileReplyTest, OddMembersOfAReferenceFileNeverEndTheProgram) {
+    for (const ReferenceFile& file : ReferenceFiles()) {
+        for (const std::string& body : kOddMembers) {
+            CFuturesInstrumentInfo::ResetForTesting();
+            std::filesystem::remove(File(file.local));
+            server_.Script({Rule::For(file.page).Body(body)});
+            EXPECT_NO_THROW(file.load()) << file.name << ": " << body;
+            EXPECT_NO_THROW(file.load()) << file.name << " from the cache: " << body;
+        }
+    }
+}
+
 TEST_F(HostileReplyTest, ARenewalRefusedByTheServerKeepsTheLastGoodFile) {
     // allzl.json is renewed the next day and the update times on every start: a refusal keeps them.
     platform::WriteFile(File("update/code/allzl.json"), Fixture("allzl.json"));
     const std::string times = "{\"data\":[{\"page\":\"RecGoods.ashx\",\"update\":\"2024-04-01 10:00:00\"}]}";
     platform::WriteFile(File("update/FileUpdateTime.json"), times);
     const auto yesterday = std::chrono::file_clock::from_sys(clock_.Now() - std::chrono::hours(24));
-    for (const std::string& body : kHostileBodies) {
+    for (const std::string& body : kRefusals) {
         CFuturesInstrumentInfo::ResetForTesting();
         std::filesystem::last_write_time(File("update/code/allzl.json"), yesterday);
         server_.Script({Rule::For("/hy/RecContractDay.ashx").Body(body), Rule::For("/GetUpdateTimeList.ashx").Body(body)});
@@ -124,7 +150,7 @@ void HalfTick(const BarRecord&, TickRecord& tick) {
 
 TEST_F(HostileReplyTest, RepliesReadIntoMemoryNeverEndTheProgram) {
     Data_SetKbarToTick(HalfTick);
-    for (const std::string& body : kHostileBodies) {
+    for (const std::string& body : AllHostileBodies()) {
         CFuturesInstrumentInfo::ResetForTesting();
         server_.Script({Rule::For("/market/get_lastest_tick_data").Body(body),
                         Rule::For("/market/get_today_tick_data").Body(body),
@@ -224,6 +250,94 @@ TEST_F(HostileReplyTest, NamesFromServersAndCallersStayOneNameInsideHisdata) {
     EXPECT_EQ(spans[0].hy, "rb2405");
     EXPECT_THAT(WholeLog(), HasSubstr("路径名称不合法"));
     std::filesystem::remove_all(Outside());
+}
+
+TEST_F(HostileReplyTest, EveryLineLoggedEndsWithExactlyOneLineEnd) {
+    // The start-up, a day file the server does not have, and refused replies all log.
+    LoadReferenceData();
+    CFuturesInstrumentInfo::SetCodeDownloadAddr("rb2405", 'f', "his", "", host_, server_.Port(), "");
+    std::vector<std::string> out;
+    Data_GetDataFromServer(1, 'f', out, true, "rb2405", "20240408", "20240409");
+    server_.Script({Rule::For("/hy/RecWorkList.ashx").Body("{}"), Rule::For("/market/get_history_data").Body("[]")});
+    std::filesystem::remove(File("update/holiday.json"));
+    CFuturesInstrumentInfo::HolidayInit("20190101-20260101");
+    const std::string log = WholeLog();
+    ASSERT_THAT(log, HasSubstr("下载错误"));
+    EXPECT_TRUE(log.ends_with("\r\n"));
+    std::size_t start = 0;
+    for (std::size_t end = log.find('\n'); end != std::string::npos; end = log.find('\n', start)) {
+        const std::string line = log.substr(start, end + 1 - start);
+        EXPECT_EQ(line.find('\r'), line.size() - 2) << line;
+        EXPECT_GT(line.size(), 2u) << "an empty line at byte " << start;
+        start = end + 1;
+    }
+    EXPECT_EQ(start, log.size());
+}
+
+TEST_F(HostileReplyTest, AHistoryReplyAnnouncingMoreChunksThanTheBoundIsRefused) {
+    struct Case {
+        const char* limit;
+        const char* lastIndex;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"", "2000000000", false}, Case{"", "2000", true}, Case{"HistoryChunksMax=5\r\n", "5", true},
+                          Case{"HistoryChunksMax=5\r\n", "6", false}}) {
+        WriteConfig(std::string("[Limits]\r\n") + c.limit);
+        std::vector<BarRecord> bars;
+        std::int32_t last = -1;
+        EXPECT_EQ(Data_ParseHistoryReply(std::string("{\"ret\":0,\"last_index\":") + c.lastIndex + "}", "rb2405",
+                                         'f', "rb2405", bars, &last),
+                  c.accepted)
+            << c.limit << c.lastIndex;
+        if (c.accepted) {
+            EXPECT_EQ(std::to_string(last), c.lastIndex);
+        }
+    }
+}
+
+TEST_F(HostileReplyTest, DaysWrittenWithDashesAreReadAndOtherTextsRefused) {
+    LoadReferenceData();
+    std::vector<std::string> days, dashed;
+    std::map<std::string, std::vector<std::string>> contracts;
+    ASSERT_TRUE(CFuturesInstrumentInfo::CalValidateTradeDayFromDay("rbZL", "20240205", "20240220", days, contracts));
+    ASSERT_TRUE(CFuturesInstrumentInfo::CalValidateTradeDayFromDay("rbZL", "2024-02-05", "2024-02-20", dashed, contracts));
+    EXPECT_EQ(dashed, days);
+    EXPECT_EQ(Data_EstimateBarCount(1, 'f', "2024-04-01", "2024-04-02"), 480);
+    CFuturesInstrumentInfo::SetCodeDownloadAddr("rb2405", 'f', "his", "", host_, server_.Port(), "");
+    // Read as 1970, an empty or odd start would ask for the whole history.
+    for (const char* start : {"", "2024/02/05", "2024-2-5", "20241305", "2024020", "abcdefgh", "2024-02-05x"}) {
+        platform::WriteFile(File(kLogName), "");
+        server_.Reset();
+        std::vector<std::string> out;
+        EXPECT_FALSE(CFuturesInstrumentInfo::HasValidTradeDays("rbZL", start, "20240220")) << start;
+        EXPECT_FALSE(Data_GetDataFromServer(1, 'f', out, true, "rb2405", start, "20240220")) << start;
+        EXPECT_FALSE(Data_GetDataFromServer(1, 'f', out, true, "rb2405", "20240205", start)) << start;
+        EXPECT_EQ(Data_EstimateBarCount(1, 'f', start, "20240220"), 0) << start;
+        EXPECT_TRUE(server_.Requests().empty()) << start;
+        EXPECT_THAT(WholeLog(), HasSubstr("日期格式错误")) << start;
+    }
+}
+
+TEST_F(HostileReplyTest, BarTimesNoDayHoldsFailTheDownloadCheck) {
+    const std::vector<BarRecord> good = [] {
+        std::vector<BarRecord> bars(3);
+        for (int i = 0; i < 3; ++i) bars[static_cast<std::size_t>(i)].time = 1712710800.0 + 60 * i;
+        return bars;
+    }();
+    const std::string path = File("hisdata/f/rb2405-f-20240410.dat");
+    std::filesystem::create_directories(File("hisdata/f"));
+    const auto write = [&](const std::vector<BarRecord>& bars) {
+        platform::WriteFile(path, std::string(reinterpret_cast<const char*>(bars.data()), bars.size() * sizeof(BarRecord)));
+    };
+    write(good);
+    EXPECT_TRUE(Data_IsValidBarFile(path));
+    for (double time : {std::numeric_limits<double>::infinity(), 1e300, 4102444800.0,
+                        std::numeric_limits<double>::quiet_NaN()}) {
+        std::vector<BarRecord> bars = good;
+        bars.back().time = time;
+        write(bars);
+        EXPECT_FALSE(Data_IsValidBarFile(path)) << time;
+    }
 }
 
 } // namespace

@@ -100,13 +100,13 @@ bool Data_ParseHistoryReply(const std::string& text, const std::string& code, ch
     Json::Value root;
     if (!Json_ParseReply(text, root) || !root.isObject() || !root["ret"].isInt() || root["ret"].asInt() != 0)
         return false;
-    const std::int64_t port = refdata::JsonInt64(root["port"]);
-    const std::int64_t last = refdata::JsonInt64(root["last_index"]);
+    std::int64_t port = 0, last = 0;
     const std::string filename = Json_ValueAsText(root["filename"]);
     const Json::Value& list = root["data_list"];
     // The file name becomes the name of local chunk files: it must stay one name inside hisdata/.
     // Each announced chunk is a file to fetch: a count beyond the bound would run for hours.
-    if (port < 0 || port > 65535 || last < 0 || last > Http_GetLimits().historyChunksMax ||
+    if (!refdata::JsonWholeNumber(root["port"], 65535, port) ||
+        !refdata::JsonWholeNumber(root["last_index"], Http_GetLimits().historyChunksMax, last) ||
         (!list.isNull() && !list.isArray()) ||
         (!filename.empty() && !File_CheckNameComponent(kTag, filename))) {
         File_Log(kTag, "%s 历史数据应答的格式错误,已忽略\r\n", code.c_str());

@@ -129,6 +129,24 @@ bool JsonBool(const Json::Value& value) {
     return false;
 }
 
+bool JsonWholeNumber(const Json::Value& value, std::int64_t max, std::int64_t& out) {
+    std::int64_t number = 0;
+    if (value.isInt64() && !value.isBool()) {
+        number = value.asInt64();
+    } else if (value.isString()) {
+        const std::string text = value.asString();
+        if (text.empty() || text.size() > 18 ||
+            !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+            return false;
+        number = std::strtoll(text.c_str(), nullptr, 10);
+    } else if (!value.isNull()) {
+        return false;
+    }
+    if (number < 0 || number > max) return false;
+    out = number;
+    return true;
+}
+
 bool FetchJsonReply(const char* tag, const std::string& path, int serverType, Json::Value& root) {
     std::string reply;
     Data_GetJsonDataToMemFromServer(path, reply, serverType);

@@ -115,6 +115,9 @@ bool ForeignLetterMonth(const std::string& code, int& year, int& month);
 std::int64_t JsonInt64(const Json::Value& value);
 double JsonDouble(const Json::Value& value);
 bool JsonBool(const Json::Value& value);
+// A whole number from 0 to `max`, given as a number or as a text of digits, into `out`; a
+// missing member reads 0. False for anything else (a fraction, 1e300, -5, "x").
+bool JsonWholeNumber(const Json::Value& value, std::int64_t max, std::int64_t& out);
 
 inline constexpr std::string_view kMonthLetters = "FGHJKMNQUVXZ";
 

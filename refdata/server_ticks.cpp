@@ -86,8 +86,9 @@ bool Data_GetLastestTickData(const std::string& codes, TickMap& ticks) {
     for (const Json::Value& item : root["data_list"]) {
         if (!item.isObject()) continue;
         for (const char* key : {"first_data", "secode_data"}) {
-            Data_ParseTickText(Json_ValueAsText(refdata::JsonMember(item, key)), tick);
-            ticks[std::string(tick.code, strnlen(tick.code, sizeof tick.code))].push_back(tick);
+            Data_ParseTickText(Json_ValueAsText(item[key]), tick);
+            const std::string code(tick.code, strnlen(tick.code, sizeof tick.code));
+            if (!code.empty()) ticks[code].push_back(tick); // an element without a tick text names none
         }
     }
     return true;

@@ -159,7 +159,8 @@ void GetInstrumentToPathFile(const std::string& code, std::vector<std::string>& 
             entry.dates.push_back(day);
             entry.codes.push_back(contract);
         }
-        entry.fetchDay = today;
+        // A refusal or an index without days is asked again next time, not kept for the day.
+        if (!entry.dates.empty()) entry.fetchDay = today;
         dates.insert(dates.end(), entry.dates.begin(), entry.dates.end());
         codes.insert(codes.end(), entry.codes.begin(), entry.codes.end());
     }

@@ -181,6 +181,21 @@ TEST_F(HostileReplyTest, RepliesReadIntoMemoryNeverEndTheProgram) {
     Data_SetKbarToTick(nullptr);
 }
 
+TEST_F(HostileReplyTest, ARefusedMainContractIndexIsAskedForAgain) {
+    server_.Script({Rule::For("/webjson/rbx-f.json").Times(1).Body("{\"ret\":-1}"),
+                    Rule::For("/webjson/rbx-f.json").Body("{\"dataTime\":[\"20240408\",\"20240409\"],"
+                                                         "\"dataCode\":[\"rb2405\",\"rb2405\"]}")});
+    std::vector<std::string> dates, codes;
+    GetInstrumentToPathFile("rbx", dates, codes);
+    EXPECT_TRUE(dates.empty());
+    GetInstrumentToPathFile("rbx", dates, codes);
+    EXPECT_THAT(dates, testing::ElementsAre("20240408", "20240409"));
+    dates.clear();
+    GetInstrumentToPathFile("rbx", dates, codes); // kept for the day now
+    EXPECT_EQ(dates.size(), 2u);
+    EXPECT_EQ(server_.RequestsTo("/webjson/rbx-f.json").size(), 2u);
+}
+
 TEST_F(HostileReplyTest, AHistoryReplyWithFieldsOutOfRangeIsRefused) {
     struct Case {
         const char* reply;

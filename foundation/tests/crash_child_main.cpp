@@ -67,11 +67,13 @@ void OnAllocation(const volatile void*, std::size_t) {
     _exit(5);
 }
 
+void OnRelease(const volatile void*) {}
+
 __attribute__((noinline)) void CrashByDoubleFree() {
     // The arena is locked only once the process has had a second thread.
     std::thread([] {}).join();
     if (__sanitizer_install_malloc_and_free_hooks != nullptr)
-        __sanitizer_install_malloc_and_free_hooks(OnAllocation, nullptr);
+        __sanitizer_install_malloc_and_free_hooks(OnAllocation, OnRelease); // both, or none is taken
     void* block = __libc_malloc(4096); // beyond the per-thread cache, so the arena's own checks run
     void* guard = __libc_malloc(4096); // keeps the block apart from the top of the heap
     g_allocationForbidden = true;

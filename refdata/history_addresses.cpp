@@ -32,8 +32,9 @@ void CFuturesInstrumentInfo::GetCodeDownloadAddr(const std::string& code, char l
     path = Json_ValueAsText(root["path"]);
     path1 = Json_ValueAsText(root["path1"]);
     ip = Json_ValueAsText(root["ip"]);
-    const std::int64_t announced = refdata::JsonInt64(root["port"]);
-    port = announced >= 0 && announced <= 65535 ? static_cast<std::int32_t>(announced) : 0;
+    std::int64_t announced = 0; // stays 0 for a port out of range
+    refdata::JsonWholeNumber(root["port"], 65535, announced);
+    port = static_cast<std::int32_t>(announced);
     filename = Json_ValueAsText(root["filename"]);
     // The file name becomes the name of local chunk files.
     if (!filename.empty() && !File_CheckNameComponent(kTag, filename)) filename.clear();

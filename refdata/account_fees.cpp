@@ -19,33 +19,40 @@ bool FetchAllData(const char* tag, const std::string& path, Json::Value& data) {
     return data.isObject() && !data.empty();
 }
 
-void ReadAccount(const Json::Value& d, UserAccountInfo& a) {
-    a.buyingPower = JsonDouble(d["购买力"]);
-    a.netAssetValue = JsonDouble(d["资产净值"]);
-    a.totalAssetValue = JsonDouble(d["资产总值"]);
-    a.amountCalled = JsonDouble(d["追收金额"]);
-    a.profitAndLoss = JsonDouble(d["商品盈亏"]);
-    a.initialMargin = JsonDouble(d["基本保证金"]);
-    a.maintenanceMargin = JsonDouble(d["维持保证金"]);
-    a.marginLevel = JsonDouble(d["保证金水平"]);
-    a.highestMargin = Json_ValueAsText(d["最高保证金"]);
-    a.timePeriod = Json_ValueAsText(d["时段"]);
-    a.cashBalance = JsonDouble(d["现金结余"]);
-    a.totalCharges = JsonDouble(d["费用总额"]);
-    a.creditLimit = JsonDouble(d["信贷限额"]);
-    a.controlLevel = static_cast<std::int32_t>(refdata::JsonInt64(d["控制级数"]));
-    a.marginClass = Json_ValueAsText(d["保证金级别"]);
-    a.broker = Json_ValueAsText(d["经纪"]);
-    a.company = Json_ValueAsText(d["所属公司"]);
-    a.serviceAccount = Json_ValueAsText(d["ZEP编号"]);
-    a.title = Json_ValueAsText(d["标题"]);
-    a.editionInUse = Json_ValueAsText(d["使用版本"]);
-    a.editionShown = Json_ValueAsText(d["显示版本"]);
-    a.displayName = Json_ValueAsText(d["显示名称"]);
-    a.shown = Json_ValueAsText(d["是否显示"]);
-    a.marketType = Json_ValueAsText(d["市场类型"]);
-    a.commission = JsonDouble(d["手续费"]);
-    a.subAccount = refdata::JsonBool(d["子帐户"]);
+// Fills `a` from the summary `d`; the number of the summary's members that were there.
+int ReadAccount(const Json::Value& d, UserAccountInfo& a) {
+    int found = 0;
+    const auto member = [&d, &found](const char* key) -> const Json::Value& {
+        if (d.isMember(key)) ++found;
+        return d[key];
+    };
+    a.buyingPower = JsonDouble(member("购买力"));
+    a.netAssetValue = JsonDouble(member("资产净值"));
+    a.totalAssetValue = JsonDouble(member("资产总值"));
+    a.amountCalled = JsonDouble(member("追收金额"));
+    a.profitAndLoss = JsonDouble(member("商品盈亏"));
+    a.initialMargin = JsonDouble(member("基本保证金"));
+    a.maintenanceMargin = JsonDouble(member("维持保证金"));
+    a.marginLevel = JsonDouble(member("保证金水平"));
+    a.highestMargin = Json_ValueAsText(member("最高保证金"));
+    a.timePeriod = Json_ValueAsText(member("时段"));
+    a.cashBalance = JsonDouble(member("现金结余"));
+    a.totalCharges = JsonDouble(member("费用总额"));
+    a.creditLimit = JsonDouble(member("信贷限额"));
+    a.controlLevel = static_cast<std::int32_t>(refdata::JsonInt64(member("控制级数")));
+    a.marginClass = Json_ValueAsText(member("保证金级别"));
+    a.broker = Json_ValueAsText(member("经纪"));
+    a.company = Json_ValueAsText(member("所属公司"));
+    a.serviceAccount = Json_ValueAsText(member("ZEP编号"));
+    a.title = Json_ValueAsText(member("标题"));
+    a.editionInUse = Json_ValueAsText(member("使用版本"));
+    a.editionShown = Json_ValueAsText(member("显示版本"));
+    a.displayName = Json_ValueAsText(member("显示名称"));
+    a.shown = Json_ValueAsText(member("是否显示"));
+    a.marketType = Json_ValueAsText(member("市场类型"));
+    a.commission = JsonDouble(member("手续费"));
+    a.subAccount = refdata::JsonBool(member("子帐户"));
+    return found;
 }
 
 FeeRecord ReadFee(const Json::Value& d) {
@@ -93,13 +100,12 @@ bool CFuturesInstrumentInfo::ReadAccuntInfoInit() {
     }
     const Json::Value& data = root["ALLData"];
     if (!data.isObject() || data.empty()) return false;
-    // A summary that names none of the money fields is no summary (all of them would read 0).
-    if (!data.isMember("购买力") && !data.isMember("资产净值") && !data.isMember("资产总值")) {
-        File_Log(kTag, "用户数据信息缺少资金字段 %s", path.c_str());
+    // A summary naming none of the account's members is no summary (every field would read 0).
+    UserAccountInfo account;
+    if (ReadAccount(data, account) == 0) {
+        File_Log(kTag, "用户数据信息没有可识别的字段 %s", path.c_str());
         return false;
     }
-    UserAccountInfo account;
-    ReadAccount(data, account);
     refdata::Accounts& a = refdata::AccountTables();
     std::lock_guard lock(a.mutex);
     a.account = account;

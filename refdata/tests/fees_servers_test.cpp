@@ -127,10 +127,10 @@ TEST_F(AccountTest, ASummaryInUtf8OrEscapedReadsAsTheGbkOne) {
         EXPECT_EQ(a.marketType, "期货") << c.name;
         EXPECT_TRUE(a.subAccount) << c.name;
     }
-    // A character GBK lacks, and a summary without its money fields.
-    server_.Script({Rule::For("/Settlement/UserAmount.ashx").Body("{\"ALLData\":{\"经纪\":\"\\ud83d\\ude00\"}}")});
+    // A summary without one member of the account's, and a character GBK lacks.
+    server_.Script({Rule::For("/Settlement/UserAmount.ashx").Body("{\"ALLData\":{\"资金\":1,\"x\":\"\\ud83d\\ude00\"}}")});
     EXPECT_FALSE(CFuturesInstrumentInfo::ReadAccuntInfoInit());
-    EXPECT_THAT(LogLines("CFuturesInstrumentInfo::ReadAccuntInfoInit"), testing::Contains(HasSubstr("缺少资金字段")));
+    EXPECT_THAT(LogLines("CFuturesInstrumentInfo::ReadAccuntInfoInit"), testing::Contains(HasSubstr("没有可识别的字段")));
     server_.Script({Rule::For("/Settlement/UserAmount.ashx").Body("{\"ALLData\":{\"购买力\":1,\"经纪\":\"\\ud83d\\ude00a\"}}")});
     EXPECT_TRUE(CFuturesInstrumentInfo::ReadAccuntInfoInit());
     EXPECT_EQ(CFuturesInstrumentInfo::GetAccountInfo().broker, "?a");

@@ -287,6 +287,7 @@ ChartPoint CStockGraph::PriceToPoint(double price, int bar) const {
 }
 
 int CStockGraph::BarIndexOfTime(const std::vector<BarRecord>& bars, double time, int low, int high) {
+    if (bars.empty()) return 0;
     int middle = (low + high) / 2;
     while (low < high) {
         const double diff = bars[middle].time - time;

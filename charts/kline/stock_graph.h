@@ -224,7 +224,7 @@ public:
     int FirstShownSession() const;
 
     // The bar whose time is `time` among bars[low..high] by bisection: times equal within 0.01,
-    // else the last bar probed.
+    // else the last bar probed (0 without bars).
     static int BarIndexOfTime(const std::vector<BarRecord>& bars, double time, int low, int high);
     // x of bar i's centre, where its anchors and signals stand.
     int BarCentreX(int bar) const { return Chart_ToPixel(BarRight(bar)) + static_cast<int>(-0.5 * barWidth); }

@@ -362,4 +362,60 @@ TEST(ChartPointer, TimesUnderThePointerAndThePanelBorder) {
     }
 }
 
+TEST(ChartPointer, PointAndThreePointToolsMoveByTheirBodies) {
+    ToolChart c;
+    CStockGraph& g = c.graph;
+    const double mid = c.Mid();
+    PointTool level;
+    level.time = c.Time(150);
+    level.price = mid;
+    level.anchor = c.At(150, mid);
+    ThreePointTool triangle;
+    triangle.kind = 1;
+    const int bars[3] = {100, 110, 120};
+    const double prices[3] = {mid - 3, mid + 3, mid - 3};
+    for (int k = 0; k < 3; ++k) {
+        triangle.time[k] = c.Time(bars[k]);
+        triangle.price[k] = prices[k];
+        triangle.p[k] = c.At(bars[k], prices[k]);
+    }
+    c.tools.pointTools = {level};
+    c.tools.threePointTools = {triangle};
+
+    // The horizontal line by its body, far from its handle: only its price follows.
+    const int lx = level.anchor.x - 100;
+    g.OnLButtonDown(lx, level.anchor.y);
+    ASSERT_EQ(g.m_OperatorMode, 5);
+    g.OnMouseMove(lx + 40, level.anchor.y + 20);
+    EXPECT_DOUBLE_EQ(c.tools.pointTools[0].price, g.PriceAtPoint({lx + 40, level.anchor.y + 20}));
+    EXPECT_DOUBLE_EQ(c.tools.pointTools[0].time, c.Time(150));
+    g.OnLButtonUp(lx + 40, level.anchor.y + 20);
+    c.tools.pointTools.clear(); // its pixels are those of the last paint, across the triangle
+
+    // The triangle by a side: every point shifts by whole bars and by the price difference.
+    const ToolPixel a = triangle.p[0], b = triangle.p[1];
+    const int sx = (a.x + b.x) / 2, sy = a.y + (b.y - a.y) * (sx - a.x) / (b.x - a.x);
+    g.OnLButtonDown(sx, sy);
+    ASSERT_EQ(g.hoverKind, kHoverThreePointTool);
+    ASSERT_EQ(g.m_OperatorMode, 11);
+    const int ex = sx - static_cast<int>(2.5 * g.barWidth);
+    g.OnMouseMove(ex, sy + 15);
+    const double shift = g.PriceAtPoint({ex, sy + 15}) - g.PriceAtPoint({sx, sy});
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_DOUBLE_EQ(c.tools.threePointTools[0].time[k], c.Time(bars[k] - 2)) << k;
+        EXPECT_DOUBLE_EQ(c.tools.threePointTools[0].price[k], prices[k] + shift) << k;
+    }
+    // Its third handle moves that point alone.
+    g.OnLButtonUp(ex, sy + 15);
+    const ToolPixel third = c.At(bars[2] - 2, prices[2] + shift);
+    c.tools.threePointTools[0].p[2] = third;
+    c.tools.threePointTools[0].p[0] = c.At(bars[0] - 2, prices[0] + shift);
+    c.tools.threePointTools[0].p[1] = c.At(bars[1] - 2, prices[1] + shift);
+    g.OnLButtonDown(third.x + 3, third.y);
+    ASSERT_EQ(g.m_OperatorMode, 14);
+    g.OnMouseMove(c.At(150, mid).x, c.At(150, mid).y);
+    EXPECT_DOUBLE_EQ(c.tools.threePointTools[0].time[2], c.Time(150));
+    EXPECT_DOUBLE_EQ(c.tools.threePointTools[0].time[0], c.Time(bars[0] - 2));
+}
+
 } // namespace

@@ -26,16 +26,6 @@ public:
         if (wasEmpty) m_arrived.notify_one();
     }
 
-    // The oldest element once there is one; false when `timeout` passed or Wake was called first.
-    bool WaitPop(T& out, std::chrono::milliseconds timeout) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const std::uint64_t wakes = m_wakes;
-        m_arrived.wait_for(lock, timeout, [&] { return m_count != 0 || m_wakes != wakes; });
-        if (m_count == 0) return false;
-        out = TakeFront();
-        return true;
-    }
-
     // Appends every queued element to `out` in order, under one taking of the lock; how many.
     std::size_t TakeAll(std::vector<T>& out) {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <thread>
+#include <vector>
 
 #include "foundation/locked_queue.h"
 
@@ -46,22 +47,31 @@ TEST(LockedQueueTest, ElementsLeaveInTheirOrderAcrossWrapAndGrowth) {
 
 TEST(LockedQueueTest, AWaitingConsumerWakesForAPushAndForWake) {
     LockedQueue<int> queue;
-    int out = 0;
-    EXPECT_FALSE(queue.WaitPop(out, 1ms)) << "nothing comes: the wait ends";
+    std::vector<int> taken;
+    EXPECT_EQ(queue.WaitTakeAll(taken, 1ms), 0u) << "nothing comes: the wait ends";
     std::thread producer([&] {
         std::this_thread::sleep_for(20ms);
         queue.Push(5);
+        queue.Push(6);
     });
-    EXPECT_TRUE(queue.WaitPop(out, 10s));
-    EXPECT_EQ(out, 5);
     producer.join();
+    queue.Push(7);
+    EXPECT_EQ(queue.WaitTakeAll(taken, 10s), 3u);
+    EXPECT_EQ(taken, (std::vector<int>{5, 6, 7}));
+
+    std::thread late([&] {
+        std::this_thread::sleep_for(20ms);
+        queue.Push(8);
+    });
+    EXPECT_EQ(queue.WaitTakeAll(taken, 10s), 1u) << "woken by the push";
+    late.join();
 
     const auto start = std::chrono::steady_clock::now();
     std::thread stopper([&] {
         std::this_thread::sleep_for(20ms);
         queue.Wake();
     });
-    EXPECT_FALSE(queue.WaitPop(out, 10s));
+    EXPECT_EQ(queue.WaitTakeAll(taken, 10s), 0u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "woken long before the time-out";
     stopper.join();
 }

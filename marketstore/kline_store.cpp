@@ -19,6 +19,7 @@
 #include "marketstore/trading_time_rules.h"
 #include "refdata/history_files.h"
 #include "refdata/periods.h"
+#include "refdata/server_ticks.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ void Kline_InitStore() {
         store.entries.clear();
     }
     Data_SetKlineCreator(Kline_CreatKbarData);
+    // Today's ticks from the data server come as bars: reference data turns them back with this.
+    Data_SetKbarToTick(Data_KbarToTick);
 }
 
 std::string Kline_AddKLine(const std::string& code, std::int32_t period, std::int32_t priceKind,

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "trading/locked_queue.h"
+#include "foundation/locked_queue.h"
 #include "trading/rsp_msg.h"
 #include "trading/trade_var.h"
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "trading/locked_queue.h"
+#include "foundation/locked_queue.h"
 #include "trading/trade_var.h"
 
 enum TradeEnv : std::int32_t {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "quoteport/tick_record.h"
-#include "trading/locked_queue.h"
+#include "foundation/locked_queue.h"
 #include "trading/trade_var.h"
 
 class TradeListManager;

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "quoteport/tick_record.h"
-#include "trading/locked_queue.h"
+#include "foundation/locked_queue.h"
 
 // A locked FIFO of whole tick records.
 using TickQueue = LockedQueue<TickRecord>;

@@ -50,13 +50,8 @@ QImage CheckedMark() {
     return image;
 }
 
-// The product logo: a drawn bow with its arrow and the name.
-QImage Logo() {
-    QImage image(120, 36, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter dc(&image);
-    dc.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(28, 78, 138);
+// The bow and arrow of the logo, in a 36-pixel square at the painter's origin.
+void DrawBow(QPainter& dc, const QColor& ink) {
     dc.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));
     dc.drawArc(QRectF(4, 3, 22, 30), 90 * 16, 180 * 16);
     dc.setPen(QPen(ink.lighter(160), 1));
@@ -69,9 +64,35 @@ QImage Logo() {
     head.lineTo(30, 22);
     head.closeSubpath();
     dc.fillPath(head, QColor(196, 54, 40));
+}
+
+// The product logo: a drawn bow with its arrow and the name.
+QImage Logo() {
+    QImage image(120, 36, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter dc(&image);
+    dc.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(28, 78, 138);
+    DrawBow(dc, ink);
     dc.setPen(ink);
     dc.setFont(ui::Font_Point(160, u"黑体"_s));
     dc.drawText(QRect(40, 0, 80, 36), Qt::AlignVCenter | Qt::AlignLeft, u"雀弓"_s);
+    return image;
+}
+
+// The emblem of the about page (bitmap 330): the bow and arrow of the logo on a round tile.
+QImage AboutEmblem() {
+    QImage image(70, 70, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter dc(&image);
+    dc.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(28, 78, 138);
+    dc.setPen(QPen(ink.lighter(170), 2));
+    dc.setBrush(QColor(236, 242, 250));
+    dc.drawEllipse(QRectF(3, 3, 64, 64));
+    dc.translate(9, 8);
+    dc.scale(1.5, 1.5);
+    DrawBow(dc, ink);
     return image;
 }
 
@@ -320,7 +341,7 @@ int main(int argc, char** argv) {
     const QString root = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(root + u"/image"_s) || !QDir().mkpath(root + u"/sound"_s)) return 1;
     bool ok = CheckedMark().save(root + u"/image/309.png"_s) && Logo().save(root + u"/image/162.png"_s) &&
-              ContractSearchMark().save(root + u"/image/4601.png"_s);
+              ContractSearchMark().save(root + u"/image/4601.png"_s) && AboutEmblem().save(root + u"/image/330.png"_s);
     for (const Face& face : ButtonFaces())
         ok = face.image.save(root + u"/image/"_s + QString::number(face.id) + u".png"_s) && ok;
     for (const Sound& sound : Sounds())

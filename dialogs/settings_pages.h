@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+
+#include "ui/dialog.h"
+
+// The small pages of the settings dialog, each a child dialog of its page area.
+
+// "关于": account, edition, version, compile and start times, and the home page link.
+class CDlgAboutSystem : public ui::Dialog {
+public:
+    static constexpr int kIdd = 330;
+    enum : int { kIdLink = 1141, kIdAccount = 1142, kIdMarket = 1143, kIdVersion = 1144, kIdCompiled = 1145,
+                 kIdStarted = 1146 };
+    explicit CDlgAboutSystem(ui::Wnd* parent);
+
+protected:
+    bool OnInitDialog() override;
+    void OnPaint(QPainter& dc) override;
+};
+
+// "邮件监控": the current account's mail addresses in user/<account>/NotehubNotifyList.json, one
+// key per account; the other accounts' keys are kept.
+class CDlgSendEmail : public ui::Dialog {
+public:
+    static constexpr int kIdd = 328;
+    enum : int { kIdSave = 1156, kIdList = 1157 };
+    explicit CDlgSendEmail(ui::Wnd* parent);
+    static std::string ListPath();
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    void OnSave();
+};
+
+// "历史数据清理": empties the downloaded history folders.
+class CDlgClearHisData : public ui::Dialog {
+public:
+    static constexpr int kIdd = 335;
+    enum : int { kIdClear = 1153 };
+    explicit CDlgClearHisData(ui::Wnd* parent);
+
+private:
+    void OnClear();
+};
+
+// "资金管理": the starting capital of market playback, saved by the settings dialog's OK.
+class CCapitalManageDlg : public ui::Dialog {
+public:
+    static constexpr int kIdd = 8350;
+    enum : int { kIdCapital = 8351 };
+    static constexpr int kMinCapital = 100000;
+    static constexpr int kMaxCapital = 1000000000;
+    explicit CCapitalManageDlg(ui::Wnd* parent);
+    // False after the range message: the settings dialog stays open.
+    bool Save();
+
+protected:
+    bool OnInitDialog() override;
+};
+
+// A page of the service's web site (the business server of config.ini) opened in the desktop's
+// browser on a worker of its own, so the dialog never waits for it.
+void Settings_OpenServicePage(const std::string& path);

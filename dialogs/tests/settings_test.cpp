@@ -1,0 +1,217 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "catalogue_fixture.h"
+#include "dialogs/settings_dlg.h"
+#include "dialogs/settings_pages.h"
+#include "dialogs_fixture.h"
+#include "foundation/json_files.h"
+#include "foundation/message_box_hook.h"
+#include "foundation/user_settings.h"
+#include "terminal/app/main_window.h"
+
+using namespace Qt::StringLiterals;
+
+namespace dialogs_test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+ui::HTREEITEM FindItem(ui::TreeCtrl& tree, const QString& text) {
+    for (ui::HTREEITEM root = tree.GetRootItem(); root; root = tree.GetNextSiblingItem(root)) {
+        if (tree.GetItemText(root) == text) return root;
+        for (ui::HTREEITEM child = tree.GetChildItem(root); child; child = tree.GetNextSiblingItem(child))
+            if (tree.GetItemText(child) == text) return child;
+    }
+    return nullptr;
+}
+
+class SettingsTest : public CatalogueUiTest {
+protected:
+    void SetUp() override {
+        CatalogueUiTest::SetUp();
+        std::filesystem::create_directories(File("system/user/u1"));
+        Sys_SetMessageBoxHook([this](const std::string& text) { tells_.push_back(text); });
+    }
+    void TearDown() override {
+        Sys_SetMessageBoxHook(nullptr);
+        CatalogueUiTest::TearDown();
+    }
+    // Clicks the item of that text; false when the tree has none.
+    static bool ClickItem(CDlgSettingMain& d, const char16_t* text) {
+        ui::HTREEITEM item = FindItem(d.Tree(), QString::fromUtf16(text));
+        if (!item) return false;
+        d.Tree().SelectItem(item);
+        d.OnTreeClick(item);
+        return true;
+    }
+    int Run(CDlgSettingMain& dialog, std::function<void(CDlgSettingMain&)> act) {
+        return RunThroughSeam<CDlgSettingMain>(seam_, dialog, act);
+    }
+    std::vector<std::string> tells_;
+};
+
+TEST_F(SettingsTest, TheTreeOpensOnTheAboutPageAndEachPageIsMadeOnce) {
+    CDlgSettingMain dialog;
+    Run(dialog, [&](CDlgSettingMain& d) {
+        std::vector<QString> roots;
+        for (ui::HTREEITEM root = d.Tree().GetRootItem(); root; root = d.Tree().GetNextSiblingItem(root))
+            roots.push_back(d.Tree().GetItemText(root));
+        EXPECT_THAT(roots, ElementsAre(u"关于"_s, u"银期管理"_s, u"声音设置"_s, u"资金管理"_s, u"系统密码"_s,
+                                       u"网络状态"_s, u"发送报告"_s, u"邮件监控"_s, u"回滚版本"_s, u"历史数据清理"_s,
+                                       u"帮助"_s));
+        EXPECT_EQ(d.GetWindowText(), u"关于"_s);
+        ui::Dialog* about = d.Pages().GetPage("CDlgAboutSystem");
+        ASSERT_NE(about, nullptr);
+        EXPECT_TRUE(about->IsWindowVisible());
+        EXPECT_EQ(about->GetDlgItemText(CDlgAboutSystem::kIdAccount), u"u1"_s);
+        EXPECT_EQ(about->GetDlgItemText(CDlgAboutSystem::kIdMarket), u"国内期货"_s);
+        SaveSnapshot(d, "settings_about.png");
+
+        ASSERT_TRUE(ClickItem(d, u"邮件监控"));
+        ui::Dialog* mail = d.Pages().GetPage("CDlgSendEmail");
+        ASSERT_NE(mail, nullptr);
+        ASSERT_TRUE(ClickItem(d, u"邮件监控"));
+        EXPECT_EQ(d.Pages().GetPage("CDlgSendEmail"), mail);
+        EXPECT_FALSE(d.Pages().CreatePage("CDlgSendEmail"));
+        EXPECT_TRUE(mail->IsWindowVisible());
+        EXPECT_FALSE(about->IsWindowVisible());
+        EXPECT_EQ(d.GetWindowText(), u"邮件监控"_s);
+
+        // Items without a page change nothing; the bank pages ask for the real account first.
+        for (const char16_t* text : {u"账单查询", u"银期管理", u"期银转账"}) {
+            seam_.AnswerMessageBox(ui::IDNO);
+            ASSERT_TRUE(ClickItem(d, text));
+            EXPECT_EQ(d.GetWindowText(), u"邮件监控"_s);
+            EXPECT_TRUE(mail->IsWindowVisible());
+        }
+        EXPECT_THAT(seam_.MessageTexts(), ElementsAre(u"请先登录实盘，是否现在登录？"_s));
+        EXPECT_EQ(d.Pages().GetPage("CTransferDlg"), nullptr);
+        d.ClickButton(ui::IDCANCEL);
+    });
+}
+
+TEST_F(SettingsTest, RollBackStartsRevertorWithTheVersionAndTheDialogStaysOpen) {
+    const std::string args = File("revertor-args.txt");
+    const std::string program = File("Revertor");
+    std::ofstream(program) << "#!/bin/sh\necho \"$@\" > " << args << "\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    CDlgSettingMain dialog;
+    Run(dialog, [&](CDlgSettingMain& d) {
+        ASSERT_TRUE(ClickItem(d, u"回滚版本"));
+        EXPECT_FALSE(d.HasEnded());
+        ASSERT_TRUE(ui::test::WaitUntil([&] { return !platform::ReadFile(args).empty(); }));
+        EXPECT_EQ(platform::ReadFile(args), "-R " + UserIdentity::GetSoftVersion() + "\n");
+        std::filesystem::remove(program);
+        ASSERT_TRUE(ClickItem(d, u"回滚版本"));
+        EXPECT_THAT(tells_, ElementsAre("版本回退程序启动失败"));
+        EXPECT_EQ(d.GetWindowText(), u"关于"_s);
+        d.ClickButton(ui::IDCANCEL);
+    });
+}
+
+TEST_F(SettingsTest, TheMailListKeepsTheOtherAccountsKeys) {
+    const std::string path = CDlgSendEmail::ListPath();
+    EXPECT_EQ(path, File("user/u1/NotehubNotifyList.json"));
+    CDlgSettingMain dialog;
+    Run(dialog, [&](CDlgSettingMain& d) {
+        ASSERT_TRUE(ClickItem(d, u"邮件监控"));
+        ui::Dialog* mail = d.Pages().GetPage("CDlgSendEmail");
+        EXPECT_EQ(mail->GetDlgItemText(CDlgSendEmail::kIdList), u""_s);
+        Json::Value root;
+        ASSERT_TRUE(JsonDocFile::Load(path, root));
+        EXPECT_TRUE(root.isObject() && root.empty());
+        // Another account's list written meanwhile stays.
+        root["u7"] = "seven@example.com";
+        ASSERT_TRUE(JsonDocFile::Save(path, root));
+        mail->SetDlgItemText(CDlgSendEmail::kIdList, u"a@example.com;交易员@example.cn"_s);
+        mail->ClickButton(CDlgSendEmail::kIdSave);
+        SaveSnapshot(d, "settings_mail.png");
+        d.ClickButton(ui::IDCANCEL);
+    });
+    Json::Value root;
+    ASSERT_TRUE(JsonDocFile::Load(path, root));
+    EXPECT_EQ(root["u7"].asString(), "seven@example.com");
+    EXPECT_EQ(root["u1"].asString(), "a@example.com;交易员@example.cn"); // GBK, as stored
+    EXPECT_EQ(root.size(), 2u);
+
+    CDlgSettingMain again;
+    Run(again, [&](CDlgSettingMain& d) {
+        ASSERT_TRUE(ClickItem(d, u"邮件监控"));
+        ui::Dialog* mail = d.Pages().GetPage("CDlgSendEmail");
+        EXPECT_EQ(mail->GetDlgItemText(CDlgSendEmail::kIdList), u"a@example.com;交易员@example.cn"_s);
+        mail->SetDlgItemText(CDlgSendEmail::kIdList, u""_s);
+        mail->ClickButton(CDlgSendEmail::kIdSave);
+        d.ClickButton(ui::IDCANCEL);
+    });
+    ASSERT_TRUE(JsonDocFile::Load(path, root));
+    EXPECT_TRUE(root.isMember("u1"));
+    EXPECT_EQ(root["u1"].asString(), "");
+}
+
+TEST_F(SettingsTest, TheCapitalIsCheckedByOkWithinItsLimits) {
+    g_playbackInitCapital = 100000000;
+    struct Case {
+        const char16_t* typed;
+        bool accepted;
+    };
+    for (const Case& c : {Case{u"99999", false}, Case{u"1000000001", false}, Case{u"100000", true},
+                          Case{u"1000000000", true}}) {
+        seam_.Clear();
+        CDlgSettingMain dialog;
+        bool shownDefault = false;
+        const int result = Run(dialog, [&](CDlgSettingMain& d) {
+            ASSERT_TRUE(ClickItem(d, u"资金管理"));
+            ui::Dialog* page = d.Pages().GetPage("CCapitalManageDlg");
+            ASSERT_NE(page, nullptr);
+            shownDefault = page->GetDlgItemText(CCapitalManageDlg::kIdCapital) == u"100000000"_s;
+            page->SetDlgItemText(CCapitalManageDlg::kIdCapital, QString::fromUtf16(c.typed));
+            d.ClickButton(ui::IDOK);
+            EXPECT_EQ(d.HasEnded(), c.accepted);
+            if (!c.accepted) SaveSnapshot(d, "settings_capital.png");
+        });
+        const long long typed = QString::fromUtf16(c.typed).toLongLong();
+        std::int32_t stored = 0;
+        CCapitalManageFileToJson().Load(stored);
+        if (c.accepted) {
+            EXPECT_EQ(result, ui::IDOK);
+            EXPECT_THAT(seam_.MessageTexts(), IsEmpty());
+            EXPECT_EQ(stored, typed);
+            EXPECT_EQ(g_playbackInitCapital, typed);
+        } else {
+            EXPECT_THAT(seam_.MessageTexts(), ElementsAre(u"回放初始资金设置范围（100000 - 1000000000）!"_s));
+            EXPECT_TRUE(shownDefault) << "the stored 0 shows as 100000000";
+            EXPECT_EQ(stored, 0);
+            EXPECT_EQ(g_playbackInitCapital, 100000000);
+        }
+    }
+}
+
+TEST_F(SettingsTest, ClearingHistoryEmptiesOnlyTheListedFoldersInsideTheProgramFolder) {
+    for (const char* name : {"hisdata/d/rb2405.day", "hisdata/m/rb2405.min", "hisdata/y/a.year", "update/code/allzl.json",
+                             "hisdata/d/keep/inner.day", "hisdata/x/other.day", "update/Instrument.json"}) {
+        std::filesystem::create_directories(std::filesystem::path(File(name)).parent_path());
+        platform::WriteFile(File(name), "x");
+    }
+    CDlgSettingMain dialog;
+    Run(dialog, [&](CDlgSettingMain& d) {
+        ASSERT_TRUE(ClickItem(d, u"历史数据清理"));
+        ui::Dialog* page = d.Pages().GetPage("CDlgClearHisData");
+        ASSERT_NE(page, nullptr);
+        page->ClickButton(CDlgClearHisData::kIdClear);
+        page->ClickButton(CDlgClearHisData::kIdClear); // again: nothing left, the same answer
+        d.ClickButton(ui::IDCANCEL);
+    });
+    EXPECT_THAT(seam_.MessageTexts(), ElementsAre(u"历史数据已清理。"_s, u"历史数据已清理。"_s));
+    for (const char* gone : {"hisdata/d/rb2405.day", "hisdata/m/rb2405.min", "hisdata/y/a.year", "update/code/allzl.json"})
+        EXPECT_FALSE(std::filesystem::exists(File(gone))) << gone;
+    for (const char* kept : {"hisdata/d/keep/inner.day", "hisdata/x/other.day", "update/Instrument.json"})
+        EXPECT_TRUE(std::filesystem::exists(File(kept))) << kept;
+}
+
+} // namespace
+} // namespace dialogs_test

@@ -19,12 +19,12 @@ using ui::ControlSpec;
 const ControlSpec kControls[] = {
     {CDlgSettingMain::kIdTree, ControlKind::Tree, u"", {}, QRect(8, 8, 170, 384),
      ui::WS_BORDER | ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT},
-    {CDlgSettingMain::kIdPageArea, ControlKind::Static, u"", {}, QRect(188, 8, 500, 350)},
-    {ui::IDOK, ControlKind::Button, u"确定", {}, QRect(520, 366, 80, 26), ui::BS_DEFPUSHBUTTON},
-    {ui::IDCANCEL, ControlKind::Button, u"取消", {}, QRect(608, 366, 80, 26)},
+    {CDlgSettingMain::kIdPageArea, ControlKind::Static, u"", {}, QRect(188, 8, 660, 350)},
+    {ui::IDOK, ControlKind::Button, u"确定", {}, QRect(680, 366, 80, 26), ui::BS_DEFPUSHBUTTON},
+    {ui::IDCANCEL, ControlKind::Button, u"取消", {}, QRect(768, 366, 80, 26)},
 };
 
-const ui::DialogTemplate kTemplate{CDlgSettingMain::kIdd, u"设置", QSize(696, 400), kControls};
+const ui::DialogTemplate kTemplate{CDlgSettingMain::kIdd, u"设置", QSize(856, 400), kControls};
 
 const char* const kPageClasses[] = {"CDlgSettingQuotations", "CDlgSettingCapitalPWDModify", "CLikeSetDlg",
                                     "CCapitalManageDlg",     "CTransferDlg",                "CDlgNetWorkStat",
@@ -40,6 +40,7 @@ std::unique_ptr<ui::Dialog> MakePage(const std::string& className, ui::Wnd* pare
     if (className == "CDlgSendEmail") return std::make_unique<CDlgSendEmail>(parent);
     if (className == "CDlgClearHisData") return std::make_unique<CDlgClearHisData>(parent);
     if (className == "CCapitalManageDlg") return std::make_unique<CCapitalManageDlg>(parent);
+    if (className == "CLikeSetDlg") return std::make_unique<CLikeSetDlg>(parent);
     return nullptr;
 }
 
@@ -195,7 +196,11 @@ void CDlgSettingMain::OnTreeClick(ui::HTREEITEM item) {
 
 void CDlgSettingMain::OnOK() {
     const ui::HTREEITEM selected = tree_.GetSelectedItem();
-    if (selected && tree_.GetItemText(selected) == QString::fromUtf16(u"资金管理")) {
+    const QString item = selected ? tree_.GetItemText(selected) : QString();
+    if (item == QString::fromUtf16(u"声音设置")) {
+        if (auto* sounds = dynamic_cast<CLikeSetDlg*>(factory_.GetPage("CLikeSetDlg"))) sounds->SaveSounds();
+    }
+    if (item == QString::fromUtf16(u"资金管理")) {
         if (auto* capital = dynamic_cast<CCapitalManageDlg*>(factory_.GetPage("CCapitalManageDlg")))
             if (!capital->Save()) return;
     }

@@ -12,6 +12,7 @@
 #include "foundation/identity.h"
 #include "foundation/json_files.h"
 #include "foundation/log_writer.h"
+#include "foundation/order_sound.h"
 #include "foundation/process_helpers.h"
 #include "foundation/server_table.h"
 #include "foundation/user_databases.h"
@@ -20,6 +21,7 @@
 #include "ui/controls.h"
 #include "ui/resource.h"
 #include "ui/seam.h"
+#include "ui/sound.h"
 #include "ui/text.h"
 
 namespace {
@@ -70,6 +72,45 @@ const ControlSpec kCapitalControls[] = {
 const ui::DialogTemplate kCapitalTemplate{CCapitalManageDlg::kIdd, u"资金管理", QSize(492, 240), kCapitalControls};
 
 constexpr int kLogoBitmap = 330;
+
+// The order events and the sound choices of the sound page.
+constexpr const char16_t* kEventNames[CLikeSetDlg::kEvents] = {u"下单", u"错误", u"挂单", u"成交", u"止损",
+                                                               u"止盈", u"开多", u"开空", u"平多", u"平空",
+                                                               u"反多", u"反空", u"警告"};
+struct SoundChoice {
+    const char16_t* name;
+    const char16_t* file;
+};
+constexpr SoundChoice kSoundChoices[CLikeSetDlg::kChoices] = {
+    {u"下单", u"下单声音.wav"}, {u"下单错误", u"下单错误.wav"}, {u"挂单", u"挂单声音.wav"},
+    {u"成交", u"成交声音.wav"}, {u"止损", u"止损.wav"},         {u"止盈", u"止盈.wav"},
+    {u"开多", u"开多.wav"},     {u"开空", u"开空.wav"},         {u"平多", u"平多.wav"},
+    {u"平空", u"平空.wav"},     {u"反手男", u"反手男.wav"},     {u"反手女", u"反手.wav"},
+    {u"做多", u"做多.wav"},     {u"做空", u"做空.wav"},         {u"警告", u"警告.wav"},
+};
+// What an event shows when its stored file is empty: the choice at its own position, but 警告
+// for the last event.
+QString DisplayDefault(int event) {
+    return QString::fromUtf16(kSoundChoices[event == CLikeSetDlg::kEvents - 1 ? CLikeSetDlg::kChoices - 1 : event].file);
+}
+
+std::vector<ControlSpec> SoundControls() {
+    std::vector<ControlSpec> controls;
+    for (int n = 0; n < CLikeSetDlg::kEvents; ++n) {
+        const int column = n / 7;
+        const int row = n % 7;
+        const int x = 20 + column * 236;
+        const int y = 12 + row * 36;
+        controls.push_back({ui::IDC_STATIC, ControlKind::Static, kEventNames[n], {}, QRect(x, y + 3, 40, 20)});
+        controls.push_back({CLikeSetDlg::kFirstCombo + n, ControlKind::Combo, u"", {}, QRect(x + 44, y, 110, 24)});
+        controls.push_back({CLikeSetDlg::kFirstCheck + n, ControlKind::Check, u"开启", {}, QRect(x + 160, y + 2, 60, 20)});
+    }
+    return controls;
+}
+const std::vector<ControlSpec>& SoundControlTable() {
+    static const std::vector<ControlSpec> controls = SoundControls();
+    return controls;
+}
 
 bool InCapitalRange(long long value) {
     return value >= CCapitalManageDlg::kMinCapital && value <= CCapitalManageDlg::kMaxCapital;
@@ -173,4 +214,64 @@ bool CCapitalManageDlg::Save() {
     g_playbackInitCapital = stored;
     File_SetConfigModify(UserIdentity::GetUserId(), "CapitalManage");
     return true;
+}
+
+// ---- order sounds ----
+
+CLikeSetDlg::CLikeSetDlg(ui::Wnd* parent)
+    : Dialog(ui::DialogTemplate{kIdd, u"声音设置", QSize(640, 350), SoundControlTable()}, parent) {}
+
+bool CLikeSetDlg::OnInitDialog() {
+    OrderSoundSetting stored;
+    CSetOrderSoundFileToJson().Load(stored);
+    const QFont font = ui::Font_Point(90, QString::fromUtf16(u"宋体"));
+    for (int i = 0; i < kChoices; ++i) {
+        ui::Wnd* button = AddControl({i + 1, ControlKind::Button, kSoundChoices[i].name, {},
+                                      QRect(40 + 74 * (i % 8), 285 + (i < 8 ? 0 : 30), 60, 21)});
+        if (button != nullptr) button->SetFont(font);
+    }
+    for (int n = 0; n < kEvents; ++n) {
+        QString current = ui::Text_FromGbk(stored.texts[static_cast<std::size_t>(n)]);
+        if (current.isEmpty()) current = DisplayDefault(n);
+        int position = n;
+        if (current != QString::fromUtf16(kSoundChoices[n].file))
+            for (int i = 0; i < kChoices; ++i)
+                if (current == QString::fromUtf16(kSoundChoices[i].file)) {
+                    position = i;
+                    break;
+                }
+        if (auto* combo = GetItem<ui::ComboBox>(kFirstCombo + n)) {
+            combo->ResetContent();
+            for (int i = 0; i < kChoices; ++i)
+                combo->InsertString(i, QString::fromUtf16(kSoundChoices[i].name));
+            combo->SetCurSel(position);
+        }
+        CheckDlgButton(kFirstCheck + n, current.isEmpty() ? ui::BST_UNCHECKED : ui::BST_CHECKED);
+    }
+    return true;
+}
+
+bool CLikeSetDlg::OnCommand(int id, int code) {
+    if (code != ui::BN_CLICKED || id < 1 || id > kChoices) return Dialog::OnCommand(id, code);
+    ui::Sound_PlayFile(ui::Resource_SoundPath(QString::fromUtf16(kSoundChoices[id - 1].file)));
+    return true;
+}
+
+void CLikeSetDlg::SaveSounds() {
+    CSetOrderSoundFileToJson file;
+    OrderSoundSetting stored;
+    file.Load(stored); // the file object writes back the record it was loaded into
+    for (int n = 0; n < kEvents; ++n) {
+        if (IsDlgButtonChecked(kFirstCheck + n) != ui::BST_CHECKED) {
+            UI_SetOrderSoundName(n, "");
+            continue;
+        }
+        const auto* combo = GetItem<ui::ComboBox>(kFirstCombo + n);
+        const int chosen = combo ? combo->GetCurSel() : -1;
+        if (chosen >= 0 && chosen < kChoices) UI_SetOrderSoundName(n, ui::Text_ToGbk(QString::fromUtf16(kSoundChoices[chosen].file)));
+    }
+    for (int n = 0; n < kEvents; ++n)
+        stored.texts[static_cast<std::size_t>(n)] = UI_GetOrderSoundName(n);
+    file.Update();
+    File_SetConfigModify(UserIdentity::GetUserId(), "SetOrderSound");
 }

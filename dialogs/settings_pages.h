@@ -64,3 +64,24 @@ protected:
 // A page of the service's web site (the business server of config.ini) opened in the desktop's
 // browser on a worker of its own, so the dialog never waits for it.
 void Settings_OpenServicePage(const std::string& path);
+
+// "声音设置": the sound file of each of the 13 order events (SetOrderSound.json of the user),
+// applied to the terminal's order-sound table when the settings dialog's OK saves it.
+class CLikeSetDlg : public ui::Dialog {
+public:
+    static constexpr int kIdd = 7200;
+    static constexpr int kEvents = 13;
+    static constexpr int kChoices = 15;
+    static constexpr int kFirstCombo = 7201;
+    static constexpr int kFirstCheck = 7214;
+    explicit CLikeSetDlg(ui::Wnd* parent);
+
+    void SaveSounds();
+    bool OnCommand(int id, int code) override;
+
+protected:
+    bool OnInitDialog() override;
+    // A page never ends by itself (ids 1 and 2 are preview buttons here).
+    void OnOK() override {}
+    void OnCancel() override {}
+};

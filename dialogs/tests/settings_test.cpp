@@ -11,7 +11,10 @@
 #include "foundation/json_files.h"
 #include "foundation/message_box_hook.h"
 #include "foundation/user_settings.h"
+#include "foundation/order_sound.h"
 #include "terminal/app/main_window.h"
+#include "ui/controls.h"
+#include "ui/sound.h"
 
 using namespace Qt::StringLiterals;
 
@@ -211,6 +214,53 @@ TEST_F(SettingsTest, ClearingHistoryEmptiesOnlyTheListedFoldersInsideTheProgramF
         EXPECT_FALSE(std::filesystem::exists(File(gone))) << gone;
     for (const char* kept : {"hisdata/d/keep/inner.day", "hisdata/x/other.day", "update/Instrument.json"})
         EXPECT_TRUE(std::filesystem::exists(File(kept))) << kept;
+}
+
+
+TEST_F(SettingsTest, TheSoundPageSavesTheChosenFilesIntoTheFileAndTheSoundTable) {
+    ui::RecordingSoundSink sink;
+    const auto combo = [](ui::Dialog* page, int event) {
+        return page->GetItem<ui::ComboBox>(CLikeSetDlg::kFirstCombo + event);
+    };
+    CDlgSettingMain dialog;
+    Run(dialog, [&](CDlgSettingMain& d) {
+        ASSERT_TRUE(ClickItem(d, u"声音设置"));
+        ui::Dialog* page = d.Pages().GetPage("CLikeSetDlg");
+        ASSERT_NE(page, nullptr);
+        // No file yet: every box ticked, each event on its own sound, 警告 on 警告.
+        for (int n = 0; n < CLikeSetDlg::kEvents; ++n)
+            EXPECT_EQ(page->IsDlgButtonChecked(CLikeSetDlg::kFirstCheck + n), ui::BST_CHECKED) << n;
+        EXPECT_EQ(combo(page, 0)->GetWindowText(), u"下单"_s);
+        EXPECT_EQ(combo(page, 12)->GetWindowText(), u"警告"_s);
+        EXPECT_EQ(combo(page, 0)->GetCount(), 15);
+        SaveSnapshot(d, "settings_sounds.png");
+
+        page->ClickButton(12); // preview 反手女
+        EXPECT_THAT(sink.Played(), ElementsAre(QString::fromStdString(File("resource/sound/")) + u"反手.wav"_s));
+        page->CheckDlgButton(CLikeSetDlg::kFirstCheck + 3, ui::BST_UNCHECKED); // 成交: silent
+        combo(page, 11)->SetCurSel(11);                                          // 反空: 反手女
+        combo(page, 5)->SetCurSel(12);                                           // 止盈: 做多
+        d.ClickButton(ui::IDOK);
+    });
+    OrderSoundSetting saved;
+    CSetOrderSoundFileToJson().Load(saved);
+    EXPECT_EQ(saved.texts[0], "下单声音.wav");
+    EXPECT_EQ(saved.texts[3], "");
+    EXPECT_EQ(saved.texts[5], "做多.wav");
+    EXPECT_EQ(saved.texts[11], "反手.wav");
+    EXPECT_EQ(saved.texts[12], "警告.wav");
+    EXPECT_EQ(UI_GetOrderSoundName(3), ""); // fills are silent at once
+    EXPECT_EQ(UI_GetOrderSoundName(5), "做多.wav");
+
+    CDlgSettingMain again;
+    Run(again, [&](CDlgSettingMain& d) {
+        ASSERT_TRUE(ClickItem(d, u"声音设置"));
+        ui::Dialog* page = d.Pages().GetPage("CLikeSetDlg");
+        EXPECT_EQ(page->IsDlgButtonChecked(CLikeSetDlg::kFirstCheck + 3), ui::BST_CHECKED);
+        EXPECT_EQ(combo(page, 3)->GetWindowText(), u"成交"_s);
+        EXPECT_EQ(combo(page, 5)->GetWindowText(), u"做多"_s);
+        d.ClickButton(ui::IDCANCEL);
+    });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "dialogs/network_page.h"
 #include "dialogs/settings_pages.h"
 #include "foundation/edition.h"
 #include "foundation/identity.h"
@@ -41,6 +42,7 @@ std::unique_ptr<ui::Dialog> MakePage(const std::string& className, ui::Wnd* pare
     if (className == "CDlgClearHisData") return std::make_unique<CDlgClearHisData>(parent);
     if (className == "CCapitalManageDlg") return std::make_unique<CCapitalManageDlg>(parent);
     if (className == "CLikeSetDlg") return std::make_unique<CLikeSetDlg>(parent);
+    if (className == "CDlgNetWorkStat") return std::make_unique<CDlgNetWorkStat>(parent);
     return nullptr;
 }
 

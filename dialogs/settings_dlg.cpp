@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "dialogs/network_page.h"
+#include "dialogs/quotation_page.h"
 #include "dialogs/settings_pages.h"
 #include "foundation/edition.h"
 #include "foundation/identity.h"
@@ -18,14 +19,14 @@ using ui::ControlKind;
 using ui::ControlSpec;
 
 const ControlSpec kControls[] = {
-    {CDlgSettingMain::kIdTree, ControlKind::Tree, u"", {}, QRect(8, 8, 170, 384),
+    {CDlgSettingMain::kIdTree, ControlKind::Tree, u"", {}, QRect(8, 8, 170, 444),
      ui::WS_BORDER | ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT},
-    {CDlgSettingMain::kIdPageArea, ControlKind::Static, u"", {}, QRect(188, 8, 660, 350)},
-    {ui::IDOK, ControlKind::Button, u"确定", {}, QRect(680, 366, 80, 26), ui::BS_DEFPUSHBUTTON},
-    {ui::IDCANCEL, ControlKind::Button, u"取消", {}, QRect(768, 366, 80, 26)},
+    {CDlgSettingMain::kIdPageArea, ControlKind::Static, u"", {}, QRect(188, 8, 800, 410)},
+    {ui::IDOK, ControlKind::Button, u"确定", {}, QRect(820, 426, 80, 26), ui::BS_DEFPUSHBUTTON},
+    {ui::IDCANCEL, ControlKind::Button, u"取消", {}, QRect(908, 426, 80, 26)},
 };
 
-const ui::DialogTemplate kTemplate{CDlgSettingMain::kIdd, u"设置", QSize(856, 400), kControls};
+const ui::DialogTemplate kTemplate{CDlgSettingMain::kIdd, u"设置", QSize(996, 460), kControls};
 
 const char* const kPageClasses[] = {"CDlgSettingQuotations", "CDlgSettingCapitalPWDModify", "CLikeSetDlg",
                                     "CCapitalManageDlg",     "CTransferDlg",                "CDlgNetWorkStat",
@@ -43,6 +44,7 @@ std::unique_ptr<ui::Dialog> MakePage(const std::string& className, ui::Wnd* pare
     if (className == "CCapitalManageDlg") return std::make_unique<CCapitalManageDlg>(parent);
     if (className == "CLikeSetDlg") return std::make_unique<CLikeSetDlg>(parent);
     if (className == "CDlgNetWorkStat") return std::make_unique<CDlgNetWorkStat>(parent);
+    if (className == "CDlgSettingQuotations") return std::make_unique<CDlgSettingQuotations>(parent);
     return nullptr;
 }
 
@@ -52,13 +54,14 @@ struct TreeItem {
     std::vector<TreeItem> children;
 };
 
-// "资金管理" is offered after "声音设置": the capital page has no other way in.
+// "行情设置" and "资金管理" are offered before and after "声音设置": their pages have no other way in.
 const std::vector<TreeItem>& TreeItems() {
     static const std::vector<TreeItem> items = {
         {u"关于", "CDlgAboutSystem", {}},
         {u"银期管理",
          nullptr,
          {{u"期银转账", "CTransferDlg", {}}, {u"密码修改", "CDlgSettingCapitalPWDModify", {}}, {u"账单查询", nullptr, {}}}},
+        {u"行情设置", "CDlgSettingQuotations", {}},
         {u"声音设置", "CLikeSetDlg", {}},
         {u"资金管理", "CCapitalManageDlg", {}},
         {u"系统密码", "CZEPModifyPwDlg", {}},

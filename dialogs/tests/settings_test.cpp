@@ -6,6 +6,7 @@
 
 #include "catalogue_fixture.h"
 #include "dialogs/settings_dlg.h"
+#include "dialogs/quotation_page.h"
 #include "dialogs/settings_pages.h"
 #include "dialogs_fixture.h"
 #include "foundation/json_files.h"
@@ -64,7 +65,7 @@ TEST_F(SettingsTest, TheTreeOpensOnTheAboutPageAndEachPageIsMadeOnce) {
         std::vector<QString> roots;
         for (ui::HTREEITEM root = d.Tree().GetRootItem(); root; root = d.Tree().GetNextSiblingItem(root))
             roots.push_back(d.Tree().GetItemText(root));
-        EXPECT_THAT(roots, ElementsAre(u"关于"_s, u"银期管理"_s, u"声音设置"_s, u"资金管理"_s, u"系统密码"_s,
+        EXPECT_THAT(roots, ElementsAre(u"关于"_s, u"银期管理"_s, u"行情设置"_s, u"声音设置"_s, u"资金管理"_s, u"系统密码"_s,
                                        u"网络状态"_s, u"发送报告"_s, u"邮件监控"_s, u"回滚版本"_s, u"历史数据清理"_s,
                                        u"帮助"_s));
         EXPECT_EQ(d.GetWindowText(), u"关于"_s);
@@ -261,6 +262,57 @@ TEST_F(SettingsTest, TheSoundPageSavesTheChosenFilesIntoTheFileAndTheSoundTable)
         EXPECT_EQ(combo(page, 5)->GetWindowText(), u"做多"_s);
         d.ClickButton(ui::IDCANCEL);
     });
+}
+
+TEST_F(SettingsTest, TheQuotationPageWritesEveryKeyAndKeepsTextsThatAreNoOption) {
+    {
+        SettingQuotationToJson file;
+        QuotationSetting stored;
+        file.Load(stored); // written with the defaults
+        stored.texts[0] = "中间"; // no option of its combo
+        file.Update();
+    }
+    const auto combo = [](ui::Dialog* page, int key) {
+        return page->GetItem<ui::ComboBox>(CDlgSettingQuotations::ControlOfKey(key));
+    };
+    CDlgSettingMain dialog;
+    Run(dialog, [&](CDlgSettingMain& d) {
+        ASSERT_TRUE(ClickItem(d, u"行情设置"));
+        ui::Dialog* page = d.Pages().GetPage("CDlgSettingQuotations");
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(combo(page, 0)->GetCurSel(), -1);
+        EXPECT_EQ(combo(page, 0)->GetWindowText(), u"中间"_s);
+        EXPECT_EQ(combo(page, 1)->GetWindowText(), u"只考虑K线图"_s);
+        EXPECT_EQ(combo(page, 17)->GetCurSel(), -1); // "默认" is not its option "默认宽度"
+        EXPECT_EQ(combo(page, 17)->GetWindowText(), u"默认"_s);
+        EXPECT_EQ(combo(page, 18)->GetWindowText(), u"下方"_s);
+        EXPECT_EQ(page->GetDlgItemText(277), u"8"_s);
+        EXPECT_EQ(page->GetDlgItemText(279), u"5"_s);
+        EXPECT_EQ(page->IsDlgButtonChecked(1034), ui::BST_CHECKED);
+        EXPECT_EQ(page->IsDlgButtonChecked(258), ui::BST_UNCHECKED);
+        SaveSnapshot(d, "settings_quotations.png");
+        combo(page, 1)->SetWindowText(u"自定义范围"_s); // typed text is saved too
+        combo(page, 15)->SetCurSel(0);
+        page->SetDlgItemText(277, u"10"_s);
+        page->CheckDlgButton(256, ui::BST_UNCHECKED);
+        page->CheckDlgButton(1035, ui::BST_CHECKED);
+        page->ClickButton(CDlgSettingQuotations::kIdSave);
+        d.ClickButton(ui::IDCANCEL);
+    });
+    QuotationSetting saved;
+    SettingQuotationToJson().Load(saved);
+    EXPECT_EQ(saved.texts[0], "中间");
+    EXPECT_EQ(saved.texts[1], "自定义范围");
+    EXPECT_EQ(saved.texts[15], "图形平移");
+    EXPECT_EQ(saved.texts[17], "默认");
+    EXPECT_EQ(saved.texts[21], "10");
+    EXPECT_EQ(saved.texts[22], "8");
+    EXPECT_EQ(saved.texts[23], "5");
+    EXPECT_EQ(saved.texts[24], "1"); // 1034
+    EXPECT_EQ(saved.texts[25], "0"); // 256
+    EXPECT_EQ(saved.texts[26], "1"); // 257
+    EXPECT_EQ(saved.texts[27], "0");
+    EXPECT_EQ(saved.texts[41], "1"); // 1035
 }
 
 } // namespace

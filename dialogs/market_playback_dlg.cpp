@@ -315,7 +315,8 @@ bool CMarketPlaybackDlg::OnClose() {
     return true;
 }
 
+// The window goes only with the main window, at the end of the program: the main window is being
+// destroyed then and gets no command.
 void CMarketPlaybackDlg::OnDestroy() {
     SavePlaybackSettings();
-    Send(u"PLAYBACK_CLOSE", 200);
 }

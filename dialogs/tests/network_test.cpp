@@ -126,5 +126,22 @@ TEST_F(NetworkPageTest, ARefreshMeasuresEachIpOnceAndTheLoadOfEachServer) {
     });
 }
 
+TEST_F(NetworkPageTest, TheRealEchoOfTheLoopbackIsShownWithItsGrade) {
+    SysPing_SetEchoForTesting({});
+    server_.Script({serverList_,
+                    Rule::For("/market/get_push_server_clients").Body(R"({"client_num":1,"max_client_num":4})")});
+    CDlgNetWorkStat page(nullptr);
+    ASSERT_TRUE(page.CreateModeless());
+    Refresh(page);
+    CCommonOperList& list = page.List();
+    const int roundTrip = NetWork_RoundTrip("127.0.0.1");
+    // Where this process may open no ICMP socket the echo fails, which the page shows as such.
+    EXPECT_GE(roundTrip, -1);
+    EXPECT_EQ(list.GetItemText(1, 2), roundTrip == -1 ? QString() : QString::number(roundTrip) + u"ms"_s);
+    EXPECT_EQ(list.GetItemText(1, 3), NetWork_Grade(roundTrip));
+    EXPECT_EQ(list.GetItemText(1, 4), u"25.00%"_s);
+    page.DestroyWindow();
+}
+
 } // namespace
 } // namespace dialogs_test

@@ -6,9 +6,9 @@
 #include "ui/browser.h"
 
 // The terminal's web-page control: the page browser with the capture of strategy links. A link to
-// the strategy file page "CLFile.aspx" is not followed: the package behind it is downloaded (only
-// from the business server), imported into the user's strategies and recorded in the user's
-// download list. Every other link navigates as usual.
+// the strategy file page "CLFile.aspx" is not followed: the package behind it is downloaded,
+// imported into the user's strategies and recorded in the user's download list, when the link
+// is the business server's; another host's link is refused. Every other link navigates as usual.
 class CMySimpleBrowser : public ui::BrowserWnd {
 public:
     CMySimpleBrowser();

@@ -54,7 +54,8 @@ protected:
         const std::string port = std::to_string(pages_->Port());
         platform::WriteFile(File("config/config.ini"), "[BusinessServer]\r\nIP=127.0.0.1\r\nPort=" + port +
                                                            "\r\n[MqttServer]\r\nIP=127.0.0.1\r\nPort=" + port +
-                                                           "\r\n[DataServer]\r\nIP=127.0.0.1\r\nPort=" + port + "\r\n");
+                                                           "\r\n[DataServer]\r\nIP=127.0.0.1\r\nPort=" + port +
+                                                           "\r\n[Defaults]\r\nPolicyLinkPrefix=http://127.0.0.1:" + port + "\r\n");
         ASSERT_TRUE(File_Init());
         Sys_SetMessageBoxHook([this](const std::string& text) { messages_.push_back(text); });
         host_.Create({}, ui::WS_VISIBLE, QRect(0, 0, 640, 420), nullptr);

@@ -10,7 +10,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 #include "refdata/http_transfer.h"
-#include "terminal/trading/strategy_import.h"
+#include "terminal/trading/policy_import.h"
 
 namespace {
 

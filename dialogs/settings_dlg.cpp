@@ -41,6 +41,7 @@ std::unique_ptr<ui::Dialog> MakePage(const std::string& className, ui::Wnd* pare
     if (className == "CDlgAboutSystem") return std::make_unique<CDlgAboutSystem>(parent);
     if (className == "CDlgSendEmail") return std::make_unique<CDlgSendEmail>(parent);
     if (className == "CDlgClearHisData") return std::make_unique<CDlgClearHisData>(parent);
+    if (className == "CDlgSendErrInfo") return std::make_unique<CDlgSendErrInfo>(parent);
     if (className == "CCapitalManageDlg") return std::make_unique<CCapitalManageDlg>(parent);
     if (className == "CLikeSetDlg") return std::make_unique<CLikeSetDlg>(parent);
     if (className == "CDlgNetWorkStat") return std::make_unique<CDlgNetWorkStat>(parent);

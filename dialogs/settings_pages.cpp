@@ -17,6 +17,7 @@
 #include "foundation/server_table.h"
 #include "foundation/user_databases.h"
 #include "foundation/user_settings.h"
+#include "terminal/app/error_upload.h"
 #include "terminal/app/main_window.h"
 #include "ui/controls.h"
 #include "ui/resource.h"
@@ -56,6 +57,12 @@ const ControlSpec kMailControls[] = {
     {CDlgSendEmail::kIdSave, ControlKind::Button, u"保存邮件列表", {}, QRect(356, 198, 120, 28)},
 };
 const ui::DialogTemplate kMailTemplate{CDlgSendEmail::kIdd, u"邮件监控", QSize(492, 240), kMailControls};
+
+const ControlSpec kReportControls[] = {
+    {CDlgSendErrInfo::kIdSend, ControlKind::Button, u"发送错误报告", {}, QRect(16, 16, 130, 28)},
+    {ui::IDC_STATIC, ControlKind::Static, u"如果程序运行出现异常，可以在这里手动发送报告", {}, QRect(16, 56, 460, 20)},
+};
+const ui::DialogTemplate kReportTemplate{CDlgSendErrInfo::kIdd, u"发送报告", QSize(492, 240), kReportControls};
 
 const ControlSpec kClearControls[] = {
     {CDlgClearHisData::kIdClear, ControlKind::Button, u"清理数据", {}, QRect(16, 16, 120, 28)},
@@ -172,6 +179,18 @@ void CDlgSendEmail::OnSave() {
     JsonDocFile file;
     file.Open(ListPath());
     file.SetValue(UserIdentity::GetUserId(), ui::Text_ToGbk(GetDlgItemText(kIdList)));
+}
+
+// ---- error report ----
+
+CDlgSendErrInfo::CDlgSendErrInfo(ui::Wnd* parent) : Dialog(kReportTemplate, parent) {
+    MapCommand(kIdSend, ui::BN_CLICKED, [this] { OnSend(); });
+}
+
+void CDlgSendErrInfo::OnSend() {
+    const bool sent = UI_SendErrorInfo();
+    ui::MessageBox(QString::fromUtf16(sent ? u"发送成功！" : u"发送失败！"), QString::fromUtf16(ui::kMessageCaption),
+                   ui::MB_OK, this);
 }
 
 // ---- history data ----

@@ -35,6 +35,17 @@ private:
     void OnSave();
 };
 
+// "发送报告": sends the error reports to the service on request.
+class CDlgSendErrInfo : public ui::Dialog {
+public:
+    static constexpr int kIdd = 8681;
+    enum : int { kIdSend = 1140 };
+    explicit CDlgSendErrInfo(ui::Wnd* parent);
+
+private:
+    void OnSend();
+};
+
 // "历史数据清理": empties the downloaded history folders.
 class CDlgClearHisData : public ui::Dialog {
 public:

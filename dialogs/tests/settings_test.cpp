@@ -315,5 +315,26 @@ TEST_F(SettingsTest, TheQuotationPageWritesEveryKeyAndKeepsTextsThatAreNoOption)
     EXPECT_EQ(saved.texts[41], "1"); // 1035
 }
 
+TEST_F(SettingsTest, TheReportPageTellsWhetherTheServerConfirmedTheUpload) {
+    std::filesystem::create_directories(File("system/error"));
+    platform::WriteFile(File("system/error/formula.txt"), "log");
+    for (const auto& [confirmation, told] : {std::pair{"ok", u"发送成功！"}, std::pair{"no", u"发送失败！"}}) {
+        server_.Reset();
+        server_.Script({standin::Rule::For("/UpFile/UpdateFile.ashx").Method("POST").Body("done"),
+                        standin::Rule::For("/UpFile/UpdateReturn.ashx").Body(confirmation)});
+        seam_.Clear();
+        CDlgSettingMain dialog;
+        Run(dialog, [&](CDlgSettingMain& d) {
+            ASSERT_TRUE(ClickItem(d, u"发送报告"));
+            ui::Dialog* page = d.Pages().GetPage("CDlgSendErrInfo");
+            ASSERT_NE(page, nullptr);
+            page->ClickButton(CDlgSendErrInfo::kIdSend);
+            d.ClickButton(ui::IDCANCEL);
+        });
+        EXPECT_THAT(seam_.MessageTexts(), ElementsAre(QString::fromUtf16(told))) << confirmation;
+        EXPECT_EQ(server_.RequestsTo("/UpFile/UpdateFile.ashx").size(), 1u) << confirmation;
+    }
+}
+
 } // namespace
 } // namespace dialogs_test

@@ -117,6 +117,24 @@ private:
 };
 
 // Everything a window keeps about its widget; the widget's events come here first.
+// A key press reaches the focus widget first; one it leaves unhandled travels on to the parents.
+static bool PassedOnFromFocus(QObject* watched) {
+    auto* widget = static_cast<QWidget*>(watched);
+    QWidget* focus = widget->window()->focusWidget();
+    return focus != nullptr && focus != widget && widget->isAncestorOf(focus);
+}
+
+// The application-wide filter of a window's key preview, apart from the window's own filter so
+// that the window's own events are not seen twice.
+class KeyPreviewFilter : public QObject {
+public:
+    explicit KeyPreviewFilter(std::function<bool(QObject*, QEvent*)> preview) : preview_(std::move(preview)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override { return preview_(watched, event); }
+
+private:
+    std::function<bool(QObject*, QEvent*)> preview_;
+};
+
 class WndBridge : public QObject {
 public:
     explicit WndBridge(Wnd& wnd) : wnd_(wnd) {
@@ -187,7 +205,8 @@ public:
         tipTimer_.stop();
         tracking_ = false;
         trackingLeave_ = false;
-        if (keyPreview_ && qApp != nullptr) qApp->removeEventFilter(this);
+        if (keyPreview_ && qApp != nullptr) qApp->removeEventFilter(preview_.get());
+        preview_.reset();
         keyPreview_ = false;
     }
 
@@ -245,10 +264,24 @@ public:
     void EnableKeyPreview(bool enable) {
         if (enable == keyPreview_ || qApp == nullptr) return;
         keyPreview_ = enable;
-        if (enable)
-            qApp->installEventFilter(this);
-        else
-            qApp->removeEventFilter(this);
+        if (enable) {
+            preview_ = std::make_unique<KeyPreviewFilter>(
+                [this](QObject* watched, QEvent* event) { return PreviewKey(watched, event); });
+            qApp->installEventFilter(preview_.get());
+        } else {
+            qApp->removeEventFilter(preview_.get());
+            preview_.reset();
+        }
+    }
+
+    // Key preview sees the key presses of every widget inside this window, each once; the
+    // window's own presses come through its own filter.
+    bool PreviewKey(QObject* watched, QEvent* event) {
+        if (widget_ == nullptr || event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        if (watched == widget_ || IsInput(watched) || !widget_->isAncestorOf(static_cast<QWidget*>(watched)))
+            return false;
+        if (PassedOnFromFocus(watched)) return false;
+        return wnd_.PreTranslateKey(ToKeyEvent(*static_cast<QKeyEvent*>(event)));
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -294,6 +327,7 @@ public:
     QPoint dragWindowStart_;
 
     bool keyPreview_ = false;
+    std::unique_ptr<QObject> preview_;
 
     std::vector<std::tuple<unsigned, int, Wnd::RawHandler>> messageMap_;
     std::vector<std::tuple<int, int, std::function<void()>>> commandMap_;
@@ -373,13 +407,7 @@ bool WndBridge::MouseEventFor(QObject* watched, QMouseEvent* me) {
 bool WndBridge::eventFilter(QObject* watched, QEvent* event) {
     if (widget_ == nullptr) return false;
     const bool mine = watched == widget_ || IsInput(watched);
-    if (!mine) {
-        // Key preview sees the key presses of every widget inside this window.
-        if (keyPreview_ && event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-            widget_->isAncestorOf(static_cast<QWidget*>(watched)))
-            return wnd_.PreTranslateKey(ToKeyEvent(*static_cast<QKeyEvent*>(event)));
-        return false;
-    }
+    if (!mine) return false;
     switch (event->type()) {
     case QEvent::Paint:
         if (!ownerPaint_ || watched != widget_) return false;
@@ -413,7 +441,7 @@ bool WndBridge::eventFilter(QObject* watched, QEvent* event) {
         return false;
     case QEvent::KeyPress: {
         const KeyEvent key = ToKeyEvent(*static_cast<QKeyEvent*>(event));
-        if (keyPreview_ && wnd_.PreTranslateKey(key)) return true;
+        if (keyPreview_ && !PassedOnFromFocus(watched) && wnd_.PreTranslateKey(key)) return true;
         return wnd_.OnKeyDown(key);
     }
     case QEvent::KeyRelease:

@@ -50,13 +50,8 @@ QImage CheckedMark() {
     return image;
 }
 
-// The product logo: a drawn bow with its arrow and the name.
-QImage Logo() {
-    QImage image(120, 36, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter dc(&image);
-    dc.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(28, 78, 138);
+// The bow and arrow of the logo, in a 36-pixel square at the painter's origin.
+void DrawBow(QPainter& dc, const QColor& ink) {
     dc.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));
     dc.drawArc(QRectF(4, 3, 22, 30), 90 * 16, 180 * 16);
     dc.setPen(QPen(ink.lighter(160), 1));
@@ -69,10 +64,188 @@ QImage Logo() {
     head.lineTo(30, 22);
     head.closeSubpath();
     dc.fillPath(head, QColor(196, 54, 40));
+}
+
+// The product logo: a drawn bow with its arrow and the name.
+QImage Logo() {
+    QImage image(120, 36, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter dc(&image);
+    dc.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(28, 78, 138);
+    DrawBow(dc, ink);
     dc.setPen(ink);
     dc.setFont(ui::Font_Point(160, u"黑体"_s));
     dc.drawText(QRect(40, 0, 80, 36), Qt::AlignVCenter | Qt::AlignLeft, u"雀弓"_s);
     return image;
+}
+
+// The emblem of the about page (bitmap 330): the bow and arrow of the logo on a round tile.
+QImage AboutEmblem() {
+    QImage image(70, 70, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter dc(&image);
+    dc.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(28, 78, 138);
+    dc.setPen(QPen(ink.lighter(170), 2));
+    dc.setBrush(QColor(236, 242, 250));
+    dc.drawEllipse(QRectF(3, 3, 64, 64));
+    dc.translate(9, 8);
+    dc.scale(1.5, 1.5);
+    DrawBow(dc, ink);
+    return image;
+}
+
+// A picture button's face: a rounded tile with a glyph drawn by `glyph` in the ink colour.
+template <class Glyph> QImage ButtonFace(int size, const QColor& tile, Glyph glyph) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter dc(&image);
+    dc.setRenderHint(QPainter::Antialiasing);
+    dc.setPen(QPen(tile.darker(130), 1));
+    dc.setBrush(tile);
+    dc.drawRoundedRect(QRectF(1.5, 1.5, size - 3, size - 3), 4, 4);
+    glyph(dc, QRectF(size * 0.22, size * 0.22, size * 0.56, size * 0.56));
+    return image;
+}
+
+QPainterPath Triangle(const QRectF& r, bool right) {
+    QPainterPath path;
+    const double tip = right ? r.right() : r.left();
+    const double base = right ? r.left() : r.right();
+    path.moveTo(base, r.top());
+    path.lineTo(tip, r.center().y());
+    path.lineTo(base, r.bottom());
+    path.closeSubpath();
+    return path;
+}
+
+void Gear(QPainter& dc, const QRectF& r, const QColor& ink) {
+    dc.save();
+    dc.translate(r.center());
+    dc.setPen(QPen(ink, r.width() * 0.16, Qt::SolidLine, Qt::FlatCap));
+    for (int i = 0; i < 8; ++i) {
+        dc.drawLine(QPointF(0, r.height() * 0.30), QPointF(0, r.height() * 0.50));
+        dc.rotate(45);
+    }
+    dc.setPen(QPen(ink, r.width() * 0.14));
+    dc.setBrush(Qt::NoBrush);
+    dc.drawEllipse(QPointF(0, 0), r.width() * 0.26, r.width() * 0.26);
+    dc.restore();
+}
+
+struct Face {
+    int id;
+    QImage image;
+};
+
+// The market playback panel's picture buttons (restart, pause, step back, start, fastest, stop,
+// manual and automatic orders, settings) and the two floating panels' entries 4001-4008.
+std::vector<Face> ButtonFaces() {
+    const QColor ink(28, 78, 138);
+    const QColor red(196, 54, 40);
+    const QColor tile(246, 244, 236);
+    const auto fill = [](QPainter& dc, const QPainterPath& path, const QColor& c) { dc.fillPath(path, c); };
+    const auto pen = [](QPainter& dc, const QColor& c, double w) {
+        dc.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        dc.setBrush(Qt::NoBrush);
+    };
+    std::vector<Face> faces;
+    const int s = 30;
+    faces.push_back({4328, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { // 重放
+        pen(dc, ink, 2.4);
+        dc.drawArc(r.adjusted(1, 1, -1, -1), 60 * 16, 300 * 16);
+        QPainterPath head;
+        head.moveTo(r.right() - 1, r.top() - 1);
+        head.lineTo(r.right() + 1, r.top() + 7);
+        head.lineTo(r.right() - 7, r.top() + 5);
+        head.closeSubpath();
+        fill(dc, head, ink);
+    })});
+    faces.push_back({4327, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { // 暂停
+        dc.fillRect(QRectF(r.left() + 2, r.top(), r.width() * 0.28, r.height()), ink);
+        dc.fillRect(QRectF(r.right() - 2 - r.width() * 0.28, r.top(), r.width() * 0.28, r.height()), ink);
+    })});
+    faces.push_back({4326, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { // 回放: one bar back
+        dc.fillRect(QRectF(r.left(), r.top(), 3, r.height()), ink);
+        fill(dc, Triangle(r.adjusted(4, 0, 0, 0), false), ink);
+    })});
+    faces.push_back({4329, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { // 启动
+        fill(dc, Triangle(r.adjusted(2, 0, 0, 0), true), QColor(30, 140, 60));
+    })});
+    faces.push_back({4330, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { // 飞速
+        const double half = r.width() / 2;
+        fill(dc, Triangle(QRectF(r.left(), r.top(), half, r.height()), true), ink);
+        fill(dc, Triangle(QRectF(r.left() + half, r.top(), half, r.height()), true), ink);
+    })});
+    faces.push_back({4331, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { // 停止
+        dc.fillRect(r.adjusted(1, 1, -1, -1), red);
+    })});
+    faces.push_back({4336, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { // 手动
+        dc.setPen(ink);
+        dc.setFont(ui::Font_Point(100, u"宋体"_s));
+        dc.drawText(r.adjusted(-4, -4, 4, 4), Qt::AlignCenter, u"手"_s);
+    })});
+    faces.push_back({4337, ButtonFace(s, QColor(255, 226, 190), [&](QPainter& dc, QRectF r) { // 自动
+        dc.setPen(red);
+        dc.setFont(ui::Font_Point(100, u"宋体"_s));
+        dc.drawText(r.adjusted(-4, -4, 4, 4), Qt::AlignCenter, u"自"_s);
+    })});
+    faces.push_back({4339, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { Gear(dc, r, ink); })}); // 设置
+
+    // Floating panels: 4001-4004 a line, a ray, a rectangle and a text remark; 4005-4008 an up
+    // arrow, a down arrow, a level line and the eraser of the drawings.
+    const int p = 38;
+    faces.push_back({4001, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
+        pen(dc, ink, 2.2);
+        dc.drawLine(r.bottomLeft(), r.topRight());
+    })});
+    faces.push_back({4002, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
+        pen(dc, ink, 2.2);
+        dc.drawLine(r.bottomLeft(), r.topRight());
+        dc.setBrush(ink);
+        dc.drawEllipse(r.bottomLeft(), 2.5, 2.5);
+    })});
+    faces.push_back({4003, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
+        pen(dc, ink, 2.2);
+        dc.drawRect(r.adjusted(0, 3, 0, -3));
+    })});
+    faces.push_back({4004, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
+        dc.setPen(ink);
+        dc.setFont(ui::Font_Point(140, u"黑体"_s));
+        dc.drawText(r.adjusted(-4, -4, 4, 4), Qt::AlignCenter, u"文"_s);
+    })});
+    faces.push_back({4005, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
+        QPainterPath up;
+        up.moveTo(r.center().x(), r.top());
+        up.lineTo(r.right(), r.center().y() + 2);
+        up.lineTo(r.left(), r.center().y() + 2);
+        up.closeSubpath();
+        fill(dc, up, red);
+        dc.fillRect(QRectF(r.center().x() - 3, r.center().y(), 6, r.height() / 2), red);
+    })});
+    faces.push_back({4006, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
+        QPainterPath down;
+        down.moveTo(r.center().x(), r.bottom());
+        down.lineTo(r.right(), r.center().y() - 2);
+        down.lineTo(r.left(), r.center().y() - 2);
+        down.closeSubpath();
+        fill(dc, down, QColor(30, 140, 60));
+        dc.fillRect(QRectF(r.center().x() - 3, r.top(), 6, r.height() / 2), QColor(30, 140, 60));
+    })});
+    faces.push_back({4007, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
+        pen(dc, ink, 2.2);
+        dc.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+        dc.setPen(QPen(ink, 1, Qt::DashLine));
+        dc.drawLine(QPointF(r.left(), r.top() + 2), QPointF(r.right(), r.top() + 2));
+        dc.drawLine(QPointF(r.left(), r.bottom() - 2), QPointF(r.right(), r.bottom() - 2));
+    })});
+    faces.push_back({4008, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
+        pen(dc, red, 2.6);
+        dc.drawLine(r.topLeft(), r.bottomRight());
+        dc.drawLine(r.topRight(), r.bottomLeft());
+    })});
+    return faces;
 }
 
 // One note of a tone: frequency at its start and end (a sweep when they differ), and length.
@@ -168,7 +341,9 @@ int main(int argc, char** argv) {
     const QString root = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(root + u"/image"_s) || !QDir().mkpath(root + u"/sound"_s)) return 1;
     bool ok = CheckedMark().save(root + u"/image/309.png"_s) && Logo().save(root + u"/image/162.png"_s) &&
-              ContractSearchMark().save(root + u"/image/4601.png"_s);
+              ContractSearchMark().save(root + u"/image/4601.png"_s) && AboutEmblem().save(root + u"/image/330.png"_s);
+    for (const Face& face : ButtonFaces())
+        ok = face.image.save(root + u"/image/"_s + QString::number(face.id) + u".png"_s) && ok;
     for (const Sound& sound : Sounds())
         ok = WriteWav(root + u"/sound/"_s + QString::fromUtf16(sound.file), Synthesize(sound.notes)) && ok;
     return ok ? 0 : 1;

@@ -1,15 +1,14 @@
 #include "editor/views/symbol_picker.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
-#include <QScreen>
-#include <QToolTip>
 #include <algorithm>
 
 #include "ui/font.h"
 #include "ui/gdi.h"
+#include "ui/metrics.h"
+#include "ui/tracking_tip.h"
 
 using namespace Qt::StringLiterals;
 
@@ -119,8 +118,7 @@ void CEmotionWnd::Toggle(int x, int y) {
         ShowWindow(ui::SW_HIDE);
         return;
     }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int screenWidth = screen != nullptr ? screen->geometry().width() : 1920;
+    const int screenWidth = ui::GetSystemMetrics(ui::SM_CXSCREEN);
     const int left = x + kWidth + 10 > screenWidth ? screenWidth - kWidth - 4 : x + 10;
     MoveWindow(left, y + 10, kWidth, kHeight);
     ShowWindow(ui::SW_SHOWNOACTIVATE);
@@ -297,9 +295,9 @@ void CEmotionWnd::OnTimer(int id) {
     } else if (id == kTimerTipDelay) {
         SetTimer(kTimerTipLife, kTipLifeMs);
         const QRect window = GetWindowRect();
-        QToolTip::showText(QPoint(window.left() + framed_.left() + 8, window.top() + framed_.bottom() + 16),
-                           QString::fromStdWString(image.address) +
-                               u"\r\nFrameCount = %1"_s.arg(static_cast<long>(image.frames.size())));
+        ui::TrackingTip_Show(QPoint(window.left() + framed_.left() + 8, window.top() + framed_.bottom() + 16),
+                             QString::fromStdWString(image.address) +
+                                 u"\r\nFrameCount = %1"_s.arg(static_cast<long>(image.frames.size())));
     } else if (id == kTimerTipLife) {
         HideTip();
     }
@@ -373,7 +371,7 @@ void CEmotionWnd::OnShowWindow(bool show) {
 }
 
 void CEmotionWnd::HideTip() {
-    QToolTip::hideText();
+    ui::TrackingTip_Hide();
 }
 
 void CEmotionWnd::OnPaint(QPainter& dc) {

@@ -1,0 +1,230 @@
+#include "editor/views/script_view.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <chrono>
+
+#include "editor/store/script_catalogue.h"
+#include "editor/store/script_store.h"
+#include "editor/tools/code_segments.h"
+#include "editor/views/symbol_picker.h"
+#include "foundation/debug_print.h"
+#include "foundation/file_helpers.h"
+#include "foundation/text_helpers.h"
+
+using Sci = QsciScintillaBase;
+
+namespace {
+
+// The control holds UTF-8; the tables hold UTF-16.
+std::string ToControl(const std::wstring& text) {
+    return Fun_GbkToUtf8(Fun_UnicodeToGbk(text));
+}
+
+constexpr long kDefaultStyle = 32;
+constexpr int kIdentifierStyle = 11; // SCE_C_IDENTIFIER
+constexpr int kKeywordColours[2] = {0xFF0000, 0x00007D};
+
+// The words of a keyword text that begin with a non-ASCII byte (the Chinese keywords).
+std::string NonAsciiWords(const std::string& words) {
+    std::string out;
+    std::size_t start = 0;
+    while ((start = words.find_first_not_of(' ', start)) != std::string::npos) {
+        const std::size_t end = std::min(words.find(' ', start), words.size());
+        if (static_cast<unsigned char>(words[start]) >= 0x80) out += words.substr(start, end - start) + " ";
+        start = end;
+    }
+    return out;
+}
+constexpr long kLineNumberStyle = 33;
+constexpr int kTipBack = 0xF8F8F8;
+constexpr int kTipFore = 0xB47850;
+
+} // namespace
+
+CScriptEditorDemoView::CScriptEditorDemoView() = default;
+
+CScriptEditorDemoView::~CScriptEditorDemoView() = default;
+
+std::intptr_t CScriptEditorDemoView::Caret() const {
+    return SendScintilla(Sci::SCI_GETCURRENTPOS);
+}
+
+void CScriptEditorDemoView::OnInitialUpdate() {
+    const auto started = std::chrono::steady_clock::now();
+    const KeywordTables& tables = Script_KeywordTables();
+    completion_ = tables.completion;
+    keywordSets_ = tables.keywordSets;
+    tips_ = tables.tips;
+
+    SendScintilla(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+    SendScintilla(Sci::SCI_SETEOLMODE, Sci::SC_EOL_CRLF);
+    SendScintilla(Sci::SCI_SETLEXER, Sci::SCLEX_CPP);
+    for (std::size_t set = 0; set < keywordSets_.size() && set < 2; ++set)
+        SendScintilla(Sci::SCI_SETKEYWORDS, set, ToControl(keywordSets_[set]).c_str());
+
+    SendScintilla(Sci::SCI_STYLESETFORE, kDefaultStyle, std::intptr_t{0x000000});
+    SendScintilla(Sci::SCI_STYLESETBACK, kDefaultStyle, 0xFFFFFF);
+    SendScintilla(Sci::SCI_STYLESETSIZE, kDefaultStyle, 11);
+    SendScintilla(Sci::SCI_STYLESETFONT, kDefaultStyle, "Verdana");
+    SendScintilla(Sci::SCI_STYLECLEARALL);
+    SendScintilla(Sci::SCI_SETINDENT, 4);
+    const std::pair<int, int> colours[] = {{0, 0x000000},  {1, 0x009600}, {2, 0x009600}, {3, 0x009600},
+                                           {15, 0x009600}, {4, 0x0000A0}, {5, 0xFF0000}, {16, 0x00007D},
+                                           {6, 0x8B8B00},  {9, 0x000096}, {10, 0xC000C0}};
+    for (const auto& [style, colour] : colours)
+        SendScintilla(Sci::SCI_STYLESETFORE, style, colour);
+    // The lexer's keyword lists miss words that begin with a non-ASCII byte: the Chinese
+    // keywords are identifier sub-styles in the keyword sets' colours.
+    const std::intptr_t substyles = SendScintilla(Sci::SCI_ALLOCATESUBSTYLES, kIdentifierStyle, 2);
+    for (std::size_t set = 0; set < keywordSets_.size() && set < 2 && substyles >= 0; ++set) {
+        const std::uintptr_t style = static_cast<std::uintptr_t>(substyles) + set;
+        SendScintilla(Sci::SCI_SETIDENTIFIERS, style, NonAsciiWords(ToControl(keywordSets_[set])).c_str());
+        SendScintilla(Sci::SCI_STYLESETFORE, style, kKeywordColours[set]);
+    }
+    SendScintilla(Sci::SCI_AUTOCSETIGNORECASE, 1);
+    SendScintilla(Sci::SCI_SETCARETLINEVISIBLE, 1);
+    SendScintilla(Sci::SCI_SETCARETLINEBACK, 0xADFFFF);
+
+    SendScintilla(Sci::SCI_SETMARGINWIDTHN, 2, 16);
+    SendScintilla(Sci::SCI_SETMARGINWIDTHN, 1, std::intptr_t{0});
+    SendScintilla(Sci::SCI_SETMARGINWIDTHN, 0, 30);
+    SendScintilla(Sci::SCI_STYLESETBACK, kLineNumberStyle, 0x646464);
+    SendScintilla(Sci::SCI_STYLESETFORE, kLineNumberStyle, 0xFFFFFF);
+    SendScintilla(Sci::SCI_SETMARGINTYPEN, 2, Sci::SC_MARGIN_SYMBOL);
+    SendScintilla(Sci::SCI_SETMARGINMASKN, 2, static_cast<std::intptr_t>(Sci::SC_MASK_FOLDERS));
+    SendScintilla(Sci::SCI_SETMARGINSENSITIVEN, 2, 1);
+    SendScintilla(Sci::SCI_SETPROPERTY, "fold", "1");
+    const std::pair<int, int> markers[] = {
+        {Sci::SC_MARKNUM_FOLDEROPEN, Sci::SC_MARK_BOXMINUS},
+        {Sci::SC_MARKNUM_FOLDER, Sci::SC_MARK_BOXPLUS},
+        {Sci::SC_MARKNUM_FOLDERSUB, Sci::SC_MARK_VLINE},
+        {Sci::SC_MARKNUM_FOLDERTAIL, Sci::SC_MARK_LCORNER},
+        {Sci::SC_MARKNUM_FOLDEREND, Sci::SC_MARK_BOXPLUSCONNECTED},
+        {Sci::SC_MARKNUM_FOLDEROPENMID, Sci::SC_MARK_BOXMINUSCONNECTED},
+        {Sci::SC_MARKNUM_FOLDERMIDTAIL, Sci::SC_MARK_TCORNER},
+    };
+    for (const auto& [marker, symbol] : markers) {
+        SendScintilla(Sci::SCI_MARKERDEFINE, marker, symbol);
+        SendScintilla(Sci::SCI_MARKERSETFORE, marker, 0xEFEFEF);
+        SendScintilla(Sci::SCI_MARKERSETBACK, marker, 0x101010);
+    }
+    SendScintilla(Sci::SCI_AUTOCSETSEPARATOR, '\n');
+    SendScintilla(Sci::SCI_SETMOUSEDWELLTIME, 500);
+
+    onCharAdded = [this](int character) { OnCharAdded(character); };
+    onModified = [this](int type, std::intptr_t) { OnTextModified(type); };
+    onDwellStart = [this](std::intptr_t position, int, int) { ShowHoverTip(position); };
+
+    picker_ = std::make_shared<CEmotionWnd>();
+    if (picker_->CreatePicker(this, kSymbolPickerId))
+        picker_->LoadFolder(QString::fromStdString(File_GetAppPath() + "resource/graphBmp"), true);
+    MapNotify(kSymbolPickerId, kSymbolPicked,
+              [this](const SymbolPickNotify& pick) { InsertText(pick.fileName); });
+    MapCommand(kCmdShowSymbolPicker, 0, [this] {
+        const QPoint cursor = QCursor::pos();
+        picker_->Toggle(cursor.x(), cursor.y());
+    });
+
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    Sys_DebugPrint("\n OnInitialUpdate() cost: %ld\n", static_cast<long>(spent.count()));
+}
+
+void CScriptEditorDemoView::ShowCompleteList() {
+    const std::intptr_t caret = Caret();
+    const std::intptr_t lineStart =
+        SendScintilla(Sci::SCI_POSITIONFROMLINE, SendScintilla(Sci::SCI_LINEFROMPOSITION, caret));
+    const std::string line = GetTextRange(lineStart, caret);
+    const std::wstring word = Editor_TypingWord(line, line.size());
+    const std::string list = Editor_CompletionText(completion_, word);
+    if (list.empty()) return;
+    SendScintilla(Sci::SCI_AUTOCSHOW, static_cast<std::uintptr_t>(ToControl(word).size()), list.c_str());
+}
+
+void CScriptEditorDemoView::OnCharAdded(int character) {
+    ShowCompleteList();
+    const std::intptr_t caret = Caret();
+    const std::intptr_t line = SendScintilla(Sci::SCI_LINEFROMPOSITION, caret);
+    if (character == '\n') {
+        if (line == 0) return;
+        const std::intptr_t previousStart = SendScintilla(Sci::SCI_POSITIONFROMLINE, line - 1);
+        const std::intptr_t previousEnd = SendScintilla(Sci::SCI_GETLINEENDPOSITION, line - 1);
+        const int indent =
+            Editor_IndentAfterBreak(GetTextRange(previousStart, previousEnd),
+                                    static_cast<int>(SendScintilla(Sci::SCI_GETLINEINDENTATION, line - 1)));
+        if (indent > 0)
+            SendScintilla(Sci::SCI_REPLACESEL, std::uintptr_t{0}, std::string(indent, ' ').c_str());
+    } else if (character == '(') {
+        const std::intptr_t before = caret - 1;
+        const std::intptr_t start = SendScintilla(Sci::SCI_WORDSTARTPOSITION, before, 1);
+        const std::wstring word = Fun_GbkToUnicode(Fun_Utf8ToGbk(GetTextRange(start, before)));
+        const std::wstring declaration = Script_GetFuncPrototypeByName(word);
+        if (!declaration.empty() && callTip_.Start(ToControl(declaration))) {
+            SendScintilla(Sci::SCI_CALLTIPCANCEL);
+            SendScintilla(Sci::SCI_CALLTIPSHOW, static_cast<std::uintptr_t>(caret), callTip_.Text().c_str());
+            SendScintilla(Sci::SCI_CALLTIPSETHLT, callTip_.HighlightStart(),
+                          static_cast<std::intptr_t>(callTip_.HighlightEnd()));
+        }
+    } else if (character == ')') {
+        SendScintilla(Sci::SCI_CALLTIPCANCEL);
+        callTip_.End();
+    } else if (character == ',' && SendScintilla(Sci::SCI_CALLTIPACTIVE) != 0 && callTip_.Active()) {
+        if (callTip_.NextParameter())
+            SendScintilla(Sci::SCI_CALLTIPSETHLT, callTip_.HighlightStart(),
+                          static_cast<std::intptr_t>(callTip_.HighlightEnd()));
+        else
+            SendScintilla(Sci::SCI_CALLTIPCANCEL);
+    }
+}
+
+void CScriptEditorDemoView::OnTextModified(int modificationType) {
+    constexpr int kUserDeletion = Sci::SC_MOD_DELETETEXT | Sci::SC_PERFORMED_USER;
+    if (modificationType == kUserDeletion || modificationType == (kUserDeletion | Sci::SC_STARTACTION))
+        ShowCompleteList();
+}
+
+void CScriptEditorDemoView::ShowHoverTip(std::intptr_t position) {
+    if (position < 0) return;
+    const std::intptr_t line = SendScintilla(Sci::SCI_LINEFROMPOSITION, position);
+    const std::intptr_t lineStart = SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
+    const std::string text = GetTextRange(lineStart, SendScintilla(Sci::SCI_GETLINEENDPOSITION, line));
+    const std::wstring word = Editor_WordAt(text, static_cast<std::size_t>(position - lineStart));
+    if (word.empty()) return;
+    const std::wstring tip = Script_HoverTip(tips_, word, Script_GetFuncPrototypeByName(word));
+    if (tip.empty()) {
+        SendScintilla(Sci::SCI_CALLTIPCANCEL);
+        return;
+    }
+    SendScintilla(Sci::SCI_CALLTIPSETBACK, kTipBack);
+    SendScintilla(Sci::SCI_CALLTIPSETFORE, kTipFore);
+    SendScintilla(Sci::SCI_CALLTIPSHOW, static_cast<std::uintptr_t>(position), ToControl(tip).c_str());
+}
+
+void CScriptEditorDemoView::InsertText(const std::wstring& text) {
+    const std::string bytes = ToControl(text);
+    SendScintilla(Sci::SCI_ADDTEXT, bytes.size(), bytes.c_str());
+}
+
+void CScriptEditorDemoView::InsertElementText(const std::wstring& picked) {
+    const std::wstring name = picked.substr(0, picked.find(L'('));
+    ScriptDB system;
+    if (!system.OpenSystemDb()) return;
+    std::wstring inner = picked;
+    if (const std::size_t open = inner.find(L'('); open != std::wstring::npos) inner = inner.substr(open + 1);
+    if (const std::size_t close = inner.rfind(L')'); close != std::wstring::npos)
+        inner = inner.substr(0, close);
+    std::wstring text = Script_GetFuncPrototypeByName(inner);
+    ScriptKeyword keyword;
+    if (text.empty() && system.GetKeyWord(name, true, keyword)) text = keyword.text2;
+    if (!text.empty()) InsertText(text);
+}
+
+void CScriptEditorDemoView::InsertSnippet(const std::wstring& picked) {
+    const std::string title = Fun_UnicodeToGbk(picked);
+    for (const CodeSegmentItem& item : CodeSegmentStore::Instance().GetItems())
+        if (item.GetTitle() == title) {
+            InsertText(Fun_GbkToUnicode(item.GetCode()));
+            return;
+        }
+}

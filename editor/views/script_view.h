@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/views/keyword_lists.h"
+#include "ui/scintilla_ctrl.h"
+
+class CEmotionWnd;
+
+inline constexpr int kCmdShowSymbolPicker = 32788;
+
+// The editing view of one script: the C-family lexer with the language's two keyword sets,
+// colours, folding, line numbers and UTF-8 text; completion, call tips and hover tips from the
+// keyword tables; the symbol picker; element and snippet insertion.
+class CScriptEditorDemoView : public ui::ScintillaCtrl {
+public:
+    CScriptEditorDemoView();
+    ~CScriptEditorDemoView() override;
+
+    // Configures the control from the process-wide keyword tables and makes the symbol picker.
+    void OnInitialUpdate();
+
+    // Typing: completion for the word before the caret, indentation after Enter, call tips
+    // walked by "(", "," and ")".
+    void OnCharAdded(int character);
+    // A deletion refreshes the completion list for the shorter word.
+    void OnTextModified(int modificationType);
+    // The hover tip of the word at a position.
+    void ShowHoverTip(std::intptr_t position);
+
+    // The element picked in the class view ("上穿(CrossOver)"): its declaration when it is a
+    // system function, else the Keyword row's column-4 text.
+    void InsertElementText(const std::wstring& picked);
+    // The code of the snippet with the picked title, as the store holds it.
+    void InsertSnippet(const std::wstring& picked);
+    // Text at the caret, which ends up after it.
+    void InsertText(const std::wstring& text);
+
+    CEmotionWnd* SymbolPicker() const { return picker_.get(); }
+    const CallTipWalker& CallTip() const { return callTip_; }
+
+private:
+    void ShowCompleteList();
+    std::intptr_t Caret() const;
+
+    std::vector<std::wstring> completion_;
+    std::vector<std::wstring> keywordSets_;
+    std::vector<KeywordTip> tips_;
+    std::shared_ptr<CEmotionWnd> picker_;
+    CallTipWalker callTip_;
+};

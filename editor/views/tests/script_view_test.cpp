@@ -1,0 +1,147 @@
+#include "editor/views/script_view.h"
+
+#include <gtest/gtest.h>
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <QDir>
+
+#include "editor/store/script_catalogue.h"
+#include "editor/views/symbol_picker.h"
+#include "foundation/identity.h"
+#include "foundation/tests/sqlite_test_support.h"
+#include "foundation/text_helpers.h"
+#include "ui/snapshot.h"
+#include "ui/testing.h"
+
+using namespace Qt::StringLiterals;
+using Sci = QsciScintillaBase;
+
+namespace {
+
+std::string U(const std::string& gbk) {
+    return Fun_GbkToUtf8(gbk);
+}
+
+// A script in the language's Chinese keywords, as a user writes it.
+const std::string kScript =
+    U("参数声明\r\n    数值类型 N(5);\r\n策略逻辑变量声明\r\n    数值类型 x;\r\n编写开始\r\n"
+      "    x = 绝对值(Close - Open); // 实体\r\n    如果 (x > N) { 显示数值(\"x\", x); }\r\n"
+      "编写结束\r\n");
+
+class ScriptViewTest : public DatabaseTest {
+protected:
+    static void SetUpTestSuite() { ui::test::EnsureApplication(); }
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        CopyBuilt("system/formula/lib/formula.db");
+        CopyBuilt("resource/Template/userformula.db");
+        UserIdentity::SetUserId("u1", "pw", "1.0", 0, "");
+        ASSERT_TRUE(Script_OpenDatabases());
+        if (Script_KeywordTables().completion.empty()) Script_FillKeywordTables(Script_KeywordTables());
+        ASSERT_TRUE(view_.Create({}, ui::WS_VISIBLE, QRect(0, 0, 720, 300), nullptr));
+        view_.OnInitialUpdate();
+    }
+    void TearDown() override { Script_CloseDatabases(); }
+
+    // Puts the text in and the caret at its end.
+    void Type(const std::string& text) {
+        view_.SetText(text);
+        view_.SendScintilla(Sci::SCI_GOTOPOS, text.size());
+    }
+    int StyleAt(const std::string& text, const std::string& word) {
+        view_.SendScintilla(Sci::SCI_COLOURISE, 0, -1);
+        // The style byte (sub-styles of identifiers are above 127).
+        return static_cast<int>(view_.SendScintilla(Sci::SCI_GETSTYLEAT, text.find(word)) & 0xFF);
+    }
+    // The text colour the word is shown in.
+    int ColourAt(const std::string& text, const std::string& word) {
+        return static_cast<int>(view_.SendScintilla(Sci::SCI_STYLEGETFORE, StyleAt(text, word)));
+    }
+
+    CScriptEditorDemoView view_;
+};
+
+TEST_F(ScriptViewTest, KeywordsOfBothLanguagesAreColoured) {
+    Type(kScript);
+    // Keyword set 0 (the script tags) blue, set 1 (types, statements, functions) dark red.
+    EXPECT_EQ(ColourAt(kScript, U("编写开始")), 0xFF0000);
+    EXPECT_EQ(ColourAt(kScript, U("参数声明")), 0xFF0000);
+    EXPECT_EQ(ColourAt(kScript, U("绝对值")), 0x00007D);
+    EXPECT_EQ(ColourAt(kScript, U("数值类型")), 0x00007D);
+    EXPECT_EQ(ColourAt(kScript, "x;"), 0x000000); // a name of the script's own
+    EXPECT_EQ(StyleAt(kScript, U("// 实体")), 2); // line comment
+    const std::string english = "Params\r\n    Numeric N(5);\r\nBegin\r\n    x = Abs(Close);\r\nEnd\r\n";
+    Type(english);
+    EXPECT_EQ(StyleAt(english, "Begin"), 5);
+    EXPECT_EQ(StyleAt(english, "Abs"), 16);
+    EXPECT_EQ(StyleAt(english, "5"), 4); // number
+
+    Type(kScript);
+    const QString folder = QString::fromUtf8(SUITE_OUT_DIR) + u"/../snapshots"_s;
+    QDir().mkpath(folder);
+    ui::test::ProcessEvents();
+    EXPECT_TRUE(ui::Window_SavePng(view_, folder + u"/editor_script_view.png"_s));
+}
+
+TEST_F(ScriptViewTest, CompletionCallTipsAndIndentation) {
+    Type("x = Av");
+    view_.OnCharAdded('v');
+    EXPECT_NE(view_.SendScintilla(Sci::SCI_AUTOCACTIVE), 0);
+    view_.SendScintilla(Sci::SCI_AUTOCCANCEL);
+    Type("x = zzq");
+    view_.OnCharAdded('q');
+    EXPECT_EQ(view_.SendScintilla(Sci::SCI_AUTOCACTIVE), 0);
+    Type(U("x = 绝"));
+    view_.OnCharAdded(0xBB);
+    EXPECT_NE(view_.SendScintilla(Sci::SCI_AUTOCACTIVE), 0);
+    view_.SendScintilla(Sci::SCI_AUTOCCANCEL);
+
+    Type("y = Power(");
+    view_.OnCharAdded('(');
+    ASSERT_NE(view_.SendScintilla(Sci::SCI_CALLTIPACTIVE), 0);
+    const auto highlighted = [&] {
+        const CallTipWalker& tip = view_.CallTip();
+        return tip.Text().substr(tip.HighlightStart(), tip.HighlightEnd() - tip.HighlightStart());
+    };
+    EXPECT_EQ(view_.CallTip().Text(), "Numeric Power(Numeric X,Numeric Y);");
+    EXPECT_EQ(highlighted(), "Numeric X");
+    view_.OnCharAdded(',');
+    EXPECT_EQ(highlighted(), "Numeric Y");
+    view_.OnCharAdded(',');
+    EXPECT_EQ(view_.SendScintilla(Sci::SCI_CALLTIPACTIVE), 0); // past the last parameter
+    Type("y = Abs(");
+    view_.OnCharAdded('(');
+    view_.OnCharAdded(')');
+    EXPECT_EQ(view_.SendScintilla(Sci::SCI_CALLTIPACTIVE), 0);
+
+    Type("        x = 1;\r\n");
+    view_.OnCharAdded('\n');
+    EXPECT_EQ(view_.GetText(), "        x = 1;\r\n        ");
+    Type("        If (x):\r\n");
+    view_.OnCharAdded('\n');
+    EXPECT_EQ(view_.GetText(), "        If (x):\r\n    ");
+}
+
+TEST_F(ScriptViewTest, HoverTipsAndInsertions) {
+    Type(kScript);
+    view_.ShowHoverTip(static_cast<std::intptr_t>(kScript.find(U("编写开始")) + 3));
+    EXPECT_NE(view_.SendScintilla(Sci::SCI_CALLTIPACTIVE), 0);
+    view_.SendScintilla(Sci::SCI_CALLTIPCANCEL);
+
+    Type("");
+    view_.InsertElementText(L"绝对值(Abs)");
+    EXPECT_EQ(view_.GetText(), "Numeric Abs(Numeric X);");
+    Type("");
+    view_.InsertElementText(Fun_GbkToUnicode("编写开始(Begin)"));
+    EXPECT_EQ(view_.GetText(), "Begin");
+
+    Type("Plot(");
+    SymbolPickNotify pick{0, kSymbolPickerId, L"file:///x/red_up_soid.bmp", L"red_up_soid.bmp"};
+    view_.OnNotify(kSymbolPickerId, kSymbolPicked.code, ui::Payload(pick));
+    EXPECT_EQ(view_.GetText(), "Plot(red_up_soid.bmp");
+    ASSERT_NE(view_.SymbolPicker(), nullptr);
+    EXPECT_EQ(view_.SymbolPicker()->ImageCount(), 0); // the test tree has no symbols
+}
+
+} // namespace

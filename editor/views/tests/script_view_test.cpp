@@ -8,6 +8,7 @@
 
 #include "editor/store/script_catalogue.h"
 #include "editor/views/symbol_picker.h"
+#include "editor_ui_fixture.h"
 #include "foundation/identity.h"
 #include "foundation/tests/sqlite_test_support.h"
 #include "foundation/text_helpers.h"
@@ -29,20 +30,13 @@ const std::string kScript =
       "    x = 绝对值(Close - Open); // 实体\r\n    如果 (x > N) { 显示数值(\"x\", x); }\r\n"
       "编写结束\r\n");
 
-class ScriptViewTest : public DatabaseTest {
+class ScriptViewTest : public EditorUiTest {
 protected:
-    static void SetUpTestSuite() { ui::test::EnsureApplication(); }
     void SetUp() override {
-        DatabaseTest::SetUp();
-        CopyBuilt("system/formula/lib/formula.db");
-        CopyBuilt("resource/Template/userformula.db");
-        UserIdentity::SetUserId("u1", "pw", "1.0", 0, "");
-        ASSERT_TRUE(Script_OpenDatabases());
-        if (Script_KeywordTables().completion.empty()) Script_FillKeywordTables(Script_KeywordTables());
+        EditorUiTest::SetUp();
         ASSERT_TRUE(view_.Create({}, ui::WS_VISIBLE, QRect(0, 0, 720, 300), nullptr));
         view_.OnInitialUpdate();
     }
-    void TearDown() override { Script_CloseDatabases(); }
 
     // Puts the text in and the caret at its end.
     void Type(const std::string& text) {

@@ -228,3 +228,75 @@ void CScriptEditorDemoView::InsertSnippet(const std::wstring& picked) {
             return;
         }
 }
+
+void CScriptEditorDemoView::ToggleLineComment(int mode) {
+    constexpr std::intptr_t kLength = 3; // "// "
+    std::intptr_t start = SendScintilla(Sci::SCI_GETSELECTIONSTART);
+    std::intptr_t end = SendScintilla(Sci::SCI_GETSELECTIONEND);
+    const bool caretAtStart = SendScintilla(Sci::SCI_GETCURRENTPOS) < end;
+    const std::intptr_t firstLine = SendScintilla(Sci::SCI_LINEFROMPOSITION, start);
+    std::intptr_t lastLine = SendScintilla(Sci::SCI_LINEFROMPOSITION, end);
+    if (lastLine > firstLine && end == SendScintilla(Sci::SCI_POSITIONFROMLINE, lastLine)) --lastLine;
+    SendScintilla(Sci::SCI_BEGINUNDOACTION);
+    for (std::intptr_t line = firstLine; line <= lastLine; ++line) {
+        const std::intptr_t lineStart = SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
+        const std::intptr_t indent = SendScintilla(Sci::SCI_GETLINEINDENTPOSITION, line);
+        const std::intptr_t lineEnd = SendScintilla(Sci::SCI_GETLINEENDPOSITION, line);
+        if (indent == lineEnd) continue; // blank
+        const std::string text = GetTextRange(indent, lineEnd);
+        if (mode != 0 && text.compare(0, 2, "//") == 0) {
+            const std::intptr_t removed = text.size() > 2 && text[2] == ' ' ? 3 : 2;
+            SendScintilla(Sci::SCI_SETTARGETSTART, indent);
+            SendScintilla(Sci::SCI_SETTARGETEND, indent + removed);
+            SendScintilla(Sci::SCI_REPLACETARGET, std::uintptr_t{0}, "");
+            if (line == firstLine)
+                start = start > indent + removed ? start - removed : start > indent ? indent : start;
+            if (line == lastLine) {
+                const bool toIndent = end > indent && end <= indent + removed;
+                end = end > indent + removed ? end - removed : toIndent ? indent : end;
+                if (toIndent && indent == lineStart && line != firstLine) ++end;
+            } else {
+                end -= removed;
+            }
+            continue;
+        }
+        if (mode == 1) continue;
+        SendScintilla(Sci::SCI_INSERTTEXT, indent, "// ");
+        if (line == firstLine && start >= indent) start += kLength;
+        if (line == lastLine) {
+            if (end >= indent) end += kLength;
+        } else {
+            end += kLength;
+        }
+    }
+    if (caretAtStart) {
+        SendScintilla(Sci::SCI_GOTOPOS, end);
+        SendScintilla(Sci::SCI_SETCURRENTPOS, start);
+    } else {
+        SendScintilla(Sci::SCI_SETSEL, start, end);
+    }
+    SendScintilla(Sci::SCI_ENDUNDOACTION);
+}
+
+void CScriptEditorDemoView::AddBlockComment() {
+    std::intptr_t start = SendScintilla(Sci::SCI_GETSELECTIONSTART);
+    std::intptr_t end = SendScintilla(Sci::SCI_GETSELECTIONEND);
+    const bool caretAtStart = SendScintilla(Sci::SCI_GETCURRENTPOS) < end;
+    if (start == end) {
+        const std::intptr_t line = SendScintilla(Sci::SCI_LINEFROMPOSITION, start);
+        start = SendScintilla(Sci::SCI_GETLINEINDENTPOSITION, line);
+        end = SendScintilla(Sci::SCI_GETLINEENDPOSITION, line);
+    }
+    SendScintilla(Sci::SCI_BEGINUNDOACTION);
+    SendScintilla(Sci::SCI_INSERTTEXT, start, "/* ");
+    start += 3;
+    end += 3;
+    SendScintilla(Sci::SCI_INSERTTEXT, end, " */");
+    if (caretAtStart) {
+        SendScintilla(Sci::SCI_GOTOPOS, end);
+        SendScintilla(Sci::SCI_SETCURRENTPOS, start);
+    } else {
+        SendScintilla(Sci::SCI_SETSEL, start, end);
+    }
+    SendScintilla(Sci::SCI_ENDUNDOACTION);
+}

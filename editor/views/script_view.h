@@ -10,6 +10,8 @@
 class CEmotionWnd;
 
 inline constexpr int kCmdShowSymbolPicker = 32788;
+inline constexpr int kCmdToggleLineComment = 32803;
+inline constexpr int kCmdAddBlockComment = 32804;
 
 // The editing view of one script: the C-family lexer with the language's two keyword sets,
 // colours, folding, line numbers and UTF-8 text; completion, call tips and hover tips from the
@@ -37,6 +39,13 @@ public:
     void InsertSnippet(const std::wstring& picked);
     // Text at the caret, which ends up after it.
     void InsertText(const std::wstring& text);
+
+    // "// " before every non-blank line of the selection (mode 0), removed (1), or each line
+    // switched (2, the menu command); one undo step.
+    void ToggleLineComment(int mode);
+    // "/* " and " */" around the selection, or around the caret's line from its first non-blank
+    // character to its end.
+    void AddBlockComment();
 
     CEmotionWnd* SymbolPicker() const { return picker_.get(); }
     const CallTipWalker& CallTip() const { return callTip_; }

@@ -138,4 +138,34 @@ TEST_F(ScriptViewTest, HoverTipsAndInsertions) {
     EXPECT_EQ(view_.SymbolPicker()->ImageCount(), 0); // the test tree has no symbols
 }
 
+TEST_F(ScriptViewTest, LineAndBlockComments) {
+    const std::string mixed = "a;\r\n// b;\r\n    //c;\r\n\r\nd;\r\n";
+    Type(mixed);
+    view_.SendScintilla(Sci::SCI_SETSEL, 0, static_cast<std::intptr_t>(mixed.size()));
+    view_.ToggleLineComment(2);
+    EXPECT_EQ(view_.GetText(), "// a;\r\nb;\r\n    c;\r\n\r\n// d;\r\n");
+    view_.SendScintilla(Sci::SCI_UNDO); // one undo step
+    EXPECT_EQ(view_.GetText(), mixed);
+
+    Type("x;\r\ny;\r\n");
+    view_.SendScintilla(Sci::SCI_SETSEL, 0, 4); // ends at column 0 of "y;"
+    view_.ToggleLineComment(2);
+    EXPECT_EQ(view_.GetText(), "// x;\r\ny;\r\n");
+    view_.SendScintilla(Sci::SCI_SETSEL, 0, std::intptr_t{0});
+    view_.ToggleLineComment(1);
+    EXPECT_EQ(view_.GetText(), "x;\r\ny;\r\n");
+
+    Type("    a = 1;");
+    view_.SendScintilla(Sci::SCI_GOTOPOS, 6);
+    view_.AddBlockComment();
+    EXPECT_EQ(view_.GetText(), "    /* a = 1; */");
+    Type("    a = 1;");
+    view_.SendScintilla(Sci::SCI_SETSEL, 4, 9);
+    view_.AddBlockComment();
+    EXPECT_EQ(view_.GetText(), "    /* a = 1 */;");
+    EXPECT_EQ(view_.GetTextRange(view_.SendScintilla(Sci::SCI_GETSELECTIONSTART),
+                                 view_.SendScintilla(Sci::SCI_GETSELECTIONEND)),
+              "a = 1");
+}
+
 } // namespace

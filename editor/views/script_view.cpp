@@ -38,6 +38,22 @@ std::string NonAsciiWords(const std::string& words) {
 }
 constexpr long kLineNumberStyle = 33;
 constexpr int kTipBack = 0xF8F8F8;
+constexpr std::size_t npos = std::string::npos;
+
+// The "/*" ... "*/" pair around a position: the last "/*" before it with no "*/" between, and
+// the first "*/" after it with no "/*" between.
+bool CommentAround(const std::string& text, std::size_t position, std::size_t& open, std::size_t& close) {
+    const std::size_t lastOpen = position >= 2 ? text.rfind("/*", position - 2) : npos;
+    const std::size_t lastClose = position >= 2 ? text.rfind("*/", position - 2) : npos;
+    const std::size_t firstOpen = text.find("/*", position);
+    const std::size_t firstClose = text.find("*/", position);
+    if (lastOpen == npos || firstClose == npos) return false;
+    if (lastClose != npos && lastClose > lastOpen) return false;
+    if (firstOpen != npos && firstOpen < firstClose) return false;
+    open = lastOpen;
+    close = firstClose;
+    return true;
+}
 constexpr int kTipFore = 0xB47850;
 
 } // namespace
@@ -299,4 +315,52 @@ void CScriptEditorDemoView::AddBlockComment() {
         SendScintilla(Sci::SCI_SETSEL, start, end);
     }
     SendScintilla(Sci::SCI_ENDUNDOACTION);
+}
+
+void CScriptEditorDemoView::RemoveStreamComment() {
+    for (;;) {
+        const std::string text = GetText();
+        std::intptr_t start = SendScintilla(Sci::SCI_GETSELECTIONSTART);
+        std::intptr_t end = SendScintilla(Sci::SCI_GETSELECTIONEND);
+        const bool caretAtStart = SendScintilla(Sci::SCI_GETCURRENTPOS) < end;
+        std::size_t open = npos, close = npos;
+        if (!CommentAround(text, static_cast<std::size_t>(start), open, close) &&
+            !CommentAround(text, static_cast<std::size_t>(end), open, close)) {
+            const std::size_t firstOpen = text.find("/*", static_cast<std::size_t>(start));
+            const std::size_t lastClose =
+                end >= 2 ? text.rfind("*/", static_cast<std::size_t>(end) - 2) : npos;
+            if (firstOpen == npos || firstOpen >= static_cast<std::size_t>(end) || lastClose == npos ||
+                lastClose <= static_cast<std::size_t>(start))
+                return;
+            open = firstOpen;
+            close = text.find("*/", static_cast<std::size_t>(start));
+            if (close == npos || close < open) return;
+        }
+        // The marks with one space inside each.
+        const std::intptr_t closeStart =
+            static_cast<std::intptr_t>(close > 0 && text[close - 1] == ' ' ? close - 1 : close);
+        const std::intptr_t closeLength = static_cast<std::intptr_t>(close + 2) - closeStart;
+        const std::intptr_t openStart = static_cast<std::intptr_t>(open);
+        const std::intptr_t openLength = open + 2 < text.size() && text[open + 2] == ' ' ? 3 : 2;
+        SendScintilla(Sci::SCI_BEGINUNDOACTION);
+        SendScintilla(Sci::SCI_DELETERANGE, closeStart, closeLength);
+        SendScintilla(Sci::SCI_DELETERANGE, openStart, openLength);
+        SendScintilla(Sci::SCI_ENDUNDOACTION);
+        if (start >= openStart + openLength)
+            start -= openLength;
+        else if (start > openStart)
+            start = openStart;
+        if (end >= closeStart + closeLength)
+            end -= openLength + closeLength;
+        else if (end <= closeStart)
+            end -= end > openStart ? openLength : 0;
+        else
+            end -= openLength + (end - closeStart);
+        if (caretAtStart) {
+            SendScintilla(Sci::SCI_GOTOPOS, end);
+            SendScintilla(Sci::SCI_SETCURRENTPOS, start);
+        } else {
+            SendScintilla(Sci::SCI_SETSEL, start, end);
+        }
+    }
 }

@@ -12,6 +12,7 @@ class CEmotionWnd;
 inline constexpr int kCmdShowSymbolPicker = 32788;
 inline constexpr int kCmdToggleLineComment = 32803;
 inline constexpr int kCmdAddBlockComment = 32804;
+inline constexpr int kCmdRemoveStreamComment = 32806;
 
 // The editing view of one script: the C-family lexer with the language's two keyword sets,
 // colours, folding, line numbers and UTF-8 text; completion, call tips and hover tips from the
@@ -46,6 +47,9 @@ public:
     // "/* " and " */" around the selection, or around the caret's line from its first non-blank
     // character to its end.
     void AddBlockComment();
+    // Removes the "/* */" comments that hold or touch the selection, each with one space inside
+    // its marks, one after the other.
+    void RemoveStreamComment();
 
     CEmotionWnd* SymbolPicker() const { return picker_.get(); }
     const CallTipWalker& CallTip() const { return callTip_; }

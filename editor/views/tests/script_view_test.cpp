@@ -168,4 +168,27 @@ TEST_F(ScriptViewTest, LineAndBlockComments) {
               "a = 1");
 }
 
+TEST_F(ScriptViewTest, RemovingBlockComments) {
+    Type("x = 1; /* a = 2; */ y;");
+    view_.SendScintilla(Sci::SCI_GOTOPOS, 12); // inside the comment
+    view_.RemoveStreamComment();
+    EXPECT_EQ(view_.GetText(), "x = 1; a = 2; y;");
+
+    // Every comment that the selection touches, one after the other.
+    Type("/* a */ b /* c */");
+    view_.SendScintilla(Sci::SCI_SETSEL, 0, 17);
+    view_.RemoveStreamComment();
+    EXPECT_EQ(view_.GetText(), "a b c");
+
+    Type("/*tight*/");
+    view_.SendScintilla(Sci::SCI_GOTOPOS, 4);
+    view_.RemoveStreamComment();
+    EXPECT_EQ(view_.GetText(), "tight");
+
+    Type("no comment here");
+    view_.SendScintilla(Sci::SCI_GOTOPOS, 3);
+    view_.RemoveStreamComment();
+    EXPECT_EQ(view_.GetText(), "no comment here");
+}
+
 } // namespace

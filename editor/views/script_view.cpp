@@ -11,6 +11,7 @@
 #include "foundation/debug_print.h"
 #include "foundation/file_helpers.h"
 #include "foundation/text_helpers.h"
+#include "ui/menu.h"
 
 using Sci = QsciScintillaBase;
 
@@ -141,10 +142,52 @@ void CScriptEditorDemoView::OnInitialUpdate() {
         const QPoint cursor = QCursor::pos();
         picker_->Toggle(cursor.x(), cursor.y());
     });
+    MapCommand(kCmdToggleLineComment, 0, [this] { ToggleLineComment(2); });
+    MapCommand(kCmdAddBlockComment, 0, [this] { AddBlockComment(); });
+    MapCommand(kCmdRemoveStreamComment, 0, [this] { RemoveStreamComment(); });
+    // The control's own edit commands.
+    const std::pair<int, unsigned> edits[] = {
+        {57643, Sci::SCI_UNDO},  {57644, Sci::SCI_REDO},  {57635, Sci::SCI_CUT},      {57634, Sci::SCI_COPY},
+        {57637, Sci::SCI_PASTE}, {57632, Sci::SCI_CLEAR}, {57642, Sci::SCI_SELECTALL}};
+    for (const auto& [command, message] : edits)
+        MapCommand(command, 0, [this, message] { SendScintilla(message); });
 
     const auto spent =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     Sys_DebugPrint("\n OnInitialUpdate() cost: %ld\n", static_cast<long>(spent.count()));
+}
+
+bool CScriptEditorDemoView::OnContextMenu(const QPoint& screenPoint) {
+    using namespace Qt::StringLiterals;
+    if (!GetWindowRect().contains(screenPoint)) return true;
+    ui::Menu menu;
+    const std::pair<int, QString> items[] = {
+        {57643, u"撤销(&U)\tCtrl+Z"_s},
+        {57644, u"重做(&R)\tCtrl+Y"_s},
+        {0, {}},
+        {57635, u"剪切(&T)\tCtrl+X"_s},
+        {57634, u"复制(&C)\tCtrl+C"_s},
+        {57637, u"粘贴(&P)\tCtrl+V"_s},
+        {57632, u"删除(&D)\t"_s},
+        {0, {}},
+        {57642, u"选择所有(&S)\tCtrl+A"_s},
+        {0, {}},
+        {kCmdToggleLineComment, u"行注释/删除行注释"_s},
+        {kCmdAddBlockComment, u"块注释"_s},
+        {kCmdRemoveStreamComment, u"删除块注释"_s},
+        {kCmdAddToSnippets, u"添加到代码模板"_s},
+    };
+    for (const auto& [id, text] : items)
+        menu.AppendMenu(id == 0 ? ui::MF_SEPARATOR : ui::MF_STRING, id, text);
+    const int command = menu.TrackPopupMenu(ui::TPM_RETURNCMD, screenPoint, this);
+    if (command == kCmdAddToSnippets) {
+        if (onAddToSnippets)
+            onAddToSnippets(GetTextRange(SendScintilla(Sci::SCI_GETSELECTIONSTART),
+                                         SendScintilla(Sci::SCI_GETSELECTIONEND)));
+    } else if (command != 0) {
+        OnCommand(command, 0);
+    }
+    return true;
 }
 
 void CScriptEditorDemoView::ShowCompleteList() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ inline constexpr int kCmdShowSymbolPicker = 32788;
 inline constexpr int kCmdToggleLineComment = 32803;
 inline constexpr int kCmdAddBlockComment = 32804;
 inline constexpr int kCmdRemoveStreamComment = 32806;
+inline constexpr int kCmdAddToSnippets = 32842;
 
 // The editing view of one script: the C-family lexer with the language's two keyword sets,
 // colours, folding, line numbers and UTF-8 text; completion, call tips and hover tips from the
@@ -50,6 +52,12 @@ public:
     // Removes the "/* */" comments that hold or touch the selection, each with one space inside
     // its marks, one after the other.
     void RemoveStreamComment();
+
+    // "添加到代码模板": the window that shows the snippet dialog gets the selected text (UTF-8).
+    std::function<void(const std::string& selectedUtf8)> onAddToSnippets;
+
+    // The control's context menu: edit commands and the comment and snippet commands.
+    bool OnContextMenu(const QPoint& screenPoint) override;
 
     CEmotionWnd* SymbolPicker() const { return picker_.get(); }
     const CallTipWalker& CallTip() const { return callTip_; }

@@ -12,6 +12,7 @@
 #include "foundation/identity.h"
 #include "foundation/tests/sqlite_test_support.h"
 #include "foundation/text_helpers.h"
+#include "ui/recording_seam.h"
 #include "ui/snapshot.h"
 #include "ui/testing.h"
 
@@ -189,6 +190,30 @@ TEST_F(ScriptViewTest, RemovingBlockComments) {
     view_.SendScintilla(Sci::SCI_GOTOPOS, 3);
     view_.RemoveStreamComment();
     EXPECT_EQ(view_.GetText(), "no comment here");
+}
+
+TEST_F(ScriptViewTest, ContextMenuCommands) {
+    ui::RecordingSeam seam;
+    Type("abc def");
+    seam.AnswerMenu(57642); // select all
+    view_.OnContextMenu(view_.GetWindowRect().center());
+    ASSERT_EQ(seam.RecordsOf(ui::SeamRecord::Kind::Menu).size(), 1u);
+    EXPECT_TRUE(seam.RecordsOf(ui::SeamRecord::Kind::Menu)[0].text.startsWith(
+        u"撤销(&U)\tCtrl+Z|重做(&R)\tCtrl+Y"_s));
+    EXPECT_EQ(view_.SendScintilla(Sci::SCI_GETSELECTIONEND) - view_.SendScintilla(Sci::SCI_GETSELECTIONSTART),
+              7);
+
+    std::string added;
+    view_.onAddToSnippets = [&](const std::string& text) { added = text; };
+    view_.SendScintilla(Sci::SCI_SETSEL, 4, 7);
+    seam.AnswerMenu(kCmdAddToSnippets);
+    view_.OnContextMenu(view_.GetWindowRect().center());
+    EXPECT_EQ(added, "def");
+    seam.AnswerMenu(kCmdToggleLineComment);
+    view_.OnContextMenu(view_.GetWindowRect().center());
+    EXPECT_EQ(view_.GetText(), "// abc def");
+    view_.OnContextMenu(view_.GetWindowRect().bottomRight() + QPoint(50, 50)); // outside: no menu
+    EXPECT_EQ(seam.RecordsOf(ui::SeamRecord::Kind::Menu).size(), 3u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "editor/store/script_catalogue.h"
 #include "editor/store/script_store.h"
 #include "editor/tools/code_segments.h"
+#include "editor/views/jump_to_line_dlg.h"
 #include "editor/views/symbol_picker.h"
 #include "foundation/debug_print.h"
 #include "foundation/file_helpers.h"
@@ -143,6 +144,7 @@ void CScriptEditorDemoView::OnInitialUpdate() {
         picker_->Toggle(cursor.x(), cursor.y());
     });
     MapCommand(kCmdToggleLineComment, 0, [this] { ToggleLineComment(2); });
+    MapCommand(kCmdGoToLine, 0, [this] { GoToLine(); });
     MapCommand(kCmdAddBlockComment, 0, [this] { AddBlockComment(); });
     MapCommand(kCmdRemoveStreamComment, 0, [this] { RemoveStreamComment(); });
     // The control's own edit commands.
@@ -406,4 +408,11 @@ void CScriptEditorDemoView::RemoveStreamComment() {
             SendScintilla(Sci::SCI_SETSEL, start, end);
         }
     }
+}
+
+void CScriptEditorDemoView::GoToLine() {
+    int line = static_cast<int>(SendScintilla(Sci::SCI_GETLINECOUNT));
+    if (line < 1) return;
+    CJumpToLineDlg dialog(&line, this);
+    if (dialog.DoModal() == ui::IDOK) SendScintilla(Sci::SCI_GOTOLINE, static_cast<std::uintptr_t>(line - 1));
 }

@@ -15,6 +15,7 @@ inline constexpr int kCmdToggleLineComment = 32803;
 inline constexpr int kCmdAddBlockComment = 32804;
 inline constexpr int kCmdRemoveStreamComment = 32806;
 inline constexpr int kCmdAddToSnippets = 32842;
+inline constexpr int kCmdGoToLine = 32773;
 
 // The editing view of one script: the C-family lexer with the language's two keyword sets,
 // colours, folding, line numbers and UTF-8 text; completion, call tips and hover tips from the
@@ -49,6 +50,8 @@ public:
     // "/* " and " */" around the selection, or around the caret's line from its first non-blank
     // character to its end.
     void AddBlockComment();
+    // Asks for a line and puts the caret there.
+    void GoToLine();
     // Removes the "/* */" comments that hold or touch the selection, each with one space inside
     // its marks, one after the other.
     void RemoveStreamComment();

@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include "editor/store/script_catalogue.h"
+#include "editor/views/jump_to_line_dlg.h"
 #include "editor/views/symbol_picker.h"
 #include "editor_ui_fixture.h"
 #include "foundation/identity.h"
@@ -214,6 +215,34 @@ TEST_F(ScriptViewTest, ContextMenuCommands) {
     EXPECT_EQ(view_.GetText(), "// abc def");
     view_.OnContextMenu(view_.GetWindowRect().bottomRight() + QPoint(50, 50)); // outside: no menu
     EXPECT_EQ(seam.RecordsOf(ui::SeamRecord::Kind::Menu).size(), 3u);
+}
+
+TEST_F(ScriptViewTest, GoToLineAcceptsOnlyLinesOfTheScript) {
+    ui::RecordingSeam seam;
+    Type("a\r\nb\r\nc\r\nd"); // four lines
+    QStringList labels;
+    seam.AnswerModal([&](ui::Dialog& dialog) {
+        labels << dialog.GetDlgItemText(CJumpToLineDlg::kIdLabel);
+        for (const char16_t* refused : {u"0", u"5", u"x"}) {
+            dialog.SetDlgItemText(CJumpToLineDlg::kIdEdit, QString::fromUtf16(refused));
+            dialog.OnCommand(ui::IDOK, ui::BN_CLICKED);
+        }
+        dialog.SetDlgItemText(CJumpToLineDlg::kIdEdit, u"4"_s);
+        dialog.OnCommand(ui::IDOK, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    view_.GoToLine();
+    EXPECT_EQ(labels, QStringList{u"行号(&L)(1-4):"_s});
+    EXPECT_EQ(seam.MessageTexts(), QStringList(3, u"输入的行数不在允许的范围内,请重新输入!"_s));
+    EXPECT_EQ(view_.SendScintilla(Sci::SCI_LINEFROMPOSITION, view_.SendScintilla(Sci::SCI_GETCURRENTPOS)), 3);
+
+    seam.AnswerModal([&](ui::Dialog& dialog) {
+        dialog.SetDlgItemText(CJumpToLineDlg::kIdEdit, u"1"_s);
+        dialog.OnCommand(ui::IDOK, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    view_.GoToLine();
+    EXPECT_EQ(view_.SendScintilla(Sci::SCI_GETCURRENTPOS), 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "editor/store/script_catalogue.h"
 #include "editor/store/script_store.h"
 #include "editor/tools/code_segments.h"
+#include "editor/tools/code_segments_dlg.h"
 #include "editor/views/class_view.h"
 #include "editor/views/script_view.h"
 #include "foundation/text_helpers.h"
@@ -33,6 +34,22 @@ bool CMainFrame::CreateFrame() {
             view_->InsertElementText(classView_->GetSelectedText());
     });
     MapMessage(kHandOverArrived, [this](std::intptr_t) { CheckHandOver(); });
+    // The snippet dialog: editing from the class view, a new snippet from the view's selection.
+    classView_->onEditSnippet = [this](CodeSegmentItem& item) {
+        CDlgCodeSegments dialog(CodeSegmentStore::Instance(), this);
+        dialog.SetCodeSegment(item, true);
+        dialog.SetCaption("编辑代码片段");
+        dialog.DoModal();
+    };
+    view_->onAddToSnippets = [this](const std::string& selected) {
+        CodeSegmentItem item;
+        item.SetCode(selected);
+        CDlgCodeSegments dialog(CodeSegmentStore::Instance(), this);
+        dialog.SetCodeSegment(item, false);
+        dialog.SetCaption("保存代码片段");
+        dialog.onAdded = [this](const std::wstring& title) { classView_->AddCodeTemplate(title); };
+        dialog.DoModal();
+    };
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "editor/store/script_store.h"
 #include "editor/tools/code_segments.h"
 #include "editor/views/jump_to_line_dlg.h"
+#include "editor/views/script_styles.h"
 #include "editor/views/symbol_picker.h"
 #include "foundation/debug_print.h"
 #include "foundation/file_helpers.h"
@@ -18,28 +19,8 @@ using Sci = QsciScintillaBase;
 
 namespace {
 
-// The control holds UTF-8; the tables hold UTF-16.
-std::string ToControl(const std::wstring& text) {
-    return Fun_GbkToUtf8(Fun_UnicodeToGbk(text));
-}
-
-constexpr long kDefaultStyle = 32;
-constexpr int kIdentifierStyle = 11; // SCE_C_IDENTIFIER
-constexpr int kKeywordColours[2] = {0xFF0000, 0x00007D};
-
-// The words of a keyword text that begin with a non-ASCII byte (the Chinese keywords).
-std::string NonAsciiWords(const std::string& words) {
-    std::string out;
-    std::size_t start = 0;
-    while ((start = words.find_first_not_of(' ', start)) != std::string::npos) {
-        const std::size_t end = std::min(words.find(' ', start), words.size());
-        if (static_cast<unsigned char>(words[start]) >= 0x80) out += words.substr(start, end - start) + " ";
-        start = end;
-    }
-    return out;
-}
-constexpr long kLineNumberStyle = 33;
 constexpr int kTipBack = 0xF8F8F8;
+constexpr int kTipFore = 0xB47850;
 constexpr std::size_t npos = std::string::npos;
 
 // The "/*" ... "*/" pair around a position: the last "/*" before it with no "*/" between, and
@@ -56,7 +37,6 @@ bool CommentAround(const std::string& text, std::size_t position, std::size_t& o
     close = firstClose;
     return true;
 }
-constexpr int kTipFore = 0xB47850;
 
 } // namespace
 
@@ -75,40 +55,14 @@ void CScriptEditorDemoView::OnInitialUpdate() {
     keywordSets_ = tables.keywordSets;
     tips_ = tables.tips;
 
-    SendScintilla(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
+    Editor_ApplyScriptStyles(*this, keywordSets_);
     SendScintilla(Sci::SCI_SETEOLMODE, Sci::SC_EOL_CRLF);
-    SendScintilla(Sci::SCI_SETLEXER, Sci::SCLEX_CPP);
-    for (std::size_t set = 0; set < keywordSets_.size() && set < 2; ++set)
-        SendScintilla(Sci::SCI_SETKEYWORDS, set, ToControl(keywordSets_[set]).c_str());
-
-    SendScintilla(Sci::SCI_STYLESETFORE, kDefaultStyle, std::intptr_t{0x000000});
-    SendScintilla(Sci::SCI_STYLESETBACK, kDefaultStyle, 0xFFFFFF);
-    SendScintilla(Sci::SCI_STYLESETSIZE, kDefaultStyle, 11);
-    SendScintilla(Sci::SCI_STYLESETFONT, kDefaultStyle, "Verdana");
-    SendScintilla(Sci::SCI_STYLECLEARALL);
-    SendScintilla(Sci::SCI_SETINDENT, 4);
-    const std::pair<int, int> colours[] = {{0, 0x000000},  {1, 0x009600}, {2, 0x009600}, {3, 0x009600},
-                                           {15, 0x009600}, {4, 0x0000A0}, {5, 0xFF0000}, {16, 0x00007D},
-                                           {6, 0x8B8B00},  {9, 0x000096}, {10, 0xC000C0}};
-    for (const auto& [style, colour] : colours)
-        SendScintilla(Sci::SCI_STYLESETFORE, style, colour);
-    // The lexer's keyword lists miss words that begin with a non-ASCII byte: the Chinese
-    // keywords are identifier sub-styles in the keyword sets' colours.
-    const std::intptr_t substyles = SendScintilla(Sci::SCI_ALLOCATESUBSTYLES, kIdentifierStyle, 2);
-    for (std::size_t set = 0; set < keywordSets_.size() && set < 2 && substyles >= 0; ++set) {
-        const std::uintptr_t style = static_cast<std::uintptr_t>(substyles) + set;
-        SendScintilla(Sci::SCI_SETIDENTIFIERS, style, NonAsciiWords(ToControl(keywordSets_[set])).c_str());
-        SendScintilla(Sci::SCI_STYLESETFORE, style, kKeywordColours[set]);
-    }
-    SendScintilla(Sci::SCI_AUTOCSETIGNORECASE, 1);
     SendScintilla(Sci::SCI_SETCARETLINEVISIBLE, 1);
     SendScintilla(Sci::SCI_SETCARETLINEBACK, 0xADFFFF);
 
     SendScintilla(Sci::SCI_SETMARGINWIDTHN, 2, 16);
     SendScintilla(Sci::SCI_SETMARGINWIDTHN, 1, std::intptr_t{0});
     SendScintilla(Sci::SCI_SETMARGINWIDTHN, 0, 30);
-    SendScintilla(Sci::SCI_STYLESETBACK, kLineNumberStyle, 0x646464);
-    SendScintilla(Sci::SCI_STYLESETFORE, kLineNumberStyle, 0xFFFFFF);
     SendScintilla(Sci::SCI_SETMARGINTYPEN, 2, Sci::SC_MARGIN_SYMBOL);
     SendScintilla(Sci::SCI_SETMARGINMASKN, 2, static_cast<std::intptr_t>(Sci::SC_MASK_FOLDERS));
     SendScintilla(Sci::SCI_SETMARGINSENSITIVEN, 2, 1);
@@ -127,8 +81,6 @@ void CScriptEditorDemoView::OnInitialUpdate() {
         SendScintilla(Sci::SCI_MARKERSETFORE, marker, 0xEFEFEF);
         SendScintilla(Sci::SCI_MARKERSETBACK, marker, 0x101010);
     }
-    SendScintilla(Sci::SCI_AUTOCSETSEPARATOR, '\n');
-    SendScintilla(Sci::SCI_SETMOUSEDWELLTIME, 500);
 
     onCharAdded = [this](int character) { OnCharAdded(character); };
     onModified = [this](int type, std::intptr_t) { OnTextModified(type); };
@@ -200,7 +152,8 @@ void CScriptEditorDemoView::ShowCompleteList() {
     const std::wstring word = Editor_TypingWord(line, line.size());
     const std::string list = Editor_CompletionText(completion_, word);
     if (list.empty()) return;
-    SendScintilla(Sci::SCI_AUTOCSHOW, static_cast<std::uintptr_t>(ToControl(word).size()), list.c_str());
+    SendScintilla(Sci::SCI_AUTOCSHOW, static_cast<std::uintptr_t>(Editor_ToControlText(word).size()),
+                  list.c_str());
 }
 
 void CScriptEditorDemoView::OnCharAdded(int character) {
@@ -221,7 +174,7 @@ void CScriptEditorDemoView::OnCharAdded(int character) {
         const std::intptr_t start = SendScintilla(Sci::SCI_WORDSTARTPOSITION, before, 1);
         const std::wstring word = Fun_GbkToUnicode(Fun_Utf8ToGbk(GetTextRange(start, before)));
         const std::wstring declaration = Script_GetFuncPrototypeByName(word);
-        if (!declaration.empty() && callTip_.Start(ToControl(declaration))) {
+        if (!declaration.empty() && callTip_.Start(Editor_ToControlText(declaration))) {
             SendScintilla(Sci::SCI_CALLTIPCANCEL);
             SendScintilla(Sci::SCI_CALLTIPSHOW, static_cast<std::uintptr_t>(caret), callTip_.Text().c_str());
             SendScintilla(Sci::SCI_CALLTIPSETHLT, callTip_.HighlightStart(),
@@ -259,11 +212,12 @@ void CScriptEditorDemoView::ShowHoverTip(std::intptr_t position) {
     }
     SendScintilla(Sci::SCI_CALLTIPSETBACK, kTipBack);
     SendScintilla(Sci::SCI_CALLTIPSETFORE, kTipFore);
-    SendScintilla(Sci::SCI_CALLTIPSHOW, static_cast<std::uintptr_t>(position), ToControl(tip).c_str());
+    SendScintilla(Sci::SCI_CALLTIPSHOW, static_cast<std::uintptr_t>(position),
+                  Editor_ToControlText(tip).c_str());
 }
 
 void CScriptEditorDemoView::InsertText(const std::wstring& text) {
-    const std::string bytes = ToControl(text);
+    const std::string bytes = Editor_ToControlText(text);
     SendScintilla(Sci::SCI_ADDTEXT, bytes.size(), bytes.c_str());
 }
 

@@ -9,6 +9,8 @@
 #include "editor/app/main_frame.h"
 #include "editor/store/script_catalogue.h"
 #include "editor/store/script_file.h"
+#include "editor/tools/code_segments.h"
+#include "editor/tools/code_segments_dlg.h"
 #include "editor/views/class_view.h"
 #include "editor/views/keyword_lists.h"
 #include "editor/views/script_view.h"
@@ -18,6 +20,7 @@
 #include "foundation/text_helpers.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
+#include "ui/recording_seam.h"
 #include "ui/snapshot.h"
 #include "ui/testing.h"
 
@@ -101,6 +104,20 @@ TEST_F(MainFrameTest, OpensTheHandedOverScriptAndInsertsPickedElements) {
     frame.ClassView().OnTreeDoubleClick();
     ui::test::ProcessEvents(50);
     EXPECT_EQ(frame.View().GetText().substr(script.size()), "Numeric Abs(Numeric X);");
+
+    // The selection saved as a snippet appears under 代码模版.
+    ui::RecordingSeam seam;
+    seam.AnswerModal([](ui::Dialog& dialog) {
+        dialog.SetDlgItemText(CDlgCodeSegments::kIdTitle, u"取绝对值"_s);
+        dialog.OnCommand(CDlgCodeSegments::kIdSave, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    frame.View().onAddToSnippets("x = Abs(x);");
+    EXPECT_EQ(tree.GetItemText(
+                  tree.GetChildItem(tree.GetNextSiblingItem(tree.GetNextSiblingItem(tree.GetRootItem())))),
+              u"取绝对值"_s);
+    ASSERT_EQ(CodeSegmentStore::Instance().GetItems().size(), 1u);
+    EXPECT_EQ(CodeSegmentStore::Instance().GetItems()[0].GetCode(), "x = Abs(x);");
 
     const QString folder = QString::fromUtf8(SUITE_OUT_DIR) + u"/../snapshots"_s;
     QDir().mkpath(folder);

@@ -44,7 +44,7 @@ bool CScriptEditorDemoApp::InitInstance() {
     }
 
     lock_ = platform::InstanceLock::Acquire(Editor_InstanceName(), [this](const std::string&) {
-        if (frame_) ui::PostMessage(frame_->GetSafeHwnd(), kHandOverArrived);
+        if (const ui::Hwnd window = frameWindow_.load()) ui::PostMessage(window, kHandOverArrived);
     });
     if (!lock_) {
         platform::InstanceLock::SendToRunningInstance(Editor_InstanceName(), userId_);
@@ -62,13 +62,16 @@ bool CScriptEditorDemoApp::InitInstance() {
 
     frame_ = std::make_unique<CMainFrame>(userId_);
     if (!frame_->CreateFrame()) return false;
+    // From here a second start's message reaches the frame; a file written earlier is read now.
+    frameWindow_ = frame_->GetSafeHwnd();
     frame_->CheckHandOver();
     return true;
 }
 
 int CScriptEditorDemoApp::ExitInstance() {
+    lock_.reset(); // no more messages for the frame
+    frameWindow_ = 0;
     frame_.reset();
-    lock_.reset();
     Script_CloseDatabases();
     return 0;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
 #include "platform/instance_lock.h"
+#include "ui/message.h"
 
 class CMainFrame;
 
@@ -23,4 +25,6 @@ private:
     std::string userId_;
     std::unique_ptr<platform::InstanceLock> lock_;
     std::unique_ptr<CMainFrame> frame_;
+    // The frame's window once it exists, for the lock's listener thread (0 before).
+    std::atomic<ui::Hwnd> frameWindow_{0};
 };

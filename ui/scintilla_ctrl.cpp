@@ -22,10 +22,6 @@ void ScintillaCtrl::OnAttached() {
                      [this](int position, int type, const char*, int, int, int, int, int, int, int) {
                          if (onModified) onModified(type, position);
                      });
-    QObject::connect(editor_, &QsciScintillaBase::SCN_DWELLSTART, SignalContext(),
-                     [this](int position, int x, int y) {
-                         if (onDwellStart) onDwellStart(position, x, y);
-                     });
 }
 
 std::intptr_t ScintillaCtrl::SendScintilla(unsigned message, std::uintptr_t wParam,

@@ -23,11 +23,9 @@ public:
     // The bytes of [start, end).
     std::string GetTextRange(std::intptr_t start, std::intptr_t end) const;
 
-    // Notifications of the control (SCN_CHARADDED, SCN_MODIFIED with its modification type,
-    // SCN_DWELLSTART with the position and client point).
+    // Notifications of the control (SCN_CHARADDED, SCN_MODIFIED with its modification type).
     std::function<void(int character)> onCharAdded;
     std::function<void(int modificationType, std::intptr_t position)> onModified;
-    std::function<void(std::intptr_t position, int x, int y)> onDwellStart;
 
 protected:
     QWidget* CreateWidget(QWidget* parent, unsigned style) override;

@@ -84,7 +84,6 @@ void CScriptEditorDemoView::OnInitialUpdate() {
 
     onCharAdded = [this](int character) { OnCharAdded(character); };
     onModified = [this](int type, std::intptr_t) { OnTextModified(type); };
-    onDwellStart = [this](std::intptr_t position, int, int) { ShowHoverTip(position); };
 
     picker_ = std::make_shared<CEmotionWnd>();
     if (picker_->CreatePicker(this, kSymbolPickerId))
@@ -196,6 +195,13 @@ void CScriptEditorDemoView::OnTextModified(int modificationType) {
     constexpr int kUserDeletion = Sci::SC_MOD_DELETETEXT | Sci::SC_PERFORMED_USER;
     if (modificationType == kUserDeletion || modificationType == (kUserDeletion | Sci::SC_STARTACTION))
         ShowCompleteList();
+}
+
+bool CScriptEditorDemoView::OnMouseMove(const ui::MouseEvent& e) {
+    if (SendScintilla(Sci::SCI_GETLINECOUNT) > 0)
+        ShowHoverTip(
+            SendScintilla(Sci::SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(e.point.x()), e.point.y()));
+    return false; // the control's own mouse handling goes on
 }
 
 void CScriptEditorDemoView::ShowHoverTip(std::intptr_t position) {

@@ -35,6 +35,8 @@ public:
     void OnTextModified(int modificationType);
     // The hover tip of the word at a position.
     void ShowHoverTip(std::intptr_t position);
+    // Every mouse move over the text shows the tip of the word under the pointer.
+    bool OnMouseMove(const ui::MouseEvent& e) override;
 
     // The element picked in the class view ("上穿(CrossOver)"): its declaration when it is a
     // system function, else the Keyword row's column-4 text.

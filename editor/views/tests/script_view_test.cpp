@@ -121,7 +121,12 @@ TEST_F(ScriptViewTest, CompletionCallTipsAndIndentation) {
 
 TEST_F(ScriptViewTest, HoverTipsAndInsertions) {
     Type(kScript);
-    view_.ShowHoverTip(static_cast<std::intptr_t>(kScript.find(U("编写开始")) + 3));
+    // The pointer over 编写开始 (line 5) shows its tip.
+    const std::intptr_t begin = static_cast<std::intptr_t>(kScript.find(U("编写开始")) + 3);
+    ui::MouseEvent over;
+    over.point = QPoint(static_cast<int>(view_.SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0, begin)),
+                        static_cast<int>(view_.SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0, begin)) + 4);
+    view_.OnMouseMove(over);
     EXPECT_NE(view_.SendScintilla(Sci::SCI_CALLTIPACTIVE), 0);
     view_.SendScintilla(Sci::SCI_CALLTIPCANCEL);
 

@@ -58,6 +58,16 @@ void FrameWnd::ShowPane(Wnd& pane, bool show) {
     if (QDockWidget* dock = DockOf(pane)) dock->setVisible(show);
 }
 
+void FrameWnd::SetPaneSize(Wnd& pane, int size) {
+    QDockWidget* dock = DockOf(pane);
+    if (dock == nullptr) return;
+    auto* frame = static_cast<QMainWindow*>(GetWidget());
+    const Qt::DockWidgetArea area = frame->dockWidgetArea(dock);
+    const Qt::Orientation orientation =
+        area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea ? Qt::Vertical : Qt::Horizontal;
+    frame->resizeDocks({dock}, {size}, orientation);
+}
+
 bool FrameWnd::IsPaneVisible(const Wnd& pane) const {
     const QDockWidget* dock = DockOf(pane);
     return dock != nullptr && !dock->isHidden();

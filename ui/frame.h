@@ -20,6 +20,8 @@ public:
     // `fixed` panes can be resized only (no moving, floating or closing).
     bool AddDockPane(Wnd& pane, const QString& title, DockSide side, bool fixed = true);
     void ShowPane(Wnd& pane, bool show);
+    // The width of a pane docked at the left or right (its height at the top or bottom).
+    void SetPaneSize(Wnd& pane, int size);
     bool IsPaneVisible(const Wnd& pane) const;
     void SetStatusText(const QString& text);
     QString GetStatusText() const;

@@ -143,6 +143,21 @@ bool TreeCtrl::Expand(HTREEITEM item, bool expand) {
     return true;
 }
 
+void TreeCtrl::SetItemBold(HTREEITEM item, bool bold) {
+    if (item == nullptr) return;
+    QFont font = tree_->font();
+    font.setBold(bold);
+    ItemOf(item)->setFont(0, font);
+}
+
+bool TreeCtrl::IsItemBold(HTREEITEM item) const {
+    return item != nullptr && ItemOf(item)->font(0).bold();
+}
+
+bool TreeCtrl::IsItemExpanded(HTREEITEM item) const {
+    return item != nullptr && ItemOf(item)->isExpanded();
+}
+
 HTREEITEM TreeCtrl::HitTest(const QPoint& point) const {
     return HandleOf(tree_->itemAt(tree_->viewport()->mapFrom(tree_, point)));
 }

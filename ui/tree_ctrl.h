@@ -51,6 +51,10 @@ public:
     HTREEITEM HitTest(const QPoint& point) const; // client coordinates
     void EnsureVisible(HTREEITEM item);
     void SetItemColors(HTREEITEM item, ColorRef text, ColorRef background = CLR_DEFAULT);
+    // TVIS_BOLD.
+    void SetItemBold(HTREEITEM item, bool bold);
+    bool IsItemBold(HTREEITEM item) const;
+    bool IsItemExpanded(HTREEITEM item) const;
     // NM_CUSTOMDRAW: `hook` chooses the colours of each item as it is painted.
     void SetCustomDraw(std::function<void(ItemCustomDraw<HTREEITEM>&)> hook);
 

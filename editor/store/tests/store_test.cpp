@@ -6,14 +6,18 @@
 #include <vector>
 
 #include "editor/store/import_block.h"
+#include "editor/store/script_build.h"
 #include "editor/store/script_catalogue.h"
 #include "editor/store/script_file.h"
+#include "editor/store/script_package.h"
+#include "foundation/formula_catalogue.h"
 #include "foundation/identity.h"
 #include "foundation/message_box_hook.h"
 #include "foundation/program_files.h"
 #include "foundation/tests/sqlite_test_support.h"
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
+#include "foundation/zip_pack.h"
 #include "platform/clock.h"
 
 namespace {
@@ -261,6 +265,69 @@ TEST_F(StoreTest, PackageRowTextsRoundTrip) {
     ASSERT_TRUE(Script_ImportFuncRowText(row));
     EXPECT_EQ(QueryRows(kUserDb, "select displayname, compiled, sub_type from Function where rowid=2"),
               (std::vector<std::string>{"Mine_1|1|5"}));
+}
+
+TEST_F(StoreTest, BulkBuildTranslatesIntoTheBuildFolder) {
+    CopyBuilt("system/formula/lib/formula.zep"); // the translator's own library script
+    ASSERT_EQ(
+        Script_TranslateToFolder("Begin\r\nPlotNumeric(\"a\", 1);\r\nEnd\r\n", "Cls1", L"Avgline", 4, 3), 1);
+    EXPECT_NE(ReadFile("system/formula/Cls1/Cls1.h").find("Cls1"), std::string::npos);
+    EXPECT_FALSE(ReadFile("system/formula/Cls1/Cls1.cpp").empty());
+    EXPECT_TRUE(shown_.empty());
+
+    EXPECT_EQ(Script_TranslateToFolder("PlotNumeric(\"a\", 1);\r\nEnd\r\n", "Cls2", L"avgline", 4, 3), 0);
+    EXPECT_FALSE(Exists("system/formula/Cls2"));
+    EXPECT_EQ(QueryRows(kSystemDb, "select compiled from Function where funcname='Avgline'"),
+              (std::vector<std::string>{"0"}));
+    ASSERT_FALSE(shown_.empty());
+    for (const std::string& message : shown_)
+        EXPECT_EQ(message.size(), 3u) << message; // "%03d"
+
+    EXPECT_EQ(Script_TranslateToFolder("", "Cls3", L"X", 4, 3), 0);
+    EXPECT_EQ(Script_TranslateToFolder("Begin\r\nEnd\r\n", "../up", L"X", 4, 3), 0);
+    EXPECT_EQ(Script_TranslateToFolder("Begin\r\nEnd\r\n", "", L"X", 4, 3), 0);
+
+    Script_SetDebugSwitch(true);
+    Script_RemoveBuildFolder("Cls1");
+    EXPECT_TRUE(Exists("system/formula/Cls1/Cls1.h"));
+    Script_SetDebugSwitch(false);
+    Script_RemoveBuildFolder("");
+    Script_RemoveBuildFolder("..");
+    EXPECT_TRUE(Exists(kSystemDb));
+    Script_RemoveBuildFolder("Cls1");
+    EXPECT_FALSE(Exists("system/formula/Cls1"));
+}
+
+TEST_F(StoreTest, ExportedPackagesHoldThePluginFilesAndTheRowText) {
+    RunSql(kUserDb,
+           "insert into Function values('mine', 3, 'mine.zep', 1, '4', 'N', 4, 'Mine', '', '', '', 5, 1, "
+           "'a|||b|||c'), ('draft', 3, 'draft.zep', 0, '', '', 4, 'Draft', '', '', '', 5, 1, ''), "
+           "('nosrc', 3, 'nosrc.zep', 1, '', '', 4, 'NoSource', '', '', '', 5, 1, '');");
+    WriteFile("system/user/u1/mine.so", "plug-in");
+    WriteFile("system/user/u1/mine.json", "{}");
+    WriteFile("system/user/u1/mine.zep", "script");
+    WriteFile("system/user/u1/mine/left.txt", "left over by an earlier export");
+    File_ClearFormulaCatalogue();
+
+    ASSERT_TRUE(Script_ExportPackage(true, PathOf("mine.cz"), L"Mine"));
+    ASSERT_TRUE(Zip_UnPackFiles(PathOf("mine.cz"), PathOf("unpacked")));
+    EXPECT_EQ(ReadFile("unpacked/mine.so"), "plug-in");
+    EXPECT_EQ(ReadFile("unpacked/mine.json"), "{}");
+    EXPECT_EQ(ReadFile("unpacked/mine.zep"), "script");
+    EXPECT_EQ(ReadFile("unpacked/mine.txt"), "mine/3/mine.zep/1/4/N/4/Mine/5/1/a|||b|||c");
+    EXPECT_FALSE(Exists("unpacked/left.txt"));
+    EXPECT_FALSE(Exists("system/user/u1/mine1")); // the working folder is gone
+    EXPECT_TRUE(Exists("system/user/u1/mine/left.txt"));
+
+    ASSERT_TRUE(Script_ExportPackage(false, PathOf("compiled.cz"), L"Mine"));
+    ASSERT_TRUE(Zip_UnPackFiles(PathOf("compiled.cz"), PathOf("compiled")));
+    EXPECT_FALSE(Exists("compiled/mine.zep"));
+    EXPECT_TRUE(Exists("compiled/mine.so"));
+
+    EXPECT_FALSE(Script_ExportPackage(true, PathOf("draft.cz"), L"Draft"));
+    EXPECT_FALSE(Script_ExportPackage(true, PathOf("nosrc.cz"), L"NoSource"));
+    EXPECT_EQ(shown_, (std::vector<std::string>{"请先编译后再导出！", "源码不存在，不能导出！"}));
+    EXPECT_FALSE(Exists("draft.cz"));
 }
 
 } // namespace

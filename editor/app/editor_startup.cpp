@@ -1,0 +1,46 @@
+#include "editor/app/editor_startup.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "foundation/edition.h"
+#include "foundation/file_helpers.h"
+#include "foundation/launcher.h"
+#include "foundation/log_writer.h"
+#include "foundation/text_helpers.h"
+
+std::string File_GetCommandVar() {
+    std::vector<std::wstring> args;
+    std::string result;
+    if (Sys_GetCommandLineArgs(args) && args.size() >= 2) result = Fun_UnicodeToGbk(args[1]);
+    File_Log("File_GetCommandVar", "%s", result.c_str());
+    return result;
+}
+
+std::string Editor_HandOverPath(const std::string& userId) {
+    return File_GetFullPath("system/user/" + userId + "/policy_to_be_open.log");
+}
+
+bool Editor_WriteHandOver(const std::string& userId, const std::string& scriptName) {
+    const std::string path = Editor_HandOverPath(userId);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    return File_WriteWholeAtomic(path, scriptName + "\r\n");
+}
+
+std::string Editor_TakeHandOver(const std::string& userId) {
+    const std::string path = Editor_HandOverPath(userId);
+    std::string text;
+    if (!File_ReadWhole(path, text)) return {};
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+std::string Editor_InstanceName() {
+    return Sys_IsSpEdition() ? "Scribwell_Sp" : "Scribwell";
+}
+
+std::string Editor_MainTitle(const std::string& userId) {
+    return "ZEP策略编辑器-" + userId;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+// What the script editor's start-up decides before any window exists: the argument, the
+// hand-over file for a running editor, the instance name and the main window's title.
+
+// The first argument after the program path (GBK), empty without one; logged.
+std::string File_GetCommandVar();
+
+// system/user/<user>/policy_to_be_open.log below the program folder (full path).
+std::string Editor_HandOverPath(const std::string& userId);
+// Writes the script name followed by CR LF; false when the file cannot be written.
+bool Editor_WriteHandOver(const std::string& userId, const std::string& scriptName);
+// Reads the script name (its first line) and deletes the file; empty when there is none.
+std::string Editor_TakeHandOver(const std::string& userId);
+
+// "Scribwell", with "_Sp" in the Devir Izedo edition.
+std::string Editor_InstanceName();
+// "ZEP策略编辑器-" + user id (GBK).
+std::string Editor_MainTitle(const std::string& userId);

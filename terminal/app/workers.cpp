@@ -14,6 +14,7 @@
 #include "platform/thread_priority.h"
 #include "refdata/user_requests.h"
 #include "terminal/app/background_duties.h"
+#include "terminal/app/error_upload.h"
 #include "terminal/app/run_flag.h"
 #include "terminal/app/tick_road.h"
 #include "trading/cloud_upload.h"
@@ -30,7 +31,6 @@ constexpr int kQueuePauseMs = 10;
 constexpr int kNetPauseMs = 20;
 
 std::atomic<DrawLineHandler> g_drawLineHandler{nullptr};
-std::atomic<ErrorUpload> g_errorUpload{nullptr};
 
 // The day (yyyymmdd) whose 06:00 clear is done; 0 before the first pass.
 std::atomic<int> g_clearedDay{0};
@@ -99,9 +99,7 @@ void TopRefreshThread() {
             lastErrorPoll = now;
             std::string reply;
             Data_GetUserRequestText(reply, "user/UserFag.ashx?AppKey=%s", "");
-            if (reply == "1") {
-                if (ErrorUpload upload = g_errorUpload.load()) upload();
-            }
+            if (reply == "1") UI_SendErrorInfo();
         }
         if (!took) SleepPolicy(kQueuePauseMs);
     }
@@ -160,10 +158,6 @@ int LocalDay(std::time_t t, int& secondsOfDay) {
 
 void DrawLine_SetHandler(DrawLineHandler handler) {
     g_drawLineHandler.store(handler);
-}
-
-void TopRefresh_SetErrorUpload(ErrorUpload upload) {
-    g_errorUpload.store(upload);
 }
 
 bool TopRefresh_DailyClearPass() {

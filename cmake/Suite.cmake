@@ -40,7 +40,7 @@ endif()
 
 # Narrow literals are GBK text: GB18030 gives every GBK character the same bytes,
 # and unlike GBK it can encode the "µ" in libstdc++'s <chrono>.
-set(SUITE_CXX_FLAGS -finput-charset=UTF-8 -fexec-charset=GB18030 -Wall -Wextra)
+set(SUITE_CXX_FLAGS -finput-charset=UTF-8 -fexec-charset=GB18030 -Wall -Wextra -Werror=return-local-addr)
 
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)

@@ -30,14 +30,17 @@ if(SUITE_SANITIZE STREQUAL "address")
 elseif(SUITE_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
-    # This tree exists for the thread tests alone: all of it at -O1 with line tables (see
-    # suite_test for the warning).
-    add_compile_options(-O1 -g1 -Wno-maybe-uninitialized)
+endif()
+if(SUITE_SANITIZE)
+    # Sanitizer trees only run tests: -Og with line tables (all a report needs) compiles in a
+    # third to a half of the time of -O1 and a sixth of -O2 -g. Below -O2 GCC 12 takes
+    # libstdc++'s own <regex> for using uninitialised values.
+    add_compile_options(-Og -g1 -Wno-maybe-uninitialized)
 endif()
 
 # Narrow literals are GBK text: GB18030 gives every GBK character the same bytes,
 # and unlike GBK it can encode the "µ" in libstdc++'s <chrono>.
-set(SUITE_CXX_FLAGS -finput-charset=UTF-8 -fexec-charset=GB18030 -Wall -Wextra)
+set(SUITE_CXX_FLAGS -finput-charset=UTF-8 -fexec-charset=GB18030 -Wall -Wextra -Werror=return-local-addr)
 
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
@@ -131,12 +134,6 @@ function(suite_test name)
     _suite_common(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} suite_test_main)
     target_compile_options(${name} PRIVATE "${SUITE_PATHS_INCLUDE}")
-    if(SUITE_SANITIZE)
-        # The tests' own code, heavy with templates, builds at -O1 with line tables (all a
-        # sanitizer's report needs) in 60% of the time; the code under test keeps -O2. At -O1
-        # GCC 12 takes libstdc++'s own <regex> for using uninitialised values.
-        target_compile_options(${name} PRIVATE -O1 -g1 -Wno-maybe-uninitialized)
-    endif()
     add_dependencies(${name} suite_install_tree)
     set(properties TIMEOUT 300)
     if("threads" IN_LIST ARG_LABELS)

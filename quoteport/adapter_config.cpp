@@ -22,7 +22,7 @@ std::string ReadCut(const std::string& file, std::string_view section, std::stri
 
 } // namespace
 
-const std::string& GetProgramFolder() {
+std::string GetProgramFolder() {
     return platform::ProgramDir();
 }
 

@@ -38,7 +38,7 @@ inline constexpr std::string_view kMqttSection = "MqttServer";
 inline constexpr std::string_view kSpSection = "SP Authority Info";
 
 // The host program's folder, ending with "/".
-const std::string& GetProgramFolder();
+std::string GetProgramFolder();
 
 // <program folder>config/config.ini when that file exists, else empty.
 std::string GetConfigIniPath();

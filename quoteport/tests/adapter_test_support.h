@@ -27,7 +27,7 @@ namespace quoteport::test {
 using namespace std::chrono_literals;
 
 // This process's program folder: a fresh folder, made the program folder once.
-inline const std::string& ProgramFolder() {
+inline std::string ProgramFolder() {
     struct Folder {
         std::filesystem::path path = std::filesystem::temp_directory_path() /
                                      ("quoteport-test-" + std::to_string(platform::CurrentProcessId()));

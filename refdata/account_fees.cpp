@@ -3,7 +3,9 @@
 #include "foundation/server_table.h"
 #include "foundation/time_helpers.h"
 #include "refdata/instrument_info.h"
+#include "refdata/http_client.h"
 #include "refdata/refdata_tables.h"
+#include "refdata/transfer_limits.h"
 
 namespace {
 
@@ -130,7 +132,11 @@ bool CFuturesInstrumentInfo::GetFeeRecord(const std::string& code, FeeRecord& ou
     const std::string path = refdata::FillRequestPath(
         refdata::FillRequestPath("hy/recfee.ashx?appKey=%s|%s", GetUserId()), product);
     Json::Value data;
-    const bool fetched = FetchAllData(kTag, path, data);
+    // Commissions are asked on trading threads: the fee request gets one try's time, not a download's.
+    const bool fetched = [&] {
+        const TransferDeadline deadline{std::chrono::seconds(kHttpMemTimeoutSeconds)};
+        return FetchAllData(kTag, path, data);
+    }();
     const FeeRecord fee = fetched ? ReadFee(data) : FeeRecord{};
     if (fee.prefix.empty()) {
         File_Log(kTag, "%s 没有手续费数据,手续费按0计算", product.c_str());

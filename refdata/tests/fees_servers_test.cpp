@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "foundation/default_settings.h"
 #include "foundation/server_table.h"
 #include "refdata_fixture.h"
@@ -42,6 +44,18 @@ TEST_F(AccountTest, CommissionsAndMargin) {
     EXPECT_EQ(fee.prefix, "M");
     EXPECT_DOUBLE_EQ(fee.tax, 0.00002);
     EXPECT_EQ(server_.RequestsTo("/hy/recfee.ashx").size(), 3u); // rb, m, cu
+}
+
+TEST_F(AccountTest, AStalledFeeRequestHoldsACommissionOneTryLong) {
+    server_.Script(ReferenceRules());
+    CFuturesInstrumentInfo::Goods_Data_Init();
+    server_.Script({Rule::For("/hy/recfee.ashx").StallMs(60000).Body(Fixture("fee_rb.json"))});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_DOUBLE_EQ(CFuturesInstrumentInfo::CalOpenFee("rb2405", 1, 4000), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(5000)); // a download's rounds would take 20 s and more
+    EXPECT_EQ(server_.RequestsTo("/hy/recfee.ashx").size(), 1u);
+    server_.Reset();
 }
 
 TEST_F(AccountTest, AMissingFeeRecordIsAskedForAgainOnlyAfterFiveMinutes) {

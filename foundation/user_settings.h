@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/auto_trade_param.h"
+#include "records/auto_trade_param.h"
 #include "foundation/settings_file.h"
 
 // The terminal's small per-user settings files, each a SetFileToJson subclass bound to one

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 #include "marketstore/bar_time_keys.h"
 
 // Which value of a tick a bar follows.

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 #include "quoteport/hq_api.h"
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 
 // Which consumers want a contract's ticks.
 enum HqFilterType : std::int32_t {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "marketstore/bar_record.h"
-#include "quoteport/tick_record.h"
+#include "records/bar_record.h"
+#include "records/tick_record.h"
 
 // Latest ticks from the data server. Replies carry ticks as 21 "|"-separated fields and bars
 // as 11. No state of its own: callers on any thread pass their own containers.

@@ -14,7 +14,7 @@
 #include "foundation/time_helpers.h"
 #include "strategy/view_manager.h"
 #include "trading/strategy_seam.h"
-#include "trading/trade_var.h"
+#include "records/trade_var.h"
 #include "trading/trading_core.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 #include "strategy/policy_info.h"
 #include "trading/auto_trade_model.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 #include "strategy/policy_manager.h"
 #include "trading/auto_trade_model.h"
 

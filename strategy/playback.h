@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 #include "strategy/policy_info.h"
 
 // The host's playback callback: kind 0 with each played record, kind 1 once at the end with none.

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 #include "strategy/policy_info.h"
 #include "trading/auto_trade_model.h"
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "foundation/log_writer.h"
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 
 namespace {
 // Download threads add while the engine's window reads: the map is locked.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/auto_trade_param.h"
+#include "records/auto_trade_param.h"
 #include "strategy/policy_info.h"
 
 // The K-line store as the engine uses it: the terminal's store, or another a host installs.

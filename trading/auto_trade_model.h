@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/auto_trade_param.h"
+#include "records/auto_trade_param.h"
 
 // The automatic-trading record of a strategy model as the trading core reads it: the stored
 // parameters plus the model's identity and its position book. A new record has the defaults

@@ -11,7 +11,7 @@
 
 #include "trading/broker_records.h"
 #include "trading/code_position_info.h"
-#include "trading/rsp_msg.h"
+#include "records/rsp_msg.h"
 
 extern std::atomic<std::int32_t> g_msgThreadRun;
 extern std::atomic<std::uint8_t> g_bAccountReady;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 
 // The newest bar of a contract: the playback bar in history playback (for the played contract),
 // else the newest bar of its live tick series, else the data server's latest tick. A contract

@@ -16,7 +16,7 @@
 
 #include "brokerapi/spapidllm32/spapidllm32_api.h"
 #include "trading/broker_records.h"
-#include "trading/rsp_msg.h"
+#include "records/rsp_msg.h"
 #include "trading/trade_base.h"
 #include "trading/trade_config.h"
 

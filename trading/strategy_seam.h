@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 #include "trading/auto_trade_model.h"
 
 // What the trading core asks of the strategy engine, which sits above it. The engine installs

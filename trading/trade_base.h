@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "trading/rsp_msg.h"
-#include "trading/trade_var.h"
+#include "records/rsp_msg.h"
+#include "records/trade_var.h"
 
 // Receives every broker event; the message and what it points to live only during the call.
 using TradeCallBack = void (*)(RspMsg* msg);

@@ -1,4 +1,4 @@
-#include "trading/trade_list_class.h"
+#include "records/trade_list_class.h"
 
 #include <array>
 

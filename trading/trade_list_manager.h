@@ -13,9 +13,9 @@
 #include "trading/broker_records.h"
 #include "trading/code_position_info.h"
 #include "trading/instrument_source.h"
-#include "trading/position_class.h"
+#include "records/position_class.h"
 #include "trading/trade_env.h"
-#include "trading/trade_list_class.h"
+#include "records/trade_list_class.h"
 
 // Closed-profit figure of the broker's account reply that the equity of the real account uses.
 struct AccountCloseProfit {

@@ -1,4 +1,4 @@
-#include "trading/trade_var.h"
+#include "records/trade_var.h"
 
 #include <array>
 #include <atomic>

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 #include "trading/locked_queue.h"
-#include "trading/trade_var.h"
+#include "records/trade_var.h"
 
 class TradeListManager;
 class TradeDbClass;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "marketstore/bar_record.h"
-#include "quoteport/tick_record.h"
+#include "records/bar_record.h"
+#include "records/tick_record.h"
 #include "trading/instrument_source.h"
 #include "trading/trade_db.h"
 #include "trading/trade_list_manager.h"

@@ -12,7 +12,7 @@
 #include "foundation/time_helpers.h"
 #include "marketstore/kline_store.h"
 #include "platform/program_dir.h"
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 
 namespace {
 

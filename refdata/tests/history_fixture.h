@@ -5,7 +5,7 @@
 
 #include "foundation/file_helpers.h"
 #include "foundation/time_helpers.h"
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 #include "platform/tests/temp_dir.h"
 #include "refdata_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 #include "marketstore/tick_conversion.h"
 #include "marketstore/tick_store.h"
 #include "strategy/models.h"

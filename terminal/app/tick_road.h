@@ -8,7 +8,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 #include "trading/locked_queue.h"
 
 // A locked FIFO of whole tick records.

@@ -26,8 +26,8 @@
 #include "platform/program_dir.h"
 #include "trading/broker_records.h"
 #include "trading/code_position_info.h"
-#include "trading/position_class.h"
-#include "trading/rsp_msg.h"
+#include "records/position_class.h"
+#include "records/rsp_msg.h"
 #include "trading/trade_base.h"
 
 namespace brokertest {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "refdata/reference_records.h"
+#include "records/instrument_record.h"
 
 // One side of a contract's position.
 struct PositionClass {

@@ -21,9 +21,8 @@ struct ServerTransfer {
         uploadFile;
 };
 
-// Installs the transfers (replacing any earlier ones). Call before threads start using them.
-void File_SetServerTransfer(ServerTransfer transfer);
-const ServerTransfer& File_GetServerTransfer();
+// Installs the transfers (replacing any earlier ones); every call takes a copy of the one it makes.
+void File_SetServerTransfer(const ServerTransfer& transfer);
 
 // The installed calls; false (and nothing done) while a call is not installed.
 bool File_ServerGetToMemory(const std::string& path, std::string& out, int serverType);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "records/bar_record.h"
 #include "marketstore/bar_time_keys.h"
+#include "records/bar_record.h"
 
 // Which value of a tick a bar follows.
 enum KlinePriceKind : std::int32_t {

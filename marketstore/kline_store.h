@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "records/bar_record.h"
 #include "marketstore/kline.h"
+#include "records/bar_record.h"
 #include "records/tick_record.h"
 
 // Series kinds: fed by the playback bar, fed by every live tick (owner 0 in the key); any other

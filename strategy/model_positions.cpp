@@ -1,7 +1,6 @@
 #include "strategy/model_positions.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -9,12 +8,13 @@
 #include <vector>
 
 #include "foundation/event_records.h"
+#include "foundation/locked_value.h"
 #include "foundation/log_writer.h"
 #include "foundation/request_paths.h"
 #include "foundation/time_helpers.h"
 #include "strategy/view_manager.h"
 #include "trading/strategy_seam.h"
-#include "records/trade_var.h"
+#include "trading/trade_var.h"
 #include "trading/trading_core.h"
 
 namespace {
@@ -29,7 +29,7 @@ struct PositionEntry {
 
 std::mutex g_recordsLock;
 std::map<std::int32_t, PositionEntry> g_records;
-std::atomic<PlaybackLogicReader> g_playbackLogic{nullptr};
+LockedValue<PlaybackLogicReader> g_playbackLogic;
 
 // The entry of the id, created empty when missing; the caller holds g_recordsLock.
 PositionEntry& EntryOf(std::int32_t policyId) {
@@ -58,7 +58,7 @@ ViewKey ModelView(std::int32_t policyId) {
 LogicPosition ReadLogicPosition(std::int32_t policyId, bool logLastFill) {
     LogicPosition logic;
     if (policyId < 1) {
-        if (const PlaybackLogicReader reader = g_playbackLogic.load())
+        if (const PlaybackLogicReader reader = g_playbackLogic.Get())
             logic.read = reader(logic.longCount, logic.longPrice, logic.shortCount, logic.shortPrice);
         return logic;
     }
@@ -163,7 +163,7 @@ void Modal_ClearPositionRecords() {
 }
 
 void Modal_SetPlaybackLogicReader(PlaybackLogicReader reader) {
-    g_playbackLogic = reader;
+    g_playbackLogic.Set(reader);
 }
 
 double Modal_CalAvgPrice(std::int32_t volume, std::int32_t added, double avgPrice, double price) {

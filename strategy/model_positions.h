@@ -7,6 +7,7 @@
 // model lock.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "records/bar_record.h"
@@ -40,8 +41,8 @@ void Modal_ReadLogicPosition(std::int32_t policyId);
 void Modal_StorePositionRow(std::int32_t policyId);
 
 // Where the playback strategy's logic position is read from; unset: it is left as it is.
-using PlaybackLogicReader = bool (*)(std::int32_t& longCount, double& longPrice, std::int32_t& shortCount,
-                                     double& shortPrice);
+using PlaybackLogicReader = std::function<bool(std::int32_t& longCount, double& longPrice,
+                                               std::int32_t& shortCount, double& shortPrice)>;
 void Modal_SetPlaybackLogicReader(PlaybackLogicReader reader);
 
 double Modal_CalAvgPrice(std::int32_t volume, std::int32_t added, double avgPrice, double price);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "foundation/debug_print.h"
+#include "foundation/locked_value.h"
 #include "foundation/log_writer.h"
 #include "strategy/model_positions.h"
 #include "strategy/playback_internal.h"
@@ -21,7 +22,7 @@ std::mutex g_mapLock; // guards the map's shape only; records are never erased
 std::map<ViewKey, PlayBackInfo> g_PlayBackInfoMap;
 std::atomic<ViewKey> g_currentViewPtr{0};
 std::atomic<bool> g_stepBackMark{false};
-std::atomic<PlaybackPump> g_stopPump{nullptr};
+LockedValue<PlaybackPump> g_stopPump;
 
 std::int32_t ClampSpeed(std::int32_t speed) {
     return std::clamp(speed, 0, kMaxSpeed);
@@ -101,7 +102,7 @@ void PlayBackInfo::JoinThread() {
         guard.unlock();
         // The thread's callback may wait for this (the interface) thread: let its messages in.
         Sys_DebugPrint("Pm_StopPlayback循环判断是否退出\r\n");
-        if (const PlaybackPump pump = g_stopPump.load()) pump();
+        if (const PlaybackPump pump = g_stopPump.Get()) pump();
         guard.lock();
     }
     guard.unlock();
@@ -238,5 +239,5 @@ bool Pm_IsPlaybackStopped() {
 }
 
 void Pm_SetPlaybackStopPump(PlaybackPump pump) {
-    g_stopPump = pump;
+    g_stopPump.Set(pump);
 }

@@ -125,7 +125,7 @@ bool Pm_GetPlaybackBar(BarRecord& out);
 
 // What the stop runs between its wait steps so that the interface thread's messages flow (the
 // host installs its message pump; none by default).
-using PlaybackPump = void (*)();
+using PlaybackPump = std::function<void()>;
 void Pm_SetPlaybackStopPump(PlaybackPump pump);
 // Test seam: the paced thread's pauses go to `pause` in place of waiting.
 void Pm_SetPlaybackPauseForTesting(std::function<void(std::int32_t ms)> pause);

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cmath>
 
+#include "foundation/locked_value.h"
 #include "refdata/instrument_info.h"
 #include "trading/code_position_info.h"
-#include "trading/locked_value.h"
 #include "trading/trading_core.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "foundation/event_records.h"
+#include "foundation/locked_value.h"
 #include "foundation/log_writer.h"
 #include "foundation/time_helpers.h"
 #include "platform/clock.h"
@@ -13,7 +14,6 @@
 #include "trading/broker_queues.h"
 #include "trading/command_sender.h"
 #include "trading/last_quote.h"
-#include "trading/locked_value.h"
 #include "trading/real_account_session.h"
 #include "trading/real_order_routing.h"
 #include "trading/trade_env.h"

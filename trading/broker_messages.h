@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "records/rsp_msg.h"
 #include "trading/broker_records.h"
 #include "trading/code_position_info.h"
-#include "records/rsp_msg.h"
 
 extern std::atomic<std::int32_t> g_msgThreadRun;
 extern std::atomic<std::uint8_t> g_bAccountReady;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "trading/locked_queue.h"
 #include "records/rsp_msg.h"
-#include "records/trade_var.h"
+#include "trading/locked_queue.h"
+#include "trading/trade_var.h"
 
 // The process-wide hand-over queues of the trading core.
 LockedQueue<TradeCommand>& Trade_CommandQueue();

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "records/trade_var.h"
+#include "trading/trade_var.h"
 
 extern std::atomic<std::int32_t> g_sendThreadRun;
 extern std::atomic<std::uint8_t> g_bQueryInFlight;

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "brokerapi/ctp_trader/ctp_trader_api.h"
-#include "trading/broker_records.h"
-#include "trading/code_position_info.h"
 #include "records/position_class.h"
 #include "records/rsp_msg.h"
+#include "trading/broker_records.h"
+#include "trading/code_position_info.h"
 #include "trading/trade_base.h"
 #include "trading/trade_config.h"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "trading/code_position_info.h"
 #include "records/position_class.h"
-#include "records/trade_var.h"
+#include "trading/code_position_info.h"
+#include "trading/trade_var.h"
 
 // Turns an accepted real-account order into commands; its result code (11 when queued). A
 // close with no usable quantity is refused (0), and a part the lists refuse gives its usable

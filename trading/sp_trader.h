@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "brokerapi/spapidllm32/spapidllm32_api.h"
-#include "trading/broker_records.h"
 #include "records/rsp_msg.h"
+#include "trading/broker_records.h"
 #include "trading/trade_base.h"
 #include "trading/trade_config.h"
 

@@ -1,6 +1,6 @@
 #include "trading/strategy_seam.h"
 
-#include "trading/locked_value.h"
+#include "foundation/locked_value.h"
 
 namespace {
 

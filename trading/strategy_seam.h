@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,31 +12,34 @@
 // its functions at start-up; until then every entry answers as an engine without models would.
 struct StrategyHooks {
     // The current bar of the running history playback; false when none runs.
-    bool (*playbackBar)(BarRecord& out) = nullptr;
+    std::function<bool(BarRecord& out)> playbackBar;
     // False refuses an opening order beyond the model's limits.
-    bool (*canOpen)(std::int32_t modelId, std::int32_t direction, std::int32_t volume, const BarRecord& bar,
-                    double price) = nullptr;
+    std::function<bool(std::int32_t modelId, std::int32_t direction, std::int32_t volume,
+                       const BarRecord& bar, double price)>
+        canOpen;
     // Applies a fill to the model's positions (model 0 changes nothing).
-    void (*setModalPosition)(std::int32_t modelId, std::int32_t direction, double price, std::int32_t volume,
-                             const std::string& timeText) = nullptr;
+    std::function<void(std::int32_t modelId, std::int32_t direction, double price, std::int32_t volume,
+                       const std::string& timeText)>
+        setModalPosition;
     // The settings record of the model (its position book included); false for an unknown model.
-    bool (*getModalPosition)(std::int32_t modelId, AutoTradeModel& out) = nullptr;
+    std::function<bool(std::int32_t modelId, AutoTradeModel& out)> getModalPosition;
     // Long, short and total positions of a model (-1: the playback model).
-    void (*getPositionCounts)(std::int32_t modelId, std::int32_t& longVol, std::int32_t& shortVol,
-                              std::int32_t& total) = nullptr;
-    void (*getPositionPrices)(std::int32_t modelId, double& longPrice, double& shortPrice) = nullptr;
+    std::function<void(std::int32_t modelId, std::int32_t& longVol, std::int32_t& shortVol,
+                       std::int32_t& total)>
+        getPositionCounts;
+    std::function<void(std::int32_t modelId, double& longPrice, double& shortPrice)> getPositionPrices;
     // Copies of every loaded model's settings.
-    void (*getAllData)(std::vector<AutoTradeModel>& out) = nullptr;
+    std::function<void(std::vector<AutoTradeModel>& out)> getAllData;
     // Strategy name of a strategy id ("策略自动开仓" for -1).
-    std::string (*policyName)(std::int32_t policyId) = nullptr;
+    std::function<std::string(std::int32_t policyId)> policyName;
     // Strategy id of a model index.
-    std::int32_t (*modalPolicyId)(std::int32_t modelIndex) = nullptr;
+    std::function<std::int32_t(std::int32_t modelIndex)> modalPolicyId;
     // Stores the model's position row.
-    void (*saveModalPosition)(std::int32_t modelId) = nullptr;
+    std::function<void(std::int32_t modelId)> saveModalPosition;
     // The model's kind in the table of running strategies (1: it places orders).
-    std::int32_t (*modelKind)(std::int32_t modelId) = nullptr;
+    std::function<std::int32_t(std::int32_t modelId)> modelKind;
     // Writes a run mode into the formulas of the playback view; false when no playback exists.
-    bool (*setPlaybackRunMode)(std::int32_t mode) = nullptr;
+    std::function<bool(std::int32_t mode)> setPlaybackRunMode;
 };
 
 // The installed hooks (a copy is taken by every reader).

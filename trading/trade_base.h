@@ -6,7 +6,7 @@
 #include <string>
 
 #include "records/rsp_msg.h"
-#include "records/trade_var.h"
+#include "trading/trade_var.h"
 
 // Receives every broker event; the message and what it points to live only during the call.
 using TradeCallBack = void (*)(RspMsg* msg);

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "foundation/sqlite_db.h"
+#include "records/position_class.h"
 #include "trading/auto_trade_model.h"
 #include "trading/instrument_source.h"
-#include "records/position_class.h"
 #include "trading/trade_env.h"
-#include "records/trade_list_class.h"
+#include "trading/trade_list_class.h"
 
 // A filled-trade row as the fill list and the history-trade window show it.
 struct TradeRecord {

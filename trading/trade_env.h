@@ -6,7 +6,7 @@
 #include <string>
 
 #include "trading/locked_queue.h"
-#include "records/trade_var.h"
+#include "trading/trade_var.h"
 
 enum TradeEnv : std::int32_t {
     ENV_HIS_SIM = 0,

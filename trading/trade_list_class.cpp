@@ -1,4 +1,4 @@
-#include "records/trade_list_class.h"
+#include "trading/trade_list_class.h"
 
 #include <array>
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "records/position_class.h"
 #include "trading/broker_records.h"
 #include "trading/code_position_info.h"
 #include "trading/instrument_source.h"
-#include "records/position_class.h"
 #include "trading/trade_env.h"
-#include "records/trade_list_class.h"
+#include "trading/trade_list_class.h"
 
 // Closed-profit figure of the broker's account reply that the equity of the real account uses.
 struct AccountCloseProfit {

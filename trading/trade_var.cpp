@@ -1,4 +1,4 @@
-#include "records/trade_var.h"
+#include "trading/trade_var.h"
 
 #include <array>
 #include <atomic>

@@ -8,7 +8,7 @@
 
 #include "records/tick_record.h"
 #include "trading/locked_queue.h"
-#include "records/trade_var.h"
+#include "trading/trade_var.h"
 
 class TradeListManager;
 class TradeDbClass;

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "foundation/event_records.h"
+#include "foundation/locked_value.h"
 #include "foundation/log_writer.h"
 #include "trading/account_view.h"
 #include "trading/code_position_info.h"
-#include "trading/locked_value.h"
 #include "trading/strategy_seam.h"
 #include "trading/trade_base.h"
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -41,16 +42,16 @@ TradeVarManager* Trade_GetTradeVarManager();
 // What the trading core asks of the real-account side (routing, session), installed by it.
 struct RealAccountHooks {
     // Turns an order of the real account into broker commands; its result code.
-    std::int32_t (*tradeVarToCommand)(TradeVar& order) = nullptr;
+    std::function<std::int32_t(TradeVar& order)> tradeVarToCommand;
     // Closes the broker connection and clears the real account's books.
-    void (*closeTrade)() = nullptr;
+    std::function<void()> closeTrade;
     // Releases the quote subscriptions of the account's contracts.
-    void (*unSubAccountCodes)() = nullptr;
+    std::function<void()> unSubAccountCodes;
     // True while the broker session is logged in.
-    bool (*isLogin)() = nullptr;
+    std::function<bool()> isLogin;
     // The account id and the fifth login text of the broker login.
-    std::string (*loginAccount)() = nullptr;
-    std::string (*loginCompany)() = nullptr;
+    std::function<std::string()> loginAccount;
+    std::function<std::string()> loginCompany;
 };
 RealAccountHooks Trade_GetRealAccountHooks();
 void Trade_SetRealAccountHooks(const RealAccountHooks& hooks);

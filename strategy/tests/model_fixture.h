@@ -21,7 +21,7 @@
 #include "trading/strategy_seam.h"
 #include "trading/tests/fake_instruments.h"
 #include "trading/trade_env.h"
-#include "records/trade_var.h"
+#include "trading/trade_var.h"
 #include "trading/trading_core.h"
 
 namespace engine_test {

@@ -11,7 +11,7 @@
 #include "strategy/model_positions.h"
 #include "trading/tests/fake_instruments.h"
 #include "trading/trade_env.h"
-#include "records/trade_var.h"
+#include "trading/trade_var.h"
 #include "trading/trading_core.h"
 
 namespace {

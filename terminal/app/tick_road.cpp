@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "records/bar_record.h"
 #include "marketstore/tick_conversion.h"
 #include "marketstore/tick_store.h"
+#include "records/bar_record.h"
 #include "strategy/models.h"
 #include "strategy/view_manager.h"
 #include "trading/trade_env.h"

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/locked_value.h"
 #include "foundation/log_writer.h"
 #include "foundation/time_sync.h"
 #include "marketstore/tick_store.h"
@@ -29,8 +30,8 @@ namespace {
 constexpr int kQueuePauseMs = 10;
 constexpr int kNetPauseMs = 20;
 
-std::atomic<DrawLineHandler> g_drawLineHandler{nullptr};
-std::atomic<ErrorUpload> g_errorUpload{nullptr};
+LockedValue<DrawLineHandler> g_drawLineHandler;
+LockedValue<ErrorUpload> g_errorUpload;
 
 // The day (yyyymmdd) whose 06:00 clear is done; 0 before the first pass.
 std::atomic<int> g_clearedDay{0};
@@ -100,7 +101,7 @@ void TopRefreshThread() {
             std::string reply;
             Data_GetUserRequestText(reply, "user/UserFag.ashx?AppKey=%s", "");
             if (reply == "1") {
-                if (ErrorUpload upload = g_errorUpload.load()) upload();
+                if (const ErrorUpload upload = g_errorUpload.Get()) upload();
             }
         }
         if (!took) SleepPolicy(kQueuePauseMs);
@@ -124,7 +125,7 @@ void DrawLineOrderThread() {
             SleepPolicy(kQueuePauseMs);
             continue;
         }
-        if (DrawLineHandler handler = g_drawLineHandler.load()) {
+        if (const DrawLineHandler handler = g_drawLineHandler.Get()) {
             std::lock_guard lock(g_hqListLock);
             handler(record);
         }
@@ -159,11 +160,11 @@ int LocalDay(std::time_t t, int& secondsOfDay) {
 } // namespace
 
 void DrawLine_SetHandler(DrawLineHandler handler) {
-    g_drawLineHandler.store(handler);
+    g_drawLineHandler.Set(handler);
 }
 
 void TopRefresh_SetErrorUpload(ErrorUpload upload) {
-    g_errorUpload.store(upload);
+    g_errorUpload.Set(upload);
 }
 
 bool TopRefresh_DailyClearPass() {

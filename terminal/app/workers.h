@@ -5,19 +5,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
-#include "records/trade_var.h"
+#include "trading/trade_var.h"
 
 // What the draw-line thread does with a record of the chart order-line queue, under
 // g_hqListLock; the charts' order-line store installs it (until then records are dropped).
-using DrawLineHandler = void (*)(const TradeVar& record);
+using DrawLineHandler = std::function<void(const TradeVar& record)>;
 void DrawLine_SetHandler(DrawLineHandler handler);
 
 // The error-information upload that a "1" from the business server's error poll asks for;
 // none until it is installed.
-using ErrorUpload = bool (*)();
+using ErrorUpload = std::function<bool()>;
 void TopRefresh_SetErrorUpload(ErrorUpload upload);
 
 // One pass of the top bar's daily clear: on the first pass at or after 06:00 of a day it has

@@ -24,10 +24,10 @@
 #include "brokerapi/simexchange/sim_setup.h"
 #include "foundation/log_writer.h"
 #include "platform/program_dir.h"
-#include "trading/broker_records.h"
-#include "trading/code_position_info.h"
 #include "records/position_class.h"
 #include "records/rsp_msg.h"
+#include "trading/broker_records.h"
+#include "trading/code_position_info.h"
 #include "trading/trade_base.h"
 
 namespace brokertest {

@@ -7,14 +7,14 @@
 
 #include "foundation/request_paths.h"
 #include "platform/clock.h"
+#include "records/rsp_msg.h"
 #include "trading/auto_trade_model.h"
 #include "trading/broker_queues.h"
 #include "trading/code_position_info.h"
-#include "records/rsp_msg.h"
 #include "trading/trade_base.h"
 #include "trading/trade_env.h"
-#include "records/trade_list_class.h"
-#include "records/trade_var.h"
+#include "trading/trade_list_class.h"
+#include "trading/trade_var.h"
 
 TEST(TradeRecords, DefaultsOfTheRecords) {
     platform::FakeClock clock;

@@ -35,7 +35,7 @@
 #include "terminal/app/zephdesk_app.h"
 #include "tools/standin/testing/standin.h"
 #include "trading/trade_env.h"
-#include "records/trade_var.h"
+#include "trading/trade_var.h"
 #include "trading/trading_core.h"
 #include "ui/recording_seam.h"
 #include "ui/snapshot.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "records/trade_var.h"
+#include "trading/trade_var.h"
 
 // Order states of an order entry.
 enum TradeStatus : std::int32_t {

@@ -19,11 +19,11 @@ std::wstring Wide(const std::string& gbk) {
     return Fun_GbkToUnicode(gbk);
 }
 
-// The second column of DbInfo's first row; false when the query fails.
+// The version text of DbInfo's first row; false when the query fails.
 bool ReadVersion(SQLite& db, std::string& version) {
     version.clear();
-    if (!db.ExcuteQuery("select * from DbInfo")) return false;
-    if (db.HasRow()) db.GetFieldString(1, version);
+    if (!db.ExcuteQuery("select strVersion from DbInfo")) return false;
+    if (db.HasRow()) db.GetFieldString(0, version);
     db.Finalize();
     return true;
 }

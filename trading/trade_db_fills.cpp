@@ -14,6 +14,13 @@ constexpr const char* kForeignFillMemo = "交易所挂单延迟成交单或者�
 
 using trade_db_rows::Round;
 
+// The columns of a fill row that its read fills (strOption holds the order's memo); a model's
+// fill takes its commission and texts from its direction instead of the last three.
+constexpr trade_db_rows::Columns kFillRead{"strCode",      "tradeDirection", "price",          "vol",
+                                           "strTradeTime", "strReportNo",    "tradeStatus",    "strTradeNo",
+                                           "strOption",    "strOrderTime",   "strEntrustTime", "strCommision",
+                                           "strKaiPing",   "strBuySell"};
+
 } // namespace
 
 const char* Trade_BuySellText(std::int32_t direction) {
@@ -175,31 +182,31 @@ void TradeDbClass::ReadHisTradeData(std::vector<TradeRecord>& list, std::int32_t
 TradeRecord TradeDbClass::RowToRecord(bool modelRow) {
     using namespace trade_db_rows;
     TradeRecord r;
-    Text(m_db, 1, r.strCode);
+    Text(m_db, kFillRead["strCode"], r.strCode);
     InstrumentRecord inst;
     if (m_instruments->GetInstrument(r.strCode, inst)) r.strCodeName = inst.displayName;
-    Int(m_db, 2, r.direction);
-    Real(m_db, 3, r.price);
+    Int(m_db, kFillRead["tradeDirection"], r.direction);
+    Real(m_db, kFillRead["price"], r.price);
     r.strPrice = Fun_DoubleToString(2, r.price);
-    Int(m_db, 4, r.vol);
+    Int(m_db, kFillRead["vol"], r.vol);
     r.strVol = std::to_string(r.vol);
-    Text(m_db, 5, r.strTradeTime);
+    Text(m_db, kFillRead["strTradeTime"], r.strTradeTime);
     r.tradeTime = static_cast<double>(Fun_ParseDateTimeFull(r.strTradeTime));
-    Text(m_db, 6, r.strReportNo);
+    Text(m_db, kFillRead["strReportNo"], r.strReportNo);
     std::int32_t status = -1;
-    Int(m_db, 7, status);
+    Int(m_db, kFillRead["tradeStatus"], status);
     r.strStatus = Trade_StatusText(status);
-    Text(m_db, 8, r.strTradeNo);
-    Utf8Text(m_db, 10, r.strMemo);
-    Text(m_db, 11, r.strOrderTime);
-    Text(m_db, 12, r.strEntrustTime);
+    Text(m_db, kFillRead["strTradeNo"], r.strTradeNo);
+    Utf8Text(m_db, kFillRead["strOption"], r.strMemo);
+    Text(m_db, kFillRead["strOrderTime"], r.strOrderTime);
+    Text(m_db, kFillRead["strEntrustTime"], r.strEntrustTime);
     if (modelRow) {
         r.strBuySell = Trade_BuySellText(r.direction);
         r.strKaiPing = Trade_KaiPingText(r.direction, false);
     } else {
-        Text(m_db, 15, r.strCommision);
-        Utf8Text(m_db, 16, r.strKaiPing);
-        Utf8Text(m_db, 17, r.strBuySell);
+        Text(m_db, kFillRead["strCommision"], r.strCommision);
+        Utf8Text(m_db, kFillRead["strKaiPing"], r.strKaiPing);
+        Utf8Text(m_db, kFillRead["strBuySell"], r.strBuySell);
     }
     return r;
 }
@@ -207,7 +214,7 @@ TradeRecord TradeDbClass::RowToRecord(bool modelRow) {
 void TradeDbClass::ReadTradeData(std::vector<TradeRecord>& list, std::int32_t env, const std::string& goods,
                                  std::int64_t from, std::int64_t to) {
     if (!m_db.IsOpen() || !Trade_IsListEnv(env)) return;
-    std::string sql = "select * from " + TradeTable(env);
+    std::string sql = kFillRead.Select(TradeTable(env));
     SqlParams params;
     if (from != 0) {
         params = {Fun_GetDayStart(from), Fun_GetDayStart(to)};
@@ -239,7 +246,7 @@ void TradeDbClass::ReadModalTradeData(std::vector<TradeRecord>& list, std::int32
     if (!m_db.IsOpen() || !Trade_IsListEnv(env)) return;
     File_Log(kTag, "读取模型交易数据");
     auto lock = DbLock();
-    if (!m_db.ExcuteQuery("select * from " + TradeTable(env) + " where strModalName=? order by Id desc",
+    if (!m_db.ExcuteQuery(kFillRead.Select(TradeTable(env) + " where strModalName=? order by Id desc"),
                           {SqlValue::FromGbk(modelName)})) {
         printDbError(kTag);
         return;
@@ -278,7 +285,7 @@ std::int32_t TradeDbClass::Get_TradeId_From_TradeListInfo(std::int32_t env) {
     if (!m_db.IsOpen() || !Trade_IsListEnv(env)) return -1;
     auto lock = DbLock();
     m_Env_OptionId[env] = -1;
-    if (!m_db.ExcuteQuery("select * from TradeListInfo where HisOrReal=?", {env})) {
+    if (!m_db.ExcuteQuery("select tradeId,OptionId from TradeListInfo where HisOrReal=?", {env})) {
         printDbError("TradeDbClass::Get_TradeId_From_TradeListInfo");
         File_Log("TradeDbClass::Get_TradeId_From_TradeListInfo", "TradeListInfo 读取错误!!!");
         return -1;
@@ -286,7 +293,7 @@ std::int32_t TradeDbClass::Get_TradeId_From_TradeListInfo(std::int32_t env) {
     if (!m_db.HasRow()) return -1;
     std::int32_t id = -1;
     trade_db_rows::Int(m_db, 0, id);
-    trade_db_rows::Int(m_db, 6, m_Env_OptionId[env]);
+    trade_db_rows::Int(m_db, 1, m_Env_OptionId[env]);
     m_db.Finalize();
     return id;
 }

@@ -9,6 +9,54 @@
 
 namespace {
 
+// The columns of a model's settings row that its read fills (dAddPrice holds the price offset
+// in ticks).
+constexpr trade_db_rows::Columns kModalRead{"strCode",
+                                            "strCodeName",
+                                            "strPolicyModel",
+                                            "nCycle",
+                                            "hrType",
+                                            "emCycleType",
+                                            "emTradeMode",
+                                            "emBuyType",
+                                            "nBuyNum",
+                                            "dAddPrice",
+                                            "nCancelOrder",
+                                            "emRepeat",
+                                            "nRepeatNum",
+                                            "nMaxPosition",
+                                            "startTime",
+                                            "isSetData",
+                                            "tradeDate1",
+                                            "tradeDate2",
+                                            "isSetTradeTime",
+                                            "tradeTime1",
+                                            "tradeTime2",
+                                            "isSetFilterTime1",
+                                            "filterTime1",
+                                            "filterTime2",
+                                            "isSetFilterTime2",
+                                            "filterTime3",
+                                            "filterTime4",
+                                            "isSetFilterTime3",
+                                            "filterTime5",
+                                            "filterTime6",
+                                            "isCloseEveryDay",
+                                            "sellTime",
+                                            "isCloseEndDay",
+                                            "endCloseTime",
+                                            "nDevPriceRatio",
+                                            "ModalLongPosition",
+                                            "ModalShortPosition",
+                                            "ModalTotalPosition",
+                                            "ModalLongPositionAvgPrice",
+                                            "ModalShortPositionAvgPrice",
+                                            "nSameDirectionPosition",
+                                            "nLogicLongPosition",
+                                            "nLogicShortPosition",
+                                            "dLogicLongPositionAvgPrice",
+                                            "dLogicShortPositionAvgPrice"};
+
 using ModalColumn = TradeDbClass::ModalColumn;
 
 double Round2(double value) {
@@ -194,7 +242,7 @@ bool TradeDbClass::ReadAllModalOption(std::vector<AutoTradeModel>& list, std::in
     std::vector<AutoTradeModel> read;
     {
         auto lock = DbLock();
-        std::string sql = "select * from ModalOption where TradeEnv=?";
+        std::string sql = kModalRead.Select("ModalOption where TradeEnv=?");
         SqlParams params{env};
         if (!strategy.empty()) {
             sql += " and strPolicyModel=?";
@@ -207,51 +255,51 @@ bool TradeDbClass::ReadAllModalOption(std::vector<AutoTradeModel>& list, std::in
         using namespace trade_db_rows;
         for (; m_db.HasRow(); m_db.NextRecord()) {
             AutoTradeModel m;
-            Text(m_db, 2, m.strCode);
-            Utf8Text(m_db, 3, m.strCodeName);
-            Utf8Text(m_db, 4, m.strPolicyModel);
-            Int(m_db, 5, m.nCycle);
-            Int(m_db, 6, m.hrType);
-            Int(m_db, 7, m.emCycleType);
-            Int(m_db, 8, m.emTradeMode);
-            Int(m_db, 9, m.emBuyType);
-            Int(m_db, 10, m.nBuyNum);
-            Int(m_db, 11, m.addJump);
-            Int(m_db, 12, m.nCancelOrder);
-            Int(m_db, 13, m.emRepeat);
-            Int(m_db, 14, m.nRepeatNum);
-            Int(m_db, 15, m.nMaxPosition);
-            Time(m_db, 16, m.startTime);
-            Flag(m_db, 17, m.isSetData);
-            Time(m_db, 18, m.tradeDate1);
-            Time(m_db, 19, m.tradeDate2);
-            Flag(m_db, 20, m.isSetTradeTime);
-            Time(m_db, 21, m.tradeTime1);
-            Time(m_db, 22, m.tradeTime2);
-            Flag(m_db, 23, m.isSetFilterTime1);
-            Time(m_db, 24, m.filterTime1);
-            Time(m_db, 25, m.filterTime2);
-            Flag(m_db, 26, m.isSetFilterTime2);
-            Time(m_db, 27, m.filterTime3);
-            Time(m_db, 28, m.filterTime4);
-            Flag(m_db, 29, m.isSetFilterTime3);
-            Time(m_db, 30, m.filterTime5);
-            Time(m_db, 31, m.filterTime6);
-            Flag(m_db, 32, m.isCloseEveryDay);
-            Time(m_db, 33, m.sellTime);
-            Flag(m_db, 34, m.isCloseEndDay);
-            Time(m_db, 35, m.endCloseTime);
-            Int(m_db, 36, m.nDevPriceRatio);
-            Int(m_db, 37, m.ModalLongPosition);
-            Int(m_db, 38, m.ModalShortPosition);
-            Int(m_db, 39, m.ModalTotalPosition);
-            Real(m_db, 40, m.ModalLongPositionAvgPrice);
-            Real(m_db, 41, m.ModalShortPositionAvgPrice);
-            Int(m_db, 42, m.nSameDirectionPosition);
-            Int(m_db, 43, m.nLogicLongPosition);
-            Int(m_db, 44, m.nLogicShortPosition);
-            Real(m_db, 45, m.dLogicLongPositionAvgPrice);
-            Real(m_db, 46, m.dLogicShortPositionAvgPrice);
+            Text(m_db, kModalRead["strCode"], m.strCode);
+            Utf8Text(m_db, kModalRead["strCodeName"], m.strCodeName);
+            Utf8Text(m_db, kModalRead["strPolicyModel"], m.strPolicyModel);
+            Int(m_db, kModalRead["nCycle"], m.nCycle);
+            Int(m_db, kModalRead["hrType"], m.hrType);
+            Int(m_db, kModalRead["emCycleType"], m.emCycleType);
+            Int(m_db, kModalRead["emTradeMode"], m.emTradeMode);
+            Int(m_db, kModalRead["emBuyType"], m.emBuyType);
+            Int(m_db, kModalRead["nBuyNum"], m.nBuyNum);
+            Int(m_db, kModalRead["dAddPrice"], m.addJump);
+            Int(m_db, kModalRead["nCancelOrder"], m.nCancelOrder);
+            Int(m_db, kModalRead["emRepeat"], m.emRepeat);
+            Int(m_db, kModalRead["nRepeatNum"], m.nRepeatNum);
+            Int(m_db, kModalRead["nMaxPosition"], m.nMaxPosition);
+            Time(m_db, kModalRead["startTime"], m.startTime);
+            Flag(m_db, kModalRead["isSetData"], m.isSetData);
+            Time(m_db, kModalRead["tradeDate1"], m.tradeDate1);
+            Time(m_db, kModalRead["tradeDate2"], m.tradeDate2);
+            Flag(m_db, kModalRead["isSetTradeTime"], m.isSetTradeTime);
+            Time(m_db, kModalRead["tradeTime1"], m.tradeTime1);
+            Time(m_db, kModalRead["tradeTime2"], m.tradeTime2);
+            Flag(m_db, kModalRead["isSetFilterTime1"], m.isSetFilterTime1);
+            Time(m_db, kModalRead["filterTime1"], m.filterTime1);
+            Time(m_db, kModalRead["filterTime2"], m.filterTime2);
+            Flag(m_db, kModalRead["isSetFilterTime2"], m.isSetFilterTime2);
+            Time(m_db, kModalRead["filterTime3"], m.filterTime3);
+            Time(m_db, kModalRead["filterTime4"], m.filterTime4);
+            Flag(m_db, kModalRead["isSetFilterTime3"], m.isSetFilterTime3);
+            Time(m_db, kModalRead["filterTime5"], m.filterTime5);
+            Time(m_db, kModalRead["filterTime6"], m.filterTime6);
+            Flag(m_db, kModalRead["isCloseEveryDay"], m.isCloseEveryDay);
+            Time(m_db, kModalRead["sellTime"], m.sellTime);
+            Flag(m_db, kModalRead["isCloseEndDay"], m.isCloseEndDay);
+            Time(m_db, kModalRead["endCloseTime"], m.endCloseTime);
+            Int(m_db, kModalRead["nDevPriceRatio"], m.nDevPriceRatio);
+            Int(m_db, kModalRead["ModalLongPosition"], m.ModalLongPosition);
+            Int(m_db, kModalRead["ModalShortPosition"], m.ModalShortPosition);
+            Int(m_db, kModalRead["ModalTotalPosition"], m.ModalTotalPosition);
+            Real(m_db, kModalRead["ModalLongPositionAvgPrice"], m.ModalLongPositionAvgPrice);
+            Real(m_db, kModalRead["ModalShortPositionAvgPrice"], m.ModalShortPositionAvgPrice);
+            Int(m_db, kModalRead["nSameDirectionPosition"], m.nSameDirectionPosition);
+            Int(m_db, kModalRead["nLogicLongPosition"], m.nLogicLongPosition);
+            Int(m_db, kModalRead["nLogicShortPosition"], m.nLogicShortPosition);
+            Real(m_db, kModalRead["dLogicLongPositionAvgPrice"], m.dLogicLongPositionAvgPrice);
+            Real(m_db, kModalRead["dLogicShortPositionAvgPrice"], m.dLogicShortPositionAvgPrice);
             read.push_back(m);
         }
     }

@@ -9,6 +9,14 @@
 
 namespace {
 
+// The columns of a conditional order's row that its read fills.
+constexpr trade_db_rows::Columns kOptionRead{
+    "strCode",       "strCodeChName", "tradeDirection", "vol",
+    "price",         "addPrice",      "tradeListType",  "trade_price_type",
+    "conditionType", "strMemo",       "policyId",       "dVar1",
+    "dVar2",         "dVar3",         "dVar4",          "strVar1",
+    "strVar2",       "bIsValid",      "createTime",     "drawOrderType"};
+
 using trade_db_rows::Round;
 
 void RaiseListFlags() {
@@ -112,7 +120,7 @@ void TradeDbClass::ReadRecordFromOptionList(std::int32_t env, std::vector<TradeV
     std::vector<TradeVar> read;
     {
         auto lock = DbLock();
-        if (!m_db.ExcuteQuery("select * from " + OptionTable(env), {})) {
+        if (!m_db.ExcuteQuery(kOptionRead.Select(OptionTable(env)), {})) {
             printDbError(kTag);
             File_Log(kTag, "读取%s错误", OptionTable(g_tradeEnv.load()).c_str());
             return;
@@ -120,26 +128,26 @@ void TradeDbClass::ReadRecordFromOptionList(std::int32_t env, std::vector<TradeV
         using namespace trade_db_rows;
         for (; m_db.HasRow(); m_db.NextRecord()) {
             TradeVar o;
-            Text(m_db, 1, o.strCode);
-            Utf8Text(m_db, 2, o.strCodeChName);
-            Int(m_db, 3, o.tradeDirection);
-            Int(m_db, 4, o.vol);
-            Real(m_db, 5, o.price);
-            Int(m_db, 6, o.addPrice);
-            Int(m_db, 7, o.tradeListType);
-            Int(m_db, 8, o.trade_price_type);
-            Int(m_db, 9, o.conditionType);
-            Utf8Text(m_db, 10, o.strMemo);
-            Int(m_db, 11, o.policyId);
-            Real(m_db, 12, o.dVar1);
-            Real(m_db, 13, o.dVar2);
-            Real(m_db, 14, o.dVar3);
-            Real(m_db, 15, o.dVar4);
-            Text(m_db, 16, o.strVar1);
-            Text(m_db, 17, o.strVar2);
-            Flag(m_db, 18, o.bIsValid);
-            Real(m_db, 19, o.createTime);
-            Int(m_db, 20, o.drawOrderType);
+            Text(m_db, kOptionRead["strCode"], o.strCode);
+            Utf8Text(m_db, kOptionRead["strCodeChName"], o.strCodeChName);
+            Int(m_db, kOptionRead["tradeDirection"], o.tradeDirection);
+            Int(m_db, kOptionRead["vol"], o.vol);
+            Real(m_db, kOptionRead["price"], o.price);
+            Int(m_db, kOptionRead["addPrice"], o.addPrice);
+            Int(m_db, kOptionRead["tradeListType"], o.tradeListType);
+            Int(m_db, kOptionRead["trade_price_type"], o.trade_price_type);
+            Int(m_db, kOptionRead["conditionType"], o.conditionType);
+            Utf8Text(m_db, kOptionRead["strMemo"], o.strMemo);
+            Int(m_db, kOptionRead["policyId"], o.policyId);
+            Real(m_db, kOptionRead["dVar1"], o.dVar1);
+            Real(m_db, kOptionRead["dVar2"], o.dVar2);
+            Real(m_db, kOptionRead["dVar3"], o.dVar3);
+            Real(m_db, kOptionRead["dVar4"], o.dVar4);
+            Text(m_db, kOptionRead["strVar1"], o.strVar1);
+            Text(m_db, kOptionRead["strVar2"], o.strVar2);
+            Flag(m_db, kOptionRead["bIsValid"], o.bIsValid);
+            Real(m_db, kOptionRead["createTime"], o.createTime);
+            Int(m_db, kOptionRead["drawOrderType"], o.drawOrderType);
             read.push_back(o);
         }
     }
@@ -244,16 +252,17 @@ void TradeDbClass::ReadRecordFromProfitAndLossCurve(std::vector<CurvePoint>& lis
     }
     SynProfitAndLossCurveFromServer(env);
     auto lock = DbLock();
-    if (!m_db.ExcuteQuery("select * from ProfitAndLossCurve where tradeEnv=?", {env})) {
+    if (!m_db.ExcuteQuery("select plValue,moneyValue,tradeTime from ProfitAndLossCurve where tradeEnv=?",
+                          {env})) {
         printDbError(kTag);
         File_Log(kTag, "读取ProfitAndLossCurve错误");
         return;
     }
     for (; m_db.HasRow(); m_db.NextRecord()) {
         double sum = 0, money = 0, time = 0;
-        m_db.GetFieldDouble(1, sum);
-        m_db.GetFieldDouble(2, money);
-        m_db.GetFieldDouble(5, time);
+        m_db.GetFieldDouble(0, sum);
+        m_db.GetFieldDouble(1, money);
+        m_db.GetFieldDouble(2, time);
         m_Env_PlValue[env] = sum;
         list.push_back({money, time});
     }

@@ -425,6 +425,116 @@ TEST_F(TradeDbTest, TheSummaryRowOfTheCurrentEnvironmentIsWritten) {
               (std::vector<std::string>{"1|1000.5|12.25|30.125|900.0"}));
 }
 
+// Gives every table the template's reads use one more column, "spare", right after its first:
+// a read that counted columns would take every later field from its neighbour.
+void AddSpareColumns(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    std::string sql = "PRAGMA foreign_keys=OFF; BEGIN;";
+    for (const char* table :
+         {"DbInfo", "TradeListInfo", "SimTradeList", "SimOptionList", "ModalOption", "ProfitAndLossCurve"}) {
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "select sql from sqlite_master where name=?", -1, &stmt, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW) << table;
+        std::string create = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+        std::vector<std::string> columns;
+        ASSERT_EQ(sqlite3_prepare_v2(
+                      db, ("select name from pragma_table_info('" + std::string(table) + "')").c_str(), -1,
+                      &stmt, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        std::string list;
+        for (const std::string& c : columns)
+            list += (list.empty() ? "" : ",") + c;
+        const auto firstEnd = create.find(',');
+        ASSERT_NE(firstEnd, std::string::npos) << table;
+        create.insert(firstEnd + 1, " spare INTEGER DEFAULT 77,");
+        const std::string old = std::string(table) + "_old";
+        sql += "ALTER TABLE " + std::string(table) + " RENAME TO " + old + ";" + create + ";INSERT INTO " +
+               table + "(" + list + ") SELECT " + list + " FROM " + old + ";DROP TABLE " + old + ";";
+    }
+    sql += "COMMIT;";
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error != nullptr ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+TEST_F(TradeDbTest, AColumnAddedToTheTemplateShiftsNoFieldOfAnyRead) {
+    AddSpareColumns(PathOf(kTemplate));
+    ASSERT_EQ(QueryRows(kTemplate, "select spare from DbInfo"), (std::vector<std::string>{"77"}));
+    {
+        auto db = Open();
+        TradeListClass fill = Fill("T1", "开仓单");
+        ASSERT_TRUE(db->DbSaveOneTradeRecord(fill));
+        AutoTradeModel m;
+        m.strCode = "rb2501";
+        m.strCodeName = "螺纹";
+        m.strPolicyModel = "双均线";
+        m.addJump = 3;
+        m.startTime = 1700000000;
+        m.nLogicShortPosition = 5;
+        m.dLogicShortPositionAvgPrice = 3400.5;
+        ASSERT_TRUE(db->SaveOneRecordToModalOption(m, true, true));
+        TradeVar o;
+        o.strCode = "rb2501";
+        o.strCodeChName = "螺纹钢";
+        o.price = 3500.5;
+        o.createTime = 1700000000.25;
+        o.drawOrderType = 14;
+        ASSERT_TRUE(db->SaveOneRecordToOptionList(o, true));
+        ASSERT_TRUE(db->SaveOneRecordToProfitAndLossCurve(ENV_REAL_SIM, false, 1100, 1000, 100, 1700000100));
+    }
+    // A second start keeps the file (its version is read) and reads everything back.
+    auto db = Open();
+    const std::string version = QueryRows(kTemplate, "select strVersion from DbInfo").at(0);
+    EXPECT_NE(LogText().find("本地数据库版本=" + version), std::string::npos) << LogText();
+    EXPECT_EQ(LogText().find("数据库文件版本不相同"), std::string::npos);
+    EXPECT_EQ(db->EnvTradeId(ENV_REAL_SIM), 1);
+    EXPECT_EQ(db->EnvOptionId(ENV_REAL_SIM), 0);
+
+    std::vector<TradeRecord> fills;
+    db->ReadTradeData(fills, ENV_REAL_SIM, "", 0, 0);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].strCode, "rb2501");
+    EXPECT_EQ(fills[0].direction, DIR_CLOSE_LONG);
+    EXPECT_EQ(fills[0].vol, 2);
+    EXPECT_EQ(fills[0].strTradeNo, "T1");
+    EXPECT_EQ(fills[0].strMemo, "开仓单");
+    EXPECT_EQ(fills[0].strCommision, "3.46");
+    EXPECT_EQ(fills[0].strBuySell, "卖");
+
+    std::vector<AutoTradeModel> models;
+    ASSERT_TRUE(db->ReadAllModalOption(models, ENV_REAL_SIM, "双均线"));
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_EQ(models[0].strCode, "rb2501");
+    EXPECT_EQ(models[0].addJump, 3);
+    EXPECT_EQ(models[0].startTime, 1700000000);
+    EXPECT_EQ(models[0].nLogicShortPosition, 5);
+    EXPECT_DOUBLE_EQ(models[0].dLogicShortPositionAvgPrice, 3400.5);
+
+    std::vector<TradeVar> orders;
+    db->ReadRecordFromOptionList(ENV_REAL_SIM, orders);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].strCode, "rb2501");
+    EXPECT_EQ(orders[0].strCodeChName, "螺纹钢");
+    EXPECT_DOUBLE_EQ(orders[0].price, 3500.5);
+    EXPECT_DOUBLE_EQ(orders[0].createTime, 1700000000.25);
+    EXPECT_EQ(orders[0].drawOrderType, 14);
+
+    std::vector<CurvePoint> points;
+    db->ReadRecordFromProfitAndLossCurve(points);
+    EXPECT_EQ(points, (std::vector<CurvePoint>{{1100, 1700000100}}));
+    EXPECT_DOUBLE_EQ(db->EnvPlValue(ENV_REAL_SIM), 100);
+}
+
 // The writer is killed in the middle of a batch of fills: every fill it reported stored is in a
 // database that still opens.
 TEST_F(TradeDbTest, FillsAcknowledgedBeforeAKillAreAllOnDisk) {

@@ -13,9 +13,9 @@
 #include "foundation/request_paths.h"
 #include "foundation/time_helpers.h"
 #include "strategy/view_manager.h"
-#include "trading/strategy_seam.h"
-#include "trading/trade_var.h"
-#include "trading/trading_core.h"
+#include "trading/books/strategy_seam.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/trade_var.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "records/bar_record.h"
 #include "strategy/policy_info.h"
-#include "trading/auto_trade_model.h"
+#include "trading/orders/auto_trade_model.h"
 
 inline constexpr std::int32_t kPlaybackModelId = -1;
 

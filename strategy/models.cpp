@@ -13,9 +13,10 @@
 #include "strategy/policy_engine.h"
 #include "strategy/run_policy.h"
 #include "strategy/view_manager.h"
-#include "trading/strategy_seam.h"
-#include "trading/trade_env.h"
-#include "trading/trading_core.h"
+#include "trading/books/strategy_seam.h"
+#include "trading/books/trading_core.h"
+#include "trading/formula/formula_callbacks.h"
+#include "trading/orders/trade_env.h"
 
 namespace {
 

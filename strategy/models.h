@@ -10,7 +10,7 @@
 
 #include "records/tick_record.h"
 #include "strategy/policy_manager.h"
-#include "trading/auto_trade_model.h"
+#include "trading/orders/auto_trade_model.h"
 
 // Index of the new model; -1 missing plug-in, -2 engine version, or another loader failure.
 std::int32_t Modal_CreatModal(const AutoTradeModel& settings);

@@ -10,8 +10,8 @@
 #include "strategy/model_positions.h"
 #include "strategy/playback_internal.h"
 #include "strategy/view_manager.h"
-#include "trading/strategy_seam.h"
-#include "trading/trade_env.h"
+#include "trading/books/strategy_seam.h"
+#include "trading/orders/trade_env.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "records/bar_record.h"
 #include "strategy/policy_info.h"
-#include "trading/auto_trade_model.h"
+#include "trading/orders/auto_trade_model.h"
 
 // Run modes of the formulas.
 inline constexpr std::int32_t kHisData = 1;

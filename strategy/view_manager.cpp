@@ -13,7 +13,7 @@
 #include "refdata/periods.h"
 #include "strategy/import_indicators.h"
 #include "strategy/policy_engine.h"
-#include "trading/trade_env.h"
+#include "trading/orders/trade_env.h"
 
 namespace {
 

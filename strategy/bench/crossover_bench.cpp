@@ -35,9 +35,9 @@
 #include "strategy/tests/crossover_plugin.h"
 #include "strategy/view_manager.h"
 #include "strategy_bench_tree.h"
-#include "trading/tests/fake_instruments.h"
-#include "trading/trade_env.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/tests/fake_instruments.h"
+#include "trading/orders/trade_env.h"
 
 namespace {
 

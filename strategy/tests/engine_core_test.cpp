@@ -4,7 +4,7 @@
 #include "foundation/time_helpers.h"
 #include "marketstore/kline_store.h"
 #include "marketstore/tick_store.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
 
 namespace engine_test {
 namespace {

@@ -16,6 +16,7 @@
 #include "model_fixture.h"
 #include "refdata/chunk_cache.h"
 #include "strategy/import_indicators.h"
+#include "trading/formula/formula_callbacks.h"
 
 namespace engine_test {
 namespace {

@@ -9,10 +9,10 @@
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 #include "strategy/model_positions.h"
-#include "trading/tests/fake_instruments.h"
-#include "trading/trade_env.h"
-#include "trading/trade_var.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/tests/fake_instruments.h"
+#include "trading/orders/trade_env.h"
+#include "trading/orders/trade_var.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "refdata/replay_db.h"
 #include "strategy/playback.h"
 #include "strategy/progress_map.h"
-#include "trading/last_quote.h"
-#include "trading/trade_env.h"
+#include "trading/books/last_quote.h"
+#include "trading/orders/trade_env.h"
 
 namespace engine_test {
 namespace {

@@ -10,10 +10,10 @@
 #include "strategy/models.h"
 #include "terminal/app/login_report.h"
 #include "terminal/app/tick_road.h"
-#include "trading/real_account_session.h"
-#include "trading/real_order_routing.h"
-#include "trading/trade_env.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/trade_env.h"
+#include "trading/realaccount/real_account_session.h"
+#include "trading/realaccount/real_order_routing.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "records/tick_record.h"
-#include "trading/locked_queue.h"
+#include "trading/orders/locked_queue.h"
 
 // A locked FIFO of whole tick records.
 using TickQueue = LockedQueue<TickRecord>;

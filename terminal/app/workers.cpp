@@ -17,11 +17,11 @@
 #include "terminal/app/background_duties.h"
 #include "terminal/app/run_flag.h"
 #include "terminal/app/tick_road.h"
-#include "trading/cloud_upload.h"
-#include "trading/real_account_relogin.h"
-#include "trading/server_sync.h"
-#include "trading/trade_env.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/trade_env.h"
+#include "trading/realaccount/real_account_relogin.h"
+#include "trading/uploads/cloud_upload.h"
+#include "trading/uploads/server_sync.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "trading/trade_var.h"
+#include "trading/orders/trade_var.h"
 
 // What the draw-line thread does with a record of the chart order-line queue, under
 // g_hqListLock; the charts' order-line store installs it (until then records are dropped).

@@ -146,7 +146,7 @@ int Formula_ApplicationCrashHandler(const platform::CrashContext& context) {
     WriteStandardOutput(std::string("Address: ") + address + "\n");
     WriteStandardOutput(std::string("Flags: ") + flags + "\n");
 
-    const std::vector<StackFrameRecord> frames = Fun_GetCallStack(context);
+    const std::vector<foundation::StackFrameRecord> frames = Fun_GetCallStack(context);
     WriteStandardOutput("CallStack: \n");
     const std::string logFile = File_GetLogFileName();
     for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
@@ -157,12 +157,12 @@ int Formula_ApplicationCrashHandler(const platform::CrashContext& context) {
     return 1;
 }
 
-std::vector<StackFrameRecord> Fun_GetCallStack(const platform::CrashContext& context) {
-    std::vector<StackFrameRecord> frames;
+std::vector<foundation::StackFrameRecord> Fun_GetCallStack(const platform::CrashContext& context) {
+    std::vector<foundation::StackFrameRecord> frames;
     for (int i = 0; i < context.frameCount; ++i) {
         // A return address may already lie behind its call's function: look one byte back.
         const std::uintptr_t address = i == 0 ? context.frames[i] : context.frames[i] - 1;
-        StackFrameRecord record{kNotKnown, kNotKnown, kNotKnown, kNotKnown};
+        foundation::StackFrameRecord record{kNotKnown, kNotKnown, kNotKnown, kNotKnown};
         std::string modulePath;
         unsigned section = 0;
         std::uintptr_t offset = 0;

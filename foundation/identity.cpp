@@ -31,9 +31,9 @@ template <class T> T Read(T Identity::*field) {
 
 } // namespace
 
-void UserIdentity::SetUserId(const std::string& userId, const std::string& password,
-                             const std::string& version, int quoteFrontIndex,
-                             const std::string& compileTime) {
+void foundation::UserIdentity::SetUserId(const std::string& userId, const std::string& password,
+                                         const std::string& version, int quoteFrontIndex,
+                                         const std::string& compileTime) {
     constexpr const char* kTag = "CFuturesInstrumentInfo::SetUserId";
     if (!File_CheckNameComponent(kTag, userId)) return;
     File_Log(kTag, "%s用户登录了 雀弓操盘手 软件版本=%s 版本\r\n", userId.c_str(), version.c_str());
@@ -48,23 +48,23 @@ void UserIdentity::SetUserId(const std::string& userId, const std::string& passw
     identity.quoteFrontIndex = quoteFrontIndex;
 }
 
-std::string UserIdentity::GetUserId() {
+std::string foundation::UserIdentity::GetUserId() {
     return Read(&Identity::userId);
 }
-std::string UserIdentity::GetUserKey() {
+std::string foundation::UserIdentity::GetUserKey() {
     return Read(&Identity::password);
 }
-std::string UserIdentity::GetSoftVersion() {
+std::string foundation::UserIdentity::GetSoftVersion() {
     return Read(&Identity::version);
 }
-std::string UserIdentity::GetCompileTime() {
+std::string foundation::UserIdentity::GetCompileTime() {
     return Read(&Identity::compileTime);
 }
-int UserIdentity::GetQuoteFrontIndex() {
+int foundation::UserIdentity::GetQuoteFrontIndex() {
     return Read(&Identity::quoteFrontIndex);
 }
 
-void UserIdentity::SetQuoteFrontIndex(int index) {
+void foundation::UserIdentity::SetQuoteFrontIndex(int index) {
     std::lock_guard lock(Current().mutex);
     Current().quoteFrontIndex = index;
 }

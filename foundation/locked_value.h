@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+namespace foundation {
+
 // A process-wide value that threads read and replace whole, each under a lock of its own.
 template <typename T> class LockedValue {
 public:
@@ -18,3 +20,5 @@ private:
     mutable std::mutex m_mutex;
     T m_value{};
 };
+
+} // namespace foundation

@@ -4,14 +4,14 @@
 
 namespace {
 
-LockedValue<ServerTransfer>& Installed() {
-    static LockedValue<ServerTransfer> transfer;
+foundation::LockedValue<foundation::ServerTransfer>& Installed() {
+    static foundation::LockedValue<foundation::ServerTransfer> transfer;
     return transfer;
 }
 
 } // namespace
 
-void File_SetServerTransfer(const ServerTransfer& transfer) {
+void File_SetServerTransfer(const foundation::ServerTransfer& transfer) {
     Installed().Set(transfer);
 }
 

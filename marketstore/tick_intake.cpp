@@ -11,7 +11,7 @@
 namespace {
 
 std::atomic<bool> g_tickIntakeRunning{false};
-LockedValue<TickSink> g_klineSink;
+foundation::LockedValue<TickSink> g_klineSink;
 
 void FileTick(const TickRecord& tick, const TickSink& sink) {
     if (Tv_TickStore().OnDataDepth(tick) && sink) sink(tick);

@@ -33,12 +33,12 @@ double FedVolume(double stored, double previous, bool clampLarge) {
 
 } // namespace
 
-void TickFifo::Push(const TickRecord& tick) {
+void marketstore::TickFifo::Push(const TickRecord& tick) {
     std::lock_guard lock(mutex_);
     ticks_.push_back(tick);
 }
 
-bool TickFifo::TryPop(TickRecord& out) {
+bool marketstore::TickFifo::TryPop(TickRecord& out) {
     std::lock_guard lock(mutex_);
     if (ticks_.empty()) return false;
     out = ticks_.front();
@@ -46,7 +46,7 @@ bool TickFifo::TryPop(TickRecord& out) {
     return true;
 }
 
-std::size_t TickFifo::Size() const {
+std::size_t marketstore::TickFifo::Size() const {
     std::lock_guard lock(mutex_);
     return ticks_.size();
 }

@@ -45,6 +45,8 @@ struct TickSeries {
     std::vector<BarRecord> historyBars; // newest first
 };
 
+namespace marketstore {
+
 // The ticks queued for the strategy data thread, guarded by a lock of their own that is never
 // held while the store lock is taken. It lives as long as the store.
 class TickFifo {
@@ -57,6 +59,8 @@ private:
     mutable std::mutex mutex_;
     std::deque<TickRecord> ticks_;
 };
+
+} // namespace marketstore
 
 class TickStore {
 public:
@@ -162,7 +166,7 @@ private:
     std::string cachedCode_;
     std::int32_t cachedType_ = 0;
 
-    TickFifo fifo_;
+    marketstore::TickFifo fifo_;
 };
 
 // The terminal's one store and the free functions the other subsystems call on it.

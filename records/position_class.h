@@ -66,9 +66,13 @@ struct TradeContractData {
     double commision = 0;
 };
 
+namespace records {
+
 // A point of a money curve: the money first, then the abscissa.
 struct CurvePoint {
     double money = 0;
     double x = 0;
     bool operator==(const CurvePoint&) const = default;
 };
+
+} // namespace records

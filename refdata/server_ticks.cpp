@@ -104,7 +104,7 @@ bool Data_GetLastestTickDataList(const std::vector<std::string>& codes, TickMap&
 
 namespace {
 
-LockedValue<KbarToTickFn> g_kbarToTick;
+foundation::LockedValue<KbarToTickFn> g_kbarToTick;
 
 // The "secode_data" tick of the code's latest ticks; all zero when the reply names none.
 TickRecord ReferenceTick(const std::string& code) {

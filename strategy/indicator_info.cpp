@@ -91,18 +91,18 @@ void BuildInfo(PolicyInfo& entry, int position) {
 IndicatorInfo* Pm_GetIndicatorInfo(ViewKey key, int position) {
     // The block is built from the formula's tables, which the data thread changes: under the
     // engine lock.
-    PmLockGuard lock(L"Pm_GetIndicatorInfo");
+    strategy::PmLockGuard lock(L"Pm_GetIndicatorInfo");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     IndicatorInfo* info = entry ? entry->info.get() : nullptr;
     if (info && info->name[0] == '\0' && entry->formula) BuildInfo(*entry, position);
     return info;
 }
 
-bool Pm_SnapshotIndicator(ViewKey key, int position, IndicatorSnapshot& out) {
-    PmLockGuard lock(L"Pm_SnapshotIndicator");
+bool Pm_SnapshotIndicator(ViewKey key, int position, strategy::IndicatorSnapshot& out) {
+    strategy::PmLockGuard lock(L"Pm_SnapshotIndicator");
     IndicatorInfo* info = Pm_GetIndicatorInfo(key, position);
     if (info) {
-        out = IndicatorSnapshot{};
+        out = strategy::IndicatorSnapshot{};
         out.name = info->name;
         for (int i = 0; i < info->outputCount; ++i) {
             const IndicatorOutput& output = info->outputs[static_cast<std::size_t>(i)];

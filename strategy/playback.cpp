@@ -22,7 +22,7 @@ std::mutex g_mapLock; // guards the map's shape only; records are never erased
 std::map<ViewKey, PlayBackInfo> g_PlayBackInfoMap;
 std::atomic<ViewKey> g_currentViewPtr{0};
 std::atomic<bool> g_stepBackMark{false};
-LockedValue<PlaybackPump> g_stopPump;
+foundation::LockedValue<PlaybackPump> g_stopPump;
 
 std::int32_t ClampSpeed(std::int32_t speed) {
     return std::clamp(speed, 0, kMaxSpeed);
@@ -150,7 +150,7 @@ std::int32_t Pm_PlaybackPauseMs(std::int32_t speed) {
 }
 
 void Pm_InstallPlaybackHooks() {
-    StrategyHooks hooks = Trade_GetStrategyHooks();
+    trading::StrategyHooks hooks = Trade_GetStrategyHooks();
     hooks.playbackBar = Pm_GetPlaybackBar;
     hooks.setPlaybackRunMode = [](std::int32_t mode) {
         const ViewKey key = Pm_CurrentPlaybackKey();
@@ -162,7 +162,7 @@ void Pm_InstallPlaybackHooks() {
     Modal_SetPlaybackLogicReader(Pm_ReadPlaybackLogicPosition);
 }
 
-bool Pm_StartHistoryPlayback(const PlaybackStartSetting& setting, ViewKey key, std::int32_t speed) {
+bool Pm_StartHistoryPlayback(const strategy::PlaybackStartSetting& setting, ViewKey key, std::int32_t speed) {
     File_Log("Pm_StartHistoryPlayback", "Pm_StartHistoryPlayback 回放的时间为startTime=%s endTime=%s",
              setting.startTime.c_str(), setting.endTime.c_str());
     g_currentViewPtr = key;

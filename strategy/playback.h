@@ -28,6 +28,8 @@ enum PlaybackState : std::int32_t {
     kPlaybackStopped = 2,
 };
 
+namespace strategy {
+
 struct PlaybackStartSetting {
     PlaybackCallback callback;
     std::int32_t period = 0; // seconds; 0: the view shows the tick series
@@ -37,6 +39,8 @@ struct PlaybackStartSetting {
     std::string startTime; // YYYYMMDDhhmmss
     std::string endTime;
 };
+
+} // namespace strategy
 
 // One view's playback. The numbers the two threads share are atomic; the run event and the end
 // of the thread are kept under `lock_`, which nobody holds while waiting for the thread.
@@ -94,7 +98,7 @@ ViewKey Pm_CurrentPlaybackKey();
 
 // Starts the paced thread, or the static run with the static flag; false while the view's
 // record still has a thread or when no thread could be made.
-bool Pm_StartHistoryPlayback(const PlaybackStartSetting& setting, ViewKey key, std::int32_t speed);
+bool Pm_StartHistoryPlayback(const strategy::PlaybackStartSetting& setting, ViewKey key, std::int32_t speed);
 // 0..200; also sets the trading core's fast-order and order-sound switches.
 void Pm_SetPlaybackSpeed(std::int32_t speed);
 void Pm_PausePlayback();

@@ -71,7 +71,7 @@ public:
     std::string m_name;
     std::int32_t m_hrType = kLiveModelKind;
     std::int32_t m_tradeMode = 0;
-    AutoTradeModel m_settings;
+    trading::AutoTradeModel m_settings;
     std::int32_t m_hisBarCount = 1000;
     bool m_barFeed = false;
 

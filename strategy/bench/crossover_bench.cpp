@@ -140,8 +140,8 @@ std::int64_t WorkingOrders() {
     return static_cast<std::int64_t>(working.size());
 }
 
-AutoTradeModel Settings() {
-    AutoTradeModel s;
+trading::AutoTradeModel Settings() {
+    trading::AutoTradeModel s;
     s.strCode = kCode;
     s.strPolicyModel = "Crossover";
     s.nCycle = 1;

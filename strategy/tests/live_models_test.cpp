@@ -137,7 +137,7 @@ protected:
 
 TEST_F(models_live, TheCrossoverScriptTradesLiveTicksThroughTheSimulatedBooks) {
     ServeHistory(FallingMorning());
-    AutoTradeModel settings = Settings(kCrossoverClass, 100);
+    trading::AutoTradeModel settings = Settings(kCrossoverClass, 100);
     settings.addJump = 0;
     ASSERT_EQ(Modal_CreatModal(settings), 0);
     const std::int32_t id = Modal_GetModalPolicyId(0);

@@ -141,8 +141,8 @@ protected:
         Event_CloseMessageDb();
         RunnerTest::TearDown();
     }
-    static AutoTradeModel Settings(const std::string& strategy, std::int64_t start) {
-        AutoTradeModel s;
+    static trading::AutoTradeModel Settings(const std::string& strategy, std::int64_t start) {
+        trading::AutoTradeModel s;
         s.strCode = kCode;
         s.strPolicyModel = strategy;
         s.nCycle = 1;

@@ -116,10 +116,10 @@ protected:
         EXPECT_NE(Pm_GetIndicatorInfo(kView, 1), nullptr); // the description the step back trims
         return key;
     }
-    static PlaybackStartSetting Setting(PlaybackCallback callback, const std::string& start,
-                                        const std::string& end, bool staticMode = false,
-                                        std::int32_t period = 60) {
-        PlaybackStartSetting setting;
+    static strategy::PlaybackStartSetting Setting(PlaybackCallback callback, const std::string& start,
+                                                  const std::string& end, bool staticMode = false,
+                                                  std::int32_t period = 60) {
+        strategy::PlaybackStartSetting setting;
         setting.callback = std::move(callback);
         setting.period = period;
         setting.staticMode = staticMode;
@@ -137,12 +137,12 @@ protected:
         return times;
     }
     static std::size_t LineSize(ViewKey key, int position) {
-        IndicatorSnapshot snapshot;
+        strategy::IndicatorSnapshot snapshot;
         Pm_SnapshotIndicator(key, position, snapshot);
         return snapshot.lines.empty() ? 0 : snapshot.lines[0].size();
     }
     static int MainBars(ViewKey key, int position) {
-        PmLockGuard lock(L"test");
+        strategy::PmLockGuard lock(L"test");
         const PolicyInfo* entry = Pm_FindEntry(key, position);
         return entry && !entry->bound.empty() ? entry->bound[0]->BarCount() : -1;
     }
@@ -304,7 +304,7 @@ TEST_F(playback, APlaybackWithoutDataEndsAtOnceAndAStepBackThenFindsNoBar) {
     // A bar the view holds but its series lacks: nothing is removed, and the recalculation that
     // follows a failed step back leaves the view alone.
     {
-        PmLockGuard lock(L"test");
+        strategy::PmLockGuard lock(L"test");
         Pm_FindEntry(kView, 0)->bound[0]->bars.push_back(Bar(kCode, 60, 1));
     }
     EXPECT_EQ(Pm_PlayBackDelLastBar(), -2);
@@ -323,7 +323,7 @@ TEST_F(playback, TwoStepBacksRemoveTwoBarsAndThePlaybackGoesOnFromTheRemovedBar)
     });
     ASSERT_TRUE(Pm_StartHistoryPlayback(Setting(callback, "20240401", "20240401"), kView, 0));
     ASSERT_TRUE(Info().WaitParked(kDeadline));
-    KlineSeriesInfo series;
+    marketstore::KlineSeriesInfo series;
     ASSERT_TRUE(Kline_CopySeriesInfo(key, series));
     const std::size_t bars = series.liveBars.size();
     ASSERT_GE(bars, 3u);
@@ -392,7 +392,7 @@ TEST_F(static_playback, FilesAreReadInPiecesOfTheBufferOldestDayFirstWithQuotesF
     EXPECT_EQ(Info().progress.load(), 100010);
     EXPECT_EQ(Info().speed.load(), 0);
     EXPECT_EQ(log_.Ends(), 1);
-    KlineSeriesInfo series;
+    marketstore::KlineSeriesInfo series;
     ASSERT_TRUE(Kline_CopySeriesInfo(key, series));
     EXPECT_EQ(series.liveBars.size(), 100010u);
     EXPECT_EQ(MainBars(kView, 0), 100010);
@@ -410,7 +410,7 @@ TEST_F(static_playback, TheFormulasSeeTheBarsLowAsBidAndHighAsAsk) {
     ASSERT_TRUE(Pm_StartHistoryPlayback(Setting(log_.Callback(), "20240401", "20240401", true), kView, 0));
     ASSERT_TRUE(log_.WaitEnd());
     Pm_StopPlayback(kView);
-    PmLockGuard lock(L"test");
+    strategy::PmLockGuard lock(L"test");
     const DataSourceRecord& main = *Pm_FindEntry(kView, 0)->bound[0];
     EXPECT_EQ(+main.latest.bidPrice, 9.5);
     EXPECT_EQ(+main.latest.askPrice, 10.5);
@@ -426,7 +426,7 @@ TEST_F(static_playback, AViewOfTicksHasTheRecordsAddedToItsTickSeries) {
     Pm_StopPlayback(kView);
     std::string tickKey;
     {
-        PmLockGuard lock(L"test");
+        strategy::PmLockGuard lock(L"test");
         tickKey = Pm_FindEntry(kView, 0)->bound[0]->text2;
     }
     std::vector<BarRecord> series;

@@ -33,7 +33,7 @@ void LogOnceInARow(const std::string& message) {
 }
 
 // The model's working orders, cancelled once they stayed unfilled `nCancelOrder` seconds.
-void CancelOverdueOrders(const AutoTradeModel& model, std::int32_t policyId, bool (*sleep)(int ms)) {
+void CancelOverdueOrders(const trading::AutoTradeModel& model, std::int32_t policyId, bool (*sleep)(int ms)) {
     const std::string name = UI_GetPolicyName(policyId);
     std::vector<TradeListClass> orders;
     // An empty key would select the orders of every strategy.
@@ -119,7 +119,7 @@ void AutoOpenAndCancel_Pass(bool (*sleep)(int ms)) {
         sleep(100);
         return;
     }
-    std::vector<AutoTradeModel> models;
+    std::vector<trading::AutoTradeModel> models;
     Modal_GetAllData(models);
     if (models.empty()) {
         sleep(10);

@@ -12,7 +12,7 @@
 #include "trading/orders/locked_queue.h"
 
 // A locked FIFO of whole tick records.
-using TickQueue = LockedQueue<TickRecord>;
+using TickQueue = trading::LockedQueue<TickRecord>;
 
 extern TickQueue g_topBarTickQueue;   // strategy data thread -> top-bar thread
 extern TickQueue g_hqListTickQueue;   // strategy data thread, data thread -> quotes-list thread

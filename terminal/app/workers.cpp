@@ -30,8 +30,8 @@ namespace {
 constexpr int kQueuePauseMs = 10;
 constexpr int kNetPauseMs = 20;
 
-LockedValue<DrawLineHandler> g_drawLineHandler;
-LockedValue<ErrorUpload> g_errorUpload;
+foundation::LockedValue<DrawLineHandler> g_drawLineHandler;
+foundation::LockedValue<ErrorUpload> g_errorUpload;
 
 // The day (yyyymmdd) whose 06:00 clear is done; 0 before the first pass.
 std::atomic<int> g_clearedDay{0};

@@ -15,8 +15,8 @@ constexpr double kEps = 0.00001;
 // The provisional capital set while orders are synchronised from the server: never shown.
 constexpr double kSyncStartMoney = 50000000;
 
-LockedValue<RspAccountMsg>& Reply() {
-    static LockedValue<RspAccountMsg> reply;
+foundation::LockedValue<RspAccountMsg>& Reply() {
+    static foundation::LockedValue<RspAccountMsg> reply;
     return reply;
 }
 
@@ -36,7 +36,7 @@ std::string Percent(double value) {
 }
 
 bool LoggedIn() {
-    const RealAccountHooks hooks = Trade_GetRealAccountHooks();
+    const trading::RealAccountHooks hooks = Trade_GetRealAccountHooks();
     return (hooks.isLogin != nullptr && hooks.isLogin()) || g_bTestLogin.load();
 }
 
@@ -58,7 +58,7 @@ void PlatformFields(RealAccountInfo& info, const UserAccountInfo& u, bool ctp) {
 void RealView(RealAccountInfo& info, bool ctp, const TradeListManager::MoneyFigures& m, double closed) {
     const RspAccountMsg r = Trade_GetLastAccountReply();
     const UserAccountInfo u = CFuturesInstrumentInfo::GetAccountInfo();
-    const RealAccountHooks hooks = Trade_GetRealAccountHooks();
+    const trading::RealAccountHooks hooks = Trade_GetRealAccountHooks();
     const double c = m.totalProfitLoss, f = m.dynamicProfitLoss;
     info.strBuyPower = Money(r.Available);
     SetNetAsset(info, r.PreBalance + c + f - (ctp ? r.Commission : 0));

@@ -4,7 +4,7 @@
 #include "trading/books/trading_core.h"
 
 std::int32_t Trade_DelOptionByGuid(const std::string& guid) {
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     const std::int32_t env = g_tradeEnv.load();
     TradeListClass entry;
     if (!core.books.GetTradeListObj(env, -1, guid, entry) || entry.tradeStatus == STATUS_CANCELLED) return -1;
@@ -35,7 +35,7 @@ std::int32_t Trade_DrawLineEnableOptionVar(std::int32_t orderRef) {
 }
 
 std::int32_t Trade_DrawLineModifyOptionVar(TradeVar& order) {
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     TradeListClass entry;
     if (!core.books.GetTradeListObj(g_tradeEnv.load(), order.orderRef, "", entry)) return 0;
     order.strGuid = entry.strGuid;

@@ -49,7 +49,7 @@ std::int32_t Finish(TradeVar& order, std::int32_t result) {
 }
 
 std::int32_t Route(TradeVar& order) {
-    const RealAccountHooks hooks = Trade_GetRealAccountHooks();
+    const trading::RealAccountHooks hooks = Trade_GetRealAccountHooks();
     if (hooks.tradeVarToCommand == nullptr) {
         File_Log("TradeOrder", "实盘下单通道未建立");
         return TRADE_NO_ENV;
@@ -62,7 +62,7 @@ std::int32_t Route(TradeVar& order) {
 void Trade_SetRunMode(std::int32_t mode) {
     g_runMode = mode;
     if (g_tradeEnv.load() == ENV_HIS_SIM && mode == 2) {
-        const StrategyHooks hooks = Trade_GetStrategyHooks();
+        const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
         if (hooks.setPlaybackRunMode) hooks.setPlaybackRunMode(2);
     }
 }
@@ -92,7 +92,7 @@ void Trade_PlayDirectionSound(std::int32_t direction) {
 }
 
 std::int32_t TradeOrder(TradeVar& order) {
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     const std::int32_t env = g_tradeEnv.load();
     File_Log("TradeOrder",
              ">>>>>>>>>发单tradeVar.strMemo=%s  tradeVar.conditionType=%d 合约=%s 方向=%s 量=%d",
@@ -149,9 +149,9 @@ std::int32_t TradeOrder(TradeVar& order) {
     return Finish(order, result);
 }
 
-bool Trade_CheckAutoTradeTime(const AutoTradeModel& model, const BarRecord& bar, double price,
+bool Trade_CheckAutoTradeTime(const trading::AutoTradeModel& model, const BarRecord& bar, double price,
                               std::int32_t modelId, std::int32_t direction, std::int32_t volume) {
-    const StrategyHooks hooks = Trade_GetStrategyHooks();
+    const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
     if (hooks.canOpen != nullptr && !hooks.canOpen(modelId, direction, volume, bar, price)) return false;
     const auto time = static_cast<std::int64_t>(bar.time);
     if (model.isSetData && model.tradeDate1 != 0 && model.tradeDate2 != 0) {
@@ -175,7 +175,7 @@ namespace {
 
 // Fast playback: the order is entrusted and filled against the newest bar at once.
 std::int32_t FastPlaybackFill(TradeVar& order, const BarRecord& bar, const std::string& timeText) {
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     File_Log("Trade_TradeOrder",
              ">>>>>>>>策略发单 极速以上 strCode=%s direction=%s price=%.2f vol=%d policyId=%d orderRef",
              order.strCode.c_str(), Trade_DirectionText(order.tradeDirection), order.price, order.vol,
@@ -226,14 +226,14 @@ std::int32_t FastPlaybackFill(TradeVar& order, const BarRecord& bar, const std::
             break;
         }
     });
-    const StrategyHooks hooks = Trade_GetStrategyHooks();
+    const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
     if (hooks.setModalPosition)
         hooks.setModalPosition(order.policyId, order.tradeDirection, fill, vol, timeText);
     return vol;
 }
 
 void SaveModalPosition(std::int32_t modelId) {
-    const StrategyHooks hooks = Trade_GetStrategyHooks();
+    const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
     if (g_tradeEnv.load() == ENV_REAL && hooks.saveModalPosition) hooks.saveModalPosition(modelId);
 }
 
@@ -243,9 +243,9 @@ std::int32_t Trade_TradeOrder(const char* code, std::int32_t direction, std::int
                               std::int32_t modelId) {
     const std::int32_t env = g_tradeEnv.load();
     if (env == ENV_HIS_SIM && g_runMode.load() != 2) return -1;
-    const StrategyHooks hooks = Trade_GetStrategyHooks();
+    const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
     if (env == ENV_HIS_SIM) modelId = -1;
-    AutoTradeModel model;
+    trading::AutoTradeModel model;
     if (hooks.getModalPosition) hooks.getModalPosition(modelId, model);
 
     TradeVar order;

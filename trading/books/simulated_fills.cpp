@@ -36,7 +36,7 @@ void Trade_SubTradeQuote(const std::string& code) {
 }
 
 std::int32_t Trade_OnTick(const TickRecord& tick) {
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     std::shared_lock<std::shared_mutex> step(core.envSwitch);
     const std::int32_t env = g_tradeEnv.load();
     std::int32_t result = 0;
@@ -58,7 +58,7 @@ bool Trade_MatchWorkingOrders(const TickRecord& tick) {
 void Trade_DealHandle(const BarRecord& quote, std::int32_t orderRef, std::int32_t tradedVolume,
                       std::int32_t surplusVolume, const std::string& tradeTime, const std::string& tradeId,
                       double price) {
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     const std::int32_t env = g_tradeEnv.load();
     File_Log(
         "Trade_DealHandle",
@@ -72,7 +72,7 @@ void Trade_DealHandle(const BarRecord& quote, std::int32_t orderRef, std::int32_
         core.books.QueryCodePositionData(env, order.strCode, order.tradeDirection) == 0)
         for (const std::string& guid : core.books.DelPositionLinkOptionList(order))
             Trade_DelOptionByGuid(guid);
-    const StrategyHooks hooks = Trade_GetStrategyHooks();
+    const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
     if (hooks.setModalPosition && order.policyId != 0)
         hooks.setModalPosition(order.policyId, order.tradeDirection, price, tradedVolume, tradeTime);
     Trade_SubTradeQuote(order.strCode);

@@ -4,17 +4,17 @@
 
 namespace {
 
-LockedValue<StrategyHooks>& Hooks() {
-    static LockedValue<StrategyHooks> hooks;
+foundation::LockedValue<trading::StrategyHooks>& Hooks() {
+    static foundation::LockedValue<trading::StrategyHooks> hooks;
     return hooks;
 }
 
 } // namespace
 
-StrategyHooks Trade_GetStrategyHooks() {
+trading::StrategyHooks Trade_GetStrategyHooks() {
     return Hooks().Get();
 }
 
-void Trade_SetStrategyHooks(const StrategyHooks& hooks) {
+void Trade_SetStrategyHooks(const trading::StrategyHooks& hooks) {
     Hooks().Set(hooks);
 }

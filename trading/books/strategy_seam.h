@@ -8,6 +8,8 @@
 #include "records/bar_record.h"
 #include "trading/orders/auto_trade_model.h"
 
+namespace trading {
+
 // What the trading core asks of the strategy engine, which sits above it. The engine installs
 // its functions at start-up; until then every entry answers as an engine without models would.
 struct StrategyHooks {
@@ -42,6 +44,8 @@ struct StrategyHooks {
     std::function<bool(std::int32_t mode)> setPlaybackRunMode;
 };
 
+} // namespace trading
+
 // The installed hooks (a copy is taken by every reader).
-StrategyHooks Trade_GetStrategyHooks();
-void Trade_SetStrategyHooks(const StrategyHooks& hooks);
+trading::StrategyHooks Trade_GetStrategyHooks();
+void Trade_SetStrategyHooks(const trading::StrategyHooks& hooks);

@@ -34,7 +34,7 @@ struct TradeListManager::EnvBook {
     std::set<std::string> seenTradeNos; // fills already booked
     MoneyFigures money;
     std::map<std::string, double> dayMoney;
-    std::vector<CurvePoint> oneTradeProfitLoss;
+    std::vector<records::CurvePoint> oneTradeProfitLoss;
     std::map<std::string, TradeContractData> contractData;
     std::map<std::string, std::map<std::string, std::uint8_t>> links;
 

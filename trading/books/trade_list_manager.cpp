@@ -30,7 +30,7 @@ void PlaySound(int n) {
 
 } // namespace
 
-TradeListManager::TradeListManager(std::shared_ptr<const TradeInstrumentSource> instruments)
+TradeListManager::TradeListManager(std::shared_ptr<const trading::TradeInstrumentSource> instruments)
     : m_instruments(std::move(instruments)), m_tradeDb(nullptr) {
     for (auto& book : m_books)
         book = std::make_unique<EnvBook>();

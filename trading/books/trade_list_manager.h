@@ -17,10 +17,14 @@
 #include "trading/orders/trade_env.h"
 #include "trading/orders/trade_list_class.h"
 
+namespace trading {
+
 // Closed-profit figure of the broker's account reply that the equity of the real account uses.
 struct AccountCloseProfit {
     double CloseProfit = 0;
 };
+
+} // namespace trading
 
 class TradeDbClass;
 
@@ -28,8 +32,8 @@ class TradeDbClass;
 // One re-entrant lock guards everything, including every change of the usable volumes.
 class TradeListManager {
 public:
-    explicit TradeListManager(std::shared_ptr<const TradeInstrumentSource> instruments =
-                                  std::make_shared<CatalogueInstrumentSource>());
+    explicit TradeListManager(std::shared_ptr<const trading::TradeInstrumentSource> instruments =
+                                  std::make_shared<trading::CatalogueInstrumentSource>());
     ~TradeListManager();
     TradeListManager(const TradeListManager&) = delete;
     TradeListManager& operator=(const TradeListManager&) = delete;
@@ -86,9 +90,9 @@ public:
     void CalTotalMargin(std::int32_t env);
     void UpdateCodeMargin(const std::string& code);
     void SetStartMoney(double money);
-    void GetDayMoneyCurve(std::vector<CurvePoint>& out) const;
-    std::vector<CurvePoint> GetOneTradeProfitLoss() const;
-    void SetOneTradeProfitLoss(const std::vector<CurvePoint>& points);
+    void GetDayMoneyCurve(std::vector<records::CurvePoint>& out) const;
+    std::vector<records::CurvePoint> GetOneTradeProfitLoss() const;
+    void SetOneTradeProfitLoss(const std::vector<records::CurvePoint>& points);
     void ReadPositionData(std::vector<PositionClass>& out) const;
     void ReadCodePositionData(std::int32_t env, const std::string& code,
                               std::vector<PositionClass>& out) const;
@@ -169,7 +173,7 @@ private:
     // Appends the entry made for `order` with reference `ref` and indexes it.
     std::int32_t AppendEntry(EnvBook& book, TradeVar& order, TradeListClass& entry, std::int32_t ref);
 
-    std::shared_ptr<const TradeInstrumentSource> m_instruments;
+    std::shared_ptr<const trading::TradeInstrumentSource> m_instruments;
     TradeDbClass* m_tradeDb;
     mutable std::recursive_mutex m_lock;
     bool m_positionsLoaded = false;

@@ -489,7 +489,7 @@ void TradeListManager::SetStartMoney(double money) {
     UpdateEquity(env, book);
 }
 
-void TradeListManager::GetDayMoneyCurve(std::vector<CurvePoint>& out) const {
+void TradeListManager::GetDayMoneyCurve(std::vector<records::CurvePoint>& out) const {
     const std::int32_t env = g_tradeEnv.load();
     if (!Trade_IsListEnv(env)) return;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
@@ -501,7 +501,7 @@ void TradeListManager::GetDayMoneyCurve(std::vector<CurvePoint>& out) const {
         out.push_back({money, i++});
 }
 
-std::vector<CurvePoint> TradeListManager::GetOneTradeProfitLoss() const {
+std::vector<records::CurvePoint> TradeListManager::GetOneTradeProfitLoss() const {
     const std::int32_t env = g_tradeEnv.load();
     if (!Trade_IsListEnv(env)) return {};
     // A copy under the lock: fills append to the live list on other threads.
@@ -512,7 +512,7 @@ std::vector<CurvePoint> TradeListManager::GetOneTradeProfitLoss() const {
     return points;
 }
 
-void TradeListManager::SetOneTradeProfitLoss(const std::vector<CurvePoint>& points) {
+void TradeListManager::SetOneTradeProfitLoss(const std::vector<records::CurvePoint>& points) {
     const std::int32_t env = g_tradeEnv.load();
     if (!Trade_IsListEnv(env) || points.empty()) return;
     std::lock_guard<std::recursive_mutex> lock(m_lock);

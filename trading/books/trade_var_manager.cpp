@@ -375,7 +375,7 @@ bool TradeVarManager::FireOrder(TradeVar order) {
     PlaySound(2);
     if (m_env != ENV_HIS_SIM) order.strCode = Trade_Core().instruments->GetRealCode(order.strCode);
     if (m_env == ENV_REAL) {
-        const RealAccountHooks hooks = Trade_GetRealAccountHooks();
+        const trading::RealAccountHooks hooks = Trade_GetRealAccountHooks();
         const std::int32_t result = hooks.tradeVarToCommand ? hooks.tradeVarToCommand(order) : TRADE_NO_ENV;
         if (result != TRADE_OK)
             Event_AddMessage("交易事件", std::string("条件单触发下单失败:") + Trade_ResultText(result), "",

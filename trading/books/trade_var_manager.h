@@ -71,5 +71,5 @@ private:
     std::map<std::string, std::vector<TradeVar>> m_optionLists;
     std::map<std::int32_t, TradeVarIndex> m_workingIndex;
     std::map<std::string, TradeVarIndex> m_optionIndex;
-    LockedQueue<TradeVar> m_pendingOrders;
+    trading::LockedQueue<TradeVar> m_pendingOrders;
 };

@@ -14,14 +14,14 @@
 
 namespace {
 
-std::unique_ptr<TradingCore>& CoreSlot() {
-    static std::unique_ptr<TradingCore> core =
-        std::make_unique<TradingCore>(std::make_shared<CatalogueInstrumentSource>());
+std::unique_ptr<trading::TradingCore>& CoreSlot() {
+    static std::unique_ptr<trading::TradingCore> core =
+        std::make_unique<trading::TradingCore>(std::make_shared<trading::CatalogueInstrumentSource>());
     return core;
 }
 
-LockedValue<RealAccountHooks>& Hooks() {
-    static LockedValue<RealAccountHooks> hooks;
+foundation::LockedValue<trading::RealAccountHooks>& Hooks() {
+    static foundation::LockedValue<trading::RealAccountHooks> hooks;
     return hooks;
 }
 
@@ -30,19 +30,19 @@ constexpr auto kSwitchWait = std::chrono::milliseconds(1000);
 
 } // namespace
 
-TradingCore::TradingCore(std::shared_ptr<const TradeInstrumentSource> source)
+trading::TradingCore::TradingCore(std::shared_ptr<const trading::TradeInstrumentSource> source)
     : instruments(std::move(source)), db(instruments), books(instruments) {
     books.SetTradeDb(&db);
     for (std::int32_t env = 0; env < kTradeEnvCount; ++env)
         managers[env] = std::make_unique<TradeVarManager>(env, books, db);
 }
 
-TradingCore& Trade_Core() {
+trading::TradingCore& Trade_Core() {
     return *CoreSlot();
 }
 
-void Trade_InstallCore(std::shared_ptr<const TradeInstrumentSource> source) {
-    CoreSlot() = std::make_unique<TradingCore>(std::move(source));
+void Trade_InstallCore(std::shared_ptr<const trading::TradeInstrumentSource> source) {
+    CoreSlot() = std::make_unique<trading::TradingCore>(std::move(source));
 }
 
 TradeListManager& Trade_GetTradeListManager() {
@@ -54,16 +54,16 @@ TradeVarManager* Trade_GetTradeVarManager() {
     return Trade_IsListEnv(env) ? Trade_Core().managers[env].get() : nullptr;
 }
 
-RealAccountHooks Trade_GetRealAccountHooks() {
+trading::RealAccountHooks Trade_GetRealAccountHooks() {
     return Hooks().Get();
 }
 
-void Trade_SetRealAccountHooks(const RealAccountHooks& hooks) {
+void Trade_SetRealAccountHooks(const trading::RealAccountHooks& hooks) {
     Hooks().Set(hooks);
 }
 
 void Trade_Init() {
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     core.db.DbInit();
     g_tradeEnv = ENV_NONE;
     g_tradeQuoteOwner = 0;
@@ -73,7 +73,7 @@ void Trade_Init() {
 void TradeSetEnv(std::int32_t env) {
     File_Log("TradeSetEnv", "设置交易环境 TradeSetEnv tradeEnv=%d 当前环境=%d", env, g_tradeEnv.load());
     if (env == g_tradeEnv.load() && env != ENV_HIS_SIM) return;
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     Trade_PushDrawLineCommand(DRAW_REMOVE_ALL_LINES);
     std::this_thread::sleep_for(kSwitchWait);
     {
@@ -117,7 +117,7 @@ void Trade_Release() {
         if (g_bTestLogin.load()) {
             g_bTestLogin = 0;
         } else {
-            const RealAccountHooks hooks = Trade_GetRealAccountHooks();
+            const trading::RealAccountHooks hooks = Trade_GetRealAccountHooks();
             if (hooks.closeTrade) hooks.closeTrade();
             if (hooks.unSubAccountCodes) hooks.unSubAccountCodes();
             TradeSetEnv(ENV_REAL_SIM);
@@ -131,7 +131,7 @@ void Trade_Release() {
 
 void Trade_ReadDbOptionList(std::int32_t env) {
     if (!Trade_IsListEnv(env)) return;
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     std::vector<TradeVar> orders;
     core.db.ReadRecordFromOptionList(env, orders);
     for (TradeVar& order : orders) {
@@ -156,12 +156,12 @@ void Trade_ReadDbOptionList(std::int32_t env) {
     }
 }
 
-bool TradeDb_ReadAllModalOptions(std::vector<AutoTradeModel>& list, std::int32_t env) {
+bool TradeDb_ReadAllModalOptions(std::vector<trading::AutoTradeModel>& list, std::int32_t env) {
     return Trade_Core().db.ReadAllModalOption(list, env, "");
 }
 
 bool Trade_ReadModelPolicyList(std::vector<TradeRecord>& list, std::int32_t modelIndex) {
-    const StrategyHooks hooks = Trade_GetStrategyHooks();
+    const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
     if (hooks.modalPolicyId == nullptr || hooks.policyName == nullptr) return false;
     const std::string name = hooks.policyName(hooks.modalPolicyId(modelIndex));
     Trade_Core().db.ReadModalTradeData(list, g_tradeEnv.load(), name);
@@ -169,5 +169,5 @@ bool Trade_ReadModelPolicyList(std::vector<TradeRecord>& list, std::int32_t mode
 }
 
 bool Trade_DeleteModalOptions() {
-    return Trade_Core().db.DelOneModalOption(AutoTradeModel{}, true);
+    return Trade_Core().db.DelOneModalOption(trading::AutoTradeModel{}, true);
 }

@@ -15,6 +15,8 @@
 #include "trading/orders/instrument_source.h"
 #include "trading/tradedb/trade_db.h"
 
+namespace trading {
+
 // The stores of the trading core: one trade database, one set of trade books and one
 // conditional-order manager per environment 0-2, all over one instrument source.
 struct TradingCore {
@@ -31,13 +33,17 @@ struct TradingCore {
     std::shared_mutex envSwitch;
 };
 
+} // namespace trading
+
 // The process's trading core (over the instrument catalogue unless installed otherwise).
-TradingCore& Trade_Core();
+trading::TradingCore& Trade_Core();
 // Replaces the core by one over `source`; only while no thread uses the core (start-up, tests).
-void Trade_InstallCore(std::shared_ptr<const TradeInstrumentSource> source);
+void Trade_InstallCore(std::shared_ptr<const trading::TradeInstrumentSource> source);
 
 // The manager of g_tradeEnv; null in ENV_NONE.
 TradeVarManager* Trade_GetTradeVarManager();
+
+namespace trading {
 
 // What the trading core asks of the real-account side (routing, session), installed by it.
 struct RealAccountHooks {
@@ -53,8 +59,10 @@ struct RealAccountHooks {
     std::function<std::string()> loginAccount;
     std::function<std::string()> loginCompany;
 };
-RealAccountHooks Trade_GetRealAccountHooks();
-void Trade_SetRealAccountHooks(const RealAccountHooks& hooks);
+
+} // namespace trading
+trading::RealAccountHooks Trade_GetRealAccountHooks();
+void Trade_SetRealAccountHooks(const trading::RealAccountHooks& hooks);
 
 // --- Order entry ---------------------------------------------------------------------------
 std::int32_t TradeOrder(TradeVar& order);
@@ -63,7 +71,7 @@ std::int32_t Trade_TradeOrder(const char* code, std::int32_t direction, std::int
 void Trade_SetRunMode(std::int32_t mode);
 std::int32_t Trade_GetRunMode();
 void Trade_PlayDirectionSound(std::int32_t direction);
-bool Trade_CheckAutoTradeTime(const AutoTradeModel& model, const BarRecord& bar, double price,
+bool Trade_CheckAutoTradeTime(const trading::AutoTradeModel& model, const BarRecord& bar, double price,
                               std::int32_t modelId, std::int32_t direction, std::int32_t volume);
 
 // --- Conditional-order operations ----------------------------------------------------------
@@ -90,6 +98,6 @@ void Trade_Init();
 void TradeSetEnv(std::int32_t env);
 void Trade_Release();
 void Trade_ReadDbOptionList(std::int32_t env);
-bool TradeDb_ReadAllModalOptions(std::vector<AutoTradeModel>& list, std::int32_t env);
+bool TradeDb_ReadAllModalOptions(std::vector<trading::AutoTradeModel>& list, std::int32_t env);
 bool Trade_ReadModelPolicyList(std::vector<TradeRecord>& list, std::int32_t modelIndex);
 bool Trade_DeleteModalOptions();

@@ -19,7 +19,7 @@ std::int32_t Trade_PlaySound(std::int32_t skip, const std::string& name) {
 
 double Trade_GetTradeInfo(std::string code, std::int32_t modelId, std::int32_t selector) {
     if (g_tradeEnv.load() == ENV_HIS_SIM) modelId = -1;
-    const StrategyHooks hooks = Trade_GetStrategyHooks();
+    const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
     const auto counts = [&](int which) {
         std::int32_t longVol = 0, shortVol = 0, total = 0;
         if (hooks.getPositionCounts) hooks.getPositionCounts(modelId, longVol, shortVol, total);

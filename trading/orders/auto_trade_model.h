@@ -5,6 +5,8 @@
 
 #include "records/auto_trade_param.h"
 
+namespace trading {
+
 // The automatic-trading record of a strategy model as the trading core reads it: the stored
 // parameters plus the model's identity and its position book. A new record has the defaults
 // of a new model.
@@ -37,3 +39,5 @@ struct AutoTradeModel : AutoTradeParam {
     double dLogicLongPositionAvgPrice = 0;
     double dLogicShortPositionAvgPrice = 0;
 };
+
+} // namespace trading

@@ -7,12 +7,12 @@
 #include "trading/orders/trade_var.h"
 
 // The process-wide hand-over queues of the trading core.
-LockedQueue<TradeCommand>& Trade_CommandQueue();
-LockedQueue<TradeCommand>& Trade_DelayedQueryQueue();
-LockedQueue<std::string>& Trade_CloudTradeQueue();
-LockedQueue<std::string>& Trade_CloudAddQueue();
-LockedQueue<std::string>& Trade_CloudModifyQueue();
-LockedQueue<std::string>& Trade_CloudDeleteQueue();
+trading::LockedQueue<TradeCommand>& Trade_CommandQueue();
+trading::LockedQueue<TradeCommand>& Trade_DelayedQueryQueue();
+trading::LockedQueue<std::string>& Trade_CloudTradeQueue();
+trading::LockedQueue<std::string>& Trade_CloudAddQueue();
+trading::LockedQueue<std::string>& Trade_CloudModifyQueue();
+trading::LockedQueue<std::string>& Trade_CloudDeleteQueue();
 
 void Trade_PushRspMsg(const RspMsg& msg);
 bool Trade_PopRspMsg(RspMsg& out);

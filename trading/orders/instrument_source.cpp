@@ -6,15 +6,15 @@
 #include "refdata/instrument_info.h"
 #include "refdata/user_requests.h"
 
-std::int32_t TradeInstrumentSource::DaysToLastDate(const std::string& /*code*/) const {
+std::int32_t trading::TradeInstrumentSource::DaysToLastDate(const std::string& /*code*/) const {
     return INT32_MAX;
 }
 
-std::int32_t CatalogueInstrumentSource::DaysToLastDate(const std::string& code) const {
+std::int32_t trading::CatalogueInstrumentSource::DaysToLastDate(const std::string& code) const {
     return CFuturesInstrumentInfo::DaysToLastDate(code);
 }
 
-bool CatalogueInstrumentSource::GetInstrument(const std::string& code, InstrumentRecord& out) const {
+bool trading::CatalogueInstrumentSource::GetInstrument(const std::string& code, InstrumentRecord& out) const {
     InstrumentRecord record;
     CFuturesInstrumentInfo::GetInstrumentInfo(code, record);
     if (record.code.empty()) return false; // nothing matched: left as handed in
@@ -22,35 +22,36 @@ bool CatalogueInstrumentSource::GetInstrument(const std::string& code, Instrumen
     return true;
 }
 
-bool CatalogueInstrumentSource::GetFeeRecord(const std::string& code, FeeRecord& out) const {
+bool trading::CatalogueInstrumentSource::GetFeeRecord(const std::string& code, FeeRecord& out) const {
     return CFuturesInstrumentInfo::GetFeeRecord(code, out);
 }
 
-std::string CatalogueInstrumentSource::GetProductCode(const std::string& code) const {
+std::string trading::CatalogueInstrumentSource::GetProductCode(const std::string& code) const {
     return CFuturesInstrumentInfo::GetProductCode(code);
 }
 
-int CatalogueInstrumentSource::BrokerKind() const {
+int trading::CatalogueInstrumentSource::BrokerKind() const {
     return Data_GetMarketEdition();
 }
 
-std::string CatalogueInstrumentSource::GetUserId() const {
+std::string trading::CatalogueInstrumentSource::GetUserId() const {
     return CFuturesInstrumentInfo::GetUserId();
 }
 
-bool CatalogueInstrumentSource::IsValidTradeDay(const std::string& code, std::int64_t date) const {
+bool trading::CatalogueInstrumentSource::IsValidTradeDay(const std::string& code, std::int64_t date) const {
     return CFuturesInstrumentInfo::IsValidTradeDay(code, date);
 }
 
-bool CatalogueInstrumentSource::IsInTradeTime(const std::string& code, std::int64_t time) const {
+bool trading::CatalogueInstrumentSource::IsInTradeTime(const std::string& code, std::int64_t time) const {
     return CFuturesInstrumentInfo::IsInTradeTime(code, time);
 }
 
-std::string CatalogueInstrumentSource::GetRealCode(const std::string& code) const {
+std::string trading::CatalogueInstrumentSource::GetRealCode(const std::string& code) const {
     return CFuturesInstrumentInfo::GetRealCode(code);
 }
 
-void CatalogueInstrumentSource::GetServerOrders(std::vector<std::string>& list, int env, int kind) const {
+void trading::CatalogueInstrumentSource::GetServerOrders(std::vector<std::string>& list, int env,
+                                                         int kind) const {
     Data_GetServerOrders(list, env, 0, kind, "");
 }
 

@@ -6,6 +6,8 @@
 
 #include "refdata/reference_records.h"
 
+namespace trading {
+
 // What the trade books ask of the instrument catalogue and the edition; a seam so the books
 // can be driven with fixed contracts.
 class TradeInstrumentSource {
@@ -45,6 +47,8 @@ public:
     void GetServerOrders(std::vector<std::string>& list, int env, int kind) const override;
     std::int32_t DaysToLastDate(const std::string& code) const override;
 };
+
+} // namespace trading
 
 // Money value of one price unit of one hand.
 double Trade_PointValue(const InstrumentRecord& record);

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+namespace trading {
+
 // A FIFO of values guarded by a lock of its own. The lock is held only while one element is
 // copied in or out, so queue locks never nest with other locks.
 template <typename T> class LockedQueue {
@@ -37,3 +39,5 @@ private:
     mutable std::mutex m_mutex;
     std::deque<T> m_items;
 };
+
+} // namespace trading

@@ -43,8 +43,8 @@ const std::map<std::string, int>& Trade_SoundNameMap() {
     return names;
 }
 
-LockedQueue<TradeVar>& Trade_DrawLineQueue() {
-    static LockedQueue<TradeVar> queue;
+trading::LockedQueue<TradeVar>& Trade_DrawLineQueue() {
+    static trading::LockedQueue<TradeVar> queue;
     return queue;
 }
 

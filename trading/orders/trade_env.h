@@ -48,5 +48,5 @@ bool Trade_TakeFlag(std::atomic<std::uint8_t>& flag);
 // Order-sound name -> sound number, the fixed 15 entries.
 const std::map<std::string, int>& Trade_SoundNameMap();
 
-LockedQueue<TradeVar>& Trade_DrawLineQueue();
+trading::LockedQueue<TradeVar>& Trade_DrawLineQueue();
 void Trade_PushDrawLineCommand(DrawLineCommand command);

@@ -66,10 +66,10 @@ bool Trade_IsOpen(std::int32_t direction) {
 TradeVar::TradeVar() : createTime(static_cast<double>(platform::NowSeconds())) {}
 
 std::int32_t TradeVar::CheckOrderTime() const {
-    return CheckOrderTime(CatalogueInstrumentSource());
+    return CheckOrderTime(trading::CatalogueInstrumentSource());
 }
 
-std::int32_t TradeVar::CheckOrderTime(const TradeInstrumentSource& source) const {
+std::int32_t TradeVar::CheckOrderTime(const trading::TradeInstrumentSource& source) const {
     if (conditionType != kConditionTimed) return TRADE_OK;
     const auto when = static_cast<std::int64_t>(dVar1);
     if (!source.IsValidTradeDay(strCode, Fun_GetDayStart(when))) return TRADE_CHOSEN_NOT_TRADE_DAY;

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
+namespace trading {
 class TradeInstrumentSource;
+} // namespace trading
 
 // Result codes of order entry and of adding to the trade lists.
 enum TradeResult : std::int32_t {
@@ -74,7 +76,7 @@ struct TradeVar {
     // Result code of a timed order (kind 7): 8 off trading days, 9 outside sessions, else 11;
     // asks the catalogue, or the given source.
     std::int32_t CheckOrderTime() const;
-    std::int32_t CheckOrderTime(const TradeInstrumentSource& source) const;
+    std::int32_t CheckOrderTime(const trading::TradeInstrumentSource& source) const;
     // Queues a copy on the chart order-line queue.
     void PushDrawLineOrder() const;
 };

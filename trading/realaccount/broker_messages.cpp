@@ -26,12 +26,12 @@ std::atomic<double> g_withdrawQuota{0};
 
 namespace {
 
-LockedValue<std::vector<PositionDetailRecord>> g_positionDetailList;
-LockedValue<std::vector<LockedProfitRecord>> g_lockProfitList;
-LockedValue<std::vector<CodePositionInfo>> g_codePositionList;
-LockedValue<std::vector<EntrustDetailRecord>> g_entrustDetailList;
-LockedValue<ContractBankInfo> g_contractBank;
-LockedValue<BankReplyCopy> g_bankReply;
+foundation::LockedValue<std::vector<PositionDetailRecord>> g_positionDetailList;
+foundation::LockedValue<std::vector<LockedProfitRecord>> g_lockProfitList;
+foundation::LockedValue<std::vector<CodePositionInfo>> g_codePositionList;
+foundation::LockedValue<std::vector<EntrustDetailRecord>> g_entrustDetailList;
+foundation::LockedValue<ContractBankInfo> g_contractBank;
+foundation::LockedValue<trading::BankReplyCopy> g_bankReply;
 
 template <typename T> const T& Data(const RspMsg& msg) {
     static const T empty{};
@@ -39,7 +39,7 @@ template <typename T> const T& Data(const RspMsg& msg) {
 }
 
 void KeepBankReply(const RspMsg& msg) {
-    BankReplyCopy copy;
+    trading::BankReplyCopy copy;
     copy.kind = msg.rspMsgType;
     if (msg.pData) {
         copy.record = Data<BankReplyRecord>(msg);
@@ -89,7 +89,7 @@ void HandleEntrust(const RspMsg& msg) {
     const std::string time = Fun_TimeToString(msg.msgTime, kTimeLog);
     File_Log("Trade_MsgThread", "MSG_ENTRUST 合约=%s orderRef=%d 委托号=%s 时间=%s", msg.strCode.c_str(),
              msg.orderRef, msg.strReportNo.c_str(), time.c_str());
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     const auto closeToday = static_cast<std::uint8_t>(msg.isCloseToday);
     if (!core.books.SetEntrustData(msg.tradePrice, msg.orderRef, msg.strReportNo, time, msg.direction,
                                    closeToday)) {
@@ -287,7 +287,7 @@ std::vector<EntrustDetailRecord> Trade_GetEntrustDetailList() {
 ContractBankInfo Trade_GetContractBank() {
     return g_contractBank.Get();
 }
-void Trade_GetBankReply(BankReplyCopy& out) {
+void Trade_GetBankReply(trading::BankReplyCopy& out) {
     out = g_bankReply.Get();
     if (out.kind == MSG_BANK_BALANCE && out.hasData) out.record.pData = &out.amount;
     if (out.kind == MSG_TRANSFER_SERIAL && out.hasData) out.record.pData = &out.transfers;
@@ -296,7 +296,7 @@ void Trade_GetBankReply(BankReplyCopy& out) {
 void Trade_CallBack(RspMsg* msgPtr) {
     if (!msgPtr) return;
     const RspMsg& msg = *msgPtr;
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     if (msg.rspMsgType != MSG_QRY_ACCOUNT)
         File_Log("Trade_CallBack", "合约=%s 消息=%s 类型=%d 成交量=%d 本次成交=%d", msg.strCode.c_str(),
                  msg.strMsg.c_str(), msg.rspMsgType, msg.tradedVolume, msg.dealVolume);

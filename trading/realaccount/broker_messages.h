@@ -25,6 +25,8 @@ std::vector<LockedProfitRecord> Trade_GetLockProfitList();
 std::vector<CodePositionInfo> Trade_GetCodePositionList();
 std::vector<EntrustDetailRecord> Trade_GetEntrustDetailList();
 ContractBankInfo Trade_GetContractBank();
+namespace trading {
+
 // The last bank reply with its own copy of the amount (kind 32) or transfer list (kind 35).
 struct BankReplyCopy {
     std::int32_t kind = 0;
@@ -33,8 +35,10 @@ struct BankReplyCopy {
     double amount = 0;
     std::vector<TransferSerialRecord> transfers;
 };
+
+} // namespace trading
 // `out.record.pData` points at out's own amount or transfers.
-void Trade_GetBankReply(BankReplyCopy& out);
+void Trade_GetBankReply(trading::BankReplyCopy& out);
 
 // The adapter callback; runs on the broker library's threads.
 void Trade_CallBack(RspMsg* msg);

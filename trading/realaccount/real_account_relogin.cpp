@@ -83,15 +83,15 @@ bool HandlePendingReconnection() {
 // Running strategies: their quotes again after each market opening, and a warning for a contract
 // whose last trading date is one to three days away.
 void CheckStrategies(const std::string& strTime) {
-    const StrategyHooks hooks = Trade_GetStrategyHooks();
+    const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
     if (hooks.getAllData == nullptr) return;
-    std::vector<AutoTradeModel> models;
+    std::vector<trading::AutoTradeModel> models;
     hooks.getAllData(models);
     std::set<std::string> warned;
     const bool resubscribe = Between(strTime, "090000", "091000") || Between(strTime, "133000", "134000") ||
                              Between(strTime, "210000", "211000");
     const bool deliveryCheck = Between(strTime, "085500", "090000");
-    for (const AutoTradeModel& model : models) {
+    for (const trading::AutoTradeModel& model : models) {
         File_Log(kTag, "正在运行的策略 合约=%s 名称=%s", model.strCode.c_str(), model.strPolicyModel.c_str());
         if (resubscribe) {
             File_Log(kTag, "后台重新订阅 合约=%s", model.strCode.c_str());
@@ -129,7 +129,7 @@ bool ScanWindows(const std::string& strTime, const std::string& lastTime, bool& 
 
 } // namespace
 
-bool ReloginCheck::PassGate() {
+bool trading::ReloginCheck::PassGate() {
     const std::uint32_t now = Trade_TickCount();
     if (!m_gateArmed) {
         m_gateArmed = true;
@@ -141,7 +141,7 @@ bool ReloginCheck::PassGate() {
     return true;
 }
 
-void ReloginCheck::Run() {
+void trading::ReloginCheck::Run() {
     const std::int64_t now = Fun_GetCurTime();
     const std::string strTime = Fun_TimeToString(now, kTimeCompactClock);
     if (WeekendPause(now, strTime)) return;
@@ -190,6 +190,6 @@ void ReloginCheck::Run() {
 
 void Trade_ReLogin() {
     // The network thread alone runs the check.
-    static ReloginCheck check;
+    static trading::ReloginCheck check;
     check.Run();
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace trading {
+
 class ReloginCheck {
 public:
     // One check (about every 2 ms from the network thread).
@@ -21,6 +23,8 @@ private:
     bool m_gateArmed = false;
     std::uint32_t m_gateTick = 0;
 };
+
+} // namespace trading
 
 // The terminal's check (one process-wide ReloginCheck).
 void Trade_ReLogin();

@@ -60,7 +60,7 @@ template <typename T, typename Pop> std::size_t DropAll(Pop pop) {
 
 bool Trade_LoginRealAccount(std::string front, std::string brokerId, std::string accountId,
                             std::string password, std::string cm) {
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     if (core.instruments->GetUserId().find("A11") != std::string::npos) {
         File_Log("Trade_LoginRealAccount", "测试用户,不连接期货公司");
         WipeText(password);
@@ -151,7 +151,7 @@ void Trade_CloseTrade() {
     g_bQueryInFlight.store(0);
     File_Log("Trade_CloseTrade", "Trade_CloseTrade2 丢弃命令=%zu 查询=%zu 消息=%zu", commands, queries,
              events);
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     core.books.ClearEnvData(ENV_REAL);
     File_Log("Trade_CloseTrade", "Trade_CloseTrade3");
     core.managers[ENV_REAL]->ClearOptionLists();
@@ -187,8 +187,8 @@ void Trade_ReconnectRealAccount() {
 
 void Trade_ReloadStrategyLists() {
     if (g_tradeEnv.load() != ENV_HIS_SIM) {
-        TradingCore& core = Trade_Core();
-        std::vector<CurvePoint> points;
+        trading::TradingCore& core = Trade_Core();
+        std::vector<records::CurvePoint> points;
         core.db.ReadRecordFromProfitAndLossCurve(points);
         if (!points.empty()) core.books.SetOneTradeProfitLoss(points);
     }
@@ -202,7 +202,7 @@ void Trade_MarkRealAccountDisconnected() {
 }
 
 void Trade_InstallRealAccountSession() {
-    RealAccountHooks hooks = Trade_GetRealAccountHooks();
+    trading::RealAccountHooks hooks = Trade_GetRealAccountHooks();
     hooks.closeTrade = &Trade_CloseTrade;
     hooks.unSubAccountCodes = &Trade_UnSubAccountCodes;
     hooks.isLogin = &Trade_IsLogin;

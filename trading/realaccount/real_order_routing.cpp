@@ -88,7 +88,7 @@ void Trade_RestoreYesterdayTodayVol(CodePositionInfo& info, std::int32_t volume,
 }
 
 std::int32_t Trade_TradeVarToCommand(TradeVar& order) {
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     TradeCommand command;
     command.commandType = Trade_DirectionToCommandType(order.tradeDirection);
     order.strCode = core.instruments->GetRealCode(order.strCode);
@@ -141,7 +141,7 @@ std::int32_t Trade_TradeVarToCommand(TradeVar& order) {
 }
 
 std::int32_t Trade_OrderCancel(std::int32_t orderRef, const std::string& orderSysId) {
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     if (g_tradeEnv.load() != ENV_REAL) {
         File_Log("Trade_OrderCancel", "模拟撤单");
         core.books.OrderCancel(orderRef, orderSysId);
@@ -250,7 +250,7 @@ void Trade_CancelAndReOrder(std::int32_t orderRef, const char* caller) {
 }
 
 void Trade_InstallRealOrderRouting() {
-    RealAccountHooks hooks = Trade_GetRealAccountHooks();
+    trading::RealAccountHooks hooks = Trade_GetRealAccountHooks();
     hooks.tradeVarToCommand = &Trade_TradeVarToCommand;
     Trade_SetRealAccountHooks(hooks);
 }

@@ -30,7 +30,7 @@ bool ReadVersion(SQLite& db, std::string& version) {
 
 } // namespace
 
-TradeDbClass::TradeDbClass(std::shared_ptr<const TradeInstrumentSource> instruments)
+TradeDbClass::TradeDbClass(std::shared_ptr<const trading::TradeInstrumentSource> instruments)
     : m_instruments(std::move(instruments)) {
     ResetState();
     InitTableNames();

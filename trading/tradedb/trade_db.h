@@ -54,8 +54,8 @@ const char* Trade_KaiPingText(std::int32_t direction, bool closeToday);
 // while holding it.
 class TradeDbClass {
 public:
-    explicit TradeDbClass(std::shared_ptr<const TradeInstrumentSource> instruments =
-                              std::make_shared<CatalogueInstrumentSource>());
+    explicit TradeDbClass(std::shared_ptr<const trading::TradeInstrumentSource> instruments =
+                              std::make_shared<trading::CatalogueInstrumentSource>());
     ~TradeDbClass();
     TradeDbClass(const TradeDbClass&) = delete;
     TradeDbClass& operator=(const TradeDbClass&) = delete;
@@ -98,11 +98,12 @@ public:
     void GetTradedCodeNames(std::int32_t env, std::vector<std::string>& list);
 
     // --- Strategy models ------------------------------------------------------------------
-    bool SaveOneRecordToModalOption(const AutoTradeModel& model, bool write, bool isNew);
-    bool ModifyOneModalData(const AutoTradeModel& model);
-    bool ModifyOneModalPosition(const AutoTradeModel& model);
-    bool DelOneModalOption(const AutoTradeModel& model, bool all);
-    bool ReadAllModalOption(std::vector<AutoTradeModel>& list, std::int32_t env, const std::string& strategy);
+    bool SaveOneRecordToModalOption(const trading::AutoTradeModel& model, bool write, bool isNew);
+    bool ModifyOneModalData(const trading::AutoTradeModel& model);
+    bool ModifyOneModalPosition(const trading::AutoTradeModel& model);
+    bool DelOneModalOption(const trading::AutoTradeModel& model, bool all);
+    bool ReadAllModalOption(std::vector<trading::AutoTradeModel>& list, std::int32_t env,
+                            const std::string& strategy);
 
     // --- Conditional orders ---------------------------------------------------------------
     bool SaveOneRecordToOptionList(const TradeVar& order, bool write);
@@ -115,7 +116,7 @@ public:
     bool SaveOneRecordToProfitAndLossCurve(std::int32_t env, bool upload, double moneyValue, double preMoney,
                                            double profitLoss, double tradeTime);
     void SynProfitAndLossCurveFromServer(std::int32_t env);
-    void ReadRecordFromProfitAndLossCurve(std::vector<CurvePoint>& list);
+    void ReadRecordFromProfitAndLossCurve(std::vector<records::CurvePoint>& list);
     bool UpdateTradeUserInfo(double assetNet, double costTotal, double profitLoss, double preMoney);
 
     // --- State ----------------------------------------------------------------------------
@@ -134,26 +135,28 @@ public:
         const char* name;
         double value;
         bool integer;
-        SqlValue Bound() const {
-            return integer ? SqlValue(static_cast<std::int64_t>(value)) : SqlValue(value);
+        foundation::SqlValue Bound() const {
+            return integer ? foundation::SqlValue(static_cast<std::int64_t>(value))
+                           : foundation::SqlValue(value);
         }
     };
 
 private:
     using Lock = std::unique_lock<std::mutex>;
-    bool UpdateModalRow(const char* tag, const std::vector<ModalColumn>& columns, const AutoTradeModel& m);
+    bool UpdateModalRow(const char* tag, const std::vector<ModalColumn>& columns,
+                        const trading::AutoTradeModel& m);
     Lock DbLock() { return Lock(m_db.GetLock()); }
     std::string TradeTable(std::int32_t env) const;
     std::string OptionTable(std::int32_t env) const;
     bool OpenTradeDb();
     bool ReplaceByTemplate(const char* reason);
     TradeRecord RowToRecord(bool modelRow);
-    std::string ModalSettingsText(const AutoTradeModel& model) const;
-    std::string ModalText(std::int32_t env, const AutoTradeModel& model) const;
+    std::string ModalSettingsText(const trading::AutoTradeModel& model) const;
+    std::string ModalText(std::int32_t env, const trading::AutoTradeModel& model) const;
     std::string OptionValuesText(std::int32_t env, const TradeVar& order) const;
     void InitTableNames();
 
-    std::shared_ptr<const TradeInstrumentSource> m_instruments;
+    std::shared_ptr<const trading::TradeInstrumentSource> m_instruments;
     SQLite m_db;
     SQLite m_evaluationDb;
     std::array<std::string, kTradeEnvCount> m_tradeTables;

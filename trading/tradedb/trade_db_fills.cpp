@@ -117,10 +117,11 @@ bool TradeDbClass::DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListCl
                 "strBuySell,zepCommision) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
             {m_curTradeId, entry.strCode, dir, Round(entry.transactionPrice, 7), entry.TradedVolume,
              entry.strTradeTime, entry.strReportNo, entry.tradeStatus, entry.strTradeNo, Fun_GetTodayStart(),
-             SqlValue::FromGbk(entry.m_tradeVar.strMemo), entry.strOrderTime, entry.strEntrustTime,
-             m_instruments->GetProductCode(entry.strCode), SqlValue::FromGbk(entry.m_tradeVar.strPolicyId),
-             Round(entry.commision, 2), SqlValue::FromGbk(Trade_KaiPingText(dir, entry.isCloseToday != 0)),
-             SqlValue::FromGbk(Trade_BuySellText(dir)), Round(entry.zepCommision, 2)});
+             foundation::SqlValue::FromGbk(entry.m_tradeVar.strMemo), entry.strOrderTime,
+             entry.strEntrustTime, m_instruments->GetProductCode(entry.strCode),
+             foundation::SqlValue::FromGbk(entry.m_tradeVar.strPolicyId), Round(entry.commision, 2),
+             foundation::SqlValue::FromGbk(Trade_KaiPingText(dir, entry.isCloseToday != 0)),
+             foundation::SqlValue::FromGbk(Trade_BuySellText(dir)), Round(entry.zepCommision, 2)});
         if (!inserted) {
             // A row that is not there is not reported as stored: no flags, no upload.
             printDbError(kTag);
@@ -247,7 +248,7 @@ void TradeDbClass::ReadModalTradeData(std::vector<TradeRecord>& list, std::int32
     File_Log(kTag, "读取模型交易数据");
     auto lock = DbLock();
     if (!m_db.ExcuteQuery(kFillRead.Select(TradeTable(env) + " where strModalName=? order by Id desc"),
-                          {SqlValue::FromGbk(modelName)})) {
+                          {foundation::SqlValue::FromGbk(modelName)})) {
         printDbError(kTag);
         return;
     }

@@ -67,7 +67,7 @@ double Time2(std::int64_t time) {
     return Round2(static_cast<double>(time));
 }
 
-std::vector<ModalColumn> ModalColumns(const AutoTradeModel& m) {
+std::vector<ModalColumn> ModalColumns(const trading::AutoTradeModel& m) {
     std::vector<ModalColumn> c;
     c.push_back({"nCycle", static_cast<double>(m.nCycle), true});
     c.push_back({"emCycleType", static_cast<double>(m.emCycleType), true});
@@ -104,7 +104,7 @@ std::vector<ModalColumn> ModalColumns(const AutoTradeModel& m) {
     return c;
 }
 
-std::vector<ModalColumn> PositionColumns(const AutoTradeModel& m) {
+std::vector<ModalColumn> PositionColumns(const trading::AutoTradeModel& m) {
     std::vector<ModalColumn> c;
     c.push_back({"ModalLongPosition", static_cast<double>(m.ModalLongPosition), true});
     c.push_back({"ModalShortPosition", static_cast<double>(m.ModalShortPosition), true});
@@ -134,7 +134,7 @@ std::string UpdateStatement(const std::vector<ModalColumn>& columns, std::int32_
 
 } // namespace
 
-std::string TradeDbClass::ModalSettingsText(const AutoTradeModel& m) const {
+std::string TradeDbClass::ModalSettingsText(const trading::AutoTradeModel& m) const {
     char text[1024];
     std::snprintf(
         text, sizeof text,
@@ -152,7 +152,7 @@ std::string TradeDbClass::ModalSettingsText(const AutoTradeModel& m) const {
     return text;
 }
 
-std::string TradeDbClass::ModalText(std::int32_t env, const AutoTradeModel& m) const {
+std::string TradeDbClass::ModalText(std::int32_t env, const trading::AutoTradeModel& m) const {
     char tail[128];
     std::snprintf(tail, sizeof tail, ",%d,%d,%.2f,%.2f", m.ModalLongPosition, m.ModalShortPosition,
                   m.ModalLongPositionAvgPrice, m.ModalShortPositionAvgPrice);
@@ -160,7 +160,7 @@ std::string TradeDbClass::ModalText(std::int32_t env, const AutoTradeModel& m) c
            ModalSettingsText(m) + tail;
 }
 
-bool TradeDbClass::SaveOneRecordToModalOption(const AutoTradeModel& m, bool write, bool isNew) {
+bool TradeDbClass::SaveOneRecordToModalOption(const trading::AutoTradeModel& m, bool write, bool isNew) {
     if (!m_db.IsOpen()) return false;
     const std::int32_t env = g_tradeEnv.load();
     if (write) {
@@ -168,8 +168,8 @@ bool TradeDbClass::SaveOneRecordToModalOption(const AutoTradeModel& m, bool writ
         std::vector<ModalColumn> columns = ModalColumns(m);
         columns.push_back({"hrType", static_cast<double>(m.hrType), true});
         std::string names = "TradeEnv,strCode,strCodeName,strPolicyModel", marks = "?,?,?,?";
-        SqlParams params{env, m.strCode, SqlValue::FromGbk(m.strCodeName),
-                         SqlValue::FromGbk(m.strPolicyModel)};
+        SqlParams params{env, m.strCode, foundation::SqlValue::FromGbk(m.strCodeName),
+                         foundation::SqlValue::FromGbk(m.strPolicyModel)};
         for (const ModalColumn& c : columns) {
             names += std::string(",") + c.name;
             marks += ",?";
@@ -186,16 +186,16 @@ bool TradeDbClass::SaveOneRecordToModalOption(const AutoTradeModel& m, bool writ
     return true;
 }
 
-bool TradeDbClass::ModifyOneModalData(const AutoTradeModel& m) {
+bool TradeDbClass::ModifyOneModalData(const trading::AutoTradeModel& m) {
     return UpdateModalRow("TradeDbClass::ModifyOneModalData", ModalColumns(m), m);
 }
 
-bool TradeDbClass::ModifyOneModalPosition(const AutoTradeModel& m) {
+bool TradeDbClass::ModifyOneModalPosition(const trading::AutoTradeModel& m) {
     return UpdateModalRow("TradeDbClass::ModifyOneModalPosition", PositionColumns(m), m);
 }
 
 bool TradeDbClass::UpdateModalRow(const char* tag, const std::vector<ModalColumn>& columns,
-                                  const AutoTradeModel& m) {
+                                  const trading::AutoTradeModel& m) {
     const std::int32_t env = g_tradeEnv.load();
     if (!m_db.IsOpen() || env == ENV_HIS_SIM) return false;
     SqlParams params;
@@ -210,7 +210,7 @@ bool TradeDbClass::UpdateModalRow(const char* tag, const std::vector<ModalColumn
     return true;
 }
 
-bool TradeDbClass::DelOneModalOption(const AutoTradeModel& m, bool all) {
+bool TradeDbClass::DelOneModalOption(const trading::AutoTradeModel& m, bool all) {
     constexpr const char* kTag = "TradeDbClass::DelOneModalOption";
     if (!m_db.IsOpen()) return false;
     const std::int32_t env = g_tradeEnv.load();
@@ -235,18 +235,18 @@ bool TradeDbClass::DelOneModalOption(const AutoTradeModel& m, bool all) {
     return true;
 }
 
-bool TradeDbClass::ReadAllModalOption(std::vector<AutoTradeModel>& list, std::int32_t env,
+bool TradeDbClass::ReadAllModalOption(std::vector<trading::AutoTradeModel>& list, std::int32_t env,
                                       const std::string& strategy) {
     constexpr const char* kTag = "TradeDbClass::ReadAllModalOption";
     if (!m_db.IsOpen()) return false;
-    std::vector<AutoTradeModel> read;
+    std::vector<trading::AutoTradeModel> read;
     {
         auto lock = DbLock();
         std::string sql = kModalRead.Select("ModalOption where TradeEnv=?");
         SqlParams params{env};
         if (!strategy.empty()) {
             sql += " and strPolicyModel=?";
-            params.push_back(SqlValue::FromGbk(strategy));
+            params.push_back(foundation::SqlValue::FromGbk(strategy));
         }
         if (!m_db.ExcuteQuery(sql, params)) {
             printDbError(kTag);
@@ -254,7 +254,7 @@ bool TradeDbClass::ReadAllModalOption(std::vector<AutoTradeModel>& list, std::in
         }
         using namespace trade_db_rows;
         for (; m_db.HasRow(); m_db.NextRecord()) {
-            AutoTradeModel m;
+            trading::AutoTradeModel m;
             Text(m_db, kModalRead["strCode"], m.strCode);
             Utf8Text(m_db, kModalRead["strCodeName"], m.strCodeName);
             Utf8Text(m_db, kModalRead["strPolicyModel"], m.strPolicyModel);
@@ -304,7 +304,7 @@ bool TradeDbClass::ReadAllModalOption(std::vector<AutoTradeModel>& list, std::in
         }
     }
     // The catalogue is asked outside the database lock.
-    for (AutoTradeModel& m : read) {
+    for (trading::AutoTradeModel& m : read) {
         InstrumentRecord inst;
         m_instruments->GetInstrument(m.strCode, inst);
         m.dAddPrice = m.addJump * inst.minChange;

@@ -49,7 +49,7 @@ bool TradeDbClass::SaveOneRecordToOptionList(const TradeVar& o, bool write) {
                     "bIsValid,createTime,drawOrderType) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                 {m_Env_OptionId[env],
                  o.strCode,
-                 SqlValue::FromGbk(o.strCodeChName),
+                 foundation::SqlValue::FromGbk(o.strCodeChName),
                  o.tradeDirection,
                  o.vol,
                  Round(o.price, 3),
@@ -57,7 +57,7 @@ bool TradeDbClass::SaveOneRecordToOptionList(const TradeVar& o, bool write) {
                  o.tradeListType,
                  o.trade_price_type,
                  o.conditionType,
-                 SqlValue::FromGbk(o.strMemo),
+                 foundation::SqlValue::FromGbk(o.strMemo),
                  o.policyId,
                  Round(o.dVar1, 3),
                  Round(o.dVar2, 3),
@@ -83,7 +83,7 @@ bool TradeDbClass::ModifyOneRecordToOptionList(const TradeVar& o) {
     if (env == ENV_HIS_SIM || !Trade_IsListEnv(env) || !m_db.IsOpen()) return false;
     const bool done = m_db.ExecuteDML(
         "update " + OptionTable(env) + " set vol=?,price=?,addPrice=?,strMemo=?,dVar1=? where createTime=?",
-        {o.vol, Round(o.price, 3), o.addPrice, SqlValue::FromGbk(o.strMemo), Round(o.dVar1, 3),
+        {o.vol, Round(o.price, 3), o.addPrice, foundation::SqlValue::FromGbk(o.strMemo), Round(o.dVar1, 3),
          Round(o.createTime, 2)});
     RaiseListFlags();
     if (!done) printDbError("TradeDbClass::ModifyOneRecordToOptionList");
@@ -234,7 +234,7 @@ void TradeDbClass::SynProfitAndLossCurveFromServer(std::int32_t env) {
     }
 }
 
-void TradeDbClass::ReadRecordFromProfitAndLossCurve(std::vector<CurvePoint>& list) {
+void TradeDbClass::ReadRecordFromProfitAndLossCurve(std::vector<records::CurvePoint>& list) {
     constexpr const char* kTag = "TradeDbClass::ReadRecordFromProfitAndLossCurve";
     const std::int32_t env = g_tradeEnv.load();
     if (!IsEnvRecorded(env) || !Trade_IsListEnv(env)) return;

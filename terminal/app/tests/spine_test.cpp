@@ -202,7 +202,7 @@ TEST_F(SpineTest, TicksReachEveryConsumerAModelGetsItsBarsAndTheCloseReleasesInO
         // rb2405 on a chart, a quotes list and a model (type 3); ag2406 on a list (2); cu2405 on
         // a chart (1); zn2405 on nothing.
         ListProbe();
-        AutoTradeModel settings;
+        trading::AutoTradeModel settings;
         settings.strCode = "rb2405";
         settings.strPolicyModel = "Probe";
         settings.hrType = 2;

@@ -33,7 +33,7 @@ void BM_TicksThroughSimulatedMatching(benchmark::State& state) {
     Trade_InstallCore(instruments);
     g_tradeEnv = ENV_REAL_SIM;
     g_bTradeNotify = 0;
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     core.books.SetStartMoney(1e9);
     TradeVarManager& manager = *core.managers[ENV_REAL_SIM];
     for (int i = 0; i < kContracts; ++i) {

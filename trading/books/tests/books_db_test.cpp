@@ -114,7 +114,7 @@ bool PlaybackBar(BarRecord& out) {
 }
 
 TEST_F(BooksOnDbTest, TheLastQuoteComesFromThePlaybackOrTheLiveSeries) {
-    StrategyHooks hooks;
+    trading::StrategyHooks hooks;
     hooks.playbackBar = &PlaybackBar;
     Trade_SetStrategyHooks(hooks);
     g_tradeEnv = ENV_HIS_SIM;

@@ -15,7 +15,7 @@ namespace {
 TEST(TradingCoreThreads, TicksRunWhileOrdersArriveAndTheEnvironmentSwitches) {
     auto instruments = std::make_shared<FakeInstruments>();
     Trade_InstallCore(instruments);
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     g_tradeEnv = ENV_REAL_SIM;
     g_bTradeNotify = 0;
     core.books.SetStartMoney(1e9);

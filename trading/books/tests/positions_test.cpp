@@ -180,7 +180,7 @@ TEST_F(BooksTest, TickEdgesAndCurves) {
     EXPECT_EQ(books.UpdatePositionInfo(ENV_NONE, "rb2501", 101, result), 0);
     EXPECT_EQ(result, TRADE_NO_ENV);
 
-    std::vector<CurvePoint> curve{{1, 2}};
+    std::vector<records::CurvePoint> curve{{1, 2}};
     g_tradeEnv = ENV_HIS_SIM;
     TradeListManager fresh{instruments};
     fresh.GetDayMoneyCurve(curve);
@@ -188,7 +188,7 @@ TEST_F(BooksTest, TickEdgesAndCurves) {
     fresh.SetStartMoney(500);
     fresh.GetDayMoneyCurve(curve);
     ASSERT_EQ(curve.size(), 1u);
-    EXPECT_EQ(curve[0], (CurvePoint{500, 0}));
+    EXPECT_EQ(curve[0], (records::CurvePoint{500, 0}));
 }
 
 TEST_F(BooksTest, SimulationPositionsBecomeTodaysCountsAndImportFlagsClearWithTheLists) {

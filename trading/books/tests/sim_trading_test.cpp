@@ -66,7 +66,7 @@ protected:
         Trade_InstallCore(std::make_shared<FakeInstruments>());
     }
 
-    static TradingCore& Core() { return Trade_Core(); }
+    static trading::TradingCore& Core() { return Trade_Core(); }
     static TradeVarManager& Manager() { return *Trade_GetTradeVarManager(); }
 
     // Switches like the terminal does and silences the order sounds.
@@ -523,13 +523,13 @@ int g_modelKind = 1;
 std::int32_t ModelKind(std::int32_t) {
     return g_modelKind;
 }
-bool ModelRecord(std::int32_t, AutoTradeModel& out) {
+bool ModelRecord(std::int32_t, trading::AutoTradeModel& out) {
     out.nModalLongPosition = g_modelKind == 1 ? 2 : 0;
     return true;
 }
 
 TEST_F(SimTradingTest, StrategyOrdersFollowTheModelSettings) {
-    StrategyHooks hooks;
+    trading::StrategyHooks hooks;
     hooks.modelKind = &ModelKind;
     hooks.getModalPosition = &ModelRecord;
     Trade_SetStrategyHooks(hooks);
@@ -569,7 +569,7 @@ bool FastPlaybackBar(BarRecord& out) {
 }
 
 TEST_F(SimTradingTest, FastPlaybackFillsAgainstTheBarOrCancelsTheOrder) {
-    StrategyHooks hooks;
+    trading::StrategyHooks hooks;
     hooks.playbackBar = &FastPlaybackBar;
     Trade_SetStrategyHooks(hooks);
     Switch(ENV_HIS_SIM);

@@ -9,7 +9,7 @@
 #include "trading/orders/instrument_source.h"
 
 // Fixed contracts for the books: point value 10, margin ratio 0.1, platform ratio 0.05.
-class FakeInstruments : public TradeInstrumentSource {
+class FakeInstruments : public trading::TradeInstrumentSource {
 public:
     FakeInstruments() {
         for (const char* code : {"rb2501", "rb2505", "cu2501"}) {

@@ -113,7 +113,7 @@ TEST(TradeEnvState, DrawLineQueueCarriesCommands) {
 }
 
 TEST(LockedQueue, EmptyPopLeavesOutputUntouched) {
-    LockedQueue<int> q;
+    trading::LockedQueue<int> q;
     int out = 42;
     EXPECT_FALSE(q.TryPop(out));
     EXPECT_EQ(out, 42);
@@ -155,7 +155,7 @@ TEST(LockedQueue, ConcurrentPushesKeepOrder) {
 }
 
 TEST(TradeRecords, NewModelRecordDefaults) {
-    AutoTradeModel m;
+    trading::AutoTradeModel m;
     EXPECT_EQ(m.nCycle, 1);
     EXPECT_EQ(m.emCycleType, 60);
     EXPECT_EQ(m.emTradeMode, 1);

@@ -327,7 +327,7 @@ TEST_F(BrokerMessagesTest, RepliesEndTheQueryInFlight) {
         reply.pData = &bank;
         Trade_CallBack(&reply);
     }
-    BankReplyCopy kept;
+    trading::BankReplyCopy kept;
     Trade_GetBankReply(kept);
     ASSERT_NE(kept.record.pData, nullptr);
     EXPECT_DOUBLE_EQ(*static_cast<const double*>(kept.record.pData), 50000);

@@ -207,7 +207,7 @@ TEST_F(RealAccountSession, realaccount_LoginImportsTheAccountAndAFillUpdatesIt) 
     EXPECT_TRUE(g_userInfoType.isReal.load());
     EXPECT_EQ(Trade_GetLoginAccount(), "ctp1");
 
-    TradingCore& core = Trade_Core();
+    trading::TradingCore& core = Trade_Core();
     EXPECT_DOUBLE_EQ(core.books.GetMoney(ENV_REAL).startMoney, 1000000);
     EXPECT_EQ(Trade_GetLastAccountReply().AccountID, "ctp1");
 
@@ -270,7 +270,7 @@ TEST_F(RealAccountSession, realaccount_ADroppedFrontIsReconnectedInsideAWindowOn
 
     clock.Set(Local(16, 0));
     platform::SetClockForTesting(&clock);
-    ReloginCheck check;
+    trading::ReloginCheck check;
     check.Run(); // arms the five-minute gate
     clock.Advance(300001ms);
     check.Run(); // 16:05, between the windows
@@ -341,7 +341,7 @@ protected:
     }
 
     platform::FakeClock clock{Local(8, 0)};
-    ReloginCheck check;
+    trading::ReloginCheck check;
     RecordingAdapter* adapter = nullptr;
 };
 
@@ -371,7 +371,7 @@ TEST_F(ReloginTest, ADisconnectionIsReconnectedOnlyInsideAWindow) {
         {"Sunday 10:00", Local(9, 55, 0, 5), Local(10, 0, 1, 5), 0},
     };
     for (const Case& c : cases) {
-        ReloginCheck fresh;
+        trading::ReloginCheck fresh;
         check = fresh;
         g_sendReloginTime = 0;
         Disconnected();
@@ -379,7 +379,7 @@ TEST_F(ReloginTest, ADisconnectionIsReconnectedOnlyInsideAWindow) {
     }
     // Noticed at 03:00: the check in the window opening at 08:49 reconnects.
     g_sendReloginTime = 0;
-    check = ReloginCheck{};
+    check = trading::ReloginCheck{};
     Disconnected();
     EXPECT_EQ(ChecksAt({Local(2, 55), Local(3, 0, 1), Local(8, 49, 2)}), 1);
 }
@@ -435,16 +435,16 @@ TEST_F(ReloginTest, AfterALogoutNothingReconnects) {
 }
 
 TEST_F(ReloginTest, StrategiesNearDeliveryAreWarnedOncePerContract) {
-    StrategyHooks hooks;
-    hooks.getAllData = [](std::vector<AutoTradeModel>& out) {
+    trading::StrategyHooks hooks;
+    hooks.getAllData = [](std::vector<trading::AutoTradeModel>& out) {
         out.clear();
         for (const char* name : {"均线", "突破"}) {
-            AutoTradeModel model;
+            trading::AutoTradeModel model;
             model.strCode = "rb2501"; // two days left
             model.strPolicyModel = name;
             out.push_back(model);
         }
-        AutoTradeModel far;
+        trading::AutoTradeModel far;
         far.strCode = "rb2505";
         far.strPolicyModel = "远月";
         out.push_back(far);

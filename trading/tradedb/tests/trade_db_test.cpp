@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kTemplate = "resource/Template/tradeData.db";
 constexpr const char* kFile = "system/user/M1001/tradeData.db";
 
-std::vector<std::string> Drain(LockedQueue<std::string>& queue) {
+std::vector<std::string> Drain(trading::LockedQueue<std::string>& queue) {
     std::vector<std::string> texts;
     std::string text;
     while (queue.TryPop(text))
@@ -262,7 +262,7 @@ TEST_F(TradeDbTest, TheUserIdDecidesWhichEnvironmentsAreRecorded) {
 
 TEST_F(TradeDbTest, ModelsRoundTripWithTheirChineseNamesTicksAndPositions) {
     auto db = Open();
-    AutoTradeModel m;
+    trading::AutoTradeModel m;
     m.strCode = "rb2501";
     m.strCodeName = "螺纹,2501";
     m.strPolicyModel = "双均线'";
@@ -278,7 +278,7 @@ TEST_F(TradeDbTest, ModelsRoundTripWithTheirChineseNamesTicksAndPositions) {
     EXPECT_EQ(added[0].rfind("1|1|1700000000|1|rb2501|螺纹|2501|双均线'|1|0|60|1|5|", 0), 0u) << added[0];
     EXPECT_EQ(added[0].find(','), std::string::npos);
 
-    std::vector<AutoTradeModel> read;
+    std::vector<trading::AutoTradeModel> read;
     ASSERT_TRUE(db->ReadAllModalOption(read, ENV_REAL_SIM, "双均线'"));
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].strCodeName, "螺纹,2501");
@@ -310,7 +310,7 @@ TEST_F(TradeDbTest, ModelsRoundTripWithTheirChineseNamesTicksAndPositions) {
 
 TEST_F(TradeDbTest, ModelChangesInPlaybackAreNeitherStoredNorQueued) {
     auto db = Open(ENV_HIS_SIM);
-    AutoTradeModel m;
+    trading::AutoTradeModel m;
     m.startTime = 5;
     EXPECT_FALSE(db->ModifyOneModalData(m));
     EXPECT_FALSE(db->ModifyOneModalPosition(m));
@@ -401,10 +401,10 @@ TEST_F(TradeDbTest, TheCurveKeepsARunningSumAcrossRestartsAndMergesNewServerPoin
                                 "M1001|4|1|1700009999|0|1020|1000|20", "M1001|4|2|1700008888|0|1500|1000|500",
                                 "M1001|4|1|1700007777|0|1500"};
     auto db = Open();
-    std::vector<CurvePoint> points;
+    std::vector<records::CurvePoint> points;
     db->ReadRecordFromProfitAndLossCurve(points);
     ASSERT_EQ(points.size(), 4u);
-    EXPECT_EQ(points[3], (CurvePoint{1020, 1700009999}));
+    EXPECT_EQ(points[3], (records::CurvePoint{1020, 1700009999}));
     EXPECT_DOUBLE_EQ(db->EnvPlValue(ENV_REAL_SIM), 90);
     EXPECT_TRUE(Drain(Trade_CloudAddQueue()).empty()) << "merged points are not uploaded again";
 }
@@ -413,7 +413,7 @@ TEST_F(TradeDbTest, AnUnrecordedSimulationHasNoCurve) {
     instruments->userId = "K7";
     auto db = Open();
     EXPECT_FALSE(db->SaveOneRecordToProfitAndLossCurve(ENV_REAL_SIM, true, 1, 1, 1, 1));
-    std::vector<CurvePoint> points;
+    std::vector<records::CurvePoint> points;
     db->ReadRecordFromProfitAndLossCurve(points);
     EXPECT_TRUE(points.empty());
 }
@@ -474,7 +474,7 @@ TEST_F(TradeDbTest, AColumnAddedToTheTemplateShiftsNoFieldOfAnyRead) {
         auto db = Open();
         TradeListClass fill = Fill("T1", "开仓单");
         ASSERT_TRUE(db->DbSaveOneTradeRecord(fill));
-        AutoTradeModel m;
+        trading::AutoTradeModel m;
         m.strCode = "rb2501";
         m.strCodeName = "螺纹";
         m.strPolicyModel = "双均线";
@@ -511,7 +511,7 @@ TEST_F(TradeDbTest, AColumnAddedToTheTemplateShiftsNoFieldOfAnyRead) {
     EXPECT_EQ(fills[0].strCommision, "3.46");
     EXPECT_EQ(fills[0].strBuySell, "卖");
 
-    std::vector<AutoTradeModel> models;
+    std::vector<trading::AutoTradeModel> models;
     ASSERT_TRUE(db->ReadAllModalOption(models, ENV_REAL_SIM, "双均线"));
     ASSERT_EQ(models.size(), 1u);
     EXPECT_EQ(models[0].strCode, "rb2501");
@@ -529,9 +529,9 @@ TEST_F(TradeDbTest, AColumnAddedToTheTemplateShiftsNoFieldOfAnyRead) {
     EXPECT_DOUBLE_EQ(orders[0].createTime, 1700000000.25);
     EXPECT_EQ(orders[0].drawOrderType, 14);
 
-    std::vector<CurvePoint> points;
+    std::vector<records::CurvePoint> points;
     db->ReadRecordFromProfitAndLossCurve(points);
-    EXPECT_EQ(points, (std::vector<CurvePoint>{{1100, 1700000100}}));
+    EXPECT_EQ(points, (std::vector<records::CurvePoint>{{1100, 1700000100}}));
     EXPECT_DOUBLE_EQ(db->EnvPlValue(ENV_REAL_SIM), 100);
 }
 

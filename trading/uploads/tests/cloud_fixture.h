@@ -56,7 +56,7 @@ protected:
         g_bSaveTradeRecords = 0;
         Trade_SetRealAccountLoggedIn(false);
         EmptyQueues();
-        Trade_InstallCore(std::make_shared<CatalogueInstrumentSource>());
+        Trade_InstallCore(std::make_shared<trading::CatalogueInstrumentSource>());
         platform::SetClockForTesting(nullptr);
     }
 
@@ -85,7 +85,7 @@ protected:
     }
 
     // The queue's texts, left in place.
-    static std::vector<std::string> Peek(LockedQueue<std::string>& queue) {
+    static std::vector<std::string> Peek(trading::LockedQueue<std::string>& queue) {
         std::vector<std::string> texts;
         std::string text;
         while (queue.TryPop(text))

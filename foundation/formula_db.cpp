@@ -88,7 +88,7 @@ int ScriptDB::GetSortIndicator(std::map<std::string, int>& sortMap) {
 }
 
 bool ScriptDB::GetOneRow(const char* sql, const std::wstring& name, ScriptFuncInfo& info) {
-    if (!ExcuteQuery(sql, {SqlValue(name)})) return false;
+    if (!ExcuteQuery(sql, {foundation::SqlValue(name)})) return false;
     const bool found = HasRow();
     if (found) ReadRow(info, true);
     Finalize();
@@ -105,7 +105,7 @@ bool ScriptDB::GetFuncInfoByFormulaName(const std::wstring& formulaName, ScriptF
 
 bool ScriptDB::GetDetailInfoByChName(const std::wstring& displayName, std::wstring& detailInfo) {
     if (!ExcuteQuery("select detailInfo from Function where upper(displayname)=upper(?)",
-                     {SqlValue(displayName)}))
+                     {foundation::SqlValue(displayName)}))
         return false;
     const bool found = HasRow();
     if (found) GetFieldStringW(0, detailInfo);
@@ -138,24 +138,24 @@ bool ScriptDB::InsertFuncInfo(const std::wstring& rowText, const std::string& di
         name = fields[7] + "_" + std::to_string(n);
 
     const SqlParams values = {
-        SqlValue::FromGbk(fields[0]),
+        foundation::SqlValue::FromGbk(fields[0]),
         LeadingInt(fields[1]),
-        SqlValue::FromGbk(fields[2]),
+        foundation::SqlValue::FromGbk(fields[2]),
         LeadingInt(fields[3]),
-        SqlValue::FromGbk(fields[4]),
-        SqlValue::FromGbk(fields[5]),
+        foundation::SqlValue::FromGbk(fields[4]),
+        foundation::SqlValue::FromGbk(fields[5]),
         LeadingInt(fields[6]),
-        SqlValue::FromGbk(name),
+        foundation::SqlValue::FromGbk(name),
         "",
         "",
         "",
         kImportedStrategyKind,
         LeadingInt(fields[9]),
-        SqlValue::FromGbk(fields[10]),
+        foundation::SqlValue::FromGbk(fields[10]),
     };
     return ExecuteDML("insert into Function values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)", values);
 }
 
 bool ScriptDB::DeleteFuncInfo(const std::wstring& displayName) {
-    return ExecuteDML("delete from Function where displayname=?", {SqlValue(displayName)});
+    return ExecuteDML("delete from Function where displayname=?", {foundation::SqlValue(displayName)});
 }

@@ -109,4 +109,143 @@ TEST_F(FormulaDbTest, ImportSetsTheMarkEvenWhenTheInsertFails) {
     EXPECT_FALSE(Exists("system/user/nobody/UpdatePolicy"));
 }
 
+TEST_F(FormulaDbTest, AddedRowsGetSortIndexesAndReadBackByPosition) {
+    std::map<std::string, int> sortMap;
+    EXPECT_EQ(db_.GetSortIndicator(sortMap), -1); // a fresh user catalogue
+    ScriptFuncInfo info;
+    info.funcname = L"junxian_1";
+    info.type = 3;
+    info.filename = L"junxian_1.zep";
+    info.params = {{4, L"N"}, {11, L"Ref"}};
+    info.returnType = 4;
+    info.displayname = Fun_GbkToUnicode("均线 '1'; drop table Function;");
+    info.subType = 5;
+    info.isMain = 1;
+    info.detailInfo = L"not written by the insert";
+    ASSERT_TRUE(db_.AddFuncInfo(info));
+    info.funcname = L"second";
+    info.displayname = L"Second";
+    ASSERT_TRUE(db_.AddFuncInfo(info));
+    EXPECT_EQ(QueryRows(kUserDb, "select * from SortIndicator"),
+              (std::vector<std::string>{"junxian_1|0", "second|1"}));
+    EXPECT_EQ(QueryRows(kUserDb, "select * from Function where funcname='junxian_1'"),
+              (std::vector<std::string>{"junxian_1|3|junxian_1.zep|0|4,11|N,Ref|4|" +
+                                        Fun_GbkToUtf8("均线 '1'; drop table Function;") + "||||5|1|"}));
+
+    RunSql(kUserDb,
+           "insert into Function values('MA2', 4, 'MA2.zep', 1, '4,4', 'N,M', 6, 'Pair', '', '', '', 5, 0, "
+           "'a|||b|||c');");
+    std::vector<ScriptFuncInfo> all;
+    ASSERT_TRUE(db_.GetAllFuncInfo(all));
+    ASSERT_EQ(all.size(), 3u);
+    const ScriptFuncInfo& pair = all[2];
+    EXPECT_EQ(pair.funcname, L"MA2");
+    EXPECT_EQ(pair.type, 4);
+    EXPECT_EQ(pair.compiled, 1);
+    ASSERT_EQ(pair.params.size(), 2u);
+    EXPECT_EQ(pair.params[0].type, 4);
+    EXPECT_EQ(pair.params[0].name, L"N");
+    EXPECT_EQ(pair.params[1].type, 4);
+    EXPECT_EQ(pair.params[1].name, L"M");
+    EXPECT_EQ(pair.returnType, 6);
+    EXPECT_EQ(pair.subType, 5);
+    EXPECT_EQ(pair.isMain, 0);
+    EXPECT_EQ(pair.detailInfo, L"a|||b|||c");
+    EXPECT_EQ(db_.GetPolicyInfoToString(L"pair"), L"MA2/4/MA2.zep/1/4,4/N,M/6/Pair/5/0/a|||b|||c");
+    EXPECT_EQ(db_.GetPolicyInfoToString(L"none"), L"");
+}
+
+TEST_F(FormulaDbTest, UpdatesMatchTheDisplayNameExactly) {
+    RunSql(kUserDb,
+           "insert into Function values('F', 3, 'F.zep', 0, '', '', 0, 'MA', '', '', '', 5, 1, '');");
+    ScriptFuncInfo info;
+    ASSERT_TRUE(db_.GetFuncInfoByName(L"ma", info));
+    info.compiled = 1;
+    info.params = {{4, L"Length"}};
+    EXPECT_TRUE(db_.UpdateFuncInfo(L"ma", info)); // runs, touches nothing
+    EXPECT_EQ(QueryRows(kUserDb, "select compiled, para_type from Function"),
+              (std::vector<std::string>{"0|"}));
+    EXPECT_TRUE(db_.UpdateFuncInfo(L"MA", info));
+    EXPECT_EQ(QueryRows(kUserDb, "select compiled, para_type, para_name from Function"),
+              (std::vector<std::string>{"1|4|Length"}));
+    EXPECT_TRUE(db_.UpdateFuncDescription(L"MA", L"x|||y|||z", 4, 0, std::nullopt));
+    EXPECT_TRUE(db_.UpdateFuncDescription(L"ma", L"lower", 3, 1, 5));
+    EXPECT_EQ(QueryRows(kUserDb, "select detailInfo, type, isMain, sub_type from Function"),
+              (std::vector<std::string>{"x|||y|||z|4|0|5"}));
+}
+
+TEST_F(FormulaDbTest, ImportsUnderTheNextFreeName) {
+    RunSql(kUserDb, "insert into Function(funcname, displayname) values('a', 'MA'), ('b', 'MA_1');");
+    ASSERT_TRUE(db_.ImportFuncInfo(L"Imp/4/Imp.zep/0/4/N/0/MA/9/1/d", 5, L""));
+    EXPECT_EQ(QueryRows(kUserDb, "select displayname, sub_type, compiled from Function where funcname='Imp'"),
+              (std::vector<std::string>{"MA_2|5|0"}));
+}
+
+TEST_F(FormulaDbTest, CallRelationsKeywordsConstantsAndPolicies) {
+    EXPECT_TRUE(db_.AddCallRelation(L"MA", L"Script'1"));
+    EXPECT_TRUE(db_.AddCallRelation(L"KD", L"Other"));
+    EXPECT_TRUE(db_.DeleteCallRelation(L"Script'1"));
+    EXPECT_EQ(QueryRows(kUserDb, "select * from CallRelation"), (std::vector<std::string>{"KD|Other"}));
+
+    RunSql(kUserDb,
+           "insert into constant values('Red', 'RED_CN', 2), ('Blue', 'BLUE_CN', 2), ('Up', 'UP', 3);");
+    std::vector<ScriptConstant> constants;
+    EXPECT_FALSE(db_.GetAllConstantInfo(constants, 7));
+    ASSERT_TRUE(db_.GetAllConstantInfo(constants, 2));
+    ASSERT_EQ(constants.size(), 2u);
+    EXPECT_EQ(constants[1].name, L"Blue");
+    EXPECT_EQ(constants[1].cnName, L"BLUE_CN");
+    EXPECT_EQ(constants[1].type, 2);
+
+    ScriptPolicyInfo policy;
+    policy.name = L"P'1";
+    policy.compiled = 1;
+    policy.dllPath = L"x.so";
+    policy.displayname = L"Shown";
+    policy.type = 3;
+    policy.dataSource = 2;
+    policy.comment = L"last";
+    ASSERT_TRUE(db_.AddPolicyInfo(policy));
+    policy.id = 7;
+    policy.type = 4;
+    ASSERT_TRUE(db_.AddPolicyInfo(policy));
+    std::vector<ScriptPolicyInfo> policies;
+    ASSERT_TRUE(db_.GetAllPolicyInfo(policies, 8));
+    EXPECT_EQ(policies.size(), 2u);
+    policies.clear();
+    ASSERT_TRUE(db_.GetAllPolicyInfo(policies, 4));
+    ASSERT_EQ(policies.size(), 1u);
+    EXPECT_EQ(policies[0].id, 7);
+    EXPECT_EQ(policies[0].name, L"P'1");
+    EXPECT_EQ(policies[0].dllPath, L"x.so");
+    EXPECT_EQ(policies[0].dataSource, 2);
+    EXPECT_EQ(policies[0].comment, L"last");
+    policies.clear();
+    EXPECT_FALSE(db_.GetPolicyInfoByName(L"P'1", 5, policies));
+    ASSERT_TRUE(db_.GetPolicyInfoByName(L"P'1", 3, policies));
+    policy.comment = L"changed";
+    ASSERT_TRUE(db_.UpdatePolicyInfo(7, policy));
+    EXPECT_EQ(QueryRows(kUserDb, "select id, type, comment from Policy"),
+              (std::vector<std::string>{"0|3|last", "7|4|changed"}));
+}
+
+TEST_F(FormulaDbTest, KeywordsOfTheInstalledLibrary) {
+    CopyBuilt("system/formula/lib/formula.db");
+    ScriptDB library;
+    ASSERT_TRUE(library.OpenSystemDb());
+    std::vector<ScriptKeyword> keywords;
+    ASSERT_TRUE(library.GetKeyWordList(keywords));
+    ScriptKeyword begin;
+    ASSERT_TRUE(library.GetKeyWord(L"Begin", false, begin));
+    EXPECT_EQ(begin.name, Fun_GbkToUnicode("编写开始"));
+    EXPECT_EQ(begin.kind, 1);
+    ScriptKeyword abs;
+    ASSERT_TRUE(library.GetKeyWord(Fun_GbkToUnicode("绝对值"), true, abs));
+    EXPECT_EQ(abs.enName, L"Abs");
+    EXPECT_EQ(abs.kind, 6);
+    EXPECT_FALSE(library.GetKeyWord(L"Abs", true, abs)); // not a Chinese word
+    std::vector<ScriptPolicyInfo> policies;
+    EXPECT_FALSE(library.GetAllPolicyInfo(policies, 8));
+}
+
 } // namespace

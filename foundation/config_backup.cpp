@@ -144,7 +144,7 @@ void UploadTimeRecord::WriteUploadTime(const std::string& text) const {
 ConfigCloud::ConfigCloud() {
     int port = 0;
     if (File_GetSeverValue(serverIp_, port, kBusinessServer)) serverPort_ = static_cast<std::uint16_t>(port);
-    const std::string userId = foundation::UserIdentity::GetUserId();
+    const std::string userId = UserIdentity::GetUserId();
     if (!File_IsSafeNameComponent(userId)) return;
     Sys_CreateDirectories(Wide(File_GetFullPath(File_FileSnapUserDir(userId))));
     Sys_CreateDirectories(Wide(File_GetFullPath(ConfigCloud_TempUserDir(userId))));
@@ -163,7 +163,7 @@ void ConfigCloud::SetKeyParts(const std::string& userId, const std::string& user
 }
 
 void ConfigCloud::UseLoggedInUser() {
-    SetKeyParts(foundation::UserIdentity::GetUserId(), foundation::UserIdentity::GetUserKey(), kFirstCode,
+    SetKeyParts(UserIdentity::GetUserId(), UserIdentity::GetUserKey(), kFirstCode,
                 kSecondCode, kKind);
 }
 

@@ -99,7 +99,7 @@ std::wstring Sys_GetFileExt(const std::wstring& path) {
 }
 
 bool File_SnapshotUserFolder() {
-    const std::string account = foundation::UserIdentity::GetUserId();
+    const std::string account = UserIdentity::GetUserId();
     if (!File_CheckNameComponent("File_SnapshotUserFolder", account)) return false;
     const std::wstring snap = Fun_GbkToUnicode(File_GetFullPath("system/FileSnap/"));
     Sys_DeleteFolder(snap);

@@ -31,7 +31,7 @@ template <class T> T Read(T Identity::*field) {
 
 } // namespace
 
-void foundation::UserIdentity::SetUserId(const std::string& userId, const std::string& password,
+void UserIdentity::SetUserId(const std::string& userId, const std::string& password,
                                          const std::string& version, int quoteFrontIndex,
                                          const std::string& compileTime) {
     constexpr const char* kTag = "CFuturesInstrumentInfo::SetUserId";
@@ -48,23 +48,23 @@ void foundation::UserIdentity::SetUserId(const std::string& userId, const std::s
     identity.quoteFrontIndex = quoteFrontIndex;
 }
 
-std::string foundation::UserIdentity::GetUserId() {
+std::string UserIdentity::GetUserId() {
     return Read(&Identity::userId);
 }
-std::string foundation::UserIdentity::GetUserKey() {
+std::string UserIdentity::GetUserKey() {
     return Read(&Identity::password);
 }
-std::string foundation::UserIdentity::GetSoftVersion() {
+std::string UserIdentity::GetSoftVersion() {
     return Read(&Identity::version);
 }
-std::string foundation::UserIdentity::GetCompileTime() {
+std::string UserIdentity::GetCompileTime() {
     return Read(&Identity::compileTime);
 }
-int foundation::UserIdentity::GetQuoteFrontIndex() {
+int UserIdentity::GetQuoteFrontIndex() {
     return Read(&Identity::quoteFrontIndex);
 }
 
-void foundation::UserIdentity::SetQuoteFrontIndex(int index) {
+void UserIdentity::SetQuoteFrontIndex(int index) {
     std::lock_guard lock(Current().mutex);
     Current().quoteFrontIndex = index;
 }

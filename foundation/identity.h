@@ -2,8 +2,6 @@
 
 #include <string>
 
-namespace foundation {
-
 // The identity of the logged-in user: every request naming the user carries it, and every
 // per-user folder (user/<id>/, system/user/<id>/) is named after the user id. Process-wide;
 // the reference-data catalogue derives from this class, so its members are also reached as
@@ -23,8 +21,6 @@ public:
     static int GetQuoteFrontIndex();
     static void SetQuoteFrontIndex(int index);
 };
-
-} // namespace foundation
 
 // Recording kind of a user id: 0 for ids that begin with 'K', and for ids that begin with 'A'
 // whose third character is not '1'; 1 for every other id.

@@ -107,7 +107,7 @@ bool File_SplitSideProgramArgs(const std::string& argument, SideProgramArgs& out
 bool File_AcceptSideProgramArgs(const std::string& argument, const std::string& programVersion,
                                 SideProgramArgs& out) {
     if (!File_SplitSideProgramArgs(argument, out)) return false;
-    foundation::UserIdentity::SetUserId(out.userId, "", programVersion, 0, "");
+    UserIdentity::SetUserId(out.userId, "", programVersion, 0, "");
     File_SetSeverValue(out.mqttIp, out.mqttPort, out.dataIp, out.dataPort);
     return true;
 }

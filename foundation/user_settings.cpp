@@ -308,11 +308,11 @@ template <typename Value> const std::vector<Field<Single<Value>>>& SingleField(c
 
 std::string File_GetUserSetFilePath(int fileNo) {
     if (fileNo < 0 || fileNo >= static_cast<int>(std::size(kUserFileNames))) return {};
-    return "user/" + foundation::UserIdentity::GetUserId() + "/" + kUserFileNames[fileNo];
+    return "user/" + UserIdentity::GetUserId() + "/" + kUserFileNames[fileNo];
 }
 
 std::string File_GetAutoTradeGlobalConfigPath() {
-    return "system/user/" + foundation::UserIdentity::GetUserId() + "/AutoTradeGlobalConfig.json";
+    return "system/user/" + UserIdentity::GetUserId() + "/AutoTradeGlobalConfig.json";
 }
 
 const SetFileKeyItem* Settings_SelectedContractKeys() {

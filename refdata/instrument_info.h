@@ -12,7 +12,7 @@
 // records, trading days and sessions, fees, the account summary and the server lists. Fetched
 // from the business server as JSON, cached under update/, kept in process-wide tables. Every
 // member is static; the tables are guarded, so any thread may ask. Callers get copies.
-class CFuturesInstrumentInfo : public foundation::UserIdentity {
+class CFuturesInstrumentInfo : public UserIdentity {
 public:
     // --- Catalogue -------------------------------------------------------------------------
     // Reads update/Instrument.json (downloaded while missing or broken) and rebuilds the tables.

@@ -41,7 +41,7 @@ std::string SeriesKeyOf(const DataSourceRecord& record) {
 // The entry's series as bound now; nothing when it holds no data or its chart series already
 // reaches the end day.
 std::optional<SeriesLoad> PlanLoad(ViewKey key, int position, const std::string& end) {
-    strategy::PmLockGuard lock(L"history");
+    PmLockGuard lock(L"history");
     const PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || !Pm_EntryHasData(*entry, 1) || entry->bound.empty()) return std::nullopt;
     const DataSourceRecord& main = *entry->bound[0];
@@ -131,7 +131,7 @@ std::string Pm_UseHisCalPolicy(std::int32_t kind, std::int32_t bars, const std::
 void Pm_CalcViewFromHis(ViewKey key, const std::string& start, const std::string& end, std::int32_t kind,
                         std::int32_t bars) {
     Pm_LoadViewHisData(key, kind, bars, start, end);
-    strategy::PmLockGuard lock(L"history");
+    PmLockGuard lock(L"history");
     if (!Pm_HasView(key)) return;
     Pm_ScaleMapCount(ProgressKey(key), 0.75);
     const std::int32_t mode = Pm_GetPolicyRunMode(key);
@@ -146,7 +146,7 @@ std::string Pm_LoadViewHisData(ViewKey key, std::int32_t kind, std::int32_t bars
                                const std::string& end) {
     int first = -1;
     {
-        strategy::PmLockGuard lock(L"history");
+        PmLockGuard lock(L"history");
         for (int position : Pm_LivePositions(key))
             if (const PolicyInfo* entry = Pm_FindEntry(key, position);
                 entry && entry->kind == kind && entry->valid) {
@@ -165,7 +165,7 @@ void Pm_LoadPolicyHisData(ViewKey key, int position, std::set<std::string>& load
     if (!load || loaded.count(load->seriesKey)) return;
     // The files are chosen and fetched without the engine lock: live passes go on meanwhile.
     FetchFiles(*load, bars, start, end);
-    strategy::PmLockGuard lock(L"history");
+    PmLockGuard lock(L"history");
     const PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || !entry->valid || entry->bound.empty() || SeriesKeyOf(*entry->bound[0]) != load->seriesKey)
         return; // rebound meanwhile: the files are not this series'
@@ -203,7 +203,7 @@ std::string Pm_UseHisCalPolicyFromKbarNum(std::int64_t time, std::int32_t bars, 
 }
 
 bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position) {
-    strategy::PmLockGuard lock(L"history");
+    PmLockGuard lock(L"history");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || !Pm_EntryHasData(*entry, 1) || entry->kind != kind || entry->bound.empty()) return false;
     DataSourceRecord& main = *entry->bound[0];

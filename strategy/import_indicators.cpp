@@ -46,7 +46,7 @@ void RunImportClass::SplitImportIndicator(const std::string& importText,
 
 bool RunImportClass::AddIndicator(const std::vector<ImportIndicatorDesc>& imports, std::int32_t kind,
                                   std::int32_t policyId) {
-    strategy::PmLockGuard engine(L"import");
+    PmLockGuard engine(L"import");
     std::lock_guard guard(lock_);
     bool added = false;
     for (const ImportIndicatorDesc& desc : imports) {
@@ -79,7 +79,7 @@ bool RunImportClass::AddIndicator(const std::vector<ImportIndicatorDesc>& import
 
 void RunImportClass::ModifyIndicator(const std::vector<ImportIndicatorDesc>& imports, const std::string& code,
                                      std::int32_t policyId) {
-    strategy::PmLockGuard engine(L"import");
+    PmLockGuard engine(L"import");
     std::lock_guard guard(lock_);
     for (const ImportIndicatorDesc& desc : imports) {
         const auto found = keys_.find(Pm_ImportKey(desc.referenceName, policyId));
@@ -121,7 +121,7 @@ void RunImportClass::OnTick(std::int32_t policyId, const BarRecord& live) {
 double RunImportClass::ReadValue(const std::string& outputName, int offset, const std::string& referenceName,
                                  std::int32_t policyId) {
     // The line points live in the formulas, which the engine lock guards.
-    strategy::PmLockGuard engine(L"import");
+    PmLockGuard engine(L"import");
     std::lock_guard guard(lock_);
     const auto found = outputs_.find(Pm_ImportKey(referenceName, policyId));
     if (found == outputs_.end() || !keys_.count(found->first)) return kFormulaInvalid;
@@ -143,7 +143,7 @@ double RunImportClass::ReadValue(const std::string& outputName, int offset, cons
 }
 
 void RunImportClass::ReleasePolicy(std::int32_t policyId) {
-    strategy::PmLockGuard engine(L"import");
+    PmLockGuard engine(L"import");
     std::lock_guard guard(lock_);
     const auto owned = owners_.find(policyId);
     if (owned == owners_.end()) return;
@@ -163,7 +163,7 @@ void RunImportClass::ReleasePolicy(std::int32_t policyId) {
 }
 
 void RunImportClass::ClearPolicyData(std::int32_t policyId) {
-    strategy::PmLockGuard engine(L"import");
+    PmLockGuard engine(L"import");
     std::lock_guard guard(lock_);
     const auto owned = owners_.find(policyId);
     if (owned == owners_.end()) return;
@@ -172,7 +172,7 @@ void RunImportClass::ClearPolicyData(std::int32_t policyId) {
 }
 
 void RunImportClass::ReleaseEntries() {
-    strategy::PmLockGuard engine(L"import");
+    PmLockGuard engine(L"import");
     std::lock_guard guard(lock_);
     Pm_ReleaseViewPolicies(kImportViewKey);
     owners_.clear();

@@ -91,7 +91,7 @@ void BuildInfo(PolicyInfo& entry, int position) {
 IndicatorInfo* Pm_GetIndicatorInfo(ViewKey key, int position) {
     // The block is built from the formula's tables, which the data thread changes: under the
     // engine lock.
-    strategy::PmLockGuard lock(L"Pm_GetIndicatorInfo");
+    PmLockGuard lock(L"Pm_GetIndicatorInfo");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     IndicatorInfo* info = entry ? entry->info.get() : nullptr;
     if (info && info->name[0] == '\0' && entry->formula) BuildInfo(*entry, position);
@@ -99,7 +99,7 @@ IndicatorInfo* Pm_GetIndicatorInfo(ViewKey key, int position) {
 }
 
 bool Pm_SnapshotIndicator(ViewKey key, int position, strategy::IndicatorSnapshot& out) {
-    strategy::PmLockGuard lock(L"Pm_SnapshotIndicator");
+    PmLockGuard lock(L"Pm_SnapshotIndicator");
     IndicatorInfo* info = Pm_GetIndicatorInfo(key, position);
     if (info) {
         out = strategy::IndicatorSnapshot{};

@@ -118,7 +118,7 @@ bool Pm_ReadPlaybackLogicPosition(std::int32_t& longCount, double& longPrice, st
     const PlayBackInfo* info = g_runningPaced.load();
     if (!info) return false;
     const ViewKey key = info->viewKey;
-    strategy::PmLockGuard lock(L"Pm_ReadPlaybackLogicPosition");
+    PmLockGuard lock(L"Pm_ReadPlaybackLogicPosition");
     for (int position : Pm_LivePositions(key)) {
         Pm_ReadPolicyLogicPosition(key, position, longCount, longPrice, shortCount, shortPrice);
         if (longCount != 0 || shortCount != 0) break;

@@ -22,7 +22,7 @@ constexpr std::size_t kReadRecords = 40000;
 // series, or the tick series for period 0. Empty when the view has none.
 std::string TargetSeriesKey(const PlayBackInfo& info) {
     const ViewKey key = info.viewKey;
-    strategy::PmLockGuard lock(L"Pm_SinglePeriodTest");
+    PmLockGuard lock(L"Pm_SinglePeriodTest");
     for (int position : Pm_LivePositions(key)) {
         const PolicyInfo* entry = Pm_FindEntry(key, position);
         if (!entry || entry->kind != 1 || entry->bound.empty()) continue;

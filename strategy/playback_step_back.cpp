@@ -64,7 +64,7 @@ void DropNewestBar(PolicyInfo& entry, std::int64_t time) {
 
 int Pm_PlayBackDelLastBar() {
     const ViewKey key = Pm_CurrentPlaybackKey();
-    strategy::PmLockGuard lock(L"Pm_PlayBackDelLastBar");
+    PmLockGuard lock(L"Pm_PlayBackDelLastBar");
     // Nothing removed is a failure: the recalculation that follows must not run on it.
     const std::vector<int> positions = Pm_LivePositions(key);
     if (!Pm_HasView(key) || positions.empty()) return -1;

@@ -30,8 +30,6 @@ void Pm_ReleasePolicyFun(ViewKey key, int position);
 void Pm_Lock(const wchar_t* caller);
 void Pm_Unlock(const wchar_t* caller);
 
-namespace strategy {
-
 // Holds the engine lock for a scope.
 class PmLockGuard {
 public:
@@ -43,8 +41,6 @@ public:
 private:
     const wchar_t* caller_;
 };
-
-} // namespace strategy
 // The part after the last "\" or "/"; empty when there is none.
 std::string Pm_GetFileName(const std::string& path);
 

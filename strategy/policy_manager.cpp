@@ -87,7 +87,7 @@ std::int32_t PolicyManagerBaseClass::CreateFormula(const std::string& name, std:
     }
     const int position = Pm_CreatePolicy(dllPath, m_viewKey, m_hrType);
     if (position != -1) {
-        strategy::PmLockGuard lock(L"PolicyManagerBaseClass::CreateFormula");
+        PmLockGuard lock(L"PolicyManagerBaseClass::CreateFormula");
         const PolicyInfo* entry = Pm_FindEntry(m_viewKey, position);
         m_hasImports = entry != nullptr && !entry->importText.empty();
     }
@@ -159,7 +159,7 @@ ModelFormulaInfo PolicyManagerBaseClass::GetModelInfo() const {
 }
 
 std::int32_t PolicyManagerBaseClass::GetPolicyId() const {
-    strategy::PmLockGuard lock(L"PolicyManagerBaseClass::GetPolicyId");
+    PmLockGuard lock(L"PolicyManagerBaseClass::GetPolicyId");
     const PolicyInfo* entry = Pm_FindEntry(m_viewKey, 0);
     return entry != nullptr ? entry->id : -1;
 }

@@ -17,7 +17,7 @@ constexpr const char* kTag = "RunPolicyClass";
 // One pass over the live entries of a model view: the bars each main record's series gained are
 // appended (a finished bar) or replace the open one, and Execute runs with `latest` as the quote.
 bool ModelPass(ViewKey key, const BarRecord& latest, const wchar_t* caller) {
-    strategy::PmLockGuard lock(caller);
+    PmLockGuard lock(caller);
     if (!Pm_HasView(key)) return false;
     const auto store = Pm_KlineStore();
     if (!store) return false;
@@ -103,7 +103,7 @@ int RunPolicyClass::SetVar(const std::string& text) {
     const ModelFormulaInfo info = GetModelInfo();
     if (info.policyInfo == nullptr) return 0;
     {
-        strategy::PmLockGuard lock(L"RunPolicyClass::SetVar");
+        PmLockGuard lock(L"RunPolicyClass::SetVar");
         const int count = info.policyInfo->parameterCount;
         if (count == 0) return 1;
         std::vector<std::string> pieces;

@@ -108,7 +108,7 @@ void Pm_SetKlineStore(std::shared_ptr<strategy::KlineStorePort> store) {
 
 int Pm_BindDataSource(ViewKey key, int position, std::int32_t period, std::int32_t priceSource,
                       const std::string& code) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry) return -1;
     DataSourceRecord record;
@@ -148,7 +148,7 @@ void Pm_DropBinding(ViewKey key, DataSourceRecord& record) {
 
 std::string Pm_ModifyDataToPolicy(ViewKey key, int position, std::int32_t period, std::int32_t priceSource,
                                   double funds, const std::string& code) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || entry->bound.empty()) return "";
     Pm_RegisterPolicyName(entry->id, entry->displayName, period, code);
@@ -179,7 +179,7 @@ std::string Pm_ModifyDataToPolicy(ViewKey key, int position, std::int32_t period
 
 std::string Pm_ModifyIndicator(ViewKey key, int position, std::int32_t period, std::int32_t priceSource,
                                double funds, const std::string& code) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     const std::string klineKey = Pm_ModifyDataToPolicy(key, position, period, priceSource, funds, code);
     if (const PolicyInfo* entry = Pm_FindEntry(key, position); entry && !entry->importText.empty()) {
         std::vector<ImportIndicatorDesc> imports;
@@ -208,7 +208,7 @@ std::string Pm_GetPolicyName(std::int32_t id) {
 
 void Pm_SetVar(ViewKey key, int position) {
     // The data thread may be running the same formula: the engine lock serialises them.
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || entry->IsKlineEntry() || !entry->formula || !entry->info) return;
     entry->formula->m_paramValues.clear();
@@ -217,7 +217,7 @@ void Pm_SetVar(ViewKey key, int position) {
 }
 
 void Pm_SetPolicyAutoFilterTime(ViewKey key, int position, const AutoTradeParam& settings) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry) return;
     File_Log("Pm_SetPolicyAutoFilterTime", "policyid=%d\r\n\r\n", entry->id);
@@ -253,14 +253,14 @@ void Pm_SetPolicyAutoFilterTime(ViewKey key, int position, const AutoTradeParam&
 }
 
 void Pm_SetPolicyRunMode(ViewKey key, std::int32_t mode) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     for (int position : Pm_LivePositions(key))
         if (PolicyInfo* entry = Pm_FindEntry(key, position); entry && entry->formula)
             entry->formula->m_runMode = mode;
 }
 
 std::int32_t Pm_GetPolicyRunMode(ViewKey key) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     for (int position : Pm_LivePositions(key))
         if (PolicyInfo* entry = Pm_FindEntry(key, position); entry && entry->formula)
             return entry->formula->m_runMode;
@@ -272,7 +272,7 @@ bool Pm_EntryHasData(const PolicyInfo& entry, int mode) {
 }
 
 bool Pm_ClearData(ViewKey key, std::int32_t kind) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     if (!Pm_HasView(key)) return false;
     for (int position = 0; PolicyInfo* entry = Pm_FindEntry(key, position); ++position) {
         if (!Pm_EntryHasData(*entry, 1) || (kind != 0 && entry->kind != kind)) continue;
@@ -283,7 +283,7 @@ bool Pm_ClearData(ViewKey key, std::int32_t kind) {
 }
 
 bool Pm_ClearImportData(ViewKey key, int position) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || !Pm_EntryHasData(*entry, 1)) return false;
     File_Log("Pm_ClearImportData", "==============Pm_ClearImportData name=%s=================\r\n\r\n",
@@ -293,7 +293,7 @@ bool Pm_ClearImportData(ViewKey key, int position) {
 }
 
 bool Pm_ResetViewBars(ViewKey key) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     if (!Pm_HasView(key)) return false;
     for (int position = 0; PolicyInfo* entry = Pm_FindEntry(key, position); ++position) {
         if (!Pm_EntryHasData(*entry, 1)) continue;
@@ -307,7 +307,7 @@ bool Pm_ResetViewBars(ViewKey key) {
 }
 
 bool Pm_ReleaseViewPolicies(ViewKey key) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     if (Pm_ViewKeys().empty()) return false;
     for (int position : Pm_LivePositions(key))
         if (const PolicyInfo* entry = Pm_FindEntry(key, position); entry && Pm_EntryHasData(*entry, 1))
@@ -316,7 +316,7 @@ bool Pm_ReleaseViewPolicies(ViewKey key) {
 }
 
 void Pm_GetPolicyAddrVec(std::vector<ViewKey>& keys) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     for (ViewKey key : Pm_ViewKeys()) {
         if (key == kImportViewKey) continue;
         const PolicyInfo* first = Pm_FindEntry(key, 0);
@@ -325,7 +325,7 @@ void Pm_GetPolicyAddrVec(std::vector<ViewKey>& keys) {
 }
 
 bool Pm_UpdatePolicy(ViewKey key, const BarRecord& live) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     if (!Pm_HasView(key)) return false;
     const std::string code(BarRecord_Code(live));
     for (int position : Pm_LivePositions(key)) {
@@ -356,7 +356,7 @@ void Pm_UpdatePolicyByEnv(const BarRecord& live) {
 }
 
 bool Pm_PlayBackCalPolicy(ViewKey key, const BarRecord& record) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     if (!Pm_HasView(key)) return false;
     const auto store = KlineStore();
     for (int position : Pm_LivePositions(key)) {
@@ -379,7 +379,7 @@ bool Pm_PlayBackCalPolicy(ViewKey key, const BarRecord& record) {
 
 int Pm_SynPolicyLogicPosition(ViewKey key, int position, std::int32_t longCount, double longPrice,
                               std::int32_t shortCount, double shortPrice) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     if (PolicyInfo* entry = Pm_FindEntry(key, position); entry && entry->formula) {
         entry->formula->m_logicPositionLongCount = longCount;
         entry->formula->m_longAvgPrice = longPrice;
@@ -391,7 +391,7 @@ int Pm_SynPolicyLogicPosition(ViewKey key, int position, std::int32_t longCount,
 
 int Pm_ReadPolicyLogicPosition(ViewKey key, int position, std::int32_t& longCount, double& longPrice,
                                std::int32_t& shortCount, double& shortPrice) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     if (PolicyInfo* entry = Pm_FindEntry(key, position); entry && entry->formula) {
         longCount = entry->formula->m_logicPositionLongCount;
         longPrice = entry->formula->m_longAvgPrice;
@@ -402,14 +402,14 @@ int Pm_ReadPolicyLogicPosition(ViewKey key, int position, std::int32_t& longCoun
 }
 
 void Pm_GetPolicyFills(ViewKey key, int position, std::vector<FormulaFill>& fills) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     if (PolicyInfo* entry = Pm_FindEntry(key, position);
         entry && entry->formula && !entry->formula->m_fills.empty())
         fills = entry->formula->m_fills;
 }
 
 int Pm_GetViewBarCount(ViewKey key) {
-    strategy::PmLockGuard lock(L"view");
+    PmLockGuard lock(L"view");
     for (int position : Pm_LivePositions(key))
         if (PolicyInfo* entry = Pm_FindEntry(key, position); entry && !entry->bound.empty())
             return entry->bound[0]->BarCount();

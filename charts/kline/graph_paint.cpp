@@ -155,7 +155,7 @@ void PaintValueCurves(GraphPainter& p, const ChartRect& client) {
 void StockGraph_Paint(CStockGraph& graph, QPainter& dc, const ChartRect& client,
                       const GraphPaintHooks& hooks) {
     // The engine's data thread changes the bars and outputs under this lock.
-    const strategy::PmLockGuard lock(L"StockGraph_Paint");
+    const PmLockGuard lock(L"StockGraph_Paint");
     dc.save();
     GraphPainter painter(graph, dc);
     switch (graph.graphType) {

@@ -286,7 +286,7 @@ ChartPoint CStockGraph::PriceToPoint(double price, int bar) const {
 }
 
 ChartPoint CStockGraph::TimePriceToPoint(double time, double price) const {
-    const strategy::PmLockGuard lock(L"CStockGraph::TimePriceToPoint");
+    const PmLockGuard lock(L"CStockGraph::TimePriceToPoint");
     if (toolData == nullptr || klineIndicators.empty()) return {};
     const std::vector<BarRecord>* bars = KlineBars(klineIndicators, true);
     if (bars == nullptr || bars->empty()) return {};
@@ -345,7 +345,7 @@ void CStockGraph::MoveCursorBy(int n) {
 }
 
 void CStockGraph::MoveCursorToBar(int bar) {
-    const strategy::PmLockGuard lock(L"CStockGraph::MoveCursorToBar");
+    const PmLockGuard lock(L"CStockGraph::MoveCursorToBar");
     for (const IndicatorInfo* info : klineIndicators) {
         if (info == nullptr || AreaOf(*info) != 0) continue;
         for (int o = 0; o < OutputCount(*info); ++o) {
@@ -368,7 +368,7 @@ void CStockGraph::MoveCursorToBar(int bar) {
 }
 
 void CStockGraph::Zoom(bool zoomIn) {
-    const strategy::PmLockGuard lock(L"CStockGraph::Zoom");
+    const PmLockGuard lock(L"CStockGraph::Zoom");
     followLatest = false;
     const double oldWidth = barWidth;
     if (zoomIn && barWidth < 50)
@@ -476,7 +476,7 @@ bool CStockGraph::HitTestAreaBorder(int x, int y) {
 }
 
 bool CStockGraph::HitTestCurve(int x, int y) {
-    const strategy::PmLockGuard lock(L"CStockGraph::HitTestCurve");
+    const PmLockGuard lock(L"CStockGraph::HitTestCurve");
     if (ranges.empty()) return false;
     const int f = lastVisible -
                   static_cast<int>(std::floor((mainArea.right - x - rightBlank - 0.5 * barWidth) / barWidth));

@@ -28,7 +28,7 @@ bool Script_CheckDbValidate(const std::string& folder) {
     Catalogues& catalogues = TheCatalogues();
     std::string userDir = folder;
     if (userDir.empty()) {
-        const std::string user = foundation::UserIdentity::GetUserId();
+        const std::string user = UserIdentity::GetUserId();
         if (!File_CheckNameComponent("Script_CheckDbValidate", user)) return false;
         userDir = "system/user/" + user + "/";
     }

@@ -273,7 +273,7 @@ int Script_DeleteIndicator(const std::wstring& displayName) {
     }
     for (const std::string& file : files)
         RemoveFile(file);
-    File_SetUpdatePolicyMark(foundation::UserIdentity::GetUserId());
+    File_SetUpdatePolicyMark(UserIdentity::GetUserId());
     return 1;
 }
 

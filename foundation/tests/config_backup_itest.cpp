@@ -48,7 +48,7 @@ protected:
                       "\n[MqttServer]\nIP=127.0.0.1\nPort=1\n[DataServer]\nIP=127.0.0.1\nPort=2\n");
         ASSERT_TRUE(File_Init());
         Data_InstallServerTransfer();
-        foundation::UserIdentity::SetUserId(kAccount, kPassword, "1.0", 0, "");
+        UserIdentity::SetUserId(kAccount, kPassword, "1.0", 0, "");
     }
 
     // The server's answers: the upload, its confirmation, the list and the backup file.

@@ -88,7 +88,7 @@ TEST(PathGuard, AcceptsOnlyOneHarmlessPathPart) {
 }
 
 TEST_F(FolderHelpersTest, SnapshotCopiesTheCurrentUsersFolder) {
-    foundation::UserIdentity::SetUserId("snapper", "pw", "", 0, "");
+    UserIdentity::SetUserId("snapper", "pw", "", 0, "");
     WriteFile("user/snapper/SetOrderSound.json", "{}");
     WriteFile("user/other/private.json", "{}");
     WriteFile("system/FileSnap/stale.txt", "x");

@@ -11,18 +11,18 @@ namespace {
 class IdentityTest : public InstallTreeTest {};
 
 TEST_F(IdentityTest, PreLoginAccountNeverOverwritesARealLogin) {
-    foundation::UserIdentity::SetUserId("trader01", "secretpw", "2.0", 2, "2024-03-05");
-    foundation::UserIdentity::SetUserId(DefaultPreLoginAccount(), "", "", 0, "");
-    EXPECT_EQ(foundation::UserIdentity::GetUserId(), "trader01");
-    EXPECT_EQ(foundation::UserIdentity::GetUserKey(), "secretpw");
-    EXPECT_EQ(foundation::UserIdentity::GetSoftVersion(), "2.0");
-    EXPECT_EQ(foundation::UserIdentity::GetCompileTime(), "2024-03-05");
-    EXPECT_EQ(foundation::UserIdentity::GetQuoteFrontIndex(), 2);
+    UserIdentity::SetUserId("trader01", "secretpw", "2.0", 2, "2024-03-05");
+    UserIdentity::SetUserId(DefaultPreLoginAccount(), "", "", 0, "");
+    EXPECT_EQ(UserIdentity::GetUserId(), "trader01");
+    EXPECT_EQ(UserIdentity::GetUserKey(), "secretpw");
+    EXPECT_EQ(UserIdentity::GetSoftVersion(), "2.0");
+    EXPECT_EQ(UserIdentity::GetCompileTime(), "2024-03-05");
+    EXPECT_EQ(UserIdentity::GetQuoteFrontIndex(), 2);
 
-    foundation::UserIdentity::SetUserId(DefaultPreLoginAccount(), DefaultPreLoginPassword(), "", 0, "");
-    EXPECT_EQ(foundation::UserIdentity::GetUserId(), DefaultPreLoginAccount());
-    EXPECT_EQ(foundation::UserIdentity::GetUserKey(), DefaultPreLoginPassword());
-    EXPECT_EQ(foundation::UserIdentity::GetQuoteFrontIndex(), 0);
+    UserIdentity::SetUserId(DefaultPreLoginAccount(), DefaultPreLoginPassword(), "", 0, "");
+    EXPECT_EQ(UserIdentity::GetUserId(), DefaultPreLoginAccount());
+    EXPECT_EQ(UserIdentity::GetUserKey(), DefaultPreLoginPassword());
+    EXPECT_EQ(UserIdentity::GetQuoteFrontIndex(), 0);
 
     // The password is never logged.
     EXPECT_EQ(LogText().find("secretpw"), std::string::npos);
@@ -32,14 +32,14 @@ TEST_F(IdentityTest, PreLoginAccountNeverOverwritesARealLogin) {
 }
 
 TEST_F(IdentityTest, UserIdThatCannotNameAFolderIsRefused) {
-    foundation::UserIdentity::SetUserId("good", "pw", "1", 0, "");
+    UserIdentity::SetUserId("good", "pw", "1", 0, "");
     for (const char* bad : {"", "..", "../etc", "a/b", "a\\b", "x\ny"}) {
-        foundation::UserIdentity::SetUserId(bad, "pw2", "2", 1, "");
-        EXPECT_EQ(foundation::UserIdentity::GetUserId(), "good") << bad;
+        UserIdentity::SetUserId(bad, "pw2", "2", 1, "");
+        EXPECT_EQ(UserIdentity::GetUserId(), "good") << bad;
     }
     EXPECT_EQ(LogText().find("x\ny"), std::string::npos); // the refusal cannot forge a log line
-    foundation::UserIdentity::SetQuoteFrontIndex(-1);
-    EXPECT_EQ(foundation::UserIdentity::GetQuoteFrontIndex(), -1);
+    UserIdentity::SetQuoteFrontIndex(-1);
+    EXPECT_EQ(UserIdentity::GetQuoteFrontIndex(), -1);
 }
 
 TEST(RequestPaths, FollowTheMarketEdition) {

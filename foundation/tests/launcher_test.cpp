@@ -101,9 +101,9 @@ TEST_F(LauncherTest, ReceiverRefusesBadArguments) {
 TEST_F(LauncherTest, AcceptingRegistersTheUserAndTakesTheCallersServers) {
     SideProgramArgs args;
     ASSERT_TRUE(File_AcceptSideProgramArgs("acct7|mq2|1884|data2|81", "1.88", args));
-    EXPECT_EQ(foundation::UserIdentity::GetUserId(), "acct7");
-    EXPECT_EQ(foundation::UserIdentity::GetSoftVersion(), "1.88");
-    EXPECT_EQ(foundation::UserIdentity::GetUserKey(), "");
+    EXPECT_EQ(UserIdentity::GetUserId(), "acct7");
+    EXPECT_EQ(UserIdentity::GetSoftVersion(), "1.88");
+    EXPECT_EQ(UserIdentity::GetUserKey(), "");
     std::string ip;
     int port = 0;
     ASSERT_TRUE(File_GetSeverValue(ip, port, kMqttServer));

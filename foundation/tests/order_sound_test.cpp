@@ -12,7 +12,7 @@ class OrderSoundTest : public InstallTreeTest {
 protected:
     void SetUp() override {
         InstallTreeTest::SetUp();
-        foundation::UserIdentity::SetUserId("acct01", "pw", "1.0", 0, "");
+        UserIdentity::SetUserId("acct01", "pw", "1.0", 0, "");
         UI_SetOrderSoundPlayer([this](const std::string& path) { played_.push_back(path); });
         for (int i = 0; i < kOrderSoundCount; ++i)
             saved_[i] = UI_GetOrderSoundName(i);

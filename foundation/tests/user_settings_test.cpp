@@ -18,7 +18,7 @@ class UserSettingsTest : public InstallTreeTest {
 protected:
     void SetUp() override {
         InstallTreeTest::SetUp();
-        foundation::UserIdentity::SetUserId("acct01", "pw", "1.0", 0, "");
+        UserIdentity::SetUserId("acct01", "pw", "1.0", 0, "");
         WriteFile("system/user/acct01/.keep", "");
         WriteFile("user/acct01/.keep", "");
     }
@@ -130,7 +130,7 @@ TEST_F(UserSettingsTest, QuotationSettingsAreOneFileForEveryAccount) {
     setting.texts[0] = "左边";
     ASSERT_TRUE(file.Update());
 
-    foundation::UserIdentity::SetUserId("acct02", "pw", "1.0", 0, "");
+    UserIdentity::SetUserId("acct02", "pw", "1.0", 0, "");
     QuotationSetting other;
     ASSERT_TRUE(SettingQuotationToJson().Load(other));
     EXPECT_EQ(other.texts[0], "左边");

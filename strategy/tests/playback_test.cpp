@@ -142,7 +142,7 @@ protected:
         return snapshot.lines.empty() ? 0 : snapshot.lines[0].size();
     }
     static int MainBars(ViewKey key, int position) {
-        strategy::PmLockGuard lock(L"test");
+        PmLockGuard lock(L"test");
         const PolicyInfo* entry = Pm_FindEntry(key, position);
         return entry && !entry->bound.empty() ? entry->bound[0]->BarCount() : -1;
     }
@@ -304,7 +304,7 @@ TEST_F(playback, APlaybackWithoutDataEndsAtOnceAndAStepBackThenFindsNoBar) {
     // A bar the view holds but its series lacks: nothing is removed, and the recalculation that
     // follows a failed step back leaves the view alone.
     {
-        strategy::PmLockGuard lock(L"test");
+        PmLockGuard lock(L"test");
         Pm_FindEntry(kView, 0)->bound[0]->bars.push_back(Bar(kCode, 60, 1));
     }
     EXPECT_EQ(Pm_PlayBackDelLastBar(), -2);
@@ -410,7 +410,7 @@ TEST_F(static_playback, TheFormulasSeeTheBarsLowAsBidAndHighAsAsk) {
     ASSERT_TRUE(Pm_StartHistoryPlayback(Setting(log_.Callback(), "20240401", "20240401", true), kView, 0));
     ASSERT_TRUE(log_.WaitEnd());
     Pm_StopPlayback(kView);
-    strategy::PmLockGuard lock(L"test");
+    PmLockGuard lock(L"test");
     const DataSourceRecord& main = *Pm_FindEntry(kView, 0)->bound[0];
     EXPECT_EQ(+main.latest.bidPrice, 9.5);
     EXPECT_EQ(+main.latest.askPrice, 10.5);
@@ -426,7 +426,7 @@ TEST_F(static_playback, AViewOfTicksHasTheRecordsAddedToItsTickSeries) {
     Pm_StopPlayback(kView);
     std::string tickKey;
     {
-        strategy::PmLockGuard lock(L"test");
+        PmLockGuard lock(L"test");
         tickKey = Pm_FindEntry(kView, 0)->bound[0]->text2;
     }
     std::vector<BarRecord> series;

@@ -59,8 +59,8 @@ void CZEPLoaderDlg::OnOK() {
         ui::MessageBox(QString::fromUtf16(u"请检查用户名密码!"), QString(), ui::MB_OK, this);
         return;
     }
-    foundation::UserIdentity::SetUserId(account, password, "", 0, "");
-    if (foundation::UserIdentity::GetUserId() != account) {
+    UserIdentity::SetUserId(account, password, "", 0, "");
+    if (UserIdentity::GetUserId() != account) {
         ui::MessageBox(QString::fromUtf16(u"请检查用户名密码!"), QString(), ui::MB_OK, this);
         return;
     }

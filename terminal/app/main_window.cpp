@@ -90,7 +90,7 @@ bool CZephdeskDlg::OnInitDialog() {
     const std::string errorDir = File_GetAppPath() + "system/error/";
     RemoveFile(errorDir + "debug_notehub.log");
     RemoveFile(errorDir + "update_api_release_log.log");
-    RemoveFile(errorDir + "OnlineReqeust" + foundation::UserIdentity::GetUserId() + ".log");
+    RemoveFile(errorDir + "OnlineReqeust" + UserIdentity::GetUserId() + ".log");
     mainFlow.Close();
     return true;
 }
@@ -128,7 +128,7 @@ bool CZephdeskDlg::OnClose() {
 
 void CZephdeskDlg::OnDestroy() {
     File_Log("CZephdeskDlg::OnDestroy", "OnDestroy");
-    const std::string user = foundation::UserIdentity::GetUserId();
+    const std::string user = UserIdentity::GetUserId();
     // The upload clears the account's change mark once the server confirmed it.
     ConfigCloud().UpLoadLocalCfg();
     const std::string userDir = File_GetAppPath() + "system/user/" + user;

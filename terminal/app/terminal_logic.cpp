@@ -71,14 +71,14 @@ bool LoginPreInit(LoginProgress progress, void* data) {
         std::vector<std::string> addresses;
         CFuturesInstrumentInfo::GetHqIpList(names, addresses);
         CFuturesInstrumentInfo::Goods_Data_Init();
-        foundation::UserIdentity::SetUserId(DefaultPreLoginAccount(), DefaultPreLoginPassword(), "", 0, "");
+        UserIdentity::SetUserId(DefaultPreLoginAccount(), DefaultPreLoginPassword(), "", 0, "");
         CFuturesInstrumentInfo::ZepMqttAndHisServerInit();
     }
     // A quote front chosen at login other than the first: log in to it.
-    if (foundation::UserIdentity::GetQuoteFrontIndex() > 0) CFuturesInstrumentInfo::ZepMqttAndHisServerInit();
+    if (UserIdentity::GetQuoteFrontIndex() > 0) CFuturesInstrumentInfo::ZepMqttAndHisServerInit();
     Report(progress, data, L"期货数据文件初始化");
     Report(progress, data, L"期货合约数据文件下载");
-    const std::string user = foundation::UserIdentity::GetUserId();
+    const std::string user = UserIdentity::GetUserId();
     CFuturesInstrumentInfo::ReadAccuntInfoInit();
     File_InitUserDb(user);
     Trade_RegisterCtpTrader();
@@ -173,7 +173,7 @@ bool TerminalLogic::LogicInit(const LogicHost& host) {
     Tv_SetTickIntake(true, Kline_AddData);
     workers_.Start(host.quoteOwner);
     Data_CountTime(1002);
-    const std::string user = foundation::UserIdentity::GetUserId();
+    const std::string user = UserIdentity::GetUserId();
     std::vector<FormulaCategory> formulas;
     File_LoadFormulaList(formulas, user);
     StartNotehub(host.tell);

@@ -61,7 +61,7 @@ bool CZephdeskApp::InitInstance() {
         login.DoModal();
         if (login.successFlag != 1) return false;
     }
-    Crash_SetAccount(foundation::UserIdentity::GetUserId());
+    Crash_SetAccount(UserIdentity::GetUserId());
     File_Log(kTag, "登录框切换到主界面");
 
     CZephdeskDlg main;

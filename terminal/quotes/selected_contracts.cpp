@@ -67,7 +67,7 @@ bool WriteFile(const SelectedFile& content, const char* module) {
     record.strName = JoinList(content.names);
     record.strCode = JoinList(content.texts);
     if (!file.Update()) return false;
-    File_SetConfigModify(foundation::UserIdentity::GetUserId(), module);
+    File_SetConfigModify(UserIdentity::GetUserId(), module);
     return true;
 }
 

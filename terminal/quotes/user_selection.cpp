@@ -21,7 +21,7 @@ void UI_DelUserSel(const std::string& code) {
 }
 
 std::string UI_UserSelPath() {
-    return UI_UserDirPath(File_GetAppPath()) + foundation::UserIdentity::GetUserId() + "/userSel.json";
+    return UI_UserDirPath(File_GetAppPath()) + UserIdentity::GetUserId() + "/userSel.json";
 }
 
 void UI_LoadUserSel() {

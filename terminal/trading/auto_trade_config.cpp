@@ -24,7 +24,7 @@ void UI_SaveAutoTradeParam(const AutoTradeParam& record) {
     file.Load(stored);
     stored = record;
     file.Update();
-    File_SetConfigModify(foundation::UserIdentity::GetUserId(), "AutoTradeGlobalConfig");
+    File_SetConfigModify(UserIdentity::GetUserId(), "AutoTradeGlobalConfig");
 }
 
 AutoTradeParam UI_GetAutoTradeParam() {

@@ -22,7 +22,7 @@ protected:
         DatabaseTest::SetUp();
         CopyBuilt("system/formula/lib/formula.db");
         CopyBuilt("resource/Template/userformula.db");
-        foundation::UserIdentity::SetUserId("u1", "pw", "1.0", 0, "");
+        UserIdentity::SetUserId("u1", "pw", "1.0", 0, "");
         Sys_SetMessageBoxHook([this](const std::string& text) { shown_.push_back(text); });
     }
     void TearDown() override {

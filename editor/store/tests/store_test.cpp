@@ -35,7 +35,7 @@ protected:
         CopyBuilt("resource/Template/userformula.db");
         File_AttachProgramFiles();
         File_InitSysSet();
-        foundation::UserIdentity::SetUserId("u1", "pw", "1.0", 0, "");
+        UserIdentity::SetUserId("u1", "pw", "1.0", 0, "");
         clock_.Set(std::chrono::system_clock::from_time_t(Fun_ParseDateTimeFull("2017-09-19 04:45:26")));
         platform::SetClockForTesting(&clock_);
         Sys_SetMessageBoxHook([this](const std::string& text) { shown_.push_back(text); });

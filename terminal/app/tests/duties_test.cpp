@@ -139,7 +139,7 @@ class AutoTradeConfigTest : public InstallTreeTest {
 protected:
     void SetUp() override {
         InstallTreeTest::SetUp();
-        foundation::UserIdentity::SetUserId("M1001", "secret", "", 0, "");
+        UserIdentity::SetUserId("M1001", "secret", "", 0, "");
         // The login makes both folders.
         std::filesystem::create_directories(PathOf("system/user/M1001"));
         std::filesystem::create_directories(PathOf("user/M1001"));

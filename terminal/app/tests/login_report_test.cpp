@@ -36,7 +36,7 @@ protected:
         WriteFile("config/config.ini", ini);
         ASSERT_TRUE(File_Init());
         WriteFile("update/Update.json", R"({"ver":"2.1.7"})");
-        foundation::UserIdentity::SetUserId("M1001", "secret", "", 0, "");
+        UserIdentity::SetUserId("M1001", "secret", "", 0, "");
         server_.Reset();
         g_accountRunStatus = 0;
         Login_ResetReportClockForTesting();

@@ -33,7 +33,7 @@ protected:
         rules.front() = standin::Rule::For("/hy/RecGoods.ashx").Body(MarketsGoods());
         server_.Script(rules);
         CFuturesInstrumentInfo::Goods_Data_Init();
-        foundation::UserIdentity::SetUserId("u1", "", "1.0", 0, "");
+        UserIdentity::SetUserId("u1", "", "1.0", 0, "");
         std::filesystem::remove_all(File("user"));
         std::filesystem::create_directories(File("user/u1"));
     }

@@ -483,6 +483,7 @@ TEST_F(TradeDbTest, AColumnAddedToTheTemplateShiftsNoFieldOfAnyRead) {
         m.nLogicShortPosition = 5;
         m.dLogicShortPositionAvgPrice = 3400.5;
         ASSERT_TRUE(db->SaveOneRecordToModalOption(m, true, true));
+        ASSERT_TRUE(db->ModifyOneModalPosition(m)); // the position columns are written apart
         TradeVar o;
         o.strCode = "rb2501";
         o.strCodeChName = "螺纹钢";

@@ -1,11 +1,9 @@
 #include "foundation/crash_report.h"
 
 #include <cstdarg>
-#include <cstdio>
 
-#include "foundation/text_helpers.h"
 #include "platform/crash_dump.h"
-#include "platform/text_codec.h"
+#include "platform/safe_format.h"
 
 namespace {
 
@@ -13,6 +11,7 @@ namespace {
 platform::UniqueFd g_report;
 
 constexpr int kMaxPrintChars = 1024;
+constexpr std::size_t kPathBytes = 4096;
 constexpr int kMaxWalkSteps = 1024;
 constexpr std::size_t kWord = sizeof(std::uintptr_t);
 
@@ -46,16 +45,32 @@ constexpr NamedCode kExceptionNames[] = {
     {0xC00000FD, "STACK_OVERFLOW"},
 };
 
-bool IsAscii(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-// GBK text as UTF-16; plain ASCII (every line but module paths) needs no converter.
-std::u16string ToUtf16(std::string_view gbk) {
-    if (IsAscii(gbk)) return std::u16string(gbk.begin(), gbk.end());
-    return platform::WideToUtf16(Fun_GbkToUnicode(gbk));
+// The UTF-16 units of the UTF-8 text (module paths are file names in UTF-8), at most `capacity`;
+// a byte that starts no UTF-8 sequence stands for itself.
+std::size_t ToUtf16(const char* text, char16_t* out, std::size_t capacity) {
+    std::size_t used = 0;
+    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0 && used < capacity;) {
+        char32_t c = *p;
+        const int extra = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        bool whole = true;
+        for (int i = 1; i <= extra; ++i)
+            whole = whole && (p[i] & 0xC0) == 0x80;
+        if (extra > 0 && whole) {
+            c &= 0x3Fu >> extra;
+            for (int i = 1; i <= extra; ++i)
+                c = c << 6 | (p[i] & 0x3F);
+        }
+        p += extra > 0 && whole ? extra + 1 : 1;
+        if (c > 0xFFFF) {
+            if (used + 2 > capacity) break;
+            c -= 0x10000;
+            out[used++] = static_cast<char16_t>(0xD800 + (c >> 10));
+            out[used++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out[used++] = static_cast<char16_t>(c);
+        }
+    }
+    return used;
 }
 
 unsigned long long Hex(std::uint64_t value) {
@@ -67,23 +82,31 @@ __attribute__((no_sanitize("address"))) std::uintptr_t ReadWord(std::uintptr_t a
     return *reinterpret_cast<const volatile std::uintptr_t*>(address);
 }
 
-std::string ExceptionNameText(std::uint32_t code) {
+const char* ExceptionNameText(std::uint32_t code) {
     for (const NamedCode& entry : kExceptionNames)
         if (entry.code == code) return entry.name;
     if (code > platform::kSignalExceptionBase && code < platform::kSignalExceptionBase + 0x100)
         return platform::SignalDescription(static_cast<int>(code - platform::kSignalExceptionBase));
-    return {};
+    return "";
+}
+
+// The module of an address into `path` (empty when none), with its section and offset.
+void ModuleOf(std::uintptr_t address, char (&path)[kPathBytes], unsigned& section, std::uintptr_t& offset) {
+    section = 0;
+    offset = 0;
+    if (!platform::ModuleOfAddress(address, path, sizeof path, section, offset)) path[0] = '\0';
 }
 
 } // namespace
 
 std::u16string Crash_ExceptionName(std::uint32_t code) {
-    return ToUtf16(ExceptionNameText(code));
+    char16_t units[kMaxPrintChars];
+    return std::u16string(units, ToUtf16(ExceptionNameText(code), units, kMaxPrintChars));
 }
 
 bool Crash_ModuleOfAddress(std::uintptr_t address, std::string& modulePath, unsigned& section,
                            std::uintptr_t& offset) {
-    char path[4096];
+    char path[kPathBytes];
     const bool found = platform::ModuleOfAddress(address, path, sizeof path, section, offset);
     modulePath = path;
     return found;
@@ -91,14 +114,15 @@ bool Crash_ModuleOfAddress(std::uintptr_t address, std::string& modulePath, unsi
 
 void Crash_Print(const char* format, ...) {
     if (!g_report.Valid()) return;
-    char text[kMaxPrintChars * 2 + 1];
+    // Static: the handler may run on the spare stack, and only one thread ever writes a report.
+    static char text[kMaxPrintChars * 4 + 1];
+    static char16_t units[kMaxPrintChars];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    platform::SafeFormatV(text, sizeof text, format, args);
     va_end(args);
-    std::u16string wide = ToUtf16(text);
-    if (wide.size() > static_cast<std::size_t>(kMaxPrintChars)) wide.resize(kMaxPrintChars);
-    platform::WriteFully(g_report.Get(), wide.data(), wide.size() * sizeof(char16_t));
+    const std::size_t count = ToUtf16(text, units, kMaxPrintChars);
+    platform::WriteFully(g_report.Get(), units, count * sizeof(char16_t));
 }
 
 void Crash_WriteCallStack(const platform::CrashContext& c) {
@@ -106,13 +130,12 @@ void Crash_WriteCallStack(const platform::CrashContext& c) {
     Crash_Print("Address           Frame             Logical addr  Module\n");
     std::uintptr_t pc = c.rip;
     std::uintptr_t frame = c.rbp;
+    static char module[kPathBytes];
     for (int step = 0; step < kMaxWalkSteps; ++step) {
-        std::string module;
         unsigned section = 0;
         std::uintptr_t offset = 0;
-        Crash_ModuleOfAddress(pc, module, section, offset);
-        Crash_Print("%016llX  %016llX  %04X:%016llX %s\n", Hex(pc), Hex(frame), section, Hex(offset),
-                    module.c_str());
+        ModuleOf(pc, module, section, offset);
+        Crash_Print("%016llX  %016llX  %04X:%016llX %s\n", Hex(pc), Hex(frame), section, Hex(offset), module);
         // Frame pointers are only followed through memory that is certainly there.
         if (!platform::IsWritableMemory(frame, 2 * kWord)) break;
         const std::uintptr_t nextFrame = ReadWord(frame);
@@ -127,14 +150,13 @@ void Crash_WriteCallStack(const platform::CrashContext& c) {
 void Crash_WriteReport(const platform::CrashContext& c) {
     const std::uint32_t code = platform::ExceptionCodeOf(c);
     Crash_Print("//=====================================================\n");
-    Crash_Print("Exception code: %08X %s\n", code, ExceptionNameText(code).c_str());
+    Crash_Print("Exception code: %08X %s\n", code, ExceptionNameText(code));
 
-    std::string module;
+    static char module[kPathBytes];
     unsigned section = 0;
     std::uintptr_t offset = 0;
-    Crash_ModuleOfAddress(c.rip, module, section, offset);
-    Crash_Print("Fault address:  %016llX %02X:%016llX %s\n", Hex(c.rip), section, Hex(offset),
-                module.c_str());
+    ModuleOf(c.rip, module, section, offset);
+    Crash_Print("Fault address:  %016llX %02X:%016llX %s\n", Hex(c.rip), section, Hex(offset), module);
 
     Crash_Print("\nRegisters:\n");
     Crash_Print("RAX:%016llX\nRBX:%016llX\nRCX:%016llX\n", Hex(c.rax), Hex(c.rbx), Hex(c.rcx));
@@ -148,8 +170,8 @@ void Crash_WriteReport(const platform::CrashContext& c) {
     Crash_Print("\n");
 }
 
-bool Crash_AppendReport(const std::string& path, const platform::CrashContext& context) {
-    g_report = platform::OpenForSyncAppend(path.c_str());
+bool Crash_AppendReport(const char* path, const platform::CrashContext& context) {
+    g_report = platform::OpenForSyncAppend(path);
     if (!g_report.Valid()) return false;
     Crash_WriteReport(context);
     g_report.Reset();

@@ -25,11 +25,13 @@ bool Crash_ModuleOfAddress(std::uintptr_t address, std::string& modulePath, unsi
 
 // Opens the report file `path` (created when missing, appended to, every write reaching the
 // disk), writes the block for `context` and closes it; false when it cannot be opened. The
-// memory map that the frame walk checks is the one the crash handler read.
-bool Crash_AppendReport(const std::string& path, const platform::CrashContext& context);
+// memory map that the frame walk checks is the one the crash handler read. Nothing here
+// allocates or takes a lock: a crash inside the allocator must not hang the handler.
+bool Crash_AppendReport(const char* path, const platform::CrashContext& context);
 
 // The parts of the block, written to the report file while Crash_AppendReport holds it open.
 void Crash_WriteReport(const platform::CrashContext& context);
 void Crash_WriteCallStack(const platform::CrashContext& context);
-// Formats a text of at most 1024 characters and writes it, two bytes a character.
+// Formats a text of at most 1024 characters (platform::SafeFormat's conversions) and writes it,
+// two bytes a character; module paths are read as UTF-8.
 void Crash_Print(const char* format, ...) __attribute__((format(printf, 1, 2)));

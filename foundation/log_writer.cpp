@@ -1,12 +1,16 @@
 #include "foundation/log_writer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <system_error>
 
 #include "foundation/file_helpers.h"
+#include "foundation/log_crash_path.h"
 #include "foundation/time_helpers.h"
 #include "platform/process.h"
 
@@ -35,6 +39,7 @@ private:
 };
 
 SharedText g_logFileName;
+char g_crashLogPath[4096];
 SharedText g_sysStartTime;
 
 // Longest prefix of `text` not above `limit` bytes that does not end inside a GBK character.
@@ -92,6 +97,9 @@ std::string File_FormatLogLineV(const char* tag, const char* format, va_list arg
                   Fun_GetCurTimeString(kTimeLog).c_str(), tag);
     std::string line = prefix;
     line += VFormat(format, args);
+    // The writer ends every line itself: line ends a caller put at the end are dropped.
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
     if (line.size() + 2 > kMaxLineBytes) line.resize(GbkCut(line, kMaxLineBytes - 2));
     line += "\r\n";
     return line;
@@ -115,6 +123,9 @@ void File_Log(const char* tag, const char* format, ...) {
 
 void File_CreateLogFile(const std::string& fileName) {
     const std::string full = File_GetModuleDir() + "/" + fileName;
+    // The file is left behind in every case, so its folder is made when missing.
+    std::error_code made;
+    fs::create_directories(fs::path(full).parent_path(), made);
     if (fileName == "system/error/formula.txt") {
         // The terminal's log grows across runs and is only set aside beyond 5 MB.
         if (!Exists(full)) {
@@ -138,6 +149,20 @@ void File_CreateLogFile(const std::string& fileName) {
 
 void File_SetLogFileName(const std::string& fileName) {
     g_logFileName.Set(fileName);
+    const std::string full = fileName.empty() ? std::string() : File_GetModuleDir() + "/" + fileName;
+    // The first byte goes in last, so a crash meanwhile reads an empty path, never half a one.
+    g_crashLogPath[0] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const std::size_t size = std::min(full.size(), sizeof g_crashLogPath - 1);
+    if (size == 0) return;
+    std::memcpy(g_crashLogPath + 1, full.data() + 1, size - 1);
+    g_crashLogPath[size] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_crashLogPath[0] = full[0];
+}
+
+const char* File_LogPathForCrash() {
+    return g_crashLogPath;
 }
 
 std::string File_GetLogFileName() {

@@ -242,6 +242,23 @@ bool Zip_UnPackFiles(const std::string& zipFile, const std::string& targetFolder
     return true;
 }
 
+bool Zip_DeclaredSize(const std::string& zipFile, std::size_t& entries, std::uint64_t& bytes) {
+    entries = 0;
+    bytes = 0;
+    UnzipArchive archive(unzOpen64(zipFile.c_str()));
+    if (!archive) return false;
+    for (int status = unzGoToFirstFile(archive.get()); status != UNZ_END_OF_LIST_OF_FILE;
+         status = unzGoToNextFile(archive.get())) {
+        unz_file_info64 info{};
+        if (status != UNZ_OK ||
+            unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        ++entries;
+        bytes += info.uncompressed_size;
+    }
+    return true;
+}
+
 bool Zip_MakeFolderPath(const std::string& path) {
     const std::string withSlash = WithSlash(path);
     bool created = false;

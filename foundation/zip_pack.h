@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Whole folders as one zip archive (deflate entries, no password). Paths are GBK texts with "/"
@@ -21,6 +23,10 @@ bool Zip_CompressFolder(const std::string& folder, const std::string& zipFile,
 // beside its place and renamed when whole, so a broken entry never replaces a good file.
 // True when every entry was unpacked.
 bool Zip_UnPackFiles(const std::string& zipFile, const std::string& targetFolder);
+
+// The entry count and the sum of the unpacked sizes the archive's directory declares; false for
+// a file that is not a readable archive.
+bool Zip_DeclaredSize(const std::string& zipFile, std::size_t& entries, std::uint64_t& bytes);
 
 // Creates every folder along `path`, one level after the other; true when the deepest one was
 // created (false when it already existed).

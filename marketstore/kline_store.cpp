@@ -19,6 +19,7 @@
 #include "marketstore/trading_time_rules.h"
 #include "refdata/history_files.h"
 #include "refdata/periods.h"
+#include "refdata/server_ticks.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ void Kline_InitStore() {
         store.entries.clear();
     }
     Data_SetKlineCreator(Kline_CreatKbarData);
+    // Today's ticks from the data server come as bars: reference data turns them back with this.
+    Data_SetKbarToTick(Data_KbarToTick);
 }
 
 std::string Kline_AddKLine(const std::string& code, std::int32_t period, std::int32_t priceKind,
@@ -202,12 +205,16 @@ void Kline_AddHisDataPlayback() {
 
 void Kline_Release() {
     Store& store = TheStore();
-    std::lock_guard guard(store.mutex);
-    File_Log("Kline_Release", "释放掉所有的内存");
-    store.liveByCode.clear();
-    store.entries.clear();
+    {
+        std::lock_guard guard(store.mutex);
+        File_Log("Kline_Release", "释放掉所有的内存");
+        store.liveByCode.clear();
+        store.entries.clear();
+    }
     File_Log("Kline_Release", "exit_kbartime_logic");
     Kline_ReleaseTradeTimeRules();
+    // Outside the store lock: the tick store calls the adapter, whose data thread holds its own
+    // lock while it feeds this store.
     File_Log("Kline_Release", "Tv_DeleteTickStore");
     Tv_DeleteTickStore();
     File_Log("Kline_Release", "Kline_Release 退出");

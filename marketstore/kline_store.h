@@ -25,7 +25,7 @@ std::string Kline_MakeKey(const std::string& code, std::int32_t period, std::int
                           std::int32_t seriesKind, std::int32_t owner);
 
 // Login pre-initialisation: the built-in night-session table, an empty store, and the store's
-// bar-file builder installed for the history files.
+// bar-file builder and the bar-to-tick conversion installed for reference data.
 void Kline_InitStore();
 
 std::string Kline_AddKLine(const std::string& code, std::int32_t period, std::int32_t priceKind,

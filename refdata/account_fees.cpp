@@ -1,12 +1,15 @@
 #include "foundation/json_text.h"
 #include "foundation/log_writer.h"
 #include "foundation/server_table.h"
+#include "foundation/time_helpers.h"
 #include "refdata/instrument_info.h"
 #include "refdata/refdata_tables.h"
 
 namespace {
 
 using refdata::JsonDouble;
+
+constexpr std::int64_t kFeeRetrySeconds = 300;
 
 // The "ALLData" object of a reply; false when the reply is missing, broken or holds none.
 bool FetchAllData(const char* tag, const std::string& path, Json::Value& data) {
@@ -16,33 +19,40 @@ bool FetchAllData(const char* tag, const std::string& path, Json::Value& data) {
     return data.isObject() && !data.empty();
 }
 
-void ReadAccount(const Json::Value& d, UserAccountInfo& a) {
-    a.buyingPower = JsonDouble(d["购买力"]);
-    a.netAssetValue = JsonDouble(d["资产净值"]);
-    a.totalAssetValue = JsonDouble(d["资产总值"]);
-    a.amountCalled = JsonDouble(d["追收金额"]);
-    a.profitAndLoss = JsonDouble(d["商品盈亏"]);
-    a.initialMargin = JsonDouble(d["基本保证金"]);
-    a.maintenanceMargin = JsonDouble(d["维持保证金"]);
-    a.marginLevel = JsonDouble(d["保证金水平"]);
-    a.highestMargin = Json_ValueAsText(d["最高保证金"]);
-    a.timePeriod = Json_ValueAsText(d["时段"]);
-    a.cashBalance = JsonDouble(d["现金结余"]);
-    a.totalCharges = JsonDouble(d["费用总额"]);
-    a.creditLimit = JsonDouble(d["信贷限额"]);
-    a.controlLevel = static_cast<std::int32_t>(refdata::JsonInt64(d["控制级数"]));
-    a.marginClass = Json_ValueAsText(d["保证金级别"]);
-    a.broker = Json_ValueAsText(d["经纪"]);
-    a.company = Json_ValueAsText(d["所属公司"]);
-    a.serviceAccount = Json_ValueAsText(d["ZEP编号"]);
-    a.title = Json_ValueAsText(d["标题"]);
-    a.editionInUse = Json_ValueAsText(d["使用版本"]);
-    a.editionShown = Json_ValueAsText(d["显示版本"]);
-    a.displayName = Json_ValueAsText(d["显示名称"]);
-    a.shown = Json_ValueAsText(d["是否显示"]);
-    a.marketType = Json_ValueAsText(d["市场类型"]);
-    a.commission = JsonDouble(d["手续费"]);
-    a.subAccount = refdata::JsonBool(d["子帐户"]);
+// Fills `a` from the summary `d`; the number of the summary's members that were there.
+int ReadAccount(const Json::Value& d, UserAccountInfo& a) {
+    int found = 0;
+    const auto member = [&d, &found](const char* key) -> const Json::Value& {
+        if (d.isMember(key)) ++found;
+        return d[key];
+    };
+    a.buyingPower = JsonDouble(member("购买力"));
+    a.netAssetValue = JsonDouble(member("资产净值"));
+    a.totalAssetValue = JsonDouble(member("资产总值"));
+    a.amountCalled = JsonDouble(member("追收金额"));
+    a.profitAndLoss = JsonDouble(member("商品盈亏"));
+    a.initialMargin = JsonDouble(member("基本保证金"));
+    a.maintenanceMargin = JsonDouble(member("维持保证金"));
+    a.marginLevel = JsonDouble(member("保证金水平"));
+    a.highestMargin = Json_ValueAsText(member("最高保证金"));
+    a.timePeriod = Json_ValueAsText(member("时段"));
+    a.cashBalance = JsonDouble(member("现金结余"));
+    a.totalCharges = JsonDouble(member("费用总额"));
+    a.creditLimit = JsonDouble(member("信贷限额"));
+    a.controlLevel = static_cast<std::int32_t>(refdata::JsonInt64(member("控制级数")));
+    a.marginClass = Json_ValueAsText(member("保证金级别"));
+    a.broker = Json_ValueAsText(member("经纪"));
+    a.company = Json_ValueAsText(member("所属公司"));
+    a.serviceAccount = Json_ValueAsText(member("ZEP编号"));
+    a.title = Json_ValueAsText(member("标题"));
+    a.editionInUse = Json_ValueAsText(member("使用版本"));
+    a.editionShown = Json_ValueAsText(member("显示版本"));
+    a.displayName = Json_ValueAsText(member("显示名称"));
+    a.shown = Json_ValueAsText(member("是否显示"));
+    a.marketType = Json_ValueAsText(member("市场类型"));
+    a.commission = JsonDouble(member("手续费"));
+    a.subAccount = refdata::JsonBool(member("子帐户"));
+    return found;
 }
 
 FeeRecord ReadFee(const Json::Value& d) {
@@ -90,8 +100,12 @@ bool CFuturesInstrumentInfo::ReadAccuntInfoInit() {
     }
     const Json::Value& data = root["ALLData"];
     if (!data.isObject() || data.empty()) return false;
+    // A summary naming none of the account's members is no summary (every field would read 0).
     UserAccountInfo account;
-    ReadAccount(data, account);
+    if (ReadAccount(data, account) == 0) {
+        File_Log(kTag, "用户数据信息没有可识别的字段 %s", path.c_str());
+        return false;
+    }
     refdata::Accounts& a = refdata::AccountTables();
     std::lock_guard lock(a.mutex);
     a.account = account;
@@ -102,6 +116,7 @@ bool CFuturesInstrumentInfo::GetFeeRecord(const std::string& code, FeeRecord& ou
     constexpr const char* kTag = "CFuturesInstrumentInfo::GetFeeRecord";
     const std::string product = GetProductCode(code);
     refdata::Accounts& a = refdata::AccountTables();
+    const std::int64_t now = Fun_GetCurTime();
     {
         std::lock_guard lock(a.mutex);
         const auto it = a.fees.find(product);
@@ -109,15 +124,20 @@ bool CFuturesInstrumentInfo::GetFeeRecord(const std::string& code, FeeRecord& ou
             out = it->second;
             return true;
         }
+        const auto miss = a.feeMisses.find(product);
+        if (miss != a.feeMisses.end() && now - miss->second < kFeeRetrySeconds) return false;
     }
     const std::string path = refdata::FillRequestPath(
         refdata::FillRequestPath("hy/recfee.ashx?appKey=%s|%s", GetUserId()), product);
     Json::Value data;
-    if (!FetchAllData(kTag, path, data)) {
-        File_Log(kTag, "%s 没有手续费数据,手续费按0计算\r\n", product.c_str());
+    const bool fetched = FetchAllData(kTag, path, data);
+    const FeeRecord fee = fetched ? ReadFee(data) : FeeRecord{};
+    if (fee.prefix.empty()) {
+        File_Log(kTag, "%s 没有手续费数据,手续费按0计算", product.c_str());
+        std::lock_guard lock(a.mutex);
+        a.feeMisses[product] = now;
         return false;
     }
-    const FeeRecord fee = ReadFee(data);
     {
         // Kept under the asked product as well, so a prefix in another letter case is not
         // fetched again on every commission.

@@ -6,6 +6,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/log_writer.h"
 #include "foundation/network_check.h"
+#include "foundation/path_guard.h"
 #include "foundation/server_table.h"
 #include "refdata/history_download.h"
 #include "refdata/history_files.h"
@@ -35,6 +36,7 @@ std::string CacheKey(const std::string& code, char letter) {
 
 std::string Read_TodayJsonData(const std::string& code, char letter, std::vector<std::string>& remote,
                                std::vector<std::string>& local) {
+    if (!File_CheckNameComponent("Read_TodayJsonData", code)) return {};
     const std::string base = Data_HisFolder(letter) + code + "-" + letter;
     const std::string request = Data_HistoryRequest(code, letter, code);
     std::string host;
@@ -85,6 +87,8 @@ std::int32_t Data_FetchHisChunk(const std::string& code, char letter, const std:
 
 bool Data_LoadHisDayFile(std::int32_t count, char letter, std::int32_t wanted, std::vector<std::string>& out,
                          const std::string& code) {
+    // The code names the cached files: it must stay one name inside hisdata/.
+    if (!File_CheckNameComponent("Data_LoadHisDayFile", code)) return false;
     if (letter != 's' && letter != 'f' && letter != 't') {
         // Big periods come as one whole file; the cache is not used.
         const std::string whole = Data_HisFolder(letter) + code + "-" + letter + "-all.dat";

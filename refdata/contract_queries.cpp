@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/log_writer.h"
 #include "foundation/program_files.h"
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
@@ -18,7 +19,12 @@ std::string FirstValue(const ProductKindTable* table, const std::string& key) {
 }
 
 void FillDerived(InstrumentRecord& r) {
-    r.tickValue = r.minChange != 0 ? r.unitWorth / r.minChange : 0;
+    // Margin and commissions scale with the tick value: a catalogue without one is said so.
+    const bool priced = r.minChange > 0 && r.unitWorth > 0 && std::isfinite(r.unitWorth / r.minChange);
+    r.tickValue = priced ? r.unitWorth / r.minChange : 0;
+    if (!priced)
+        File_Log("CFuturesInstrumentInfo::GetInstrumentInfo", "%s 最小变动价位或每跳价值无效(minchange=%s),保证金和手续费按0计算",
+                 r.code.c_str(), r.minChangeText.c_str());
     const auto point = r.minChangeText.find('.');
     r.decimals =
         point == std::string::npos ? 0 : static_cast<std::int32_t>(r.minChangeText.size() - point - 1);
@@ -176,6 +182,8 @@ double CFuturesInstrumentInfo::TicksToPrice(const std::string& code, std::int32_
 }
 
 void Data_GetUpdateTimeList() {
+    // The list names its pages under "data".
+    const auto isTimeList = [](const Json::Value& root) { return refdata::HasObjectList(root, "data"); };
     refdata::FetchJsonFile("Data_GetUpdateTimeList", "GetUpdateTimeList.ashx",
-                           File_GetUpdateFileName(kFileUpdateTime));
+                           File_GetUpdateFileName(kFileUpdateTime), isTimeList);
 }

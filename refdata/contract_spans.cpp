@@ -28,16 +28,33 @@ MainContractSpan SpanOf(const Json::Value& element) {
     return span;
 }
 
+// A span of a contract whose code can name its day files (one name inside hisdata/).
+bool IsNamedSpan(const Json::Value& element) {
+    return element.isObject() && File_CheckNameComponent(kHistoryTag, Json_ValueAsText(element["hy"]));
+}
+
 // allzl.json is renewed once a day: its local write date lies before today's local date.
 bool IsFromEarlierDay(const std::string& localName) {
     const auto written = platform::FileModifyTime(File_GetFullPath(localName));
     return written && Fun_TimeToString(*written, kTimeCompactDate) < Fun_GetCurTimeString(kTimeCompactDate);
 }
 
-// Reads and parses a cached reference file; false when missing or not JSON.
-bool ReadJsonFile(const std::string& localName, Json::Value& root) {
-    std::string text;
-    return File_ReadAppFile(localName, text) && Json_Parse(text, root);
+// A main-contract file lists its prefixes under "alldata", the holiday file its days under "data".
+bool IsSpanFile(const Json::Value& root) {
+    return refdata::HasObjectList(root, "alldata");
+}
+bool IsHolidayFile(const Json::Value& root) {
+    return refdata::HasObjectList(root, "data");
+}
+
+// The cached file parsed; a file not of its shape is dropped, so the next call fetches it again.
+bool ReadOrDrop(const char* tag, const std::string& localName, refdata::JsonShape shape, Json::Value& root) {
+    if (refdata::ReadJsonFile(localName, shape, root)) return true;
+    if (File_IsAppFileExist(localName)) {
+        File_Log(tag, "%s 文件格式错误,已删除\r\n", localName.c_str());
+        File_DeleteAppFile(localName);
+    }
+    return false;
 }
 
 bool CachedHistory(const std::string& code, std::vector<MainContractSpan>& out) {
@@ -69,22 +86,15 @@ bool CFuturesInstrumentInfo::LoadMainContractHistory(const std::string& code,
         std::filesystem::create_directories(File_GetFullPath("update/code"), ec);
         refdata::FetchJsonFile(kHistoryTag,
                                refdata::FillRequestPath(Data_GetRequestPath(kPathContractDay), requestKey),
-                               localName);
+                               localName, IsSpanFile);
     }
     Json::Value root;
-    if (!ReadJsonFile(localName, root)) {
-        // A broken file is dropped, so the next request fetches it again.
-        if (File_IsAppFileExist(localName)) {
-            File_Log(kHistoryTag, "%s 文件格式错误,已删除\r\n", localName.c_str());
-            File_DeleteAppFile(localName);
-        }
-        return true;
-    }
+    if (!ReadOrDrop(kHistoryTag, localName, IsSpanFile, root)) return true;
     std::vector<MainContractSpan> spans;
     for (const Json::Value& element : root["alldata"]) {
         if (!element.isObject() || Json_ValueAsText(element["prefix"]) != code) continue;
-        for (const Json::Value& span : element["data"])
-            if (span.isObject()) spans.push_back(SpanOf(span));
+        for (const Json::Value& span : refdata::JsonMember(element, "data"))
+            if (IsNamedSpan(span)) spans.push_back(SpanOf(span));
         break;
     }
     refdata::Calendar& k = refdata::CalendarTables();
@@ -98,9 +108,10 @@ bool CFuturesInstrumentInfo::HolidayInit(const std::string& range) {
     const std::string localName = File_GetUpdateFileName(kFileHoliday);
     if (!File_UpdateFileExist(kFileHoliday))
         refdata::FetchJsonFile(
-            kHolidayTag, refdata::FillRequestPath(Data_GetRequestPath(kPathWorkList), range), localName);
+            kHolidayTag, refdata::FillRequestPath(Data_GetRequestPath(kPathWorkList), range), localName,
+            IsHolidayFile);
     Json::Value root;
-    if (!ReadJsonFile(localName, root)) return true;
+    if (!ReadOrDrop(kHolidayTag, localName, IsHolidayFile, root)) return true;
     refdata::Calendar& k = refdata::CalendarTables();
     std::unique_lock lock(k.mutex);
     for (const Json::Value& element : root["data"])
@@ -118,13 +129,13 @@ std::string CFuturesInstrumentInfo::DefaultHolidayRange() {
 bool CFuturesInstrumentInfo::OneYearGoodsInit() {
     const std::string localName = File_GetUpdateFileName(kFileOneYearGoods);
     if (!File_UpdateFileExist(kFileOneYearGoods))
-        refdata::FetchJsonFile(kOneYearTag, "hy/RecContractDay.ashx?hy=OneYearGoods", localName);
+        refdata::FetchJsonFile(kOneYearTag, "hy/RecContractDay.ashx?hy=OneYearGoods", localName, IsSpanFile);
     Json::Value root;
-    if (!ReadJsonFile(localName, root)) return true;
+    if (!ReadOrDrop(kOneYearTag, localName, IsSpanFile, root)) return true;
     refdata::Calendar& k = refdata::CalendarTables();
     std::unique_lock lock(k.mutex);
     for (const Json::Value& element : root["alldata"]) {
-        if (!element.isObject()) continue;
+        if (!IsNamedSpan(element)) continue;
         MainContractSpan span = SpanOf(element);
         k.oneYearGoods[span.hy] = span;
     }

@@ -6,6 +6,7 @@
 
 #include "foundation/debug_print.h"
 #include "foundation/file_helpers.h"
+#include "foundation/json_reply.h"
 #include "foundation/json_text.h"
 #include "foundation/log_writer.h"
 #include "foundation/program_files.h"
@@ -160,6 +161,14 @@ void ResolveMember(refdata::Catalogue& c, const std::string& key, const Json::Va
     product.kinds.push_back(std::move(kind));
 }
 
+// The catalogue holds exchanges, each with its products under "instrument".
+bool IsGoodsFile(const Json::Value& root) {
+    if (!root.isObject()) return false;
+    for (const Json::Value& exchange : root)
+        if (refdata::JsonMember(exchange, "instrument").isObject()) return true;
+    return false;
+}
+
 void ResolveGoods(refdata::Catalogue& c, const Json::Value& root) {
     if (!root.isObject()) return;
     for (const std::string& exchangeCode : root.getMemberNames()) {
@@ -244,12 +253,12 @@ void CFuturesInstrumentInfo::GetAndResolveGoods() {
     Json::Value root;
     for (int failures = 0;;) {
         if (failures > 0 || !File_UpdateFileExist(kFileInstrument))
-            refdata::FetchJsonFile(kTag, Data_GetRequestPath(kPathGoods), localName);
+            refdata::FetchJsonFile(kTag, Data_GetRequestPath(kPathGoods), localName, IsGoodsFile);
         std::string text;
         File_ReadUpdateFile(text, kFileInstrument);
         if (text.empty())
             File_Log(kTag, "CommonInfo GetAndResolveGoods 无法获取合约数据文件 hy/RecGoods.ashx\r\n");
-        if (Json_Parse(text, root)) break;
+        if (Json_ParseReply(text, root) && IsGoodsFile(root)) break;
         if (++failures >= kParseTries) {
             File_Log(kTag, "警告警告警告警告警告警告:FILE_INSTRUMENT下载合约文件异常\r\n");
             refdata::Catalogue& c = refdata::CatalogueTables();

@@ -1,5 +1,6 @@
 #include "foundation/json_text.h"
 #include "foundation/log_writer.h"
+#include "foundation/path_guard.h"
 #include "foundation/server_table.h"
 #include "foundation/text_helpers.h"
 #include "refdata/instrument_info.h"
@@ -31,8 +32,12 @@ void CFuturesInstrumentInfo::GetCodeDownloadAddr(const std::string& code, char l
     path = Json_ValueAsText(root["path"]);
     path1 = Json_ValueAsText(root["path1"]);
     ip = Json_ValueAsText(root["ip"]);
-    port = static_cast<std::int32_t>(refdata::JsonInt64(root["port"]));
+    std::int64_t announced = 0; // stays 0 for a port out of range
+    refdata::JsonWholeNumber(root["port"], 65535, announced);
+    port = static_cast<std::int32_t>(announced);
     filename = Json_ValueAsText(root["filename"]);
+    // The file name becomes the name of local chunk files.
+    if (!filename.empty() && !File_CheckNameComponent(kTag, filename)) filename.clear();
     if (ip.empty()) File_Log(kTag, "获取数据服务器IP地址出错 %s\r\n", request.c_str());
     SetCodeDownloadAddr(code, letter, path, path1, ip, port, filename);
 }

@@ -7,8 +7,10 @@
 #include <map>
 
 #include "foundation/file_helpers.h"
+#include "foundation/json_reply.h"
 #include "foundation/json_text.h"
 #include "foundation/log_writer.h"
+#include "foundation/path_guard.h"
 #include "foundation/server_table.h"
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
@@ -16,11 +18,17 @@
 #include "refdata/history_files.h"
 #include "refdata/http_transfer.h"
 #include "refdata/instrument_info.h"
+#include "refdata/refdata_tables.h"
+#include "refdata/transfer_limits.h"
 
 std::recursive_mutex& Data_PlaybackDownloadLock() {
     static std::recursive_mutex lock;
     return lock;
 }
+
+namespace {
+constexpr double kLatestBarTime = 4102444800.0; // 2100-01-01
+} // namespace
 
 bool Data_IsValidBarFile(const std::string& path) {
     std::error_code ec;
@@ -31,7 +39,8 @@ bool Data_IsValidBarFile(const std::string& path) {
     BarRecord bar;
     while (in.read(reinterpret_cast<char*>(&bar), sizeof bar)) {
         const double time = bar.time;
-        if (!(time >= previous)) return false; // also catches NaN
+        // Also catches NaN; inf or 1e300 is no time of a bar.
+        if (!(time >= previous) || !(time < kLatestBarTime)) return false;
         previous = time;
     }
     return true;
@@ -87,17 +96,30 @@ bool Data_DownloadFileFromFileName(const std::string& relativePath) {
 bool Data_ParseHistoryReply(const std::string& text, const std::string& code, char letter,
                             const std::string& barCode, std::vector<BarRecord>& bars,
                             std::int32_t* lastIndex) {
+    constexpr const char* kTag = "Data_ParseHistoryReply";
     Json::Value root;
-    if (!Json_Parse(text, root) || !root.isObject() || !root["ret"].isInt() || root["ret"].asInt() != 0)
+    if (!Json_ParseReply(text, root) || !root.isObject() || !root["ret"].isInt() || root["ret"].asInt() != 0)
         return false;
-    CFuturesInstrumentInfo::SetCodeDownloadAddr(code, letter, root["path"].asString(),
-                                                root["path1"].asString(), root["ip"].asString(),
-                                                root["port"].asInt(), root["filename"].asString());
-    if (lastIndex) *lastIndex = root["last_index"].asInt();
+    std::int64_t port = 0, last = 0;
+    const std::string filename = Json_ValueAsText(root["filename"]);
+    const Json::Value& list = root["data_list"];
+    // The file name becomes the name of local chunk files: it must stay one name inside hisdata/.
+    // Each announced chunk is a file to fetch: a count beyond the bound would run for hours.
+    if (!refdata::JsonWholeNumber(root["port"], 65535, port) ||
+        !refdata::JsonWholeNumber(root["last_index"], Http_GetLimits().historyChunksMax, last) ||
+        (!list.isNull() && !list.isArray()) ||
+        (!filename.empty() && !File_CheckNameComponent(kTag, filename))) {
+        File_Log(kTag, "%s 历史数据应答的格式错误,已忽略\r\n", code.c_str());
+        return false;
+    }
+    CFuturesInstrumentInfo::SetCodeDownloadAddr(code, letter, Json_ValueAsText(root["path"]),
+                                                Json_ValueAsText(root["path1"]), Json_ValueAsText(root["ip"]),
+                                                static_cast<std::int32_t>(port), filename);
+    if (lastIndex) *lastIndex = static_cast<std::int32_t>(last);
     bars.clear();
-    for (const Json::Value& item : root["data_list"]) {
+    for (const Json::Value& item : list) {
         std::vector<std::string> fields;
-        Fun_SplitString(item["data"].asString(), "|", fields);
+        Fun_SplitString(Json_ValueAsText(refdata::JsonMember(item, "data")), "|", fields);
         if (fields.size() < 10) continue; // a short element would leave fields undefined
         BarRecord bar{};
         BarRecord_SetCode(bar, barCode.substr(0, sizeof bar.code - 1));
@@ -133,9 +155,15 @@ std::string DayAfter(const std::string& day, int seconds) {
 } // namespace
 
 bool Data_GetDataFromServer(int count, char letter, std::vector<std::string>& out, bool download,
-                            const std::string& code, const std::string& startDay, const std::string& endDay) {
+                            const std::string& code, const std::string& startText, const std::string& endText) {
+    constexpr const char* kTag = "Data_GetDataFromServer";
+    const std::string startDay = refdata::CompactDay(kTag, startText);
+    const std::string endDay = refdata::CompactDay(kTag, endText);
+    if (startDay.empty() || endDay.empty()) return false;
     std::string real = CFuturesInstrumentInfo::GetRealCode(code);
     if (real.empty()) real = code;
+    // Both codes name files: each must stay one name inside hisdata/.
+    if (!File_CheckNameComponent(kTag, code) || !File_CheckNameComponent(kTag, real)) return false;
     const std::string today = Fun_GetCurTimeString(kTimeCompactDate);
     std::vector<std::string> days;
     std::map<std::string, std::vector<std::string>> contracts;
@@ -213,7 +241,10 @@ bool Data_GetDataFromServer(int count, char letter, std::vector<std::string>& ou
     return true;
 }
 
-int Data_EstimateBarCount(int count, char letter, const std::string& startDay, const std::string& endDay) {
+int Data_EstimateBarCount(int count, char letter, const std::string& startText, const std::string& endText) {
+    const std::string startDay = refdata::CompactDay("Data_EstimateBarCount", startText);
+    const std::string endDay = refdata::CompactDay("Data_EstimateBarCount", endText);
+    if (startDay.empty() || endDay.empty()) return 0;
     if (count <= 0) count = 1;
     int perDay = 0;
     switch (letter) {
@@ -242,7 +273,10 @@ int Data_EstimateBarCount(int count, char letter, const std::string& startDay, c
 }
 
 bool MergeDataToData(const std::string& code, int count, char letter, const std::string& startDay,
-                     const std::string& endDay, std::vector<std::string>& out) {
+                     const std::string& endText, std::vector<std::string>& out) {
+    if (!File_CheckNameComponent("MergeDataToData", code)) return false;
+    const std::string endDay = refdata::CompactDay("MergeDataToData", endText);
+    if (endDay.empty()) return false;
     const std::string folder = Data_HisFolder(letter);
     Data_MakeHisFolder(letter);
     const std::int64_t endTime = Fun_ParseDateCompact(endDay) + 86400;
@@ -274,6 +308,7 @@ std::string DownloadBigPeriodHisFile(const std::string& code, char letter, const
                                      const std::string& remoteName) {
     std::string real = CFuturesInstrumentInfo::GetRealCode(code);
     if (real.empty()) real = code;
+    if (!File_CheckNameComponent("DownloadBigPeriodHisFile", code)) return "";
     Data_MakeHisFolder(letter);
     std::string replyFile = wholeFile;
     if (replyFile.size() >= 4 && replyFile.ends_with(".dat"))

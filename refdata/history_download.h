@@ -11,7 +11,8 @@
 std::recursive_mutex& Data_PlaybackDownloadLock();
 
 // True when the file (full path) is a whole history file: its size is a multiple of a bar
-// record and its bars' times never go backwards. A cut or garbled download fails this.
+// record and its bars' times never go backwards and lie before 2100 (not NaN, inf or 1e300).
+// A cut or garbled download fails this.
 bool Data_IsValidBarFile(const std::string& path);
 
 // A downloaded bar file fit to keep: not an error page the server sent in its place, and a
@@ -37,7 +38,8 @@ bool Data_ParseHistoryReply(const std::string& text, const std::string& code, ch
                             const std::string& barCode, std::vector<BarRecord>& bars,
                             std::int32_t* lastIndex = nullptr);
 
-// The day files of `count` `letter` bars of `code` from `startDay` to `endDay` (YYYYMMDD) into
+// The day files of `count` `letter` bars of `code` from `startDay` to `endDay` (YYYYMMDD or
+// YYYY-MM-DD; another text, an empty one included, is refused with a log line) into
 // `out` (derived files for a multi-unit period), newest first. Day files already on disk are
 // not fetched again, except today's (and in the night part tomorrow's); with `download` clear
 // nothing is fetched. False when the trading days cannot be computed or a day file could not
@@ -46,7 +48,8 @@ bool Data_GetDataFromServer(int count, char letter, std::vector<std::string>& ou
                             const std::string& code, const std::string& startDay, const std::string& endDay);
 
 // Bars a span of whole days asks for: bars per day of the period times the days from
-// `startDay` to `endDay` (YYYYMMDD) counted inclusively; 10000 for w, m, q, y.
+// `startDay` to `endDay` (YYYYMMDD or YYYY-MM-DD) counted inclusively; 10000 for w, m, q, y;
+// 0 for a day of another form.
 int Data_EstimateBarCount(int count, char letter, const std::string& startDay, const std::string& endDay);
 
 // A big period by end time: the newest bars up to the end of `endDay` come from the data server;

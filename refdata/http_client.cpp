@@ -3,9 +3,11 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/log_writer.h"
+#include "refdata/transfer_limits.h"
 
 namespace {
 
@@ -19,7 +21,20 @@ struct HttpSink {
     CURL* handle = nullptr;
     std::string* text = nullptr;
     std::FILE* file = nullptr;
+    std::int64_t maxBytes = 0;
+    std::int64_t taken = 0;
+    bool tooLong = false;
 };
+
+// False (and the sink marked) when `bytes` more would take the body beyond its bound.
+bool Fits(HttpSink& sink, std::size_t bytes) {
+    if (sink.taken + static_cast<std::int64_t>(bytes) > sink.maxBytes) {
+        sink.tooLong = true;
+        return false;
+    }
+    sink.taken += static_cast<std::int64_t>(bytes);
+    return true;
+}
 
 bool IsGoodStatus(long status) {
     return status >= 200 && status <= 299;
@@ -34,14 +49,14 @@ bool StatusRefused(CURL* handle) {
 // Taking fewer bytes than offered ends the transfer: so does an error status or a missing target.
 std::size_t HttpWriteToString(char* data, std::size_t size, std::size_t count, void* context) {
     auto* sink = static_cast<HttpSink*>(context);
-    if (!sink || !sink->text || !data || StatusRefused(sink->handle)) return 0;
+    if (!sink || !sink->text || !data || StatusRefused(sink->handle) || !Fits(*sink, size * count)) return 0;
     sink->text->append(data, size * count);
     return size * count;
 }
 
 std::size_t HttpWriteToFile(char* data, std::size_t size, std::size_t count, void* context) {
     auto* sink = static_cast<HttpSink*>(context);
-    if (!sink || !sink->file || StatusRefused(sink->handle)) return 0;
+    if (!sink || !sink->file || StatusRefused(sink->handle) || !Fits(*sink, size * count)) return 0;
     return std::fwrite(data, size, count, sink->file) * size;
 }
 
@@ -122,28 +137,42 @@ CHttpClient::CHttpClient() {
 int CHttpClient::Get(const std::string& url, std::string& out) {
     // Filled apart so that a transfer cut short leaves the caller's text as it was.
     std::string body;
-    const int result = Fetch(url, &body, nullptr, kHttpMemTimeoutSeconds);
+    const int result = Fetch(url, &body, nullptr, kHttpMemTimeoutSeconds, Http_GetLimits().replyMaxBytes);
     if (result == kHttpOk) out += body;
     return result;
 }
 
 int CHttpClient::GetToFile(const std::string& url, std::FILE* file) {
-    return Fetch(url, nullptr, file, kHttpFileTimeoutSeconds);
+    return Fetch(url, nullptr, file, kHttpFileTimeoutSeconds, Http_GetLimits().fileMaxBytes);
 }
 
-int CHttpClient::Fetch(const std::string& url, std::string* text, std::FILE* file, long timeoutSeconds) {
+int CHttpClient::Fetch(const std::string& url, std::string* text, std::FILE* file, long timeoutSeconds,
+                       std::int64_t maxBytes) {
+    // A try gets its own time-out, cut to what is left of the thread's deadline.
+    long timeoutMs = timeoutSeconds * 1000;
+    if (const auto left = TransferDeadline::Remaining()) {
+        if (left->count() == 0) {
+            File_Log("CHttpClient::Get", "下载时限已到,不再请求 %s", Http_UrlForLog(url).c_str());
+            return CURLE_OPERATION_TIMEDOUT;
+        }
+        timeoutMs = std::min<long>(timeoutMs, static_cast<long>(left->count()));
+    }
     CurlHandle handle = NewHandle(url, trace_);
     if (!handle) return kHttpNoHandle;
     CURL* curl = handle.get();
-    HttpSink sink{curl, text, file};
+    HttpSink sink{curl, text, file, maxBytes};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, text ? HttpWriteToString : HttpWriteToFile);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
 
     long status = 0;
     const CURLcode result = Run(curl, status);
-    if (result == CURLE_HTTP_RETURNED_ERROR)
+    if (sink.tooLong || result == CURLE_FILESIZE_EXCEEDED)
+        File_Log("CHttpClient::Get", "应答超过%lld字节,已放弃 %s", static_cast<long long>(maxBytes),
+                 Http_UrlForLog(url).c_str());
+    else if (result == CURLE_HTTP_RETURNED_ERROR)
         File_Log("CHttpClient::Get", "下载文件错误信息 pError=%s %ld", curl_easy_strerror(result), status);
     else if (result != CURLE_OK)
         File_Log("CHttpClient::Get", "下载文件错误信息 pError=%s", curl_easy_strerror(result));
@@ -173,6 +202,8 @@ int CHttpClient::Post(const std::string& url, const std::vector<std::string>& he
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kHttpFileTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
+    // A peer trickling a few bytes a second is never "stalled": the whole upload is bounded too.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(Http_GetLimits().uploadMaxSeconds));
     long status = 0;
     return Run(curl, status);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -24,12 +25,15 @@ class CHttpClient {
 public:
     static CHttpClient& Instance();
 
+    // Bodies are bounded (ReplyMaxBytes into memory, FileMaxBytes into a file: a longer one fails
+    // the transfer) and a try never outlasts the thread's TransferDeadline.
     // Appends the body to `out` when the transfer succeeds (nothing on failure). The libcurl code.
     int Get(const std::string& url, std::string& out);
     // Writes the body to `file` as it arrives. The libcurl code.
     int GetToFile(const std::string& url, std::FILE* file);
     // One HTTP/1.0 POST of `body` exactly as given, with these request headers ("Name: value")
-    // and user agent; the answer is read and dropped. The libcurl code; nothing is logged.
+    // and user agent; the answer is read and dropped. The whole upload is bounded by
+    // UploadMaxSeconds. The libcurl code; nothing is logged.
     int Post(const std::string& url, const std::vector<std::string>& headers, const std::string& userAgent,
              const std::string& body);
 
@@ -38,7 +42,8 @@ public:
 
 private:
     CHttpClient();
-    int Fetch(const std::string& url, std::string* text, std::FILE* file, long timeoutSeconds);
+    int Fetch(const std::string& url, std::string* text, std::FILE* file, long timeoutSeconds,
+              std::int64_t maxBytes);
 
     std::atomic<bool> trace_{false};
 };

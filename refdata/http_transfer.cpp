@@ -8,12 +8,18 @@
 #include "foundation/server_table.h"
 #include "foundation/text_helpers.h"
 #include "refdata/http_client.h"
+#include "refdata/transfer_limits.h"
 
 namespace {
 
 constexpr int kTries = 3;
 constexpr int kExtraRounds = 3;
 constexpr int kZepRounds = 3;
+
+// Every download below, tries and rounds included, ends within RequestMaxSeconds.
+TransferDeadline RequestDeadline() {
+    return TransferDeadline(std::chrono::seconds(Http_GetLimits().requestMaxSeconds));
+}
 
 // Runs `get` up to kTries times, back to back; `failed(i)` after each failed try i.
 template <typename Get, typename Failed> bool WithTries(Get get, Failed failed) {
@@ -47,6 +53,7 @@ bool DownloadToMem(const char* what, const std::string& url, std::string& out) {
 
 bool HttpDownloadFile(const std::string& host, int port, const std::string& path,
                       const std::string& localName) {
+    const TransferDeadline deadline = RequestDeadline();
     const std::string url = Http_BuildUrl(host, port, path);
     const std::string fullPath = File_GetFullPath(localName);
     return WithTries([&] { return HttpGetToFile(url, fullPath); },
@@ -60,10 +67,12 @@ bool HttpDownloadFile(const std::string& host, int port, const std::string& path
 }
 
 bool HttpDownloadFileToMem(const std::string& host, int port, const std::string& path, std::string& out) {
+    const TransferDeadline deadline = RequestDeadline();
     return DownloadToMem("下载文件失败 ", Http_BuildUrl(host, port, path), out);
 }
 
 bool HttpDownloadFileToMemCStr(std::wstring_view url, std::string& out) {
+    const TransferDeadline deadline = RequestDeadline();
     return DownloadToMem("MFC调用 下载文件失败 ", Fun_UnicodeToGbk(url), out);
 }
 
@@ -72,6 +81,7 @@ bool HttpDownloadFileToMemW(const std::wstring& url, std::string& out) {
 }
 
 bool Data_GetDataToFileFromServer(const std::string& path, const std::string& localName) {
+    const TransferDeadline deadline = RequestDeadline();
     // An unknown server is logged by the lookup; the downloads then fail on their own.
     std::string host;
     int port = 0;
@@ -81,6 +91,7 @@ bool Data_GetDataToFileFromServer(const std::string& path, const std::string& lo
 }
 
 bool Data_GetJsonDataToMemFromServer(const std::string& path, std::string& out, int serverType) {
+    const TransferDeadline deadline = RequestDeadline();
     std::string host;
     int port = 0;
     File_GetSeverValue(host, port, serverType);
@@ -90,6 +101,7 @@ bool Data_GetJsonDataToMemFromServer(const std::string& path, std::string& out, 
 
 bool DownloadFileAndHandle(const std::string& host, int port, const std::string& path,
                            const std::string& localName) {
+    const TransferDeadline deadline = RequestDeadline();
     const std::string remotePath = path + ".zep";
     const std::string packedName = localName + ".zep";
     for (int round = 0; round < kZepRounds; ++round) {

@@ -6,8 +6,10 @@
 #include <mutex>
 
 #include "foundation/file_helpers.h"
+#include "foundation/json_reply.h"
 #include "foundation/json_text.h"
 #include "foundation/log_writer.h"
+#include "foundation/path_guard.h"
 #include "foundation/request_paths.h"
 #include "foundation/server_table.h"
 #include "foundation/time_helpers.h"
@@ -147,17 +149,18 @@ void GetInstrumentToPathFile(const std::string& code, std::vector<std::string>& 
     Json::Value root;
     const std::string path = refdata::FillRequestPath(Data_GetRequestPath(kPathMainIndex), code);
     if (Data_GetJsonDataToMemFromServer(path, reply, kBusinessServer) && !reply.empty() &&
-        Json_Parse(reply, root) && root.isObject()) {
+        Json_ParseReply(reply, root) && root.isObject()) {
         const Json::Value& days = root["dataTime"];
         const Json::Value& contracts = root["dataCode"];
         for (Json::ArrayIndex i = 0; contracts.isArray() && days.isArray() && i < contracts.size(); ++i) {
-            const std::string day = days[i].asString();
-            const std::string contract = contracts[i].asString();
+            const std::string day = Json_ValueAsText(days[i]);
+            const std::string contract = Json_ValueAsText(contracts[i]);
             if (!IsIndexDay(day) || !IsIndexContract(contract)) continue; // never a path of its own
             entry.dates.push_back(day);
             entry.codes.push_back(contract);
         }
-        entry.fetchDay = today;
+        // A refusal or an index without days is asked again next time, not kept for the day.
+        if (!entry.dates.empty()) entry.fetchDay = today;
         dates.insert(dates.end(), entry.dates.begin(), entry.dates.end());
         codes.insert(codes.end(), entry.codes.begin(), entry.codes.end());
     }
@@ -240,6 +243,8 @@ int Data_CutPosition(const std::vector<BarRecord>& bars, std::int64_t t) {
 
 bool Data_GetMainPlaybackData(int count, char letter, const std::string& date, int wanted,
                               std::vector<std::string>& out, std::int32_t key, const std::string& code) {
+    // The code names the files of the walk: it must stay one name inside hisdata/.
+    if (!File_CheckNameComponent("Data_GetMainPlaybackData", code)) return false;
     // The span walk writes the same day files: both walks take the playback-download lock.
     std::lock_guard guard(Data_PlaybackDownloadLock());
     if (letter != 's' && letter != 'f' && letter != 't') {
@@ -281,6 +286,7 @@ bool Data_GetMainPlaybackData(int count, char letter, const std::string& date, i
 bool Data_GetDataFromServerFromStartTime(int count, char letter, const std::string& startDay,
                                          const std::string& endDay, std::vector<std::string>& out,
                                          std::int32_t key, const std::string& code) {
+    if (!File_CheckNameComponent("Data_GetDataFromServerFromStartTime", code)) return false;
     std::lock_guard guard(Data_PlaybackDownloadLock());
     if (letter != 's' && letter != 'f' && letter != 't') {
         CutWholeFile(count, letter, code, out, startDay, endDay, "playback");

@@ -1,9 +1,13 @@
 #include "foundation/log_writer.h"
 #include "refdata/instrument_info.h"
 #include "refdata/refdata_tables.h"
+#include "refdata/transfer_limits.h"
 
 void CFuturesInstrumentInfo::Goods_Data_Init() {
     constexpr const char* kTag = "CFuturesInstrumentInfo::Goods_Data_Init";
+    // A server that accepts and never answers must not hold the start-up for minutes: what is
+    // not fetched in time comes from the cached files.
+    const TransferDeadline deadline(std::chrono::seconds(Http_GetLimits().startupMaxSeconds));
     File_Log(kTag, "Goods_Data_Init\r\n");
     File_Log(kTag, "GetAndResolveGoods\r\n");
     GetAndResolveGoods();

@@ -1,9 +1,12 @@
 #include "refdata/refdata_tables.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
 #include "foundation/file_helpers.h"
+#include "foundation/json_reply.h"
 #include "foundation/json_text.h"
 #include "foundation/log_writer.h"
 #include "foundation/server_table.h"
@@ -35,7 +38,25 @@ Accounts& AccountTables() {
     return tables;
 }
 
-bool FetchJsonFile(const char* tag, const std::string& path, const std::string& localName) {
+bool HasObjectList(const Json::Value& root, const char* key) {
+    const Json::Value& member = JsonMember(root, key);
+    if (!member.isArray()) return false;
+    for (const Json::Value& element : member)
+        if (element.isObject()) return true;
+    return false;
+}
+
+const Json::Value& JsonMember(const Json::Value& value, const char* key) {
+    static const Json::Value null;
+    return value.isObject() ? value[key] : null;
+}
+
+bool ReadJsonFile(const std::string& localName, JsonShape shape, Json::Value& root) {
+    std::string text;
+    return File_ReadAppFile(localName, text) && Json_ParseReply(text, root) && shape(root);
+}
+
+bool FetchJsonFile(const char* tag, const std::string& path, const std::string& localName, JsonShape shape) {
     std::string host;
     int port = 0;
     File_GetSeverValue(host, port, kBusinessServer);
@@ -46,8 +67,9 @@ bool FetchJsonFile(const char* tag, const std::string& path, const std::string& 
     if (!HttpDownloadFile(host, port, path, sideName)) return false;
     std::string text;
     Json::Value root;
-    if (!File_ReadAppFile(sideName, text) || !Json_Parse(text, root)) {
-        File_Log(tag, "%s 下载的数据不完整或不是JSON,保留原有缓存 %s\r\n", path.c_str(), localName.c_str());
+    if (!File_ReadAppFile(sideName, text) || !Json_ParseReply(text, root) || !shape(root)) {
+        File_Log(tag, "%s 下载的数据不完整或不是预期的JSON,保留原有缓存 %s\r\n", Http_UrlForLog(path).c_str(),
+                 localName.c_str());
         File_DeleteAppFile(sideName);
         return false;
     }
@@ -61,6 +83,21 @@ bool FetchJsonFile(const char* tag, const std::string& path, const std::string& 
     return true;
 }
 
+std::string CompactDay(const char* tag, const std::string& text) {
+    std::string day = text;
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-')
+        day = text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2);
+    const bool digits = day.size() == 8 && std::all_of(day.begin(), day.end(), [](unsigned char c) {
+                            return std::isdigit(c);
+                        });
+    const int year = digits ? std::atoi(day.substr(0, 4).c_str()) : 0;
+    const int month = digits ? std::atoi(day.substr(4, 2).c_str()) : 0;
+    const int date = digits ? std::atoi(day.substr(6, 2).c_str()) : 0;
+    if (year >= 1970 && month >= 1 && month <= 12 && date >= 1 && date <= 31) return day;
+    File_Log(tag, "日期格式错误:%s", text.substr(0, 32).c_str());
+    return {};
+}
+
 std::string FillRequestPath(const std::string& pattern, const std::string& value) {
     std::string path = pattern;
     const auto at = path.find("%s");
@@ -69,9 +106,13 @@ std::string FillRequestPath(const std::string& pattern, const std::string& value
 }
 
 std::int64_t JsonInt64(const Json::Value& value) {
-    if (value.isIntegral() || value.isBool()) return value.asLargestInt();
-    if (value.isDouble()) return static_cast<std::int64_t>(value.asDouble());
-    if (value.isString()) return std::atoll(value.asCString());
+    if (value.isInt64() || value.isBool()) return value.asInt64();
+    if (value.isDouble()) {
+        // Casting a double beyond the range (1e300, inf, NaN) is undefined.
+        const double number = value.asDouble();
+        return number > -9.2e18 && number < 9.2e18 ? static_cast<std::int64_t>(number) : 0;
+    }
+    if (value.isString()) return std::strtoll(value.asCString(), nullptr, 10);
     return 0;
 }
 
@@ -88,11 +129,29 @@ bool JsonBool(const Json::Value& value) {
     return false;
 }
 
+bool JsonWholeNumber(const Json::Value& value, std::int64_t max, std::int64_t& out) {
+    std::int64_t number = 0;
+    if (value.isInt64() && !value.isBool()) {
+        number = value.asInt64();
+    } else if (value.isString()) {
+        const std::string text = value.asString();
+        if (text.empty() || text.size() > 18 ||
+            !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+            return false;
+        number = std::strtoll(text.c_str(), nullptr, 10);
+    } else if (!value.isNull()) {
+        return false;
+    }
+    if (number < 0 || number > max) return false;
+    out = number;
+    return true;
+}
+
 bool FetchJsonReply(const char* tag, const std::string& path, int serverType, Json::Value& root) {
     std::string reply;
     Data_GetJsonDataToMemFromServer(path, reply, serverType);
     if (reply.empty()) return false;
-    if (!Json_Parse(reply, root) || !root.isObject()) {
+    if (!Json_ParseReply(reply, root) || !root.isObject()) {
         File_Log(tag, "%s 服务器返回的数据不是有效的JSON\r\n", Http_UrlForLog(path).c_str());
         return false;
     }
@@ -135,6 +194,7 @@ void CFuturesInstrumentInfo::ResetForTesting() {
         std::lock_guard lock(a.mutex);
         a.account = {};
         a.fees.clear();
+        a.feeMisses.clear();
         a.downloadAddrs.clear();
         a.serverNames.clear();
         a.serverTree.clear();

@@ -67,6 +67,9 @@ struct Accounts {
     std::mutex mutex;
     UserAccountInfo account;
     std::map<std::string, FeeRecord> fees;
+    // Products the server had no fee record for, with the time of the last try: asked again only
+    // five minutes later, so commissions on a trading thread do not wait for it each time.
+    std::map<std::string, std::int64_t> feeMisses;
     std::map<std::string, CodeDownloadAddr> downloadAddrs;
     std::vector<std::string> serverNames;
     ServerTree serverTree;
@@ -75,10 +78,27 @@ struct Accounts {
 };
 Accounts& AccountTables();
 
+// What a reference file must hold to be kept: a refusal that parses ({"ret":-1}, {}, []) fails it.
+using JsonShape = bool (*)(const Json::Value& root);
+// An object whose member `key` is an array holding at least one object.
+bool HasObjectList(const Json::Value& root, const char* key);
+
 // Downloads `path` from the business server into `localName` (relative to the program folder)
-// through a side file that replaces the cached file only when the reply arrived whole and
-// parses as JSON; otherwise the cache stays as it was and the refusal is logged under `tag`.
-bool FetchJsonFile(const char* tag, const std::string& path, const std::string& localName);
+// through a side file that replaces the cached file only when the reply arrived whole, parses
+// as JSON and has the `shape` of the file; otherwise the cache stays as it was and the refusal
+// is logged under `tag`.
+bool FetchJsonFile(const char* tag, const std::string& path, const std::string& localName, JsonShape shape);
+
+// The cached reference file `localName` parsed into `root`; false when it is missing, not JSON
+// or not of the `shape`.
+bool ReadJsonFile(const std::string& localName, JsonShape shape, Json::Value& root);
+
+// The member `key` of `value`; null when `value` is not an object (indexing another kind throws).
+const Json::Value& JsonMember(const Json::Value& value, const char* key);
+
+// A day written "YYYYMMDD" or "YYYY-MM-DD", as "YYYYMMDD"; empty, logged under `tag`, for any other
+// text (an empty one included: read as 1970 it would widen a request to the whole history).
+std::string CompactDay(const char* tag, const std::string& text);
 
 // `pattern` with its first "%s" replaced by the URL-escaped `value`.
 std::string FillRequestPath(const std::string& pattern, const std::string& value);
@@ -90,10 +110,14 @@ bool FetchJsonReply(const char* tag, const std::string& path, int serverType, Js
 // Year and month of a foreign code's trailing month letter and year digit (CLZ4: the year
 // ending in 4 nearest now, ties to the later one; month 12); false when the code has no such ending.
 bool ForeignLetterMonth(const std::string& code, int& year, int& month);
-// Readers of reply members that never throw: a missing or mistyped member gives 0, "" or false.
+// Readers of reply members that never throw: a missing or mistyped member gives 0, "" or false;
+// a number beyond the 64-bit range gives 0 as well.
 std::int64_t JsonInt64(const Json::Value& value);
 double JsonDouble(const Json::Value& value);
 bool JsonBool(const Json::Value& value);
+// A whole number from 0 to `max`, given as a number or as a text of digits, into `out`; a
+// missing member reads 0. False for anything else (a fraction, 1e300, -5, "x").
+bool JsonWholeNumber(const Json::Value& value, std::int64_t max, std::int64_t& out);
 
 inline constexpr std::string_view kMonthLetters = "FGHJKMNQUVXZ";
 

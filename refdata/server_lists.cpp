@@ -34,6 +34,13 @@ void ReadSection(const Json::Value& section, const std::string& fixedBroker, ref
     }
 }
 
+// The list holds a section of servers per kind of link.
+bool IsServerList(const Json::Value& root) {
+    for (const char* section : {"CTP", "CTP模拟", "SP", "SP模拟"})
+        if (refdata::HasObjectList(root, section)) return true;
+    return false;
+}
+
 } // namespace
 
 bool CFuturesInstrumentInfo::GetServerJsonData() {
@@ -42,12 +49,10 @@ bool CFuturesInstrumentInfo::GetServerJsonData() {
         File_Log(kListTag, "ServerData.json服务器列表已经存在!!!\r\n");
     } else {
         File_Log(kListTag, "ServerData.json重新下载服务器列表\r\n");
-        refdata::FetchJsonFile(kListTag, Data_GetRequestPath(kPathDomainList), localName);
+        refdata::FetchJsonFile(kListTag, Data_GetRequestPath(kPathDomainList), localName, IsServerList);
     }
-    std::string text;
     Json::Value root;
-    if (!File_ReadUpdateFile(text, kFileServerData) || !Json_Parse(text, root) || !root.isObject())
-        return true;
+    if (!refdata::ReadJsonFile(localName, IsServerList, root)) return true;
     const bool foreign = Data_GetMarketEdition() == 1;
     refdata::Accounts& a = refdata::AccountTables();
     std::lock_guard lock(a.mutex);

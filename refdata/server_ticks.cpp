@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/json_reply.h"
 #include "foundation/json_text.h"
 #include "foundation/locked_value.h"
+#include "foundation/log_writer.h"
 #include "foundation/server_table.h"
 #include "foundation/text_helpers.h"
 #include "refdata/http_transfer.h"
 #include "refdata/instrument_info.h"
+#include "refdata/refdata_tables.h"
 
 namespace {
 
@@ -25,6 +28,14 @@ template <std::size_t N> void SetText(char (&field)[N], const std::string& text)
 template <class Record> void Put(Record& record, std::size_t offset, const std::string& text) {
     const double value = std::atof(text.c_str());
     std::memcpy(reinterpret_cast<char*>(&record) + offset, &value, sizeof value);
+}
+
+// A reply of the data server listing its elements under "data_list"; another is logged.
+bool IsTickReply(const char* tag, const std::string& reply, Json::Value& root) {
+    if (Json_ParseReply(reply, root) && root.isObject() && (root["data_list"].isArray() || root["data_list"].isNull()))
+        return true;
+    File_Log(tag, "服务器返回的行情数据格式错误\r\n");
+    return false;
 }
 
 } // namespace
@@ -70,12 +81,14 @@ bool Data_GetLastestTickData(const std::string& codes, TickMap& ticks) {
         reply.empty())
         return false;
     Json::Value root;
-    if (!Json_Parse(reply, root) || !root.isObject()) return true;
+    if (!IsTickReply("Data_GetLastestTickData", reply, root)) return true;
     TickRecord tick{};
     for (const Json::Value& item : root["data_list"]) {
+        if (!item.isObject()) continue;
         for (const char* key : {"first_data", "secode_data"}) {
-            Data_ParseTickText(item[key].asString(), tick);
-            ticks[std::string(tick.code, strnlen(tick.code, sizeof tick.code))].push_back(tick);
+            Data_ParseTickText(Json_ValueAsText(item[key]), tick);
+            const std::string code(tick.code, strnlen(tick.code, sizeof tick.code));
+            if (!code.empty()) ticks[code].push_back(tick); // an element without a tick text names none
         }
     }
     return true;
@@ -133,11 +146,12 @@ bool Data_GetTodayTickData(const std::string& code, std::vector<TickRecord>& tic
         reply.empty())
         return false;
     Json::Value root;
-    if (!Json_Parse(reply, root) || !root.isObject()) return true;
+    if (!IsTickReply("Data_GetTodayTickData", reply, root)) return true;
     BarRecord bar{};
     const std::size_t first = ticks.size();
     for (const Json::Value& item : root["data_list"]) {
-        Data_ParseBarText(item["data"].asString(), bar);
+        if (!item.isObject()) continue;
+        Data_ParseBarText(Json_ValueAsText(refdata::JsonMember(item, "data")), bar);
         TickRecord tick{};
         convert(bar, tick);
         tick.preClose = reference.preClose;

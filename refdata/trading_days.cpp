@@ -46,8 +46,12 @@ bool CFuturesInstrumentInfo::IsValidTradeDay(const std::string& code, std::int64
 bool CFuturesInstrumentInfo::CalValidateTradeDayFromDay(
     const std::string& code, const std::string& startDay, const std::string& endDay,
     std::vector<std::string>& days, std::map<std::string, std::vector<std::string>>& contracts) {
-    const std::int64_t s = Fun_ParseDateCompact(startDay);
-    const std::int64_t e = Fun_ParseDateCompact(endDay);
+    constexpr const char* kTag = "CFuturesInstrumentInfo::CalValidateTradeDayFromDay";
+    const std::string startText = refdata::CompactDay(kTag, startDay);
+    const std::string endText = refdata::CompactDay(kTag, endDay);
+    if (startText.empty() || endText.empty()) return false;
+    const std::int64_t s = Fun_ParseDateCompact(startText);
+    const std::int64_t e = Fun_ParseDateCompact(endText);
     if (s > e) return false;
     std::vector<MainContractSpan> spans;
     LoadMainContractHistory(code, spans);

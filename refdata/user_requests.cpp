@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "foundation/json_reply.h"
 #include "foundation/json_text.h"
 #include "foundation/request_paths.h"
 #include "foundation/server_table.h"
@@ -71,7 +72,7 @@ void Data_GetServerOrders(std::vector<std::string>& list, std::int32_t a, std::i
         id != 0 ? "trade/GetOrderMa.ashx?appkey=" + user + "|" + std::to_string(id)
                 : "trade/getorder.ashx?appKey=" + user + "|" + std::to_string(a) + "|" + std::to_string(b);
     Json::Value root;
-    if (!Json_Parse(BusinessReply(path), root) || !root.isObject()) return;
+    if (!Json_ParseReply(BusinessReply(path), root) || !root.isObject()) return;
     for (const Json::Value& element : root["data"])
         list.push_back(Json_ValueAsText(element));
 }

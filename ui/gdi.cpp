@@ -44,10 +44,15 @@ QSize Gdi_TextExtent(const QFont& font, const QString& text) {
 
 void Gdi_TextOut(QPainter& dc, int x, int y, const QString& text) {
     const TextCell cell = Gdi_TextCell(dc.font());
-    if (dc.backgroundMode() == Qt::OpaqueMode)
-        dc.fillRect(QRect(x, y, QFontMetrics(dc.font()).horizontalAdvance(text), cell.height),
-                    dc.background());
+    if (dc.backgroundMode() != Qt::OpaqueMode) {
+        dc.drawText(QPoint(x, y + cell.ascent), text);
+        return;
+    }
+    dc.fillRect(QRect(x, y, QFontMetrics(dc.font()).horizontalAdvance(text), cell.height), dc.background());
+    // Qt's own opaque text would fill the face's taller line box over the pixels around the cell.
+    dc.setBackgroundMode(Qt::TransparentMode);
     dc.drawText(QPoint(x, y + cell.ascent), text);
+    dc.setBackgroundMode(Qt::OpaqueMode);
 }
 
 void Gdi_DrawText(QPainter& dc, const QRect& rect, const QString& text, unsigned format) {

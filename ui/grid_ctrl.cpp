@@ -470,6 +470,13 @@ void GridCtrl::SetTextColor(ColorRef color) {
 
 void GridCtrl::SetFixedBkColor(ColorRef color) {
     model_->fixedBk = color;
+    // The headers' free area below and beside their sections takes the colour too.
+    for (QHeaderView* header : {view_->horizontalHeader(), view_->verticalHeader()}) {
+        QPalette palette = header->palette();
+        palette.setColor(QPalette::Button, Color_FromRef(color));
+        palette.setColor(QPalette::Window, Color_FromRef(color));
+        header->setPalette(palette);
+    }
     model_->AllChanged();
 }
 

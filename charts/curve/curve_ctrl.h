@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "charts/chart_rect.h"
 #include "ui/color.h"
 #include "ui/wnd.h"
 
@@ -132,16 +133,6 @@ protected:
     bool OnLButtonDblClk(const ui::MouseEvent& e) override;
 
 private:
-    // The plot in the Windows rectangle form: right and bottom one past the last pixel.
-    struct PlotRect {
-        int left = 0;
-        int top = 0;
-        int right = 0;
-        int bottom = 0;
-        int Width() const { return right - left; }
-        int Height() const { return bottom - top; }
-    };
-
     void UpdatePlotRect();
     void DrawGrid(QPainter& dc);
     void UpdateClientPoints();
@@ -169,7 +160,7 @@ private:
     int marginTop_ = 50;
     int marginRight_ = 70;
     int marginBottom_ = 40;
-    PlotRect plot_;
+    ChartRect plot_; // the plot, right and bottom one past the last pixel
     double indexMin_ = 0;
     double indexMax_ = 8;
     double valueMin_ = 0;

@@ -1,14 +1,16 @@
 #include "charts/kline/graph_paint.h"
 
+#include "charts/kline/line_order_store.h"
 #include "charts/kline/paint_context.h"
 #include "strategy/policy_engine.h"
 #include "ui/font.h"
+#include "ui/gdi.h"
 
 using namespace Qt::StringLiterals;
 
 GraphPainter::GraphPainter(CStockGraph& graph, QPainter& painter)
     : g(graph), dc(painter), c(StockGraph_Colors()), font100(ui::Font_Point(100, u"宋体"_s)),
-      metrics_(font100) {
+      metrics_(font100), cell_(ui::Gdi_TextCell(font100)) {
     // One-pixel lines and frames stay sharp.
     dc.setRenderHint(QPainter::Antialiasing, false);
     dc.setRenderHint(QPainter::TextAntialiasing, true);
@@ -39,12 +41,13 @@ void GraphPainter::SetFont(const QFont& font) {
     if (dc.font() == font) return;
     dc.setFont(font);
     metrics_ = QFontMetrics(font);
+    cell_ = ui::Gdi_TextCell(font);
 }
 
 void GraphPainter::Text(int x, int y, const QString& text, ui::ColorRef color) {
     if (text.isEmpty()) return;
     dc.setPen(ui::Color_FromRef(color));
-    dc.drawText(x, y + metrics_.ascent(), text);
+    ui::Gdi_TextOut(dc, x, y, text);
 }
 
 int GraphPainter::TextWidth(const QString& text) const {
@@ -52,14 +55,16 @@ int GraphPainter::TextWidth(const QString& text) const {
 }
 
 int GraphPainter::TextHeight() const {
-    return metrics_.height();
+    return cell_.height;
 }
 
 namespace {
 
-// The first steps of the K-line and close-line charts: background, areas, visible bars, ranges.
+// The first steps of the K-line and close-line charts: the line-order set, background, areas,
+// visible bars, ranges.
 void PrepareBars(GraphPainter& p, const ChartRect& client, bool closesOnly) {
     CStockGraph& g = p.g;
+    g.lineOrders = LineOrder_SelectSet(g.lineOrders, g.contractCode, g.perContractLineOrders);
     p.Fill(client, p.c.m_bk);
     g.Layout(client);
     p.SetFont(p.font100);
@@ -68,7 +73,7 @@ void PrepareBars(GraphPainter& p, const ChartRect& client, bool closesOnly) {
     g.CalMinMaxPrice(closesOnly);
 }
 
-void PaintKline(GraphPainter& p, const ChartRect& client, const GraphPaintHooks& hooks) {
+void PaintKline(GraphPainter& p, const ChartRect& client) {
     CStockGraph& g = p.g;
     PrepareBars(p, client, false);
     p.PriceScale(true, false);
@@ -76,11 +81,7 @@ void PaintKline(GraphPainter& p, const ChartRect& client, const GraphPaintHooks&
     p.IndicatorTitles(true);
     p.KlineOutputs(false, true);
     p.DrawLineOrders();
-    if (hooks.drawTools) {
-        p.dc.save();
-        hooks.drawTools(p.dc);
-        p.dc.restore();
-    }
+    p.DrawTools();
     p.MaskOutsideMain(client);
     p.FrameAreas();
     p.IndicatorTitles(false);
@@ -152,8 +153,7 @@ void PaintValueCurves(GraphPainter& p, const ChartRect& client) {
 
 } // namespace
 
-void StockGraph_Paint(CStockGraph& graph, QPainter& dc, const ChartRect& client,
-                      const GraphPaintHooks& hooks) {
+void StockGraph_Paint(CStockGraph& graph, QPainter& dc, const ChartRect& client) {
     // The engine's data thread changes the bars and outputs under this lock.
     const PmLockGuard lock(L"StockGraph_Paint");
     dc.save();
@@ -169,7 +169,7 @@ void StockGraph_Paint(CStockGraph& graph, QPainter& dc, const ChartRect& client,
         PaintValueCurves(painter, client);
         break;
     default:
-        PaintKline(painter, client, hooks);
+        PaintKline(painter, client);
         break;
     }
     dc.restore();

@@ -8,11 +8,14 @@
 #include <QLine>
 #include <QPainter>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <vector>
 
 #include "charts/kline/graph_colors.h"
 #include "charts/kline/stock_graph.h"
+#include "charts/kline/tool_data.h"
+#include "ui/gdi.h"
 
 class GraphPainter {
 public:
@@ -27,7 +30,8 @@ public:
     void Fill(const ChartRect& r, ui::ColorRef color);
     void Frame(const ChartRect& r, ui::ColorRef color); // Draw3dRect with one colour
     void SetFont(const QFont& font);
-    // TextOut: the text's cell with its top left at (x, y), on the background colour.
+    // TextOut (ui::Gdi_TextOut): the text's cell with its top left at (x, y), on the background
+    // colour; the cell is as high as the font's pixel size.
     void Text(int x, int y, const QString& text, ui::ColorRef color);
     int TextWidth(const QString& text) const;
     int TextHeight() const;
@@ -52,6 +56,8 @@ public:
     void DrawCursorInfo();
     void DrawLineOrders();
     void DrawQuotation(const ChartRect& client);
+    // The drawing tools of the chart's tool data; writes their pixels back for the hit tests.
+    void DrawTools();
     void MaskOutsideMain(const ChartRect& client);
 
     CStockGraph& g;
@@ -74,5 +80,24 @@ private:
     QString DateTimeLabel(double time, const char* format) const;
     ui::ColorRef OutputColor(const IndicatorOutput& out) const;
 
+    // --- Drawing tools (paint_tools.cpp) ---
+    void ToolPen(const ToolStyle& style);
+    void Handle(int x, int y); // the selection square of an anchor
+    void DrawSignal(SignalMark& s, int x, int y);
+    void DrawPointTool(PointTool& t, bool selected);
+    void DrawTwoPointTool(TwoPointTool& t, bool selected, int i1, int i2);
+    void DrawThreePointTool(ThreePointTool& t, bool selected);
+    // The ends of the line through two points on the main area's border; false when it misses.
+    bool BorderEnds(int x1, int y1, int x2, int y2, ChartPoint& e1, ChartPoint& e2) const;
+    void Segment(int x1, int y1, int x2, int y2); // the part inside the main area
+    void ArrowHead(int x1, int y1, int x2, int y2);
+    void AngleLabels(const TwoPointTool& t);
+    void LevelLabels(int x, int y, const QString& ratio);
+    void VerticalMarker(int x, const QString& label);
+    // The lines of a text (split at line feeds), drawn when `draw`; its size.
+    QSize TextBlock(int x, int y, const QString& text, int spacing, bool draw, ui::ColorRef color);
+
+    // Widths are measured as ui::Gdi_TextExtent measures them, with the metrics kept per font.
     QFontMetrics metrics_;
+    ui::TextCell cell_;
 };

@@ -2,12 +2,13 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <deque>
 
 #include "charts/kline/line_order.h"
+#include "charts/kline/line_order_store.h"
 #include "charts/kline/paint_context.h"
 #include "charts/kline/series_geometry.h"
 #include "ui/font.h"
+#include "ui/gdi.h"
 #include "ui/text.h"
 
 using namespace Qt::StringLiterals;
@@ -69,8 +70,13 @@ void GraphPainter::DrawLastPriceTags() {
 void GraphPainter::DrawCursorInfo() {
     if (!g.crosshair) return;
     const ChartRect& m = g.mainArea;
-    const ChartRect panel{m.right, m.top, m.right + g.rightMargin, 285};
-    Fill(panel, c.m_bk);
+    struct Row {
+        int offset;
+        QString text;
+        ui::ColorRef color;
+    };
+    std::vector<Row> rows;
+    QString stamp; // row 1, in the smaller font
     const std::vector<BarRecord>* bars = nullptr;
     for (const IndicatorInfo* info : g.klineIndicators) {
         if (info != nullptr && info->numShowRect <= 0) {
@@ -83,49 +89,61 @@ void GraphPainter::DrawCursorInfo() {
         const BarRecord& bar = (*bars)[d];
         const bool hasPrevious = d > 0;
         const BarRecord& prev = hasPrevious ? (*bars)[d - 1] : bar;
-        const int x = panel.left + 1;
-        auto row = [&](int offset, const QString& text, ui::ColorRef color) {
-            Text(x, m.top + offset, text, color);
-        };
         std::tm tm{};
         const std::time_t t = static_cast<std::time_t>(bar.time);
         if (localtime_r(&t, &tm) != nullptr) {
             char buffer[32];
             std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                           tm.tm_min);
-            SetFont(ui::Font_Point(93, u"宋体"_s));
-            row(7, QString::fromLatin1(buffer), c.m_crossLine);
+            stamp = QString::fromLatin1(buffer);
         }
-        SetFont(font100);
         auto priceColor = [&](double value) {
             if (!hasPrevious) return c.m_text2;
             return prev.close > value ? c.m_dowm : c.m_up;
         };
         const double closeChange = bar.close - prev.close;
         const ui::ColorRef changeColor = prev.close > bar.close ? c.m_dowm : c.m_up;
-        row(22, u"开盘"_s, c.m_text2);
-        row(37, PriceText(bar.open), priceColor(bar.open));
-        row(52, u"最高"_s, c.m_text2);
-        row(67, PriceText(bar.high), priceColor(bar.high));
-        row(82, u"最低"_s, c.m_text2);
-        row(97, PriceText(bar.low), priceColor(bar.low));
-        row(112, u"收盘"_s, c.m_text2);
-        row(127, PriceText(bar.close), priceColor(bar.close));
+        rows = {{22, u"开盘"_s, c.m_text2},        {37, PriceText(bar.open), priceColor(bar.open)},
+                {52, u"最高"_s, c.m_text2},        {67, PriceText(bar.high), priceColor(bar.high)},
+                {82, u"最低"_s, c.m_text2},        {97, PriceText(bar.low), priceColor(bar.low)},
+                {112, u"收盘"_s, c.m_text2},       {127, PriceText(bar.close), priceColor(bar.close)}};
         if (hasPrevious) {
-            row(142, PriceText(closeChange), changeColor);
-            row(157, prev.close != 0 ? Number("%0.2f%%", closeChange / prev.close * 100) : u"--"_s,
-                changeColor);
+            rows.push_back({142, PriceText(closeChange), changeColor});
+            rows.push_back({157, prev.close != 0 ? Number("%0.2f%%", closeChange / prev.close * 100) : u"--"_s,
+                            changeColor});
         }
-        row(172, u"总手"_s, c.m_text2);
-        row(187, Number("%0.0f", bar.volume), c.m_text1);
+        rows.push_back({172, u"总手"_s, c.m_text2});
+        rows.push_back({187, Number("%0.0f", bar.volume), c.m_text1});
         if (hasPrevious)
-            row(202, Number("%0.0f", bar.volume - prev.volume), prev.volume > bar.volume ? c.m_dowm : c.m_up);
-        row(217, u"持仓"_s, c.m_text2);
-        row(232, Number("%0.0f", bar.openInterest), c.m_text1);
+            rows.push_back({202, Number("%0.0f", bar.volume - prev.volume),
+                            prev.volume > bar.volume ? c.m_dowm : c.m_up});
+        rows.push_back({217, u"持仓"_s, c.m_text2});
+        rows.push_back({232, Number("%0.0f", bar.openInterest), c.m_text1});
         if (hasPrevious)
-            row(247, Number("%0.0f", bar.openInterest - prev.openInterest),
-                prev.openInterest > bar.openInterest ? c.m_dowm : c.m_up);
+            rows.push_back({247, Number("%0.0f", bar.openInterest - prev.openInterest),
+                            prev.openInterest > bar.openInterest ? c.m_dowm : c.m_up});
     }
+    // The panel is the right margin wide, or as wide as its widest text with a pixel either side;
+    // a wider panel reaches left over the main area rather than over the quotation panel or out
+    // of the window.
+    const QFont stampFont = ui::Font_Point(93, u"宋体"_s);
+    int widest = ui::Gdi_TextExtent(stampFont, stamp).width();
+    SetFont(font100);
+    for (const Row& row : rows)
+        widest = std::max(widest, TextWidth(row.text));
+    const int width = std::max(g.rightMargin, widest + 3);
+    const int limit = g.showQuotation ? g.client.right - g.panelWidth : g.client.right;
+    const int left = std::min(m.right, limit - width);
+    const ChartRect panel{left, m.top, left + width, 285};
+    Fill(panel, c.m_bk);
+    const int x = panel.left + 1;
+    if (!stamp.isEmpty()) {
+        SetFont(stampFont);
+        Text(x, m.top + 7, stamp, c.m_crossLine);
+        SetFont(font100);
+    }
+    for (const Row& row : rows)
+        Text(x, m.top + row.offset, row.text, row.color);
     Frame(panel, c.m_crossLine);
 }
 
@@ -152,6 +170,8 @@ void GraphPainter::DrawTimeShareTitle() {
 void GraphPainter::DrawSwingPrices() {
     SetFont(font100);
     const int window = std::max(0, static_cast<int>(100 / g.barWidth));
+    std::vector<int> highs;
+    std::vector<int> lows;
     for (const IndicatorInfo* info : g.klineIndicators) {
         if (info == nullptr) continue;
         const int area = std::max(info->numShowRect, 0);
@@ -168,28 +188,33 @@ void GraphPainter::DrawSwingPrices() {
             if (from > to) continue;
             // Highest high and lowest low of [j - window, j + window] for every visible j, by
             // sliding monotonic queues: a pass costs the bars it covers, whatever the window.
-            std::deque<int> highs;
-            std::deque<int> lows;
+            // Each queue is a vector with a moving front, as every index enters it once.
+            const std::size_t span = static_cast<std::size_t>(std::min(n, to + window + 1) - std::max(0, from - window));
+            highs.assign(span, 0);
+            lows.assign(span, 0);
+            std::size_t highFront = 0, highBack = 0, lowFront = 0, lowBack = 0;
             int next = std::max(0, from - window);
             int lastHighColumn = INT32_MIN;
             int lastLowColumn = INT32_MIN;
             for (int j = from; j <= to; ++j) {
                 const int end = std::min(n - 1, j + window);
                 for (; next <= end; ++next) {
-                    while (!highs.empty() && bars[highs.back()].high <= bars[next].high)
-                        highs.pop_back();
-                    highs.push_back(next);
-                    while (!lows.empty() && bars[lows.back()].low >= bars[next].low)
-                        lows.pop_back();
-                    lows.push_back(next);
+                    const double h = bars[next].high;
+                    const double l = bars[next].low;
+                    while (highBack > highFront && bars[highs[highBack - 1]].high <= h)
+                        --highBack;
+                    highs[highBack++] = next;
+                    while (lowBack > lowFront && bars[lows[lowBack - 1]].low >= l)
+                        --lowBack;
+                    lows[lowBack++] = next;
                 }
-                while (highs.front() < j - window)
-                    highs.pop_front();
-                while (lows.front() < j - window)
-                    lows.pop_front();
+                while (highs[highFront] < j - window)
+                    ++highFront;
+                while (lows[lowFront] < j - window)
+                    ++lowFront;
                 const int column = Series_Column(g, j);
-                const bool high = bars[j].high >= bars[highs.front()].high;
-                const bool low = !high && bars[j].low <= bars[lows.front()].low;
+                const bool high = bars[j].high >= bars[highs[highFront]].high;
+                const bool low = !high && bars[j].low <= bars[lows[lowFront]].low;
                 // Two labels of one kind in one pixel column are the same label.
                 if (high && column != lastHighColumn) {
                     lastHighColumn = column;
@@ -221,6 +246,7 @@ void GraphPainter::DrawStatusText() {
 }
 
 void GraphPainter::DrawLineOrders() {
+    const LineOrderLock lock = LineOrder_Lock();
     const CodeLineOrders* set = g.lineOrders;
     const ValueRange* range = g.Range(0);
     // A flat range has no price axis to place a line on.

@@ -358,6 +358,11 @@ void GraphPainter::TradeSignals(const std::vector<FormulaFill>& fills, const std
     const double firstTime = bars[from].time;
     auto fill = std::lower_bound(fills.begin(), fills.end(), firstTime,
                                  [](const FormulaFill& f, double t) { return f.time < t; });
+    struct Drawn {
+        int x, y, id;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::vector<Drawn> column; // the arrows drawn in the current pixel column
     for (int i = from; i <= to && fill != fills.end(); ++i) {
         const double begin = bars[i].time;
         while (fill != fills.end() && fill->time < begin)
@@ -389,7 +394,12 @@ void GraphPainter::TradeSignals(const std::vector<FormulaFill>& fills, const std
             const int stacked = 16 * (atHigh ? above++ : below++);
             const bool up = atHigh != g.invertedAxis;
             const int markerId = g.invertedAxis ? (id == 2 ? 3 : id == 1 ? 0 : id == 3 ? 2 : 1) : id;
-            bitmaps.DrawMarkerBitmap(dc, markerId, 5, x, up ? y - stacked : y + stacked);
+            const Drawn marker{x, up ? y - stacked : y + stacked, markerId};
+            // Bars that share a pixel column share their arrows: one drawing of each is enough.
+            if (std::find(column.begin(), column.end(), marker) != column.end()) continue;
+            if (!column.empty() && column.front().x != x) column.clear();
+            column.push_back(marker);
+            bitmaps.DrawMarkerBitmap(dc, markerId, 5, marker.x, marker.y);
         }
     }
 }

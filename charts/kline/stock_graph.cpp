@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/kline/line_order_store.h"
 #include "platform/debug_output.h"
 #include "strategy/policy_engine.h"
 
@@ -285,16 +286,10 @@ ChartPoint CStockGraph::PriceToPoint(double price, int bar) const {
     return {Chart_ToPixel(BarRight(bar)), ValueToY(0, price)};
 }
 
-ChartPoint CStockGraph::TimePriceToPoint(double time, double price) const {
-    const PmLockGuard lock(L"CStockGraph::TimePriceToPoint");
-    if (toolData == nullptr || klineIndicators.empty()) return {};
-    const std::vector<BarRecord>* bars = KlineBars(klineIndicators, true);
-    if (bars == nullptr || bars->empty()) return {};
-    int low = 0;
-    int high = static_cast<int>(bars->size()) - 1;
-    int middle = high / 2;
+int CStockGraph::BarIndexOfTime(const std::vector<BarRecord>& bars, double time, int low, int high) {
+    int middle = (low + high) / 2;
     while (low < high) {
-        const double diff = (*bars)[middle].time - time;
+        const double diff = bars[middle].time - time;
         if (std::fabs(diff) <= 0.01) break;
         if (diff < -0.01)
             low = middle + 1;
@@ -302,9 +297,16 @@ ChartPoint CStockGraph::TimePriceToPoint(double time, double price) const {
             high = middle - 1;
         middle = (low + high) / 2;
     }
-    ChartPoint point = PriceToPoint(price, middle);
-    point.x += static_cast<int>(-0.5 * barWidth);
-    return point;
+    return std::clamp(middle, 0, static_cast<int>(bars.size()) - 1);
+}
+
+ChartPoint CStockGraph::TimePriceToPoint(double time, double price) const {
+    const PmLockGuard lock(L"CStockGraph::TimePriceToPoint");
+    if (toolData == nullptr || klineIndicators.empty()) return {};
+    const std::vector<BarRecord>* bars = KlineBars(klineIndicators, true);
+    if (bars == nullptr || bars->empty()) return {};
+    const int bar = BarIndexOfTime(*bars, time, 0, static_cast<int>(bars->size()) - 1);
+    return {BarCentreX(bar), ValueToY(0, price)};
 }
 
 double CStockGraph::ShownSessionSeconds() const {
@@ -514,6 +516,7 @@ bool CStockGraph::HitTestCurve(int x, int y) {
 }
 
 bool CStockGraph::HitTestDrawOrder(int x, int y) {
+    const LineOrderLock lock = LineOrder_Lock();
     if (lineOrders == nullptr || !(x > mainArea.left && x < mainArea.right)) return false;
     const ValueRange* range = Range(0);
     if (range == nullptr || !range->Drawable()) return false;
@@ -527,6 +530,7 @@ bool CStockGraph::HitTestDrawOrder(int x, int y) {
 }
 
 bool CStockGraph::HitTestPositionLine(int x, int y) {
+    const LineOrderLock lock = LineOrder_Lock();
     if (lineOrders == nullptr || !(x > mainArea.left && x < mainArea.right)) return false;
     const ValueRange* range = Range(0);
     if (range == nullptr || !range->Drawable()) return false;

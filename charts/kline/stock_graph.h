@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "charts/chart_rect.h"
 #include "charts/kline/line_order.h"
 #include "charts/kline/quotation.h"
 #include "refdata/reference_records.h"
@@ -36,18 +37,6 @@ enum GraphType : int {
     kGraphTimeShare = 1,
     kGraphCloseLine = 2,
     kGraphValueCurve = 3,
-};
-
-// A rectangle as Windows keeps it: right and bottom one past the last pixel.
-struct ChartRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-    bool operator==(const ChartRect&) const = default;
 };
 
 struct ChartPoint {
@@ -76,6 +65,23 @@ struct ValueMapper {
         const double offset = (max - value) * height / span;
         return Chart_ToPixel(inverted ? origin - offset : offset + origin);
     }
+};
+
+// The standard cursors the window shows for the hover kinds while no tool is armed.
+enum class ChartCursor { Arrow, SizeNS, SizeNWSE, SizeWE, Hand };
+
+// What lies under the pointer.
+enum HoverKind : int {
+    kHoverNothing = 0,
+    kHoverAreaBorder = 1,
+    kHoverIndicator = 2,
+    kHoverSignal = 3,
+    kHoverPointTool = 4,
+    kHoverTwoPointTool = 5,
+    kHoverThreePointTool = 6,
+    kHoverDrawOrder = 7,
+    kHoverPositionLine = 8,
+    kHoverPanelBorder = 9,
 };
 
 // Indicators bound to another contract than the chart's.
@@ -158,17 +164,24 @@ public:
 
     // --- Pointer state (the window's gestures set it) ---
     ChartPoint pointer;
-    ChartPoint pressPoint{-1, -1};
+    ChartPoint pressPoint{-1, -1}; // the last left or right press, for the indicator titles
     bool hasPressPoint = false;
+    ChartPoint downPoint;          // where the left button went down
+    bool buttonHeld = false;
+    int lastVisibleAtPress = 0;
+    int rightBlankAtPress = 0;
     int hoverKind = 0;
     int hoverIndex = -1;
+    int selectedIndex = 0;    // the tool, signal or line being moved
+    int selectedOrderRef = 0; // the reference of the draw-line order being dragged
     const IndicatorInfo* hoverIndicator = nullptr;
     const IndicatorInfo* selectedIndicator = nullptr;
     int m_OperatorMode = 0;
     bool borderDrag = false;
     int dragBorderY = 0;
     int dragBorderIndex = -1;
-    bool positionLineDrag = false;
+    bool positionLineDrag = false; // the price preview of a dragged position line or the draw-order tool
+    ChartCursor cursor = ChartCursor::Arrow;
 
     // Moves the system pointer to a client point (the window installs it; may stay empty).
     std::function<void(ChartPoint)> movePointer;
@@ -210,6 +223,34 @@ public:
     double ShownSessionSeconds() const;
     int FirstShownSession() const;
 
+    // The bar whose time is `time` among bars[low..high] by bisection: times equal within 0.01,
+    // else the last bar probed.
+    static int BarIndexOfTime(const std::vector<BarRecord>& bars, double time, int low, int high);
+    // x of bar i's centre, where its anchors and signals stand.
+    int BarCentreX(int bar) const { return Chart_ToPixel(BarRight(bar)) + static_cast<int>(-0.5 * barWidth); }
+    // The bar under x, the division truncated towards zero; -1 outside 0..bars - 1.
+    int BarIndexAtX(int x) const;
+    // The bar time under a point; -1 without a bar there.
+    double TimeAtPoint(ChartPoint p) const;
+    double TimeShareTimeAtPoint(ChartPoint p) const;
+    // The price at a point in the area it lies in; 0 without ranges, -999999 outside every area.
+    double PriceAtPoint(ChartPoint p) const;
+
+    // --- Pointer (no tool armed) ---
+    void OnMouseMove(int x, int y);
+    void OnLButtonDown(int x, int y);
+    void OnLButtonUp(int x, int y);
+    void OnTimeShareMouseMove(int x, int y);
+    void OnTimeShareLButtonDown(int x, int y);
+    void OnTimeShareLButtonUp(int x, int y);
+
+    // --- Drawing tools: hit tests set the hover index; deletion by hover kind and index ---
+    bool HitTestSignal(int x, int y);
+    bool HitTestPointTool(int x, int y);
+    bool HitTestTwoPointTool(int x, int y);
+    bool HitTestThreePointTool(int x, int y);
+    bool DeleteHoveredTool();
+
     // --- Keys and zoom ---
     void MoveCursorBy(int n);
     void MoveCursorToBar(int bar);
@@ -239,6 +280,13 @@ public:
 
 private:
     void VisibleRangeOver(int count, double firstTime, double lastTime);
+    void DetectHover(int x, int y);
+    void DragBorder(int y);
+    void ApplyDraggedBorder();
+    void PressSelects();
+    void DragSelected(int x, int y);
+    // Shifts saved anchor times by whole bars; false (nothing changed) when one leaves the bars.
+    bool ShiftTimes(const double* saved, double* times, int count, int barOffset) const;
     // Resets the ranges and takes in the visible values of the list's line and K-line outputs.
     void AccumulateRanges(const std::vector<IndicatorInfo*>& list, bool closesOnly);
     void WidenRanges();

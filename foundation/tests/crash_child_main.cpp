@@ -1,6 +1,6 @@
 // A program that crashes on purpose, for the crash handler's tests:
 //   foundation_crash_child <how> [account]
-// with <how> one of null, overflow, divide, abort, replaced, threads. Its program folder is the one in
+// with <how> one of null, overflow, divide, abort, replaced, threads, doublefree. Its program folder is the one in
 // CRASH_CHILD_DIR, which its application object takes over; as in every program of the suite
 // the handler is installed right after that object is built.
 #include <signal.h>
@@ -49,6 +49,39 @@ __attribute__((noinline, no_sanitize("undefined"))) int CrashByDivision(int zero
     return 100 / divisor;
 }
 
+// glibc's own allocator, past the sanitizer's: it finds a double free with its arena lock held.
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void __libc_free(void* block);
+// The address sanitizer's allocation hooks; absent (null) in other builds.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*))
+    __attribute__((weak));
+
+std::atomic<bool> g_allocationForbidden{false};
+
+// An allocation once the crash has begun ends the child with 5: the handler must not allocate.
+void OnAllocation(const volatile void*, std::size_t) {
+    if (!g_allocationForbidden.load()) return;
+    static const char message[] = "allocation after the crash\n";
+    (void)!write(2, message, sizeof message - 1);
+    _exit(5);
+}
+
+void OnRelease(const volatile void*) {}
+
+__attribute__((noinline)) void CrashByDoubleFree() {
+    // The arena is locked only once the process has had a second thread.
+    std::thread([] {}).join();
+    if (__sanitizer_install_malloc_and_free_hooks != nullptr)
+        __sanitizer_install_malloc_and_free_hooks(OnAllocation, OnRelease); // both, or none is taken
+    void* block = __libc_malloc(4096); // beyond the per-thread cache, so the arena's own checks run
+    void* guard = __libc_malloc(4096); // keeps the block apart from the top of the heap
+    g_allocationForbidden = true;
+    __libc_free(block);
+    __libc_free(block);
+    __libc_free(guard);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const ChildApplication application;
@@ -60,6 +93,7 @@ int main(int argc, char** argv) {
     if (how == "overflow") return CrashByStackOverflow(0);
     if (how == "divide") return CrashByDivision(0);
     if (how == "abort") std::abort();
+    if (how == "doublefree") CrashByDoubleFree();
     if (how == "replaced") {
         signal(SIGSEGV, ForeignHandler);
         if (!Crash_ReassertHandler()) return 4;

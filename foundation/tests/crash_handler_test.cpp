@@ -104,6 +104,21 @@ TEST_F(CrashHandlerTest, NullPointerLeavesDumpReportStackLinesAndAccountThenEnds
     EXPECT_EQ(ReadFile("system/error/crash.txt"), "other;acct;");
 }
 
+TEST_F(CrashHandlerTest, ACrashInsideTheAllocatorIsReportedWithoutAllocating) {
+    // glibc aborts on the double free with its allocator locked: a handler that allocated would
+    // hang for ever (or, under the address sanitizer, the child ends with 5).
+    ASSERT_EQ(RunChild("doublefree", "acct"), 128 + SIGABRT);
+    const std::string report = CrashFile(".RPT");
+    ASSERT_FALSE(report.empty());
+    EXPECT_THAT(ReportText(report), StartsWith(kSeparator + "\nException code: E0000006 Aborted\n"));
+    EXPECT_THAT(ReportText(report), HasSubstr("\n\nCall stack:\nAddress "));
+    EXPECT_FALSE(CrashFile(".dmp").empty());
+    const std::string log = LogText();
+    EXPECT_THAT(log, HasSubstr("<Formula_ApplicationCrashHandler>:CrashByDoubleFree() : [foundation_crash_child]"));
+    EXPECT_THAT(log, HasSubstr("<Formula_ApplicationCrashHandler>:main() : [foundation_crash_child]"));
+    EXPECT_EQ(ReadFile("system/error/crash.txt"), "acct;");
+}
+
 struct CrashKind {
     const char* how;
     int signal;

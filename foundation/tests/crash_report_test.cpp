@@ -141,8 +141,8 @@ TEST_F(CrashReportTest, BlocksFollowTheLayoutAndAreAppended) {
     context.cs = 0x33;
     context.flags = 0x10246;
     const std::string path = PathOf("system/error/TEST_20240102030405.RPT");
-    ASSERT_TRUE(Crash_AppendReport(path, context));
-    ASSERT_TRUE(Crash_AppendReport(path, context));
+    ASSERT_TRUE(Crash_AppendReport(path.c_str(), context));
+    ASSERT_TRUE(Crash_AppendReport(path.c_str(), context));
 
     const std::string bytes = ReadFile("system/error/TEST_20240102030405.RPT");
     ASSERT_EQ(bytes.size() % 2, 0u);
@@ -183,7 +183,7 @@ TEST_F(CrashReportTest, BlocksFollowTheLayoutAndAreAppended) {
 
 TEST_F(CrashReportTest, AReportThatCannotBeOpenedIsSkipped) {
     platform::CrashContext context;
-    EXPECT_FALSE(Crash_AppendReport(PathOf("no/such/folder/X.RPT"), context));
+    EXPECT_FALSE(Crash_AppendReport(PathOf("no/such/folder/X.RPT").c_str(), context));
 }
 
 } // namespace

@@ -28,7 +28,8 @@ TEST_F(IdentityTest, PreLoginAccountNeverOverwritesARealLogin) {
     EXPECT_EQ(LogText().find("secretpw"), std::string::npos);
     EXPECT_EQ(LogText().find(DefaultPreLoginPassword()), std::string::npos);
     EXPECT_NE(LogText().find("<CFuturesInstrumentInfo::SetUserId>:trader01"), std::string::npos);
-    EXPECT_NE(LogText().find("=2.0 \xB0\xE6\xB1\xBE\r\n\r\n"), std::string::npos);
+    EXPECT_NE(LogText().find("=2.0 \xB0\xE6\xB1\xBE\r\n"), std::string::npos);
+    EXPECT_EQ(LogText().find("\r\n\r\n"), std::string::npos) << "one line end a line";
 }
 
 TEST_F(IdentityTest, UserIdThatCannotNameAFolderIsRefused) {

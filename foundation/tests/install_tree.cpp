@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "foundation/log_writer.h"
+#include "foundation/server_table.h"
 #include "platform/program_dir.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +50,14 @@ void InstallTreeTest::SetUp() {
 
 std::string InstallTreeTest::PathOf(const std::string& relative) {
     return (TreeRoot() / relative).string();
+}
+
+void InstallTreeTest::UseServersAt(int port, const std::string& more) {
+    std::string ini;
+    for (const char* section : {"BusinessServer", "MqttServer", "DataServer"})
+        ini += std::string("[") + section + "]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(port) + "\r\n";
+    WriteFile("config/config.ini", ini + more);
+    ASSERT_TRUE(File_Init());
 }
 
 void InstallTreeTest::WriteFile(const std::string& relative, const std::string& bytes) {

@@ -15,6 +15,9 @@ protected:
     // Full path of a file of the tree.
     static std::string PathOf(const std::string& relative);
     static void WriteFile(const std::string& relative, const std::string& bytes);
+    // config/config.ini naming 127.0.0.1:`port` as the business, MQTT and data server, followed
+    // by `more`; the server table read from it.
+    static void UseServersAt(int port, const std::string& more = {});
     static std::string ReadFile(const std::string& relative);
     static bool Exists(const std::string& relative);
     // The text of the program's log file.

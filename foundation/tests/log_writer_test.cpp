@@ -56,6 +56,18 @@ TEST_F(LogWriterTest, LongLineIsCutTo4999BytesAndKeepsItsLineEnd) {
     EXPECT_EQ(cut.substr(cut.size() - 2), "\r\n");
 }
 
+TEST_F(LogWriterTest, AMessageEndingInLineEndsStillGetsExactlyOne) {
+    for (const char* message : {"a\r\n", "a\r\r\n", "a\n", "a\r", "a\r\n\r\n", "a"})
+        File_Log("t", "%s", message);
+    const std::string text = LogText();
+    std::istringstream lines(text);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_TRUE(line.ends_with(":a\r")) << count << ": " << line;
+    EXPECT_EQ(count, 6);
+    EXPECT_TRUE(text.ends_with("a\r\n"));
+}
+
 TEST_F(LogWriterTest, NothingIsWrittenWithoutAFileName) {
     File_WriteLog("", "lost\r\n");
     File_SetLogFileName("");

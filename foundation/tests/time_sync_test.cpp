@@ -183,7 +183,7 @@ TEST_F(TimeSyncTest, EveryServerOfTheListIsAskedAndLogged) {
     const std::string log = LogText();
     for (const char* host : {"127.0.0.1", "localhost"}) {
         const std::string line =
-            std::string("<NTP_InitSystemTime>:同步时间服务器=") + host + " 信息=自动校正系统时间成功！\n\r\n";
+            std::string("<NTP_InitSystemTime>:同步时间服务器=") + host + " 信息=自动校正系统时间成功！\r\n";
         EXPECT_NE(log.find(line), std::string::npos) << log;
     }
 }

@@ -142,7 +142,7 @@ TEST_F(RefdataTest, BrokenRepliesLeaveThePreviousCacheInPlace) {
         const auto entries = std::distance(std::filesystem::directory_iterator(File("update/code")), {});
         EXPECT_EQ(entries, 1); // no side file left
     }
-    EXPECT_THAT(WholeLog(), HasSubstr("下载的数据不完整或不是JSON,保留原有缓存"));
+    EXPECT_THAT(WholeLog(), HasSubstr("下载的数据不完整或不是预期的JSON,保留原有缓存"));
 
     // A missing holiday list that arrives cut is not cached and leaves the map as it was.
     CFuturesInstrumentInfo::ResetForTesting();
@@ -248,7 +248,8 @@ TEST_F(RefdataTest, MinimumChangeTable) {
         "bb": {"name": "b", "ZL": "bb2405", "minchange": "0.2", "unitworth": "60"},
         "cc": {"name": "c", "ZL": "cc2405", "minchange": "0.05", "unitworth": "5"},
         "dd": {"name": "d", "ZL": "dd2405", "minchange": "0.0005", "unitworth": "5"},
-        "ee": {"name": "e", "ZL": "ee2405"}}}})");
+        "ee": {"name": "e", "ZL": "ee2405"},
+        "ff": {"name": "f", "ZL": "ff2405", "minchange": "0", "unitworth": "10"}}}})");
     struct Case {
         const char* code;
         int decimals;
@@ -258,7 +259,7 @@ TEST_F(RefdataTest, MinimumChangeTable) {
     };
     for (const Case& c :
          {Case{"aaZL", 0, 1, 1, 10}, Case{"bbZL", 1, 0.1, 2, 300}, Case{"ccZL", 2, 0.01, 5, 100},
-          Case{"ddZL", 4, 0.0001, 5, 10000}, Case{"eeZL", 0, 1, 0, 0}}) {
+          Case{"ddZL", 4, 0.0001, 5, 10000}, Case{"eeZL", 0, 1, 0, 0}, Case{"ffZL", 0, 1, 0, 0}}) {
         InstrumentRecord r;
         EXPECT_TRUE(CFuturesInstrumentInfo::GetInstrumentInfo(c.code, r));
         EXPECT_EQ(r.decimals, c.decimals) << c.code;
@@ -266,6 +267,10 @@ TEST_F(RefdataTest, MinimumChangeTable) {
         EXPECT_EQ(r.minChangeUnits, c.units) << c.code;
         EXPECT_DOUBLE_EQ(r.tickValue, c.tickValue) << c.code;
     }
+    // Without a tick value margin and commissions come out 0: said once for each contract.
+    EXPECT_THAT(LogLines("CFuturesInstrumentInfo::GetInstrumentInfo"),
+                ElementsAre(HasSubstr("eeZL 最小变动价位"), HasSubstr("ffZL 最小变动价位")));
+    EXPECT_DOUBLE_EQ(CFuturesInstrumentInfo::CalMargin("ffZL", 1, 4000), 0);
     InstrumentRecord a;
     CFuturesInstrumentInfo::GetInstrumentInfo("aaZL", a);
     EXPECT_EQ(a.sessionStart, "21:00:00");

@@ -41,7 +41,25 @@ TEST_F(AccountTest, CommissionsAndMargin) {
     EXPECT_TRUE(CFuturesInstrumentInfo::GetFeeRecord("m2409", fee));
     EXPECT_EQ(fee.prefix, "M");
     EXPECT_DOUBLE_EQ(fee.tax, 0.00002);
-    EXPECT_EQ(server_.RequestsTo("/hy/recfee.ashx").size(), 2u + 2u); // rb, m, cu twice (never cached)
+    EXPECT_EQ(server_.RequestsTo("/hy/recfee.ashx").size(), 3u); // rb, m, cu
+}
+
+TEST_F(AccountTest, AMissingFeeRecordIsAskedForAgainOnlyAfterFiveMinutes) {
+    server_.Script(ReferenceRules());
+    CFuturesInstrumentInfo::Goods_Data_Init();
+    server_.Script({Rule::For("/hy/recfee.ashx").Body("{\"ALLData\":{}}")});
+    for (int i = 0; i < 5; ++i)
+        EXPECT_DOUBLE_EQ(CFuturesInstrumentInfo::CalOpenFee("cu2405", 1, 70000), 0);
+    EXPECT_EQ(server_.RequestsTo("/hy/recfee.ashx").size(), 1u);
+    EXPECT_EQ(LogLines("CFuturesInstrumentInfo::GetFeeRecord").size(), 1u);
+    clock_.Advance(std::chrono::seconds(299));
+    CFuturesInstrumentInfo::CalCloseFee("cu2405", 1, 70000);
+    EXPECT_EQ(server_.RequestsTo("/hy/recfee.ashx").size(), 1u);
+    // The server has it now.
+    clock_.Advance(std::chrono::seconds(2));
+    server_.Script({Rule::For("/hy/recfee.ashx").Body(Fixture("fee_rb.json"))});
+    EXPECT_DOUBLE_EQ(CFuturesInstrumentInfo::CalCloseFee("cu2405", 2, 70000), 10);
+    EXPECT_EQ(server_.RequestsTo("/hy/recfee.ashx").size(), 2u);
 }
 
 TEST_F(AccountTest, AccountSummary) {
@@ -67,6 +85,55 @@ TEST_F(AccountTest, AccountSummary) {
     EXPECT_DOUBLE_EQ(CFuturesInstrumentInfo::GetAccountInfo().buyingPower, 250000.5);
     EXPECT_THAT(LogLines("CFuturesInstrumentInfo::ReadAccuntInfoInit"),
                 testing::Contains(HasSubstr("无法获取服务器的用户数据信息")));
+}
+
+// The text with every character beyond ASCII written as a \u escape (a pair for one beyond U+FFFF).
+std::string Escaped(const std::wstring& text) {
+    std::string out;
+    char escape[8];
+    for (const wchar_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c > 0xFFFF) {
+            const unsigned v = static_cast<unsigned>(c) - 0x10000;
+            std::snprintf(escape, sizeof escape, "\\u%04x", 0xD800 + (v >> 10));
+            out += escape;
+            std::snprintf(escape, sizeof escape, "\\u%04x", 0xDC00 + (v & 0x3FF));
+            out += escape;
+        } else {
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            out += escape;
+        }
+    }
+    return out;
+}
+
+TEST_F(AccountTest, ASummaryInUtf8OrEscapedReadsAsTheGbkOne) {
+    const std::string gbk = Fixture("account.json");
+    struct Case {
+        const char* name;
+        std::string reply;
+    };
+    for (const Case& c : {Case{"UTF-8", Fun_GbkToUtf8(gbk)}, Case{"escaped", Escaped(Fun_GbkToUnicode(gbk))},
+                          Case{"GBK with escapes", Escaped(Fun_GbkToUnicode(gbk.substr(0, gbk.find("经纪")))) +
+                                                       gbk.substr(gbk.find("经纪"))}}) {
+        CFuturesInstrumentInfo::ResetForTesting();
+        server_.Script({Rule::For("/Settlement/UserAmount.ashx").Body(c.reply)});
+        ASSERT_TRUE(CFuturesInstrumentInfo::ReadAccuntInfoInit()) << c.name;
+        const UserAccountInfo a = CFuturesInstrumentInfo::GetAccountInfo();
+        EXPECT_DOUBLE_EQ(a.buyingPower, 250000.5) << c.name;
+        EXPECT_DOUBLE_EQ(a.commission, 125.5) << c.name;
+        EXPECT_EQ(a.broker, "宏源期货") << c.name;
+        EXPECT_EQ(a.marketType, "期货") << c.name;
+        EXPECT_TRUE(a.subAccount) << c.name;
+    }
+    // A summary without one member of the account's, and a character GBK lacks.
+    server_.Script({Rule::For("/Settlement/UserAmount.ashx").Body("{\"ALLData\":{\"资金\":1,\"x\":\"\\ud83d\\ude00\"}}")});
+    EXPECT_FALSE(CFuturesInstrumentInfo::ReadAccuntInfoInit());
+    EXPECT_THAT(LogLines("CFuturesInstrumentInfo::ReadAccuntInfoInit"), testing::Contains(HasSubstr("没有可识别的字段")));
+    server_.Script({Rule::For("/Settlement/UserAmount.ashx").Body("{\"ALLData\":{\"购买力\":1,\"经纪\":\"\\ud83d\\ude00a\"}}")});
+    EXPECT_TRUE(CFuturesInstrumentInfo::ReadAccuntInfoInit());
+    EXPECT_EQ(CFuturesInstrumentInfo::GetAccountInfo().broker, "?a");
 }
 
 // The server list with the quote front pointing at the stand-in.

@@ -169,7 +169,7 @@ TEST_F(HistoryTest, CountTimeLogsTheMillisecondsSinceThePreviousStepOnlyWhileOn)
     Data_StopCountTime();
     EXPECT_EQ(Data_CountTime(1000), 0u);
     EXPECT_THAT(LogLines("Data_CountTime"),
-                testing::ElementsAre(" OnInitDialog_3 use 250 tick \n", " OnInitDialog_41 use 40 tick \n"));
+                testing::ElementsAre(" OnInitDialog_3 use 250 tick ", " OnInitDialog_41 use 40 tick "));
 }
 
 } // namespace

@@ -199,7 +199,7 @@ TEST_F(TransferTest, ACompressedDownloadThatFailsLeavesTheLocalFileAlone) {
         const auto lines = LogLines("DownloadFileAndHandle");
         ASSERT_FALSE(lines.empty()) << c.name;
         EXPECT_EQ(lines.front(), url + ".zep") << c.name;
-        EXPECT_EQ(lines.back(), url + " 下载错误\r") << c.name;
+        EXPECT_EQ(lines.back(), url + " 下载错误") << c.name;
     }
 }
 

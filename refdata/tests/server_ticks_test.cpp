@@ -1,5 +1,5 @@
 #include "history_fixture.h"
-#include "marketstore/tick_conversion.h"
+#include "marketstore/kline_store.h"
 #include "refdata/server_ticks.h"
 
 namespace refdata_test {
@@ -94,15 +94,16 @@ std::string HistoryFixture(const std::string& name) {
     return platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/tools/fixtures/history/" + name);
 }
 
-class TodayTicksTest : public RefdataTest {
+// The K-line store puts in the conversion at start-up, as every program of the suite starts it.
+class TodayTicksTest : public HistoryTest {
 protected:
     void SetUp() override {
-        RefdataTest::SetUp();
-        Data_SetKbarToTick(Data_KbarToTick);
+        HistoryTest::SetUp();
+        Kline_InitStore();
     }
     void TearDown() override {
         Data_SetKbarToTick(nullptr);
-        RefdataTest::TearDown();
+        HistoryTest::TearDown();
     }
 };
 

@@ -83,11 +83,12 @@ TEST_F(UserRequestTest, HistoryAddressesAreAskedOnce) {
 }
 
 TEST_F(UserRequestTest, UpdateTimeListIsCachedWhenItParses) {
-    server_.Script({Rule::For("/GetUpdateTimeList.ashx").Times(1).Body(R"({"Instrument":"20240410"})"),
+    const std::string list = R"({"data":[{"page":"RecGoods.ashx","update":"2024-04-10 10:00:00"}]})";
+    server_.Script({Rule::For("/GetUpdateTimeList.ashx").Times(1).Body(list),
                     Rule::For("/GetUpdateTimeList.ashx").Body("<html>")});
     Data_GetUpdateTimeList();
     const std::string cached = platform::ReadFile(File("update/FileUpdateTime.json"));
-    EXPECT_EQ(cached, R"({"Instrument":"20240410"})");
+    EXPECT_EQ(cached, list);
     Data_GetUpdateTimeList();
     EXPECT_EQ(platform::ReadFile(File("update/FileUpdateTime.json")), cached);
 }

@@ -15,6 +15,7 @@
 #include "platform/thread_priority.h"
 #include "refdata/user_requests.h"
 #include "terminal/app/background_duties.h"
+#include "terminal/app/error_upload.h"
 #include "terminal/app/run_flag.h"
 #include "terminal/app/tick_road.h"
 #include "trading/books/trading_core.h"
@@ -31,7 +32,6 @@ constexpr int kQueuePauseMs = 10;
 constexpr int kNetPauseMs = 20;
 
 foundation::LockedValue<DrawLineHandler> g_drawLineHandler;
-foundation::LockedValue<ErrorUpload> g_errorUpload;
 
 // The day (yyyymmdd) whose 06:00 clear is done; 0 before the first pass.
 std::atomic<int> g_clearedDay{0};
@@ -100,9 +100,7 @@ void TopRefreshThread() {
             lastErrorPoll = now;
             std::string reply;
             Data_GetUserRequestText(reply, "user/UserFag.ashx?AppKey=%s", "");
-            if (reply == "1") {
-                if (const ErrorUpload upload = g_errorUpload.Get()) upload();
-            }
+            if (reply == "1") UI_SendErrorInfo();
         }
         if (!took) SleepPolicy(kQueuePauseMs);
     }
@@ -161,10 +159,6 @@ int LocalDay(std::time_t t, int& secondsOfDay) {
 
 void DrawLine_SetHandler(DrawLineHandler handler) {
     g_drawLineHandler.Set(handler);
-}
-
-void TopRefresh_SetErrorUpload(ErrorUpload upload) {
-    g_errorUpload.Set(upload);
 }
 
 bool TopRefresh_DailyClearPass() {

@@ -16,11 +16,6 @@
 using DrawLineHandler = std::function<void(const TradeVar& record)>;
 void DrawLine_SetHandler(DrawLineHandler handler);
 
-// The error-information upload that a "1" from the business server's error poll asks for;
-// none until it is installed.
-using ErrorUpload = std::function<bool()>;
-void TopRefresh_SetErrorUpload(ErrorUpload upload);
-
 // One pass of the top bar's daily clear: on the first pass at or after 06:00 of a day it has
 // not cleared yet, every tick series is emptied (once). A day begun after 06:00 counts as
 // cleared. True when it cleared.

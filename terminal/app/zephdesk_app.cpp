@@ -13,9 +13,10 @@
 #include "foundation/static_startup.h"
 #include "foundation/str_convert.h"
 #include "refdata/instrument_info.h"
-#include "terminal/app/login_standin.h"
+#include "terminal/app/login_dialog.h"
 #include "terminal/app/main_window.h"
 #include "terminal/app/os_version.h"
+#include "terminal/app/update_check.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool CZephdeskApp::InitInstance() {
         mainFlow.Open(DebugLog_MainFlowPath());
         mainFlow.WriteLine("startparam:-dontupdate");
         mainFlow.WriteLine("ignore update,Main continue");
-    } else if (DebugSettings::Instance().openUpdater && updateCheck_ && updateCheck_() == -1) {
+    } else if (DebugSettings::Instance().openUpdater && UpdateCheck_Run() == -1) {
         return false;
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "refdata/instrument_info.h"
+#include "terminal/app/background_duties.h"
 #include "terminal/quotes/contract_selection.h"
 #include "terminal/quotes/market_pages.h"
 #include "terminal/quotes/quotation_colours.h"
@@ -10,6 +11,7 @@
 #include "terminal/quotes/select_hy_dlg.h"
 #include "terminal/quotes/user_selection.h"
 #include "ui/font.h"
+#include "ui/gdi.h"
 #include "ui/menu.h"
 #include "ui/text.h"
 
@@ -104,7 +106,8 @@ void CZEPQuotationListCtrl::InitHeader() {
     SetFixedColumnCount(2);
     SetRowCount(rows_.Count() + 1);
     for (int col = 0; col < kQuoteColumnCount; ++col)
-        SetColumnWidth(col, Quote_ColumnWidths()[static_cast<std::size_t>(col)]);
+        SetColumnWidth(col, std::max(Quote_ColumnWidths()[static_cast<std::size_t>(col)],
+                                     TextWidth(Text(Quote_HeaderTexts()[static_cast<std::size_t>(col)]))));
     SetGridLines(false);
     SetListMode(true);
     SetSingleRowSelection(false);
@@ -154,7 +157,7 @@ void CZEPQuotationListCtrl::FillByMarket(const QString& marketName) {
 }
 
 void CZEPQuotationListCtrl::RebuildDone() {
-    Quote_PublishListCodes(rows_.Codes());
+    UI_SetQuoteListCodes(rows_.Codes());
     SetRowCount(rows_.Count() + 1);
     RefreshAllRows();
 }
@@ -210,7 +213,13 @@ void CZEPQuotationListCtrl::RefreshRow(int index) {
     if (headerColours_ != colours && IsWindowVisible()) RecolourHeader();
 }
 
+int CZEPQuotationListCtrl::TextWidth(const QString& text) const {
+    return ui::Gdi_TextExtent(GetFont(), text).width() + kCellPadding;
+}
+
 void CZEPQuotationListCtrl::SetCell(int gridRow, int col, const QuoteCell& cell) {
+    // A column grows to the widest text it has shown, so no figure is cut short.
+    if (const int width = TextWidth(cell.text); width > GetColumnWidth(col)) SetColumnWidth(col, width);
     SetItemText(gridRow, col, cell.text);
     SetItemFgColour(gridRow, col, cell.colour);
     SetItemBkColour(gridRow, col, Quote_Colours().m_bk);

@@ -21,6 +21,8 @@ class CZEPQuotationListCtrl : public ui::GridCtrl {
 public:
     static constexpr int kRefreshTimer = 1;
     static constexpr int kRefreshMs = 200;
+    // Room a cell keeps beside its text (the grid's margins on both sides).
+    static constexpr int kCellPadding = 10;
 
     CZEPQuotationListCtrl();
     ~CZEPQuotationListCtrl() override;
@@ -75,6 +77,8 @@ private:
 
     void RefreshRow(int index);
     void SetCell(int gridRow, int col, const QuoteCell& cell);
+    // The width a column needs to show the text whole.
+    int TextWidth(const QString& text) const;
     void RecolourHeader();
     void RebuildDone();
     bool RemoveRow(const std::string& code);

@@ -12,9 +12,6 @@ namespace {
 std::mutex g_tablesMutex;
 std::vector<QuoteRowTable*> g_tables;
 
-std::mutex g_codesMutex;
-std::vector<std::string> g_quoteListCodes;
-
 } // namespace
 
 QuoteRowTable::QuoteRowTable(std::uintptr_t owner) : owner_(owner) {}
@@ -36,9 +33,11 @@ bool QuoteRowTable::AddRow(const std::string& code) {
     row.priceUnit = ui::Text_FromGbk(record.priceUnit);
     row.tradeUnit = ui::Text_FromGbk(record.tradeUnit);
     row.delistingDate = ui::Text_FromGbk(record.listingEnd);
+    if (const std::string real = CFuturesInstrumentInfo::GetRealCode(code); real != code) row.mainCode = real;
     row.subscriptionKey = Tv_SubHqListData(code, owner_);
     std::lock_guard lock(mutex_);
     index_.emplace(code, static_cast<int>(rows_.size()));
+    if (!row.mainCode.empty()) followers_.emplace(row.mainCode, static_cast<int>(rows_.size()));
     rows_.push_back(std::move(row));
     versions_.push_back(0);
     return true;
@@ -67,6 +66,7 @@ void QuoteRowTable::RemoveAll() {
         gone.swap(rows_);
         versions_.clear();
         index_.clear();
+        followers_.clear();
     }
     for (const QuoteListRow& row : gone)
         Tv_UnSubHqListData(owner_, row.subscriptionKey);
@@ -101,18 +101,24 @@ bool QuoteRowTable::ReadTick(int index, TickRecord& tick, std::uint64_t& version
 
 void QuoteRowTable::UpdateTick(const TickRecord& tick) {
     const std::string_view code = TickRecord_Text(tick.code);
+    const auto copy = [&](int row) {
+        const auto at = static_cast<std::size_t>(row);
+        std::memcpy(&rows_[at].tick, &tick, sizeof(TickRecord));
+        ++versions_[at];
+    };
     std::lock_guard lock(mutex_);
-    const auto it = index_.find(code);
-    if (it == index_.end()) return;
-    const auto at = static_cast<std::size_t>(it->second);
-    std::memcpy(&rows_[at].tick, &tick, sizeof(TickRecord));
-    ++versions_[at];
+    if (const auto it = index_.find(code); it != index_.end()) copy(it->second);
+    for (auto [it, end] = followers_.equal_range(code); it != end; ++it)
+        copy(it->second);
 }
 
 void QuoteRowTable::Reindex() {
     index_.clear();
-    for (std::size_t i = 0; i < rows_.size(); ++i)
+    followers_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
         index_.emplace(rows_[i].EnCode, static_cast<int>(i));
+        if (!rows_[i].mainCode.empty()) followers_.emplace(rows_[i].mainCode, static_cast<int>(i));
+    }
 }
 
 void Quote_DispatchTick(const TickRecord& tick) {
@@ -130,14 +136,4 @@ void Quote_RegisterTable(QuoteRowTable* table) {
 void Quote_UnregisterTable(QuoteRowTable* table) {
     std::lock_guard lock(g_tablesMutex);
     std::erase(g_tables, table);
-}
-
-void Quote_PublishListCodes(std::vector<std::string> codes) {
-    std::lock_guard lock(g_codesMutex);
-    g_quoteListCodes = std::move(codes);
-}
-
-std::vector<std::string> Quote_TakeListCodes() {
-    std::lock_guard lock(g_codesMutex);
-    return std::exchange(g_quoteListCodes, {});
 }

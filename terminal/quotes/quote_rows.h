@@ -21,6 +21,9 @@ struct QuoteListRow {
     QString priceUnit;
     QString tradeUnit;
     QString delistingDate;
+    // The real contract a continuous code ("ruZL") stands for, whose ticks the row shows too;
+    // empty for a real contract.
+    std::string mainCode;
     TickRecord tick{}; // all zero until the first tick
 };
 
@@ -50,7 +53,8 @@ public:
     // The row's tick and the count of ticks copied into it; false for no such row.
     bool ReadTick(int index, TickRecord& tick, std::uint64_t& version) const;
 
-    // Refresh thread: the tick copied into the row of its code. Nothing is drawn.
+    // Refresh thread: the tick copied into the row of its code and into the rows of the
+    // continuous codes that stand for its contract. Nothing is drawn.
     void UpdateTick(const TickRecord& tick);
 
 private:
@@ -65,6 +69,8 @@ private:
         std::size_t operator()(std::string_view code) const { return std::hash<std::string_view>()(code); }
     };
     std::unordered_map<std::string, int, CodeHash, std::equal_to<>> index_; // code -> row
+    // real contract -> rows of the continuous codes that stand for it
+    std::unordered_multimap<std::string, int, CodeHash, std::equal_to<>> followers_;
 };
 
 // The tick intake of the quotes lists: every live list's table receives the tick, except a tick
@@ -73,8 +79,3 @@ void Quote_DispatchTick(const TickRecord& tick);
 // Lists enter at creation and leave before their rows go.
 void Quote_RegisterTable(QuoteRowTable* table);
 void Quote_UnregisterTable(QuoteRowTable* table);
-
-// The codes waiting for a latest-tick request: a list replaces them with its rows' codes after
-// each rebuild; the data handling thread takes them (and so empties them).
-void Quote_PublishListCodes(std::vector<std::string> codes);
-std::vector<std::string> Quote_TakeListCodes();

@@ -74,39 +74,26 @@ bool CSelectContractDlg::OnInitDialog() {
         ShowItem(kIdContinuous, false);
     }
     tree_.DeleteAllItems();
+    ui::HTREEITEM saved = LoadSelectedContracts();
     for (const ExchangeProducts& group : groups_) {
         ui::HTREEITEM root = tree_.InsertItem(ui::Text_FromGbk(group.exchangeName));
         for (const ProductRef& product : group.products)
             tree_.InsertItem(ui::Text_FromGbk(product.productName), root);
     }
-    LoadSelectedContracts();
+    tree_.SelectItem(saved);
+    tree_.Expand(saved);
     if (auto* picture = GetItem<ui::Picture>(kIdPicture)) picture->SetBitmap(4601);
     if (initialKey_ != -1) SetTimer(kKeyTimer, 100);
     return true;
 }
 
-// "已选合约" as the first root with one child per saved product name, then selected.
-void CSelectContractDlg::LoadSelectedContracts() {
+// "已选合约", the first root, with one child per saved product name.
+ui::HTREEITEM CSelectContractDlg::LoadSelectedContracts() {
     saved_ = SelectedContracts_Load(goods_);
-    ui::HTREEITEM first = tree_.GetRootItem();
-    std::vector<std::pair<QString, std::vector<QString>>> rest;
-    for (ui::HTREEITEM root = first; root; root = tree_.GetNextSiblingItem(root)) {
-        std::vector<QString> children;
-        for (ui::HTREEITEM child = tree_.GetChildItem(root); child; child = tree_.GetNextSiblingItem(child))
-            children.push_back(tree_.GetItemText(child));
-        rest.emplace_back(tree_.GetItemText(root), std::move(children));
-    }
-    tree_.DeleteAllItems();
     ui::HTREEITEM savedRoot = tree_.InsertItem(ui::Text_FromGbk(kSavedGroupName));
     for (const std::string& name : saved_.names)
         tree_.InsertItem(ui::Text_FromGbk(name), savedRoot);
-    for (const auto& [text, children] : rest) {
-        ui::HTREEITEM root = tree_.InsertItem(text);
-        for (const QString& child : children)
-            tree_.InsertItem(child, root);
-    }
-    tree_.SelectItem(savedRoot);
-    tree_.Expand(savedRoot);
+    return savedRoot;
 }
 
 void CSelectContractDlg::OnTimer(int id) {
@@ -276,20 +263,25 @@ void CSelectContractDlg::OnSearchChanged() {
         Text_LowerAscii(CFuturesInstrumentInfo::FindProductCodeByName(contracts_, typed));
     const std::size_t n = search.size();
     bool first = true;
+    std::string shown; // the product the tree shows already
     for (const auto& [code, entry] : goods_) {
         if (Text_LowerAscii(code.substr(0, n)) != search) continue;
         if (first) {
             first = false;
-            list_.ClearTexts();
-            CheckDlgButton(kIdAll, ui::BST_CHECKED);
-            SelectTreeItem(entry.exchangeName, entry.productName);
+            // Choosing the product in the tree lists its contracts under 全部.
+            if (SelectTreeItem(entry.exchangeName, entry.productName)) {
+                shown = entry.productName;
+            } else {
+                ResetKindChecks();
+                list_.ClearTexts();
+            }
         }
         // Codes that the list already starts an item with are passed over.
         const auto& texts = list_.GetAllTexts();
         const bool listed = std::any_of(texts.begin(), texts.end(),
                                         [&](const std::string& t) { return t.starts_with(code); });
         if (code.size() <= 2 || listed) continue;
-        AppendProductTexts(entry.productName);
+        if (entry.productName != shown) AppendProductTexts(entry.productName);
         int pick = 0;
         for (int i = 0; i < static_cast<int>(texts.size()); ++i)
             if (Text_LowerAscii(ContractText_Code(texts[static_cast<std::size_t>(i)]).substr(0, n)) ==
@@ -302,17 +294,22 @@ void CSelectContractDlg::OnSearchChanged() {
     }
 }
 
-void CSelectContractDlg::SelectTreeItem(const std::string& group, const std::string& product) {
+bool CSelectContractDlg::SelectTreeItem(const std::string& group, const std::string& product) {
     const QString groupText = ui::Text_FromGbk(group);
     const QString productText = ui::Text_FromGbk(product);
     for (ui::HTREEITEM root = tree_.GetRootItem(); root; root = tree_.GetNextSiblingItem(root)) {
         if (tree_.GetItemText(root) != groupText) continue;
         for (ui::HTREEITEM child = tree_.GetChildItem(root); child; child = tree_.GetNextSiblingItem(child))
             if (tree_.GetItemText(child) == productText) {
-                tree_.SelectItem(child);
-                return;
+                // Choosing the item already chosen sends no notice: its list is refilled here.
+                if (tree_.GetSelectedItem() == child)
+                    OnTreeSelChanged();
+                else
+                    tree_.SelectItem(child);
+                return true;
             }
     }
+    return false;
 }
 
 bool CSelectContractDlg::PreTranslateKey(const ui::KeyEvent& e) {

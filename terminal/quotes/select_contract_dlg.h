@@ -53,7 +53,7 @@ protected:
     bool PreTranslateKey(const ui::KeyEvent& e) override;
 
 private:
-    void LoadSelectedContracts();
+    ui::HTREEITEM LoadSelectedContracts();
     void OnTreeSelChanged();
     bool SelectedItem(std::string& item, std::string& group) const;
     void FillContractList(const std::string& item, const std::string& group);
@@ -69,7 +69,8 @@ private:
     bool CanRemoveFromList(const std::string& text, const std::string& product) const;
     bool IsInKindList(const std::string& text, const std::string& product, const std::string& key) const;
     void OnSearchChanged();
-    void SelectTreeItem(const std::string& group, const std::string& product);
+    // Selects the product in the tree (its contracts fill the list); false when the tree lacks it.
+    bool SelectTreeItem(const std::string& group, const std::string& product);
     void OnConfirm();
 
     int mode_;

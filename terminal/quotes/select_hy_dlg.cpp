@@ -1,5 +1,7 @@
 #include "terminal/quotes/select_hy_dlg.h"
 
+#include <algorithm>
+
 #include "ui/seam.h"
 #include "ui/text.h"
 
@@ -183,33 +185,39 @@ void CSelectHYDlg::OnSearchChanged() {
 
 void CSelectHYDlg::SearchContracts(const std::string& text) {
     if (!selection_) return;
-    std::string group, product;
-    const bool found = selection_->FindProductByCode(text, group, product);
-    std::vector<std::string> matches;
-    for (const std::string& contract : selection_->AllContractTexts())
-        if (ContainsNoCase(contract, text)) matches.push_back(contract);
-    candidates_.SetAllTexts(matches);
     ui::HTREEITEM root = tree_.GetRootItem();
     tree_.Expand(root, false);
+    // A known code or product code shows its product, as choosing it in the tree does; any other
+    // text lists every contract holding it.
+    std::string group, product;
+    if (!selection_->FindProductByCode(text, group, product) || !ShowProduct(group, product)) {
+        std::vector<std::string> matches;
+        for (const std::string& contract : selection_->AllContractTexts())
+            if (ContainsNoCase(contract, text)) matches.push_back(contract);
+        candidates_.SetAllTexts(matches);
+    }
     // The first listed text holding the search text, selected wherever it is listed.
-    auto selectFirstMatch = [&] {
-        for (const std::string& contract : candidates_.GetAllTexts()) {
-            if (!ContainsNoCase(contract, text)) continue;
-            for (int i = 0; i < candidates_.GetCount(); ++i)
-                if (candidates_.GetAllTexts()[static_cast<std::size_t>(i)] == contract)
-                    candidates_.SetSel(i, true);
-            return true;
-        }
-        return false;
-    };
-    if (found)
-        if (ui::HTREEITEM groupItem = tree_.FindItem(root, ui::Text_FromGbk(group))) {
-            tree_.Expand(groupItem);
-            if (ui::HTREEITEM productItem =
-                    tree_.FindItem(tree_.GetChildItem(groupItem), ui::Text_FromGbk(product)))
-                tree_.SelectItem(productItem);
-        }
-    selectFirstMatch();
+    const std::vector<std::string> listed = candidates_.GetAllTexts();
+    const auto first = std::find_if(listed.begin(), listed.end(), [&](const std::string& contract) {
+        return ContainsNoCase(contract, text);
+    });
+    if (first == listed.end()) return;
+    for (int i = 0; i < static_cast<int>(listed.size()); ++i)
+        if (listed[static_cast<std::size_t>(i)] == *first) candidates_.SetSel(i, true);
+}
+
+bool CSelectHYDlg::ShowProduct(const std::string& group, const std::string& product) {
+    ui::HTREEITEM groupItem = tree_.FindItem(tree_.GetRootItem(), ui::Text_FromGbk(group));
+    if (!groupItem) return false;
+    tree_.Expand(groupItem);
+    ui::HTREEITEM productItem = tree_.FindItem(tree_.GetChildItem(groupItem), ui::Text_FromGbk(product));
+    if (!productItem) return false;
+    // Choosing the item already chosen sends no notice: its contracts are shown again here.
+    if (tree_.GetSelectedItem() == productItem)
+        OnTreeSelChanged();
+    else
+        tree_.SelectItem(productItem);
+    return true;
 }
 
 std::vector<ContractCodeName> CSelectHYDlg::BuildResult() const {

@@ -65,6 +65,8 @@ private:
     void OnAddAllClicked();
     void OnRemoveClicked();
     void OnSearchChanged();
+    // Selects the product in the tree, which lists its contracts; false when the tree lacks it.
+    bool ShowProduct(const std::string& group, const std::string& product);
     std::vector<ContractCodeName> BuildResult() const;
 
     const ContractSelection* selection_ = nullptr;

@@ -58,6 +58,31 @@ TEST_F(GdiTest, TextSitsInTheCellThePartsCountWith) {
     }
 }
 
+TEST_F(GdiTest, OpaqueTextFillsItsCellAndNothingAroundIt) {
+    // A chart label sits on a grid line just below its cell; the background must not cover it.
+    const QFont font = Font_Point(100, u"宋体"_s);
+    const int cell = Gdi_TextCell(font).height;
+    const int width = Gdi_TextExtent(font, u"最高3521.0"_s).width();
+    QImage image = Blank();
+    {
+        QPainter dc(&image);
+        dc.setFont(font);
+        dc.setPen(Qt::black);
+        dc.setBackgroundMode(Qt::OpaqueMode);
+        dc.setBackground(QColor(255, 0, 0));
+        Gdi_TextOut(dc, 4, 20, u"最高3521.0"_s);
+        EXPECT_EQ(dc.backgroundMode(), Qt::OpaqueMode); // given back
+    }
+    int filled = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        EXPECT_EQ(image.pixelColor(x, 19), QColor(Qt::white)) << x;
+        EXPECT_EQ(image.pixelColor(x, 20 + cell), QColor(Qt::white)) << x;
+        filled += image.pixelColor(x, 20) == QColor(255, 0, 0) ? 1 : 0;
+    }
+    EXPECT_GE(filled, width / 2); // the cell's top row is background where no glyph inks it
+    EXPECT_EQ(image.pixelColor(4 + width, 25), QColor(Qt::white));
+}
+
 TEST_F(GdiTest, RowsOfTwelvePixelsHoldTheirTextWhole) {
     const QFont font = Font_FromLogFont(Font_DefaultGui());
     QImage image = Blank();

@@ -28,6 +28,7 @@ void BM_KlineRepaint(benchmark::State& state) {
     g.klineIndicators = {&data->kline, &data->average, &data->oscillator};
     g.showQuotation = true;
     CodeLineOrders orders;
+    orders.code = g.contractCode; // the chart's own set
     orders.longLine = chart_fixture::OrderLine(0, data->bars.back().close - 5, 2);
     orders.orders = {chart_fixture::OrderLine(2, data->bars.back().close - 9, 1),
                      chart_fixture::OrderLine(5, data->bars.back().close + 7, 1)};

@@ -6,26 +6,21 @@
 #include "charts/kline/graph_colors.h"
 #include "charts/kline/graph_paint.h"
 #include "charts/kline/marker_bitmaps.h"
+#include "charts/kline/series_geometry.h"
 #include "charts/kline/stock_graph.h"
+#include "charts/kline/tool_data.h"
 #include "charts/kline/tests/chart_fixture.h"
-#include "platform/program_dir.h"
-#include "ui/testing.h"
+#include "charts/kline/tests/installed_chart_test.h"
+#include "ui/font.h"
+#include "ui/gdi.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Charts painted as the terminal paints them, with the colour scheme and marker bitmaps of the
-// install tree, saved for a person to look at.
-class ChartRender : public ::testing::Test {
+// Charts painted as the terminal paints them, saved for a person to look at.
+class ChartRender : public InstalledChartTest {
 protected:
-    static void SetUpTestSuite() {
-        ui::test::EnsureApplication();
-        platform::SetProgramDirForTesting(SUITE_OUT_DIR);
-        StockGraph_ReadColorScheme(std::string(SUITE_OUT_DIR) + "/config/colorScheme1.ini");
-    }
-    static void TearDownTestSuite() { StockGraph_ResetColorScheme(); }
-
     // Ticks of a busy minute for the quotation panel.
     static void FeedTicks(CStockGraph& g, double last) {
         TickRecord t{};
@@ -126,8 +121,109 @@ TEST_F(ChartRender, KlineChartWithIndicatorsCrosshairOrderLinesAndQuotation) {
     EXPECT_GT(CountColour(image, c.m_dowm, g.areas[0]), 100);
     // The crosshair line runs down the inner rectangle at the pointer.
     EXPECT_EQ(image.pixel(g.pointer.x, g.areas[1].top + 5), ui::Color_FromRef(c.m_crossLine).rgb());
-    // Nothing of the chart is drawn over the quotation panel's separator.
+    // Nothing of the chart, the cursor panel included, is drawn over the quotation panel.
     EXPECT_EQ(image.pixel(1280 - 250, 300), ui::Color_FromRef(c.m_gridRect).rgb());
+    EXPECT_EQ(image.pixel(1280 - 250, g.mainArea.top + 100), ui::Color_FromRef(c.m_gridRect).rgb());
+}
+
+TEST_F(ChartRender, CursorPanelWidensToItsWidestText) {
+    auto data = chart_fixture::Make(chart_fixture::RandomWalk(300, 3500, chart_fixture::MorningOf20240301()));
+    CStockGraph g;
+    g.klineIndicators = {&data->kline, &data->average};
+    Paint(g, 900, 500);
+    const int bar = g.lastVisible - 10;
+    data->bars[bar].openInterest = 1234567890; // wider than the 50-pixel margin
+    data->bars[bar - 1].openInterest = 0;      // and a change as wide
+    g.crosshair = true;
+    g.pointer = {Series_Column(g, bar), g.mainArea.top + 100};
+    const QImage image = Paint(g, 900, 500);
+    Save(image, "cursor_panel.png");
+    const QRgb frame = ui::Color_FromRef(StockGraph_Colors().m_crossLine).rgb();
+    const int width = ui::Gdi_TextExtent(ui::Font_Point(100, u"宋体"_s), u"1234567890"_s).width();
+    ASSERT_GT(width + 3, g.rightMargin);
+    // Too wide for the space right of the main area, the panel reaches left from the window's
+    // edge; its frame stands a pixel clear of the number, which starts at its left + 1.
+    const int left = 900 - (width + 3);
+    ASSERT_LT(left, g.mainArea.right);
+    EXPECT_EQ(image.pixel(left, 200), frame);
+    EXPECT_EQ(image.pixel(899, 200), frame);
+    EXPECT_NE(image.pixel(898, 200), frame);
+    const ChartRect number{left + 1, g.mainArea.top + 232, 899, g.mainArea.top + 232 + 13};
+    EXPECT_GT(CountColour(image, StockGraph_Colors().m_text1, number), 20);
+}
+
+TEST_F(ChartRender, ToolGeometryFromTheirAnchors) {
+    auto data = chart_fixture::Make(chart_fixture::RandomWalk(300, 3500, chart_fixture::MorningOf20240301()));
+    CStockGraph g;
+    g.klineIndicators = {&data->kline};
+    ToolData tools;
+    g.toolData = &tools;
+    Paint(g, 1000, 500);
+    const ChartRect m = g.mainArea;
+    const int newest = g.lastVisible;
+    const double low = g.PriceAtY(m.bottom - 60);
+    const double high = g.PriceAtY(m.top + 60);
+    const int color = 0x00C8FF;
+    const QRgb ink = ui::Color_FromRef(color).rgb();
+    auto two = [&](int kind, int bar1, double price1, int bar2, double price2) {
+        TwoPointTool t;
+        t.kind = kind;
+        t.style.color = color;
+        t.time1 = data->bars[bar1].time;
+        t.price1 = price1;
+        t.time2 = data->bars[bar2].time;
+        t.price2 = price2;
+        return t;
+    };
+    // A golden ratio from a low to a high: seven levels to the right edge.
+    tools.twoPointTools = {two(9, newest - 60, low, newest - 40, high)};
+    QImage image = Paint(g, 1000, 500);
+    const TwoPointTool& golden = tools.twoPointTools[0];
+    const int dy = golden.p2.y - golden.p1.y;
+    for (const double k : {0.0, 0.191, 0.382, 0.5, 0.618, 0.809, 1.0}) {
+        const int y = static_cast<int>(golden.p1.y + k * dy);
+        EXPECT_EQ(image.pixel(m.right - 80, y), ink) << k; // runs on to the right edge
+        EXPECT_EQ(image.pixel(golden.p1.x + 1, y), ink) << k;
+    }
+    EXPECT_NE(image.pixel(golden.p1.x - 2, golden.p1.y), ink); // starts at P1
+
+    // A Fibonacci time series 5 bars wide: markers at 0, 5, 8, 10, 13 and 18 bars from P1.
+    tools.twoPointTools = {two(12, newest - 80, low, newest - 75, low)};
+    image = Paint(g, 1000, 500);
+    const int x1 = tools.twoPointTools[0].p1.x;
+    const int probeY = m.top + 10;
+    for (const int bars : {0, 5, 8, 10, 13, 18})
+        EXPECT_EQ(image.pixel(static_cast<int>(x1 + g.barWidth * bars), probeY), ink) << bars;
+    EXPECT_NE(image.pixel(static_cast<int>(x1 + g.barWidth * 3), probeY), ink);
+
+    // A horizontal line on the main area's top edge is not drawn; one below it is.
+    PointTool level;
+    level.style.color = color;
+    level.time = data->bars[newest - 10].time;
+    level.price = g.PriceAtY(m.top);
+    tools.twoPointTools.clear();
+    tools.pointTools = {level};
+    image = Paint(g, 1000, 500);
+    EXPECT_EQ(CountColour(image, color, m), 0);
+    tools.pointTools[0].price = g.PriceAtY(m.top + 30);
+    image = Paint(g, 1000, 500);
+    EXPECT_GT(CountColour(image, color, {m.left, m.top + 25, m.right, m.top + 35}), m.Width() / 2);
+
+    // Annotations: the label above an anchor in the lower half, below one in the upper half.
+    PointTool note;
+    note.kind = 2;
+    note.text = u"压力位";
+    note.style.color = color;
+    note.time = data->bars[newest - 30].time;
+    note.price = low;
+    PointTool upper = note;
+    upper.price = high;
+    tools.pointTools = {note, upper};
+    Paint(g, 1000, 500);
+    EXPECT_LT(tools.pointTools[0].label.y, tools.pointTools[0].anchor.y);
+    EXPECT_GT(tools.pointTools[1].label.y, tools.pointTools[1].anchor.y);
+    EXPECT_GT(tools.pointTools[0].labelTime, 0); // placed: it moves with the chart from now on
+    EXPECT_GT(tools.pointTools[0].labelWidth, 0);
 }
 
 TEST_F(ChartRender, CloseLineTimeShareAndValueCurveCharts) {
@@ -141,6 +237,7 @@ TEST_F(ChartRender, CloseLineTimeShareAndValueCurveCharts) {
         g.cycleValue = 5;
         for (IndicatorInfo* info : data->All())
             g.BindKLineIndicator(info, g.contractCode);
+        orders.code = g.contractCode;
         g.lineOrders = &orders;
         Paint(g, 1280, 720);
         g.crosshair = true;

@@ -6,7 +6,6 @@
 #include <chrono>
 
 #include "foundation/identity.h"
-#include "foundation/server_table.h"
 #include "foundation/tests/install_tree.h"
 #include "platform/clock.h"
 #include "terminal/app/login_report.h"
@@ -29,12 +28,7 @@ class LoginReportTest : public InstallTreeTest {
 protected:
     void SetUp() override {
         InstallTreeTest::SetUp();
-        std::string ini;
-        for (const char* section : {"BusinessServer", "MqttServer", "DataServer"})
-            ini += std::string("[") + section +
-                   "]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(server_.Port()) + "\r\n";
-        WriteFile("config/config.ini", ini);
-        ASSERT_TRUE(File_Init());
+        UseServersAt(server_.Port());
         WriteFile("update/Update.json", R"({"ver":"2.1.7"})");
         UserIdentity::SetUserId("M1001", "secret", "", 0, "");
         server_.Reset();

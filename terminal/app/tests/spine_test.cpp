@@ -5,7 +5,10 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,21 +16,28 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
+#include "foundation/account_history.h"
 #include "foundation/file_helpers.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/identity.h"
 #include "foundation/log_writer.h"
+#include "foundation/program_files.h"
 #include "foundation/request_paths.h"
+#include "foundation/static_startup.h"
 #include "foundation/tests/install_tree.h"
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 #include "marketstore/tick_store.h"
 #include "platform/clock.h"
+#include "platform/process.h"
+#include "refdata/instrument_info.h"
 #include "strategy/models.h"
 #include "strategy/view_manager.h"
-#include "terminal/app/login_standin.h"
+#include "terminal/app/disclaimer.h"
+#include "terminal/app/login_dialog.h"
 #include "terminal/app/main_window.h"
 #include "terminal/app/run_flag.h"
 #include "terminal/app/tests/quoteport_script.h"
@@ -40,6 +50,8 @@
 #include "ui/recording_seam.h"
 #include "ui/snapshot.h"
 #include "ui/testing.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -134,14 +146,9 @@ protected:
             ini += std::string("[") + section +
                    "]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(server_.Port()) + "\r\n";
         WriteFile("config/config.ini", ini);
-        server_.Script(
-            {Rule::For("/hy/RecGoods.ashx").Body(Fixture("goods.json")),
-             Rule::For("/hy/RecWorkList.ashx").Body(Fixture("holiday.json")),
-             Rule::For("/hy/RecContractDay.ashx").Query("hy=OneYearGoods").Body(Fixture("oneyeargoods.json")),
-             Rule::For("/hy/RecContractDay.ashx").Query("AppKey=ZL|0").Body(Fixture("allzl.json")),
-             Rule::For("/hy/RecContractDay.ashx").Query("AppKey=rb2405|0").Body(Fixture("rb2405.json")),
-             Rule::For("/Settlement/UserAmount.ashx").Body(Fixture("account.json")),
-             Rule::For("/Login/reclogininfoB.ashx").Body(R"({"login":1,"runstatus":0})")});
+        WriteFile("update/Update.json", R"({"ver": "3.2.0"})");
+        WriteFile("config/sysset.json", R"({"DisclaimerStatus": "1"})"); // accepted at an earlier login
+        server_.Script(BaseRules());
         clock_.Set(std::chrono::system_clock::from_time_t(Fun_ParseDateTimeCompact("20240410100000")));
         platform::SetClockForTesting(&clock_);
         TickRoad_SetConsumers(&consumers_);
@@ -149,20 +156,40 @@ protected:
         ASSERT_TRUE(adapter_->Loaded());
         adapter_->setInitResult(true);
     }
+    // The business and data server of a good login, after the rules in front of them.
+    static std::vector<Rule> BaseRules(std::vector<Rule> first = {}) {
+        std::vector<Rule> rules = {
+            Rule::For("/hy/RecGoods.ashx").Body(Fixture("goods.json")),
+            Rule::For("/hy/RecWorkList.ashx").Body(Fixture("holiday.json")),
+            Rule::For("/hy/RecContractDay.ashx").Query("hy=OneYearGoods").Body(Fixture("oneyeargoods.json")),
+            Rule::For("/hy/RecContractDay.ashx").Query("AppKey=ZL|0").Body(Fixture("allzl.json")),
+            Rule::For("/hy/RecContractDay.ashx").Query("AppKey=rb2405|0").Body(Fixture("rb2405.json")),
+            Rule::For("/Settlement/UserAmount.ashx").Body(Fixture("account.json")),
+            Rule::For("/Login/reclogininfoB.ashx").Body(R"({"login":1,"runstatus":0})"),
+            Rule::For("/zepclientupdate/Update21.json").Body(R"({"ver": "3.2.0"})"),
+            Rule::For("/LoginSer.aspx").Query("appKey=1&name=M1001&sign=secret").Body("True")};
+        first.insert(first.end(), rules.begin(), rules.end());
+        return first;
+    }
+
     void TearDown() override {
         TickRoad_SetConsumers(nullptr);
         platform::SetClockForTesting(nullptr);
     }
 
-    // The login stand-in answered as a person would.
+    // The login answered as a person would, once the prefetch is done.
     void AnswerLogin() {
-        seam_.AnswerModal([](ui::Dialog& login) {
+        seam_.AnswerModal([](ui::Dialog& dialog) {
+            auto& login = static_cast<CZEPLoaderDlg&>(dialog);
+            EXPECT_TRUE(ui::test::WaitUntil([&] { return login.PrefetchDone(); }, 20000));
             // The fixture catalogue is of the domestic markets.
             Data_SetMarketEdition(0);
             Data_InitRequestPaths();
-            login.SetDlgItemText(CZEPLoaderDlg::kAccountId, "M1001");
-            login.SetDlgItemText(CZEPLoaderDlg::kPasswordId, "secret");
-            login.ClickButton(ui::IDOK);
+            CFuturesInstrumentInfo::Goods_Data_Init();
+            login.SetDlgItemText(CZEPLoaderDlg::kIdAccount, u"M1001"_s);
+            login.SetDlgItemText(CZEPLoaderDlg::kIdPassword, u"secret"_s);
+            login.ClickButton(CZEPLoaderDlg::kIdLogin);
+            EXPECT_TRUE(ui::test::WaitUntil([&] { return login.successFlag.load() == 1; }, 60000));
             return ui::IDCANCEL;
         });
     }
@@ -323,6 +350,177 @@ TEST_F(SpineTest, ACancelledLoginEndsBeforeTheMainWindow) {
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(seam_.RecordsOf(ui::SeamRecord::Kind::Modal).size(), 1u);
     EXPECT_FALSE(adapter_->running());
+}
+
+// ---- the login ----
+
+class LoginTest : public SpineTest {
+protected:
+    using Step = std::function<void(CZEPLoaderDlg&)>;
+    // One run of the login: after the prefetch the account and password are typed, `before`
+    // runs, "登录" is pressed and `check` sees the dialog.
+    void RunLogin(const QString& account, const QString& password, const Step& check,
+                  const Step& before = {}) {
+        // What the start-up prepares before the login.
+        File_CreateLogFile("system/formula/log/UserLogin");
+        UI_FileSettingInit();
+        seam_.AnswerModal([&](ui::Dialog& dialog) {
+            auto& login = static_cast<CZEPLoaderDlg&>(dialog);
+            EXPECT_TRUE(ui::test::WaitUntil([&] { return login.PrefetchDone(); }, 20000));
+            Data_SetMarketEdition(0);
+            Data_InitRequestPaths();
+            CFuturesInstrumentInfo::Goods_Data_Init();
+            login.SetDlgItemText(CZEPLoaderDlg::kIdAccount, account);
+            login.SetDlgItemText(CZEPLoaderDlg::kIdPassword, password);
+            if (before) before(login);
+            login.ClickButton(CZEPLoaderDlg::kIdLogin);
+            check(login);
+            return ui::IDCANCEL;
+        });
+        CZEPLoaderDlg login;
+        login.DoModal();
+    }
+    static void Refused(CZEPLoaderDlg& login) {
+        EXPECT_TRUE(login.IsItemEnabled(CZEPLoaderDlg::kIdLogin)) << "登录 is enabled again";
+        EXPECT_EQ(login.successFlag.load(), 0);
+    }
+    static void Waiting(CZEPLoaderDlg& login) {
+        EXPECT_FALSE(login.IsItemEnabled(CZEPLoaderDlg::kIdLogin));
+        EXPECT_EQ(login.successFlag.load(), 0);
+    }
+    static void Loaded(CZEPLoaderDlg& login) {
+        EXPECT_TRUE(ui::test::WaitUntil([&] { return login.successFlag.load() == 1; }, 60000));
+        EXPECT_FALSE(login.IsItemEnabled(CZEPLoaderDlg::kIdLogin));
+    }
+    static int DisclaimerStatus() {
+        File_InitSysSet();
+        return CDisclaimer().GetStatus();
+    }
+    std::size_t DisclaimersShown() const {
+        std::size_t shown = 0;
+        for (const ui::SeamRecord& record : seam_.RecordsOf(ui::SeamRecord::Kind::Modal))
+            shown += record.caption == u"免责声明"_s;
+        return shown;
+    }
+    static void SavePicture(const ui::Wnd& window, const char* name) {
+        EXPECT_TRUE(
+            ui::Window_SavePng(window, QString::fromStdString(std::string(SUITE_OUT_DIR) + "/../" + name)));
+    }
+};
+
+TEST_F(LoginTest, AGoodLoginRecordsTheSessionAndPreparesTheUsersData) {
+    WriteFile("config/AccountHis.json", R"({"AccountHis": "A2002", "Recent": "A2002"})");
+    RunLogin(u"M1001"_s, u"secret"_s, Loaded,
+             [](CZEPLoaderDlg& login) { SavePicture(login, "zephdesk_login.png"); });
+    EXPECT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(DisclaimersShown(), 0u) << "accepted at an earlier login";
+    EXPECT_EQ(UserIdentity::GetUserId(), "M1001");
+    EXPECT_TRUE(Exists("system/user/M1001/login_stat.mark"));
+    EXPECT_EQ(ReadFile("system/user/M1001/pid.txt"), std::to_string(getpid()));
+    EXPECT_TRUE(fs::is_directory(PathOf("user/M1001")));
+    EXPECT_EQ(ReadFile("config/AccountHis.json").find("secret"), std::string::npos);
+    std::string history, recent;
+    AccountHistory().GetHistory(history);
+    AccountHistory().GetRecent(recent);
+    EXPECT_EQ(history, "A2002|M1001");
+    EXPECT_EQ(recent, "M1001");
+    EXPECT_NE(ReadFile("system/formula/log/UserLogin").find("M1001"), std::string::npos);
+    EXPECT_NE(ReadFile("system/error/login.log").find(" >> return:True\r\n"), std::string::npos);
+    EXPECT_EQ(server_.RequestsTo("/LoginSer.aspx").size(), 1u);
+}
+
+TEST_F(LoginTest, RefusedLoginsSayWhyAndOpenNoSession) {
+    server_.Script(
+        BaseRules({Rule::For("/LoginSer.aspx").Query("appKey=1&name=M1001&sign=wrong").Body("False"),
+                   Rule::For("/LoginSer.aspx").Query("appKey=1&name=M1001&sign=lineend").Body("True\r\n"),
+                   Rule::For("/LoginSer.aspx").Query("appKey=1&name=M1001&sign=odd").Body("{\"a\":1}")}));
+    const struct {
+        const char16_t* account;
+        const char16_t* password;
+        const char16_t* message;
+    } cases[] = {
+        {u"a1001", u"secret", u"内盘只允许A开头和M开头的账号登录！"},
+        {u"K1001", u"secret", u"内盘只允许A开头和M开头的账号登录！"},
+        {u"M1001", u"", u"请输入密码"},
+        {u"M1001", u"wrong", u"请检查用户名密码!"},
+        {u"M1001", u"lineend", u"网络问题，无法进行登录验证。"},
+        {u"M1001", u"odd", u"网络问题，无法进行登录验证。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.account).toStdString() + "/" +
+                     QString::fromUtf16(c.password).toStdString());
+        seam_.Clear();
+        RunLogin(QString::fromUtf16(c.account), QString::fromUtf16(c.password), Refused);
+        EXPECT_THAT(seam_.MessageTexts(), testing::ElementsAre(QString::fromUtf16(c.message)));
+        EXPECT_FALSE(Exists("system/user/M1001/login_stat.mark"));
+        std::string history;
+        AccountHistory().GetHistory(history);
+        EXPECT_EQ(history, "");
+    }
+}
+
+TEST_F(LoginTest, ASecondLoginOfTheAccountIsRefused) {
+    // Elsewhere: the login report answers 0.
+    server_.Script(BaseRules({Rule::For("/Login/reclogininfoB.ashx").Body(R"({"login":0,"runstatus":0})")}));
+    RunLogin(u"M1001"_s, u"secret"_s, Refused);
+    EXPECT_THAT(seam_.MessageTexts(), testing::ElementsAre(u"此帐号已登录!"_s));
+
+    // Here: pid.txt names a running terminal of this edition.
+    server_.Script(BaseRules());
+    fs::copy_file("/bin/sleep", PathOf("Zephdesk"), fs::copy_options::overwrite_existing);
+    const pid_t running = platform::StartProgram(PathOf("Zephdesk"), {"60"}, PathOf(""));
+    ASSERT_GT(running, 0);
+    WriteFile("system/user/M1001/pid.txt", std::to_string(running));
+    seam_.Clear();
+    RunLogin(u"M1001"_s, u"secret"_s, Refused);
+    EXPECT_THAT(seam_.MessageTexts(), testing::ElementsAre(u"此帐号已在本地登录!"_s));
+    kill(running, SIGTERM);
+    waitpid(running, nullptr, 0);
+
+    // Once that process has ended, its pid.txt no longer stands in the way.
+    seam_.Clear();
+    RunLogin(u"M1001"_s, u"secret"_s, Loaded);
+    EXPECT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join("|").toStdString();
+}
+
+TEST_F(LoginTest, TheDisclaimerIsAcceptedOnceAndOtherStatesBlockTheLogin) {
+    server_.Script(BaseRules({Rule::For("/InfoMessage/Disclaimer.html")
+                                  .Body("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                        "charset=gb2312\"></head><body><h3>免责声明</"
+                                        "h3><p>期货交易有风险，入市需谨慎。</p></body></html>")}));
+    const auto answerDisclaimer = [this](bool accept) {
+        seam_.AnswerModal([accept](ui::Dialog& dialog) {
+            auto& page = static_cast<CDlgDisclaimer&>(dialog);
+            EXPECT_NE(page.Page().GetPlainText().indexOf(u"入市需谨慎"_s), -1);
+            EXPECT_FALSE(page.IsItemEnabled(ui::IDOK));
+            page.ClickButton(CDlgDisclaimer::kIdAgree);
+            EXPECT_TRUE(page.IsItemEnabled(ui::IDOK));
+            page.ClickButton(CDlgDisclaimer::kIdAgree);
+            EXPECT_FALSE(page.IsItemEnabled(ui::IDOK)) << "unchecked again";
+            if (!accept) return ui::IDCANCEL;
+            page.ClickButton(CDlgDisclaimer::kIdAgree);
+            SavePicture(page, "zephdesk_disclaimer.png");
+            page.ClickButton(ui::IDOK);
+            return ui::IDCANCEL;
+        });
+    };
+    WriteFile("config/sysset.json", R"({"DisclaimerStatus": "0"})");
+    // Cancelled: the status stays 0 and the login waits with "登录" disabled.
+    RunLogin(u"M1001"_s, u"secret"_s, Waiting, [&](CZEPLoaderDlg&) { answerDisclaimer(false); });
+    EXPECT_EQ(DisclaimersShown(), 1u);
+    EXPECT_EQ(DisclaimerStatus(), 0);
+    // Accepted: the status becomes 1 and the user's data is prepared.
+    RunLogin(u"M1001"_s, u"secret"_s, Loaded, [&](CZEPLoaderDlg&) { answerDisclaimer(true); });
+    EXPECT_EQ(DisclaimersShown(), 2u);
+    EXPECT_EQ(DisclaimerStatus(), 1);
+    // Accepted before: no disclaimer.
+    RunLogin(u"M1001"_s, u"secret"_s, Loaded);
+    EXPECT_EQ(DisclaimersShown(), 2u);
+    // Any other status blocks the login after the password check, without a page.
+    WriteFile("config/sysset.json", R"({"DisclaimerStatus": "2"})");
+    RunLogin(u"M1001"_s, u"secret"_s, Waiting);
+    EXPECT_EQ(DisclaimersShown(), 2u);
+    EXPECT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join("|").toStdString();
 }
 
 } // namespace

@@ -186,11 +186,35 @@ TEST_F(QuoteRowsTest, RowsTakeCatalogueTextsSubscribeOnceAndFollowTicks) {
     Quote_UnregisterTable(&table);
 }
 
-TEST(QuoteListCodesTest, TakingEmptiesThePublishedCodes) {
-    Quote_PublishListCodes({"rb2405", "ruZL"});
-    Quote_PublishListCodes({"m2405"});
-    EXPECT_THAT(Quote_TakeListCodes(), ElementsAre("m2405"));
-    EXPECT_THAT(Quote_TakeListCodes(), IsEmpty());
+// A continuous row shows its main contract's quote: from the main contract's own ticks (the
+// latest-tick answers, a page listing both) and from the alias copies of the tick road.
+TEST_F(QuoteRowsTest, AContinuousRowFollowsItsMainContract) {
+    QuoteRowTable table(0x5151);
+    Quote_RegisterTable(&table);
+    ASSERT_TRUE(table.AddRow("ru2405"));
+    ASSERT_TRUE(table.AddRow("ruZL"));
+    ASSERT_TRUE(table.AddRow("ru2409"));
+    EXPECT_EQ(table.Row(1).mainCode, "ru2409");
+    EXPECT_EQ(table.Row(2).mainCode, "");
+    const auto lastOf = [&](int index) {
+        TickRecord tick;
+        std::uint64_t version = 0;
+        table.ReadTick(index, tick, version);
+        return double(tick.last);
+    };
+    Quote_DispatchTick(PriceTick("ru2409", 14060, 14100));
+    EXPECT_EQ(lastOf(0), 0) << "another contract of the product";
+    EXPECT_EQ(lastOf(1), 14060);
+    EXPECT_EQ(lastOf(2), 14060);
+    Quote_DispatchTick(PriceTick("ruZL", 14065, 14100));
+    EXPECT_EQ(lastOf(1), 14065);
+    EXPECT_EQ(lastOf(2), 14060);
+    // A row removed before it leaves the continuous row following from its new place.
+    ASSERT_TRUE(table.RemoveRow("ru2405"));
+    Quote_DispatchTick(PriceTick("ru2409", 14070, 14100));
+    EXPECT_EQ(lastOf(0), 14070);
+    EXPECT_EQ(lastOf(1), 14070);
+    Quote_UnregisterTable(&table);
 }
 
 } // namespace

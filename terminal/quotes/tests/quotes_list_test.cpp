@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "terminal/app/background_duties.h"
 #include "terminal/quotes/market_pages.h"
 #include "terminal/quotes/quotation_colours.h"
 #include "terminal/quotes/quotation_list_ctrl.h"
@@ -85,7 +86,7 @@ TEST_F(QuotesListTest, MarketPageFillsRowsPublishesCodesAndRoundTripsItsPage) {
                                            "rb2405", "rb2410", "ruZL",   "ru2405", "ru2409", "ru2501"};
     EXPECT_EQ(Codes(*list), shfe);
     EXPECT_EQ(list->GetRowCount(), 14);
-    EXPECT_EQ(Quote_TakeListCodes(), shfe);
+    EXPECT_EQ(UI_TakeQuoteListCodes(), shfe);
     // A row before its first tick.
     EXPECT_EQ(list->GetItemText(2, 0), u"↑"_s);
     EXPECT_EQ(list->GetItemText(2, 1), u"AU2406"_s);
@@ -122,8 +123,11 @@ TEST_F(QuotesListTest, TicksRepaintOnlyTheCellsThatChanged) {
     EXPECT_EQ(list->GetItemText(3, 20), u"SHFE"_s);
     EXPECT_EQ(list->GetItemText(3, 21), u"11:00:00"_s);
 
-    // The same tick again changes nothing; a new last price rewrites its own cells only:
-    // 最新, 涨跌 and 涨跌% (the direction and the other prices stay).
+    // mZL stands for m2405 and shows the same quote.
+    EXPECT_EQ(list->GetItemText(2, 3), u"3499"_s);
+    EXPECT_EQ(list->GetItemText(2, 2), u"mZL"_s);
+    // The same tick again changes nothing; a new last price rewrites its own cells only, in both
+    // rows: 最新, 涨跌 and 涨跌% (the direction and the other prices stay).
     const std::uint64_t before = list->CellsWritten();
     Quote_DispatchTick(Tick("m2405", 3499, 3500));
     list->RefreshVisibleRows();
@@ -134,8 +138,9 @@ TEST_F(QuotesListTest, TicksRepaintOnlyTheCellsThatChanged) {
     next.askPrice[0] = 3500;
     Quote_DispatchTick(next);
     list->RefreshVisibleRows();
-    EXPECT_EQ(list->CellsWritten(), before + 3);
+    EXPECT_EQ(list->CellsWritten(), before + 2 * 3);
     EXPECT_EQ(list->GetItemText(3, 9), u"-2"_s);
+    EXPECT_EQ(list->GetItemText(2, 9), u"-2"_s);
     SaveSnapshot(*list, "quotes_list_light.png");
 }
 
@@ -266,7 +271,7 @@ TEST_F(QuotesListTest, ChosenContractsRebuildTheRows) {
     list->SelectContracts();
     EXPECT_THAT(Codes(*list), ElementsAre("au2406"));
     EXPECT_EQ(list->GetRowCount(), 2);
-    EXPECT_THAT(Quote_TakeListCodes(), ElementsAre("au2406"));
+    EXPECT_THAT(UI_TakeQuoteListCodes(), ElementsAre("au2406"));
 
     seam_.AnswerModal([](ui::Dialog&) { return ui::IDCANCEL; });
     list->SelectContracts();

@@ -33,24 +33,6 @@ double FedVolume(double stored, double previous, bool clampLarge) {
 
 } // namespace
 
-void marketstore::TickFifo::Push(const TickRecord& tick) {
-    std::lock_guard lock(mutex_);
-    ticks_.push_back(tick);
-}
-
-bool marketstore::TickFifo::TryPop(TickRecord& out) {
-    std::lock_guard lock(mutex_);
-    if (ticks_.empty()) return false;
-    out = ticks_.front();
-    ticks_.pop_front();
-    return true;
-}
-
-std::size_t marketstore::TickFifo::Size() const {
-    std::lock_guard lock(mutex_);
-    return ticks_.size();
-}
-
 TickStore::TickStore(RealCodeFn realCode) : realCode_(std::move(realCode)) {}
 
 void TickStore::BindAdapter(Hq_Sub_CodeFunc sub, Hq_UnSub_CodeFunc unsub) {
@@ -270,6 +252,22 @@ bool TickStore::TakeTick(TickRecord& out) {
         return true;
     }
     return false;
+}
+
+std::size_t TickStore::TakeTicks(std::vector<TickRecord>& out, std::chrono::milliseconds timeout) {
+    const std::size_t first = out.size();
+    if (timeout.count() > 0 ? fifo_.WaitTakeAll(out, timeout) == 0 : fifo_.TakeAll(out) == 0) return 0;
+    std::lock_guard lock(mutex_);
+    std::size_t kept = first;
+    for (std::size_t i = first; i < out.size(); ++i) {
+        const std::int32_t type = TypeOfLocked(TickRecord_Text(out[i].code));
+        if (type == kHqFilterNone) continue;
+        out[i].filterType = static_cast<std::uint8_t>(type);
+        if (kept != i) out[kept] = out[i];
+        ++kept;
+    }
+    out.resize(kept);
+    return kept - first;
 }
 
 // ---- Clearing -----------------------------------------------------------------------------

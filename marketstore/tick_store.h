@@ -9,16 +9,18 @@
 // is filled, after it has been released. Readers get copies, never pointers into the store.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "foundation/locked_queue.h"
 #include "quoteport/hq_api.h"
 #include "records/bar_record.h"
 #include "records/tick_record.h"
@@ -45,22 +47,9 @@ struct TickSeries {
     std::vector<BarRecord> historyBars; // newest first
 };
 
-namespace marketstore {
-
-// The ticks queued for the strategy data thread, guarded by a lock of their own that is never
+// The ticks queued for the strategy data thread, guarded by a lock of its own that is never
 // held while the store lock is taken. It lives as long as the store.
-class TickFifo {
-public:
-    void Push(const TickRecord& tick);
-    bool TryPop(TickRecord& out);
-    std::size_t Size() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::deque<TickRecord> ticks_;
-};
-
-} // namespace marketstore
+using TickFifo = LockedQueue<TickRecord>;
 
 class TickStore {
 public:
@@ -102,6 +91,11 @@ public:
     // The strategy data thread's intake: the next queued tick that somebody still wants, with
     // its filter type written into byte 0; false when the FIFO is empty.
     bool TakeTick(TickRecord& out);
+    // Every queued tick that somebody still wants, appended to `out` with its filter type, the
+    // FIFO's and the store's lock each taken once; waiting up to `timeout` for the first when
+    // asked to. How many were appended.
+    std::size_t TakeTicks(std::vector<TickRecord>& out, std::chrono::milliseconds timeout = {});
+    void WakeTakers() { fifo_.Wake(); }
     std::size_t QueuedTicks() const { return fifo_.Size(); }
 
     // --- Clearing ---------------------------------------------------------------------------
@@ -160,13 +154,17 @@ private:
     mutable std::mutex mutex_; // the store lock
     SeriesMap series_;
     std::map<std::string, FilterEntry, std::less<>> filters_;
-    std::map<std::string, std::int32_t, std::less<>> types_;
+    struct CodeHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view code) const { return std::hash<std::string_view>()(code); }
+    };
+    std::unordered_map<std::string, std::int32_t, CodeHash, std::equal_to<>> types_; // code -> filter type
     bool filterTouched_ = false;
     bool cacheValid_ = false;
     std::string cachedCode_;
     std::int32_t cachedType_ = 0;
 
-    marketstore::TickFifo fifo_;
+    TickFifo fifo_;
 };
 
 // The terminal's one store and the free functions the other subsystems call on it.

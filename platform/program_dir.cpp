@@ -33,7 +33,7 @@ std::string ProgramFilePath() {
     return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
-const std::string& ProgramDir() {
+std::string ProgramDir() {
     ProgramDirState& state = State();
     std::lock_guard lock(state.mutex);
     if (!state.known) {

@@ -4,8 +4,9 @@
 
 namespace platform {
 
-// Folder of the running program file (/proc/self/exe), ending with "/".
-const std::string& ProgramDir();
+// Folder of the running program file (/proc/self/exe), ending with "/". A copy, taken under the
+// lock the test seam takes too.
+std::string ProgramDir();
 
 // Full path of the running program file.
 std::string ProgramFilePath();

@@ -122,7 +122,7 @@ void AutoOpenAndCancel_Pass(bool (*sleep)(int ms)) {
     std::vector<trading::AutoTradeModel> models;
     Modal_GetAllData(models);
     if (models.empty()) {
-        sleep(10);
+        sleep(100); // no model: nothing to cancel before one is started
         return;
     }
     for (std::size_t i = 0; i < models.size(); ++i) {

@@ -225,7 +225,9 @@ void CZEPLoaderDlg::PreLoaderThread() {
     CFuturesInstrumentInfo::Goods_Data_Init();
     CFuturesInstrumentInfo::ZepMqttAndHisServerInit();
     preLoadDone_ = true;
-    NTP_StartSyncThread();
+    // The clock is set on this worker, which the window waits for, rather than on a detached
+    // thread that could outlive the program's state.
+    NTP_InitSystemTime();
 }
 
 void CZEPLoaderDlg::Refuse(const QString& text, const QString& caption) {

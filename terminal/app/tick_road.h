@@ -8,11 +8,11 @@
 #include <atomic>
 #include <mutex>
 
+#include "foundation/locked_queue.h"
 #include "records/tick_record.h"
-#include "trading/orders/locked_queue.h"
 
 // A locked FIFO of whole tick records.
-using TickQueue = trading::LockedQueue<TickRecord>;
+using TickQueue = LockedQueue<TickRecord>;
 
 extern TickQueue g_topBarTickQueue;   // strategy data thread -> top-bar thread
 extern TickQueue g_hqListTickQueue;   // strategy data thread, data thread -> quotes-list thread

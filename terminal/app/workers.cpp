@@ -26,10 +26,16 @@
 
 namespace {
 
-// The pauses of the pollers when they found nothing to do. A queued tick waits at most one pause
-// of its consumer (the top bar's included); the network thread's duties have their own clocks.
+// The consumers that react to their queue (the strategy data thread, the simulated matching,
+// the draw-line orders) take whatever is queued, pause one queue pause while ticks keep coming
+// (the adapter delivers them in passes, each taken in one go) and, once a pass found nothing,
+// sleep on the queue until the next element arrives; that wait ends at least every queue wait,
+// so the run flag is seen. The displays (quotes lists, top bar) take what has queued once per
+// display pause: they repaint far less often. The network thread's duties have their own clocks.
 constexpr int kQueuePauseMs = 10;
-constexpr int kNetPauseMs = 20;
+constexpr auto kQueueWait = std::chrono::milliseconds(100);
+constexpr int kDisplayPauseMs = 50;
+constexpr int kNetPauseMs = 100;
 
 foundation::LockedValue<DrawLineHandler> g_drawLineHandler;
 
@@ -38,6 +44,18 @@ std::atomic<int> g_clearedDay{0};
 
 bool SleepPolicy(int ms) {
     return g_policyFunQuit.Sleep(ms);
+}
+
+// One pass of a reacting consumer (see above): `take` appends what is queued without waiting,
+// `wait` the same once something is there; each element goes to `handle`.
+template <class Item, class Take, class Wait, class Handle>
+void ReactPass(RunFlag& flag, Take take, Wait wait, Handle handle) {
+    thread_local std::vector<Item> batch;
+    batch.clear();
+    if (take(batch) == 0 && wait(batch) == 0) return;
+    for (const Item& item : batch)
+        handle(item);
+    flag.Sleep(kQueuePauseMs);
 }
 
 void LogExit(const char* writer) {
@@ -59,7 +77,9 @@ void HqListRefreshThread(std::int32_t quoteOwner) {
     g_bTradeNotify = 1;
     g_bSaveTradeRecords = 1;
     while (g_policyFunQuit) {
-        if (!TickRoad_ListPass()) SleepPolicy(kQueuePauseMs);
+        while (TickRoad_ListPass()) {
+        }
+        SleepPolicy(kDisplayPauseMs);
     }
     LogExit("HqListRefreshThread");
 }
@@ -74,9 +94,12 @@ void DataHandleThread() {
 void Policy_DataFun(std::shared_future<void> gate) {
     gate.wait();
     platform::SetCurrentThreadPriority(platform::ThreadPriority::kHighest);
-    while (g_policyFunQuit) {
-        if (!TickRoad_PolicyPass()) SleepPolicy(kQueuePauseMs);
-    }
+    TickStore& store = Tv_TickStore();
+    while (g_policyFunQuit)
+        ReactPass<TickRecord>(
+            g_policyFunQuit, [&](std::vector<TickRecord>& ticks) { return store.TakeTicks(ticks); },
+            [&](std::vector<TickRecord>& ticks) { return store.TakeTicks(ticks, kQueueWait); },
+            TickRoad_DistributeTick);
     LogExit("Policy_DataFun");
 }
 
@@ -86,10 +109,8 @@ void TopRefreshThread() {
     std::int64_t lastErrorPoll = start;
     TickRecord tick;
     while (g_policyFunQuit) {
-        const bool took = g_topBarTickQueue.TryPop(tick);
-        if (took) {
+        while (g_topBarTickQueue.TryPop(tick))
             if (TickConsumers* consumers = TickRoad_Consumers()) consumers->OnTopBarTick(tick);
-        }
         const std::int64_t now = SteadyMs();
         if (now - lastSync > 3600000) {
             lastSync = now;
@@ -102,7 +123,7 @@ void TopRefreshThread() {
             Data_GetUserRequestText(reply, "user/UserFag.ashx?AppKey=%s", "");
             if (reply == "1") UI_SendErrorInfo();
         }
-        if (!took) SleepPolicy(kQueuePauseMs);
+        SleepPolicy(kDisplayPauseMs);
     }
     LogExit("TopRefreshThread");
 }
@@ -117,28 +138,26 @@ void NetThread() {
 }
 
 void DrawLineOrderThread() {
-    TradeVar record;
-    while (g_policyFunQuit) {
-        if (!Trade_DrawLineQueue().TryPop(record)) {
-            SleepPolicy(kQueuePauseMs);
-            continue;
-        }
-        if (const DrawLineHandler handler = g_drawLineHandler.Get()) {
-            std::lock_guard lock(g_hqListLock);
-            handler(record);
-        }
-    }
+    auto& queue = Trade_DrawLineQueue();
+    while (g_policyFunQuit)
+        ReactPass<TradeVar>(
+            g_policyFunQuit, [&](std::vector<TradeVar>& records) { return queue.TakeAll(records); },
+            [&](std::vector<TradeVar>& records) { return queue.WaitTakeAll(records, kQueueWait); },
+            [](const TradeVar& record) {
+                if (const DrawLineHandler handler = g_drawLineHandler.Get()) {
+                    std::lock_guard lock(g_hqListLock);
+                    handler(record);
+                }
+            });
     LogExit("DrawLineOrderThread");
 }
 
 void Thread_SimulationMatching() {
-    TickRecord tick;
-    while (g_simTradeQuit) {
-        if (g_simMatchTickQueue.TryPop(tick))
-            Trade_OnTick(tick);
-        else
-            g_simTradeQuit.Sleep(kQueuePauseMs);
-    }
+    while (g_simTradeQuit)
+        ReactPass<TickRecord>(
+            g_simTradeQuit, [](std::vector<TickRecord>& ticks) { return g_simMatchTickQueue.TakeAll(ticks); },
+            [](std::vector<TickRecord>& ticks) { return g_simMatchTickQueue.WaitTakeAll(ticks, kQueueWait); },
+            [](const TickRecord& tick) { Trade_OnTick(tick); });
     File_Log("Thread_SimulationMatching", " g_simTradeQuit=%d", g_simTradeQuit.Get());
 }
 
@@ -200,6 +219,10 @@ void MainWindowWorkers::Start(std::int32_t quoteOwner) {
 }
 
 void MainWindowWorkers::Join() {
+    // Consumers waiting on their queues see their fallen run flag at once.
+    Tv_TickStore().WakeTakers();
+    g_simMatchTickQueue.Wake();
+    Trade_DrawLineQueue().Wake();
     for (std::thread& thread : threads_)
         if (thread.joinable()) thread.join();
     threads_.clear();

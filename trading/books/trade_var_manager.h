@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/locked_queue.h"
 #include "records/tick_record.h"
-#include "trading/orders/locked_queue.h"
 #include "trading/orders/trade_var.h"
 
 class TradeListManager;
@@ -71,5 +71,5 @@ private:
     std::map<std::string, std::vector<TradeVar>> m_optionLists;
     std::map<std::int32_t, TradeVarIndex> m_workingIndex;
     std::map<std::string, TradeVarIndex> m_optionIndex;
-    trading::LockedQueue<TradeVar> m_pendingOrders;
+    LockedQueue<TradeVar> m_pendingOrders;
 };

@@ -3,40 +3,40 @@
 namespace {
 
 // Function-local statics: built on first use, so no static-initialisation order issue.
-trading::LockedQueue<RspMsg>& RspMsgQueue() {
-    static trading::LockedQueue<RspMsg> queue;
+LockedQueue<RspMsg>& RspMsgQueue() {
+    static LockedQueue<RspMsg> queue;
     return queue;
 }
 
-trading::LockedQueue<BrokerNotice>& BrokerNoticeQueue() {
-    static trading::LockedQueue<BrokerNotice> queue;
+LockedQueue<BrokerNotice>& BrokerNoticeQueue() {
+    static LockedQueue<BrokerNotice> queue;
     return queue;
 }
 
 } // namespace
 
-trading::LockedQueue<TradeCommand>& Trade_CommandQueue() {
-    static trading::LockedQueue<TradeCommand> queue;
+LockedQueue<TradeCommand>& Trade_CommandQueue() {
+    static LockedQueue<TradeCommand> queue;
     return queue;
 }
-trading::LockedQueue<TradeCommand>& Trade_DelayedQueryQueue() {
-    static trading::LockedQueue<TradeCommand> queue;
+LockedQueue<TradeCommand>& Trade_DelayedQueryQueue() {
+    static LockedQueue<TradeCommand> queue;
     return queue;
 }
-trading::LockedQueue<std::string>& Trade_CloudTradeQueue() {
-    static trading::LockedQueue<std::string> queue;
+LockedQueue<std::string>& Trade_CloudTradeQueue() {
+    static LockedQueue<std::string> queue;
     return queue;
 }
-trading::LockedQueue<std::string>& Trade_CloudAddQueue() {
-    static trading::LockedQueue<std::string> queue;
+LockedQueue<std::string>& Trade_CloudAddQueue() {
+    static LockedQueue<std::string> queue;
     return queue;
 }
-trading::LockedQueue<std::string>& Trade_CloudModifyQueue() {
-    static trading::LockedQueue<std::string> queue;
+LockedQueue<std::string>& Trade_CloudModifyQueue() {
+    static LockedQueue<std::string> queue;
     return queue;
 }
-trading::LockedQueue<std::string>& Trade_CloudDeleteQueue() {
-    static trading::LockedQueue<std::string> queue;
+LockedQueue<std::string>& Trade_CloudDeleteQueue() {
+    static LockedQueue<std::string> queue;
     return queue;
 }
 

@@ -3,16 +3,16 @@
 #include <string>
 
 #include "records/rsp_msg.h"
-#include "trading/orders/locked_queue.h"
+#include "foundation/locked_queue.h"
 #include "trading/orders/trade_var.h"
 
 // The process-wide hand-over queues of the trading core.
-trading::LockedQueue<TradeCommand>& Trade_CommandQueue();
-trading::LockedQueue<TradeCommand>& Trade_DelayedQueryQueue();
-trading::LockedQueue<std::string>& Trade_CloudTradeQueue();
-trading::LockedQueue<std::string>& Trade_CloudAddQueue();
-trading::LockedQueue<std::string>& Trade_CloudModifyQueue();
-trading::LockedQueue<std::string>& Trade_CloudDeleteQueue();
+LockedQueue<TradeCommand>& Trade_CommandQueue();
+LockedQueue<TradeCommand>& Trade_DelayedQueryQueue();
+LockedQueue<std::string>& Trade_CloudTradeQueue();
+LockedQueue<std::string>& Trade_CloudAddQueue();
+LockedQueue<std::string>& Trade_CloudModifyQueue();
+LockedQueue<std::string>& Trade_CloudDeleteQueue();
 
 void Trade_PushRspMsg(const RspMsg& msg);
 bool Trade_PopRspMsg(RspMsg& out);

@@ -43,8 +43,8 @@ const std::map<std::string, int>& Trade_SoundNameMap() {
     return names;
 }
 
-trading::LockedQueue<TradeVar>& Trade_DrawLineQueue() {
-    static trading::LockedQueue<TradeVar> queue;
+LockedQueue<TradeVar>& Trade_DrawLineQueue() {
+    static LockedQueue<TradeVar> queue;
     return queue;
 }
 

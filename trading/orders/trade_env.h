@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "trading/orders/locked_queue.h"
+#include "foundation/locked_queue.h"
 #include "trading/orders/trade_var.h"
 
 enum TradeEnv : std::int32_t {
@@ -48,5 +48,5 @@ bool Trade_TakeFlag(std::atomic<std::uint8_t>& flag);
 // Order-sound name -> sound number, the fixed 15 entries.
 const std::map<std::string, int>& Trade_SoundNameMap();
 
-trading::LockedQueue<TradeVar>& Trade_DrawLineQueue();
+LockedQueue<TradeVar>& Trade_DrawLineQueue();
 void Trade_PushDrawLineCommand(DrawLineCommand command);

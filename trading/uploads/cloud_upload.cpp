@@ -51,7 +51,7 @@ enum class SendResult { Done, Unreachable };
 // Sends the queue's texts in order until it is empty or the server cannot be reached; the text
 // that could not be sent goes back to the head, so nothing is lost or reordered.
 template <typename Send>
-void DrainQueue(trading::LockedQueue<std::string>& queue, RetryWait& wait, Send send) {
+void DrainQueue(LockedQueue<std::string>& queue, RetryWait& wait, Send send) {
     if (!wait.Ready(Trade_TickCount())) return;
     std::string text;
     while (queue.TryPop(text)) {

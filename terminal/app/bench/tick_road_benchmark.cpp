@@ -5,8 +5,10 @@
 //
 // BM_TickRoad: ticks per second through the data callback and one pass of each consumer, on one
 // thread. BM_WholeMarket: the main window's workers running while a feeder delivers the whole
-// market's rate (about 2,000 ticks per second) through the data callback; the counter
-// cpu_percent is the process's CPU time over the wall time, in percent of one core.
+// market's rate (about 2,000 ticks per second) through the data callback, after one tick of
+// every contract (a session under way); the counter cpu_percent is the CPU time of the workers
+// and of the data callbacks over the wall time, in percent of one core (with_feeder_percent
+// adds the feeder's own pacing, which stands for the adapter's).
 
 #include <benchmark/benchmark.h>
 
@@ -121,10 +123,18 @@ void BM_TickRoad(benchmark::State& state) {
 }
 BENCHMARK(BM_TickRoad)->Unit(benchmark::kMicrosecond);
 
-double ProcessCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double ProcessCpuSeconds() {
+    return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+double ThreadCpuSeconds() {
+    return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // Arg: ticks per second for the whole market (0: the workers idle).
@@ -135,25 +145,42 @@ void BM_WholeMarket(benchmark::State& state) {
     MainWindowWorkers workers;
     Tv_SetTickIntake(true, Kline_AddData);
     workers.Start(1);
-    double cpu = 0;
-    double wall = 0;
+    // A session under way: every contract has had a tick (its bar layout of the day is made).
     std::size_t i = 0;
+    for (int k = 0; k < kContracts; ++k) {
+        TickRecord tick = Market()[i++ % kContracts];
+        tick.time = TickTime(i);
+        tick.volume = static_cast<double>(i);
+        Tv_Hq_DataCallBack(&tick);
+    }
+    while (Tv_TickStore().QueuedTicks() > 0 || g_simMatchTickQueue.Size() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    double cpu = 0;
+    double withFeeder = 0;
+    double wall = 0;
     for (auto _ : state) {
         const double cpu0 = ProcessCpuSeconds();
+        const double feeder0 = ThreadCpuSeconds();
+        double callbacks = 0;
         const auto start = std::chrono::steady_clock::now();
         // Bursts every 10 ms, as the adapter delivers up to 30 ticks per pass.
         const int perBurst = rate / 100;
         for (int burst = 0; burst < 300; ++burst) {
+            const double burst0 = ThreadCpuSeconds();
             for (int k = 0; k < perBurst; ++k) {
                 TickRecord tick = Market()[i++ % kContracts];
                 tick.time = TickTime(i);
                 tick.volume = static_cast<double>(i);
                 Tv_Hq_DataCallBack(&tick);
             }
+            callbacks += ThreadCpuSeconds() - burst0;
             std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * (burst + 1)));
         }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpu += ProcessCpuSeconds() - cpu0;
+        const double process = ProcessCpuSeconds() - cpu0;
+        withFeeder += process;
+        // The feeder stands for the adapter: its pacing is not the terminal's, its callbacks are.
+        cpu += process - (ThreadCpuSeconds() - feeder0) + callbacks;
     }
     Tv_SetTickIntake(false, nullptr);
     g_policyFunQuit.Set(0);
@@ -161,6 +188,7 @@ void BM_WholeMarket(benchmark::State& state) {
     workers.Join();
     TickRoad_ClearQueues();
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
+    state.counters["with_feeder_percent"] = 100.0 * withFeeder / wall;
     state.counters["lists_per_s"] = static_cast<double>(terminal.consumers.lists.load() - delivered) / wall;
 }
 BENCHMARK(BM_WholeMarket)->Arg(0)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

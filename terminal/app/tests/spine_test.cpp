@@ -216,6 +216,8 @@ protected:
 };
 
 TEST_F(SpineTest, TicksReachEveryConsumerAModelGetsItsBarsAndTheCloseReleasesInOrder) {
+    // A thread started and ended first brings up what a sanitizer keeps running beside them.
+    std::thread([] {}).join();
     const std::size_t threadsBefore = ThreadCount();
     AnswerLogin();
     seam_.AnswerModal([&](ui::Dialog& dialog) {

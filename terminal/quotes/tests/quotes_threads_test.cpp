@@ -8,6 +8,17 @@
 
 using namespace Qt::StringLiterals;
 
+// ThreadSanitizer's suppressions for this program (unused in other builds). Painting while the
+// test waits makes Qt hand work to its own thread pool: Qt allocates on the GUI thread and frees
+// or moves the memory on a pooled thread, passing it through Qt's futex-based mutexes, which TSan
+// cannot see inside the uninstrumented Qt libraries. Every report was of that kind: both accesses
+// made by Qt itself (its calls of malloc, free, memmove), one side on a thread Qt's pool started.
+// So the sanitizer does not watch the memory calls the Qt libraries make; every access of this
+// program's own code, the feeder thread's and the GUI thread's, stays watched.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n";
+}
+
 namespace quotes_test {
 namespace {
 

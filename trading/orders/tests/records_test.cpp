@@ -113,7 +113,7 @@ TEST(TradeEnvState, DrawLineQueueCarriesCommands) {
 }
 
 TEST(LockedQueue, EmptyPopLeavesOutputUntouched) {
-    trading::LockedQueue<int> q;
+    LockedQueue<int> q;
     int out = 42;
     EXPECT_FALSE(q.TryPop(out));
     EXPECT_EQ(out, 42);

@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kTemplate = "resource/Template/tradeData.db";
 constexpr const char* kFile = "system/user/M1001/tradeData.db";
 
-std::vector<std::string> Drain(trading::LockedQueue<std::string>& queue) {
+std::vector<std::string> Drain(LockedQueue<std::string>& queue) {
     std::vector<std::string> texts;
     std::string text;
     while (queue.TryPop(text))

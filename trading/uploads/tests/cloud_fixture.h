@@ -85,7 +85,7 @@ protected:
     }
 
     // The queue's texts, left in place.
-    static std::vector<std::string> Peek(trading::LockedQueue<std::string>& queue) {
+    static std::vector<std::string> Peek(LockedQueue<std::string>& queue) {
         std::vector<std::string> texts;
         std::string text;
         while (queue.TryPop(text))

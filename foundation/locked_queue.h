@@ -1,0 +1,115 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+// A FIFO of values guarded by a lock of its own. The lock is held only while one element is
+// copied in or out, so queue locks never nest with other locks. A consumer may wait for the next
+// element; a push wakes it only when the queue was empty, so a consumer that drains the queue
+// after each wake is woken once per batch, not once per element. The elements live in a ring of
+// slots that grows by doubling, so a queue that has grown allocates nothing per element.
+template <typename T> class LockedQueue {
+public:
+    void Push(const T& item) {
+        bool wasEmpty = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            wasEmpty = m_count == 0;
+            PutBack(item);
+        }
+        if (wasEmpty) m_arrived.notify_one();
+    }
+
+    // Appends every queued element to `out` in order, under one taking of the lock; how many.
+    std::size_t TakeAll(std::vector<T>& out) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const std::size_t taken = m_count;
+        while (m_count != 0)
+            out.push_back(TakeFront());
+        return taken;
+    }
+
+    // The same once an element is there; 0 when `timeout` passed or Wake was called first.
+    std::size_t WaitTakeAll(std::vector<T>& out, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const std::uint64_t wakes = m_wakes;
+        m_arrived.wait_for(lock, timeout, [&] { return m_count != 0 || m_wakes != wakes; });
+        const std::size_t taken = m_count;
+        while (m_count != 0)
+            out.push_back(TakeFront());
+        return taken;
+    }
+
+    // Wakes every waiting consumer (their run flag fell).
+    void Wake() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_wakes;
+        }
+        m_arrived.notify_all();
+    }
+
+    // Puts an item taken out back at the head, ahead of everything queued since.
+    void PushFront(const T& item) {
+        bool wasEmpty = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            wasEmpty = m_count == 0;
+            PutFront(item);
+        }
+        if (wasEmpty) m_arrived.notify_one();
+    }
+
+    // False when empty, leaving `out` untouched.
+    bool TryPop(T& out) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_count == 0) return false;
+        out = TakeFront();
+        return true;
+    }
+
+    std::size_t Size() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::uint64_t m_wakes = 0;
+    std::vector<T> m_slots;
+    std::size_t m_head = 0;  // slot of the oldest element
+    std::size_t m_count = 0; // elements queued
+
+    void GrowIfFull() {
+        if (m_count < m_slots.size()) return;
+        std::vector<T> bigger(std::max<std::size_t>(16, 2 * m_slots.size()));
+        for (std::size_t i = 0; i < m_count; ++i)
+            bigger[i] = std::move(m_slots[(m_head + i) % m_slots.size()]);
+        m_slots.swap(bigger);
+        m_head = 0;
+    }
+    void PutBack(const T& item) {
+        GrowIfFull();
+        m_slots[(m_head + m_count) % m_slots.size()] = item;
+        ++m_count;
+    }
+    void PutFront(const T& item) {
+        GrowIfFull();
+        m_head = (m_head + m_slots.size() - 1) % m_slots.size();
+        m_slots[m_head] = item;
+        ++m_count;
+    }
+    T TakeFront() {
+        T out = std::move(m_slots[m_head]);
+        m_head = (m_head + 1) % m_slots.size();
+        if (--m_count == 0) m_head = 0; // an emptied queue starts again at its first slot
+        return out;
+    }
+};

@@ -163,7 +163,8 @@ void ConfigCloud::SetKeyParts(const std::string& userId, const std::string& user
 }
 
 void ConfigCloud::UseLoggedInUser() {
-    SetKeyParts(UserIdentity::GetUserId(), UserIdentity::GetUserKey(), kFirstCode, kSecondCode, kKind);
+    SetKeyParts(UserIdentity::GetUserId(), UserIdentity::GetUserKey(), kFirstCode,
+                kSecondCode, kKind);
 }
 
 bool ConfigCloud::UpLoadLocalCfg() {

@@ -178,7 +178,7 @@ CppSQLite3Statement::~CppSQLite3Statement() {
     if (stmt_ != nullptr) sqlite3_finalize(stmt_);
 }
 
-void CppSQLite3Statement::Bind(int param, const SqlValue& value) {
+void CppSQLite3Statement::Bind(int param, const foundation::SqlValue& value) {
     if (stmt_ == nullptr) ThrowOwn("Null Virtual Machine pointer");
     const int rc = Sql_BindValue(stmt_, param, value);
     if (rc != SQLITE_OK) ThrowOwn("Error binding parameter");
@@ -266,8 +266,8 @@ void CppSQLite3DB::CheckDB() const {
 }
 
 bool CppSQLite3DB::TableExists(const std::string& name) {
-    return ExecScalar("select count(*) from sqlite_master where type='table' and name=?", {SqlValue(name)}) >
-           0;
+    return ExecScalar("select count(*) from sqlite_master where type='table' and name=?",
+                      {foundation::SqlValue(name)}) > 0;
 }
 
 int CppSQLite3DB::ExecDML(const std::string& sql) {

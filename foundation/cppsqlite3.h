@@ -78,7 +78,7 @@ public:
     CppSQLite3Statement& operator=(CppSQLite3Statement&& other) noexcept;
     ~CppSQLite3Statement();
 
-    void Bind(int param, const SqlValue& value);
+    void Bind(int param, const foundation::SqlValue& value);
     void Bind(const SqlParams& params); // parameters 1..n in order
     int ExecDML();                      // changed rows; resets the statement
     CppSQLite3Query ExecQuery();        // the statement stays owned here

@@ -218,8 +218,8 @@ int Formula_ApplicationCrashHandler(const platform::CrashContext& context) {
     return 1;
 }
 
-std::vector<StackFrameRecord> Fun_GetCallStack(const platform::CrashContext& context) {
-    std::vector<StackFrameRecord> frames;
+std::vector<foundation::StackFrameRecord> Fun_GetCallStack(const platform::CrashContext& context) {
+    std::vector<foundation::StackFrameRecord> frames;
     ForEachFrame(context, [&frames](const char* module, const char* function) {
         frames.push_back({module, function, kNotKnown, kNotKnown});
     });

@@ -40,6 +40,8 @@ bool Crash_WriteMiniDump(const platform::CrashContext& context);
 // outermost frame first, to the program log; 1.
 int Formula_ApplicationCrashHandler(const platform::CrashContext& context);
 
+namespace foundation {
+
 // One frame of a call stack: texts of at most 1023 bytes, "N/A" where nothing is known.
 struct StackFrameRecord {
     std::string module;   // short name of the module file
@@ -48,5 +50,7 @@ struct StackFrameRecord {
     std::string line;     // source line, decimal
 };
 
+} // namespace foundation
+
 // The frames of the crashed thread, innermost first.
-std::vector<StackFrameRecord> Fun_GetCallStack(const platform::CrashContext& context);
+std::vector<foundation::StackFrameRecord> Fun_GetCallStack(const platform::CrashContext& context);

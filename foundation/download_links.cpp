@@ -17,8 +17,8 @@ bool OpenLinks(SQLite& db, const std::string& account, const char* tag) {
     return File_CheckNameComponent(tag, account) && db.Open(File_GetUserDbPath(account, kDbName));
 }
 
-SqlValue StoredText(const std::wstring& text) {
-    return SqlValue::FromGbk(Fun_UnicodeToGbk(text));
+foundation::SqlValue StoredText(const std::wstring& text) {
+    return foundation::SqlValue::FromGbk(Fun_UnicodeToGbk(text));
 }
 
 } // namespace

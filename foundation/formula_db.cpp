@@ -127,7 +127,7 @@ int ScriptDB::GetSortIndicator(std::map<std::string, int>& sortMap) {
 }
 
 bool ScriptDB::GetOneRow(const char* sql, const std::wstring& name, ScriptFuncInfo& info) {
-    if (!ExcuteQuery(sql, {SqlValue(name)})) return false;
+    if (!ExcuteQuery(sql, {foundation::SqlValue(name)})) return false;
     const bool found = HasRow();
     if (found) ReadRow(info, true);
     Finalize();
@@ -144,7 +144,7 @@ bool ScriptDB::GetFuncInfoByFormulaName(const std::wstring& formulaName, ScriptF
 
 bool ScriptDB::GetDetailInfoByChName(const std::wstring& displayName, std::wstring& detailInfo) {
     if (!ExcuteQuery("select detailInfo from Function where upper(displayname)=upper(?)",
-                     {SqlValue(displayName)}))
+                     {foundation::SqlValue(displayName)}))
         return false;
     const bool found = HasRow();
     if (found) GetFieldStringW(0, detailInfo);
@@ -200,7 +200,7 @@ bool ScriptDB::InsertFuncInfo(const std::wstring& rowText, const std::string& di
 }
 
 bool ScriptDB::DeleteFuncInfo(const std::wstring& displayName) {
-    return ExecuteDML("delete from Function where displayname=?", {SqlValue(displayName)});
+    return ExecuteDML("delete from Function where displayname=?", {foundation::SqlValue(displayName)});
 }
 
 bool ScriptDB::AddFuncInfo(const ScriptFuncInfo& info) {

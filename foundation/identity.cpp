@@ -32,8 +32,8 @@ template <class T> T Read(T Identity::*field) {
 } // namespace
 
 void UserIdentity::SetUserId(const std::string& userId, const std::string& password,
-                             const std::string& version, int quoteFrontIndex,
-                             const std::string& compileTime) {
+                                         const std::string& version, int quoteFrontIndex,
+                                         const std::string& compileTime) {
     constexpr const char* kTag = "CFuturesInstrumentInfo::SetUserId";
     if (!File_CheckNameComponent(kTag, userId)) return;
     File_Log(kTag, "%s用户登录了 雀弓操盘手 软件版本=%s 版本\r\n", userId.c_str(), version.c_str());

@@ -41,6 +41,8 @@ private:
     mutable std::mutex lock_;
 };
 
+namespace foundation {
+
 // Holds one pool buffer and gives it back when it goes out of scope.
 class PoolBuffer {
 public:
@@ -57,3 +59,5 @@ private:
     CMemPoolFix& pool_;
     char* data_;
 };
+
+} // namespace foundation

@@ -7,6 +7,8 @@
 // The business server transfers that foundation code needs. The HTTP code lives in a higher
 // layer, which installs these calls once at program start; until then every call fails.
 
+namespace foundation {
+
 struct ServerTransfer {
     // GET `path` (its query values already encoded) from the server of `serverType`
     // (SERVER_TYPE) into memory, in bounded rounds; appended to `out`, true on success.
@@ -21,9 +23,10 @@ struct ServerTransfer {
         uploadFile;
 };
 
-// Installs the transfers (replacing any earlier ones). Call before threads start using them.
-void File_SetServerTransfer(ServerTransfer transfer);
-const ServerTransfer& File_GetServerTransfer();
+} // namespace foundation
+
+// Installs the transfers (replacing any earlier ones); every call takes a copy of the one it makes.
+void File_SetServerTransfer(const foundation::ServerTransfer& transfer);
 
 // The installed calls; false (and nothing done) while a call is not installed.
 bool File_ServerGetToMemory(const std::string& path, std::string& out, int serverType);

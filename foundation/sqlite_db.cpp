@@ -21,7 +21,7 @@ sqlite3_stmt* PrepareWide(sqlite3* db, const wchar_t* sql) {
 
 } // namespace
 
-int Sql_BindValue(sqlite3_stmt* stmt, int index, const SqlValue& param) {
+int Sql_BindValue(sqlite3_stmt* stmt, int index, const foundation::SqlValue& param) {
     const auto& value = param.Get();
     if (const auto* i = std::get_if<std::int64_t>(&value)) return sqlite3_bind_int64(stmt, index, *i);
     if (const auto* d = std::get_if<double>(&value)) return sqlite3_bind_double(stmt, index, *d);
@@ -36,7 +36,7 @@ sqlite3_stmt* Sql_PrepareBound(sqlite3* db, std::string_view sql, const SqlParam
         return nullptr;
     if (stmt == nullptr) return nullptr; // only blanks or a comment
     int index = 1;
-    for (const SqlValue& param : params) {
+    for (const foundation::SqlValue& param : params) {
         if (Sql_BindValue(stmt, index++, param) != SQLITE_OK) {
             sqlite3_finalize(stmt);
             return nullptr;
@@ -191,8 +191,9 @@ std::wstring SQLite::GetLastErrorText() const {
 
 int SQLite::IsTableExist(const char* name) {
     if (!open_ || name == nullptr) return 0;
-    sqlite3_stmt* stmt = Sql_PrepareBound(
-        db_, "select count(*) from sqlite_master where type='table' and name=?", {SqlValue(name)});
+    sqlite3_stmt* stmt =
+        Sql_PrepareBound(db_, "select count(*) from sqlite_master where type='table' and name=?",
+                         {foundation::SqlValue(name)});
     if (stmt == nullptr) return 0;
     const int count = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
     sqlite3_finalize(stmt);

@@ -83,7 +83,7 @@ private:
 };
 
 // Binds one value to parameter `index` (from 1); SQLite's result code.
-int Sql_BindValue(sqlite3_stmt* stmt, int index, const SqlValue& value);
+int Sql_BindValue(sqlite3_stmt* stmt, int index, const foundation::SqlValue& value);
 // Prepares `sql` on `db` and binds `params`; nullptr (the error left in the connection) when the
 // statement cannot be prepared or a value not bound. Shared by both database families.
 sqlite3_stmt* Sql_PrepareBound(sqlite3* db, std::string_view sql, const SqlParams& params);

@@ -3,10 +3,10 @@
 #include "foundation/text_helpers.h"
 #include "platform/text_codec.h"
 
-SqlValue::SqlValue(std::wstring_view wide) : value_(platform::WideToUtf8(wide)) {}
+foundation::SqlValue::SqlValue(std::wstring_view wide) : value_(platform::WideToUtf8(wide)) {}
 
-SqlValue SqlValue::FromGbk(std::string_view gbk) {
-    return SqlValue(Fun_GbkToUtf8(gbk));
+foundation::SqlValue foundation::SqlValue::FromGbk(std::string_view gbk) {
+    return foundation::SqlValue(Fun_GbkToUtf8(gbk));
 }
 
 bool Sql_IsPlainIdentifier(std::string_view name) {

@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+namespace foundation {
+
 // One value bound to a "?" of an SQL statement. Every text that comes from a user, a file or a
 // server reaches SQLite this way, never pasted into the statement text.
 class SqlValue {
@@ -33,7 +35,9 @@ private:
     Variant value_;
 };
 
-using SqlParams = std::vector<SqlValue>;
+} // namespace foundation
+
+using SqlParams = std::vector<foundation::SqlValue>;
 
 // True for a table or column name made of ASCII letters, digits and "_" (not starting with a
 // digit), at most 128 bytes: the only names built from codes that a statement may carry.

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/auto_trade_param.h"
 #include "foundation/settings_file.h"
+#include "records/auto_trade_param.h"
 
 // The terminal's small per-user settings files, each a SetFileToJson subclass bound to one
 // record. A missing file is written with the defaults of its key table at its first load.

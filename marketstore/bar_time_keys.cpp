@@ -26,9 +26,9 @@ std::int64_t DayFromText(const std::string& tradingDay) {
     return Fun_ParseDateToMs(tradingDay) / 1000;
 }
 
-std::vector<SessionInterval> SessionsOf(const std::string& exchange, const std::string& code,
-                                        std::int64_t day) {
-    std::vector<SessionInterval> sessions;
+std::vector<marketstore::SessionInterval> SessionsOf(const std::string& exchange, const std::string& code,
+                                                     std::int64_t day) {
+    std::vector<marketstore::SessionInterval> sessions;
     Kline_GetDaySessions(sessions, exchange, code, Fun_TimeToString(day, kTimeCompactDate));
     return sessions;
 }
@@ -46,7 +46,7 @@ bool TradingSpan(const std::string& code, std::int64_t& first, std::int64_t& las
 }
 
 void BuildLongPeriod(const std::string& exchange, const std::string& code, std::int64_t first,
-                     std::int64_t last, CodeTimeMap& map) {
+                     std::int64_t last, marketstore::CodeTimeMap& map) {
     if (!TradingSpan(code, first, last)) {
         map.Set(first, 0, 0);
         return;
@@ -98,9 +98,9 @@ bool Kline_PeriodKind(std::int32_t period, const char*& kind, std::int32_t& coun
     return true;
 }
 
-std::vector<SessionInterval> Kline_SplitSessionsIntoBars(const std::vector<SessionInterval>& sessions,
-                                                         std::int64_t step) {
-    std::vector<SessionInterval> bars;
+std::vector<marketstore::SessionInterval>
+Kline_SplitSessionsIntoBars(const std::vector<marketstore::SessionInterval>& sessions, std::int64_t step) {
+    std::vector<marketstore::SessionInterval> bars;
     if (sessions.empty() || step <= 0) return bars;
     std::size_t i = 0;
     std::int64_t t = sessions[0].start;
@@ -136,14 +136,15 @@ std::vector<SessionInterval> Kline_SplitSessionsIntoBars(const std::vector<Sessi
     return bars;
 }
 
-void Kline_StoreBarIntervals(const std::vector<SessionInterval>& sessions,
-                             const std::vector<SessionInterval>& bars, CodeTimeMap& map) {
+void Kline_StoreBarIntervals(const std::vector<marketstore::SessionInterval>& sessions,
+                             const std::vector<marketstore::SessionInterval>& bars,
+                             marketstore::CodeTimeMap& map) {
     map.reserve(map.size() + bars.size());
-    for (const SessionInterval& bar : bars) {
+    for (const marketstore::SessionInterval& bar : bars) {
         const std::int64_t bs = bar.start;
         const std::int64_t be = bar.end;
         std::int64_t carry = 0;
-        for (const SessionInterval& s : sessions) {
+        for (const marketstore::SessionInterval& s : sessions) {
             if (be <= s.start || bs >= s.end) continue;
             if (bs >= s.start && be <= s.end) {
                 // The day's first bar takes the minute before the session, a session's last bar
@@ -166,7 +167,7 @@ void Kline_StoreBarIntervals(const std::vector<SessionInterval>& sessions,
 }
 
 void Kline_BuildCodeTimes(const std::string& exchange, const std::string& code, const std::string& tradingDay,
-                          std::string_view kind, CodeTimeMap& map, std::int32_t count) {
+                          std::string_view kind, marketstore::CodeTimeMap& map, std::int32_t count) {
     const auto underscore = exchange.find('_');
     const std::string market = underscore == std::string::npos ? exchange : exchange.substr(underscore + 1);
     const std::int64_t day = DayFromText(tradingDay);
@@ -215,9 +216,9 @@ void Kline_BuildCodeTimes(const std::string& exchange, const std::string& code, 
     BuildLongPeriod(market, code, first, last, map);
 }
 
-bool Kline_FindCodeTime(const CodeTimeMap& map, std::int64_t time, std::int64_t& barTime, std::int64_t& from,
-                        std::int64_t& to) {
-    CodeTimeEntry entry;
+bool Kline_FindCodeTime(const marketstore::CodeTimeMap& map, std::int64_t time, std::int64_t& barTime,
+                        std::int64_t& from, std::int64_t& to) {
+    marketstore::CodeTimeEntry entry;
     if (!map.Find(time, entry)) return false;
     barTime = entry.barTime;
     from = entry.from;
@@ -225,12 +226,12 @@ bool Kline_FindCodeTime(const CodeTimeMap& map, std::int64_t time, std::int64_t&
     return true;
 }
 
-CodeTimeEntry CodeTimeMap::operator[](std::size_t i) const {
+marketstore::CodeTimeEntry marketstore::CodeTimeMap::operator[](std::size_t i) const {
     const Slot& slot = slots_[i];
     return {base_ + slot.barTime, base_ + slot.from, base_ + slot.to};
 }
 
-bool CodeTimeMap::Set(std::int64_t barTime, std::int64_t from, std::int64_t to) {
+bool marketstore::CodeTimeMap::Set(std::int64_t barTime, std::int64_t from, std::int64_t to) {
     if (slots_.empty()) base_ = barTime;
     const bool noInterval = from == to;
     auto offset = [this](std::int64_t t, std::int32_t& out) {
@@ -255,7 +256,7 @@ bool CodeTimeMap::Set(std::int64_t barTime, std::int64_t from, std::int64_t to) 
     return true;
 }
 
-bool CodeTimeMap::Find(std::int64_t time, CodeTimeEntry& out) const {
+bool marketstore::CodeTimeMap::Find(std::int64_t time, marketstore::CodeTimeEntry& out) const {
     if (slots_.empty()) return false;
     const std::int64_t d = time - base_;
     if (d < INT32_MIN || d > INT32_MAX) return false; // no interval reaches that far

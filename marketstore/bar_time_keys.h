@@ -13,6 +13,8 @@
 
 #include "marketstore/trading_time_rules.h"
 
+namespace marketstore {
+
 // One bar of the layout: its time and the interval [from, to) of times it accepts. An entry
 // without an interval (from == to) stands for a day that has no sessions.
 struct CodeTimeEntry {
@@ -52,6 +54,8 @@ private:
     std::vector<Slot> slots_;
 };
 
+} // namespace marketstore
+
 // The layout kind and count of a period in seconds ("S" and the period under a day, "D", "W",
 // "MN", "Q", "Y" with 1); false for a period of a day or more that has no kind.
 bool Kline_PeriodKind(std::int32_t period, const char*& kind, std::int32_t& count);
@@ -60,16 +64,17 @@ bool Kline_PeriodKind(std::int32_t period, const char*& kind, std::int32_t& coun
 // minutes or hours; "D", "W", "MN", "Q", "Y"). An exchange text holding '_' counts from the
 // part after its first '_'.
 void Kline_BuildCodeTimes(const std::string& exchange, const std::string& code, const std::string& tradingDay,
-                          std::string_view kind, CodeTimeMap& map, std::int32_t count);
+                          std::string_view kind, marketstore::CodeTimeMap& map, std::int32_t count);
 // Cuts the sessions into bars [start, end] of `step` seconds (at most a day's worth).
-std::vector<SessionInterval> Kline_SplitSessionsIntoBars(const std::vector<SessionInterval>& sessions,
-                                                         std::int64_t step);
+std::vector<marketstore::SessionInterval>
+Kline_SplitSessionsIntoBars(const std::vector<marketstore::SessionInterval>& sessions, std::int64_t step);
 // Gives each bar the interval of times it accepts and puts it into `map`.
-void Kline_StoreBarIntervals(const std::vector<SessionInterval>& sessions,
-                             const std::vector<SessionInterval>& bars, CodeTimeMap& map);
+void Kline_StoreBarIntervals(const std::vector<marketstore::SessionInterval>& sessions,
+                             const std::vector<marketstore::SessionInterval>& bars,
+                             marketstore::CodeTimeMap& map);
 // The entry of `map` whose interval holds `time`; false when none does.
-bool Kline_FindCodeTime(const CodeTimeMap& map, std::int64_t time, std::int64_t& barTime, std::int64_t& from,
-                        std::int64_t& to);
+bool Kline_FindCodeTime(const marketstore::CodeTimeMap& map, std::int64_t time, std::int64_t& barTime,
+                        std::int64_t& from, std::int64_t& to);
 
 int Fun_DaysInMonth(int year, int month);
 int Fun_DaysInYear(int year);

@@ -45,7 +45,7 @@ void KLine::Reset() {
     m_tHisOldest = 0;
     m_tHisNewest = 0;
     m_nLastVolume = -1;
-    m_codeTimeMap = CodeTimeMap(); // releases its storage
+    m_codeTimeMap = marketstore::CodeTimeMap(); // releases its storage
     m_tCodeTimeDay = 0;
     m_tBarEnd = 0;
 }
@@ -65,7 +65,7 @@ bool KLine::make_code_time(std::int32_t period, std::int64_t time, bool live) {
     if (!m_codeTimeMap.empty()) {
         if (!m_codeTimeMap.back().HasInterval()) return false;
         lastTo = m_codeTimeMap.back().to;
-        const CodeTimeEntry first = m_codeTimeMap.front();
+        const marketstore::CodeTimeEntry first = m_codeTimeMap.front();
         if (live && m_tCodeTimeDay == 0 && (!first.HasInterval() || time < first.from)) return false;
     }
     if (m_tCodeTimeDay != 0 && time <= lastTo) return true;
@@ -238,7 +238,7 @@ void KLine::AddHisDataFix(const BarRecord* bars, std::int32_t n) {
         m_KLine_his_data.push_back(bars[i]);
 }
 
-void KLineHolder::MergeToDataSource(KlineDataSource& record) {
+void KLineHolder::MergeToDataSource(marketstore::KlineDataSource& record) {
     std::vector<BarRecord>& history = series->HistoryBarsForUpdate(); // newest first
     std::vector<BarRecord>& live = series->LiveBarsForUpdate();
     Sys_DebugPrintW(L"MergeToDataSource 历史=%zu 实时=%zu\n", history.size(), live.size());
@@ -277,7 +277,8 @@ void KLineHolder::MergeToDataSource(KlineDataSource& record) {
     record.historyCount = static_cast<std::int32_t>(history.size());
 }
 
-bool Kline_UpdateBoundBars(const KLine& series, KlineDataSource& record, std::vector<BarRecord>& out) {
+bool Kline_UpdateBoundBars(const KLine& series, marketstore::KlineDataSource& record,
+                           std::vector<BarRecord>& out) {
     const std::vector<BarRecord>& live = series.LiveBars();
     if (record.period != series.Period() || record.code != series.DataCode() || live.empty()) return false;
     const auto r = static_cast<std::int64_t>(record.bars.size());

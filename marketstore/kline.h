@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "marketstore/bar_record.h"
 #include "marketstore/bar_time_keys.h"
+#include "records/bar_record.h"
 
 // Which value of a tick a bar follows.
 enum KlinePriceKind : std::int32_t {
@@ -53,7 +53,7 @@ public:
     std::vector<BarRecord>& LiveBarsForUpdate() { return m_KLine_Vec; }
     const std::vector<BarRecord>& HistoryBars() const { return m_KLine_his_data; }
     std::vector<BarRecord>& HistoryBarsForUpdate() { return m_KLine_his_data; }
-    const CodeTimeMap& CodeTimes() const { return m_codeTimeMap; }
+    const marketstore::CodeTimeMap& CodeTimes() const { return m_codeTimeMap; }
 
 private:
     void update_k_bar(std::int64_t t, std::int64_t delta, std::int64_t interest, double value, double ask,
@@ -74,11 +74,13 @@ private:
     std::vector<BarRecord> m_KLine_his_data; // history bars, newest first
     std::int64_t m_tHisOldest = 0;
     std::int64_t m_tHisNewest = 0;
-    CodeTimeMap m_codeTimeMap;
+    marketstore::CodeTimeMap m_codeTimeMap;
     std::int64_t m_tCodeTimeDay = 0;
     std::int64_t m_tBarEnd = 0;
     std::int64_t m_nLastVolume = -1;
 };
+
+namespace marketstore {
 
 // What the store reads and writes of a formula data-source record: its series key, contract,
 // period, bar list (history first), history count and new-bars flag.
@@ -91,6 +93,8 @@ struct KlineDataSource {
     std::uint8_t newBars = 0;
 };
 
+} // namespace marketstore
+
 // The store's entry: one series, shared by reference count.
 struct KLineHolder {
     std::unique_ptr<KLine> series;
@@ -102,10 +106,11 @@ struct KLineHolder {
 
     // Fills the record with the history bars (oldest first) and then the live bars; the newest
     // history bar is joined with or dropped for the live bars it overlaps.
-    void MergeToDataSource(KlineDataSource& record);
+    void MergeToDataSource(marketstore::KlineDataSource& record);
 };
 
 // The live bars a bound record lacks, into `out`; false when the record is of another period
 // or code or the series has no live bars. The record's new-bars flag tells whether `out` is to
 // be appended (1) or replaces the record's last bar (0).
-bool Kline_UpdateBoundBars(const KLine& series, KlineDataSource& record, std::vector<BarRecord>& out);
+bool Kline_UpdateBoundBars(const KLine& series, marketstore::KlineDataSource& record,
+                           std::vector<BarRecord>& out);

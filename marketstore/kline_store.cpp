@@ -143,16 +143,16 @@ void Kline_ClearData(const std::string& key) {
     Kline_WithSeries(key, [](KLine& series) { series.Reset(); });
 }
 
-void Kline_FillViewFromStore(KlineDataSource& record, std::vector<BarRecord>& out) {
+void Kline_FillViewFromStore(marketstore::KlineDataSource& record, std::vector<BarRecord>& out) {
     Kline_UpdateKLine(record, out); // the store lock is re-entrant
 }
 
-void Kline_UpdateKLine(KlineDataSource& record, std::vector<BarRecord>& out) {
+void Kline_UpdateKLine(marketstore::KlineDataSource& record, std::vector<BarRecord>& out) {
     if (record.key.empty()) return;
     Kline_WithSeries(record.key, [&](KLine& series) { Kline_UpdateBoundBars(series, record, out); });
 }
 
-void Kline_CopyKLine(KlineDataSource& record) {
+void Kline_CopyKLine(marketstore::KlineDataSource& record) {
     Store& store = TheStore();
     std::lock_guard guard(store.mutex);
     const auto found = store.entries.find(record.key);
@@ -220,7 +220,7 @@ void Kline_Release() {
     File_Log("Kline_Release", "Kline_Release 退出");
 }
 
-bool Kline_CopySeriesInfo(const std::string& key, KlineSeriesInfo& out) {
+bool Kline_CopySeriesInfo(const std::string& key, marketstore::KlineSeriesInfo& out) {
     Store& store = TheStore();
     std::lock_guard guard(store.mutex);
     const auto found = store.entries.find(key);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "marketstore/bar_record.h"
 #include "marketstore/kline.h"
-#include "quoteport/tick_record.h"
+#include "records/bar_record.h"
+#include "records/tick_record.h"
 
 // Series kinds: fed by the playback bar, fed by every live tick (owner 0 in the key); any other
 // kind only takes history.
@@ -34,11 +34,11 @@ std::string Kline_AddKLine(const std::string& code, std::int32_t period, std::in
 bool Kline_DeleteKLine(const std::string& key);
 void Kline_ClearData(const std::string& key);
 // The live bars a bound record lacks (see Kline_UpdateBoundBars); nothing for an unknown key.
-void Kline_UpdateKLine(KlineDataSource& record, std::vector<BarRecord>& out);
+void Kline_UpdateKLine(marketstore::KlineDataSource& record, std::vector<BarRecord>& out);
 // The same for a caller that holds the store lock already.
-void Kline_FillViewFromStore(KlineDataSource& record, std::vector<BarRecord>& out);
+void Kline_FillViewFromStore(marketstore::KlineDataSource& record, std::vector<BarRecord>& out);
 // Fills a record with the series' history and live bars.
-void Kline_CopyKLine(KlineDataSource& record);
+void Kline_CopyKLine(marketstore::KlineDataSource& record);
 // Runs `work` on the series' live bars under the store lock, after forgetting its bar-time
 // layout so the next bar is laid out anew; false for an unknown key.
 bool Kline_FindByCode(const std::string& key, const std::function<void(std::vector<BarRecord>&)>& work);
@@ -54,6 +54,8 @@ void Kline_PlaybackFeedKind1(const BarRecord& bar);
 // Destroys every series, frees the trading-time rule caches and releases the tick store.
 void Kline_Release();
 
+namespace marketstore {
+
 // A copy of a series' state for readers outside the lock; false for an unknown key.
 struct KlineSeriesInfo {
     std::int32_t refCount = 0;
@@ -61,7 +63,9 @@ struct KlineSeriesInfo {
     std::vector<BarRecord> liveBars;
     std::vector<BarRecord> historyBars; // newest first
 };
-bool Kline_CopySeriesInfo(const std::string& key, KlineSeriesInfo& out);
+
+} // namespace marketstore
+bool Kline_CopySeriesInfo(const std::string& key, marketstore::KlineSeriesInfo& out);
 // Runs `work` on the series under the store lock (history intake, direct feeds of the
 // strategy engine); false for an unknown key.
 bool Kline_WithSeries(const std::string& key, const std::function<void(KLine&)>& work);

@@ -3,8 +3,8 @@
 // The two conversions between the adapter's tick and the bar record. Bid and ask are the
 // best level only.
 
-#include "marketstore/bar_record.h"
-#include "quoteport/tick_record.h"
+#include "records/bar_record.h"
+#include "records/tick_record.h"
 
 // Fills `bar` from `tick`: the code up to and including its zero byte (bytes after it are not
 // written), time, open, last as close, high, low, cumulative volume, open interest and level 1.

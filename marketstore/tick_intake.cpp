@@ -4,18 +4,17 @@
 #include <atomic>
 #include <vector>
 
+#include "foundation/locked_value.h"
 #include "marketstore/tick_store.h"
 #include "refdata/instrument_info.h"
 
 namespace {
 
 std::atomic<bool> g_tickIntakeRunning{false};
-std::atomic<TickSink> g_klineSink{nullptr};
+foundation::LockedValue<TickSink> g_klineSink;
 
-void FileTick(const TickRecord& tick) {
-    if (Tv_TickStore().OnDataDepth(tick)) {
-        if (TickSink sink = g_klineSink.load()) sink(tick);
-    }
+void FileTick(const TickRecord& tick, const TickSink& sink) {
+    if (Tv_TickStore().OnDataDepth(tick) && sink) sink(tick);
 }
 
 } // namespace
@@ -70,7 +69,7 @@ bool Tv_GetTickDateRange(const std::string& key, std::string& first, std::string
 }
 
 void Tv_SetTickIntake(bool running, TickSink klineSink) {
-    g_klineSink.store(klineSink);
+    g_klineSink.Set(klineSink);
     g_tickIntakeRunning.store(running);
 }
 
@@ -80,9 +79,10 @@ void Tv_Hq_DataCallBack(const TickRecord* tick) {
     thread_local std::vector<TickRecord> aliases;
     aliases.clear(); // the lookup leaves the list as it was for ticks without an exchange
     CFuturesInstrumentInfo::MakeAliasTicks(*tick, aliases);
+    const TickSink sink = g_klineSink.Get();
     for (const TickRecord& alias : aliases)
-        FileTick(alias);
-    FileTick(*tick);
+        FileTick(alias, sink);
+    FileTick(*tick, sink);
 }
 
 void Tv_Hq_MsgCallBack(const std::int32_t*) {}

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "foundation/locked_queue.h"
-#include "marketstore/bar_record.h"
 #include "quoteport/hq_api.h"
-#include "quoteport/tick_record.h"
+#include "records/bar_record.h"
+#include "records/tick_record.h"
 
 // Which consumers want a contract's ticks.
 enum HqFilterType : std::int32_t {
@@ -184,7 +184,7 @@ bool Tv_GetTickDateRange(const std::string& key, std::string& first, std::string
 // The adapter's callbacks. The data callback runs on the adapter's data thread: while the
 // terminal runs it files every alias copy of the tick and then the tick itself, and hands each
 // accepted one to the K-line sink.
-using TickSink = void (*)(const TickRecord& tick);
+using TickSink = std::function<void(const TickRecord& tick)>;
 void Tv_SetTickIntake(bool running, TickSink klineSink);
 void Tv_Hq_DataCallBack(const TickRecord* tick);
 void Tv_Hq_MsgCallBack(const std::int32_t* statusCode);

@@ -266,7 +266,7 @@ bool Kline_IsSummerTime(const std::tm& day, const std::string& exchange) {
     return first <= t && t <= last;
 }
 
-int Kline_SessionsToIntervals(std::vector<SessionInterval>& intervals,
+int Kline_SessionsToIntervals(std::vector<marketstore::SessionInterval>& intervals,
                               const std::vector<TradeSession>& sessions, std::int64_t date) {
     for (const TradeSession& s : sessions) {
         intervals.push_back(
@@ -281,7 +281,7 @@ std::string Kline_GetProductOf(const std::string& code) {
     return CFuturesInstrumentInfo::GetProductCode(code);
 }
 
-int Kline_GetDaySessions(std::vector<SessionInterval>& intervals, const std::string& exchange,
+int Kline_GetDaySessions(std::vector<marketstore::SessionInterval>& intervals, const std::string& exchange,
                          const std::string& code, const std::string& tradingDay) {
     const std::int64_t date = Fun_ParseDateToMs(tradingDay) / 1000;
     if (date <= 0) return 0;

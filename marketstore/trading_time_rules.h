@@ -35,12 +35,16 @@ struct TradeTimeRule {
     std::vector<TradeTimeGroup> groups;
 };
 
+namespace marketstore {
+
 // Start and end of a session, both belonging to it.
 struct SessionInterval {
     std::int64_t start = 0;
     std::int64_t end = 0;
     bool operator==(const SessionInterval&) const = default;
 };
+
+} // namespace marketstore
 
 // The "last" occurrence for Fun_NthWeekdayOfMonth (any n outside 1..5 means the last).
 inline constexpr int kLastWeekdayOfMonth = -1;
@@ -70,10 +74,10 @@ bool Kline_IsSummerTime(const std::tm& day, const std::string& exchange);
 std::int64_t Fun_NthWeekdayOfMonth(const std::string& year, const std::string& month, int n, int weekday);
 
 // Appends one interval per session on the trading day `date`; the number of sessions.
-int Kline_SessionsToIntervals(std::vector<SessionInterval>& intervals,
+int Kline_SessionsToIntervals(std::vector<marketstore::SessionInterval>& intervals,
                               const std::vector<TradeSession>& sessions, std::int64_t date);
 // Appends the session intervals of the contract's trading day (YYYYMMDD); how many.
-int Kline_GetDaySessions(std::vector<SessionInterval>& intervals, const std::string& exchange,
+int Kline_GetDaySessions(std::vector<marketstore::SessionInterval>& intervals, const std::string& exchange,
                          const std::string& code, const std::string& tradingDay);
 std::string Kline_GetProductOf(const std::string& code);
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 
 // Status codes that reach the host's message callback.
 enum HqStatusCode : std::int32_t {

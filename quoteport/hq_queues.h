@@ -13,7 +13,7 @@
 #include <optional>
 #include <span>
 
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 
 namespace quoteport {
 

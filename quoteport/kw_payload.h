@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 
 namespace quoteport {
 

@@ -14,7 +14,7 @@
 #include "foundation/server_table.h"
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 #include "refdata/history_files.h"
 #include "refdata/http_transfer.h"
 #include "refdata/instrument_info.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 
 // The lock of the playback downloads: one playback thread fetches a contract's day files at a
 // time, and a fetch by name waits for it.

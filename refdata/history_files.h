@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 
 // The bar history under hisdata/<letter>/ of the program folder: every ".dat" file is a bare
 // array of 98-byte BarRecords in ascending time order. Paths given as "relative" are relative

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/identity.h"
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 #include "refdata/reference_records.h"
 
 // The reference data of the terminal: the instrument catalogue with its aliases, contract

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 
 // Bar files for a market playback or a history test, walked day by day on the contract that was
 // the main contract of each day. The strategy engine counts one progress step per day through

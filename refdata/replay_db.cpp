@@ -197,7 +197,7 @@ bool Data_SaveOneFileToDb(const std::string& relativePath) {
     File_Log("Data_SaveOneFileToDb", "Data_SaveOneFileToDb\r\n");
     if (!Data_IsHisDbOpen()) return false;
     ReplayState& s = State();
-    PoolBuffer buffer(CMemPoolFix::Instance(), "Data_SaveOneFileToDb");
+    foundation::PoolBuffer buffer(CMemPoolFix::Instance(), "Data_SaveOneFileToDb");
     if (!buffer) return false;
     File_Log("Data_SaveOneFileToDb", "读取下载的TICK数据文件名为=%s\r\n", relativePath.c_str());
     if (!Data_DownloadFileFromFileName(relativePath)) return false;

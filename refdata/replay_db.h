@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 
 // The replay database system/reback/reback.db: the index table TickInfo and one bar table per
 // contract ("TickTable_<code>_60") whose rows are the day files' bars in file order, read back

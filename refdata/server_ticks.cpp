@@ -1,13 +1,13 @@
 #include "refdata/server_ticks.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/json_reply.h"
 #include "foundation/json_text.h"
+#include "foundation/locked_value.h"
 #include "foundation/log_writer.h"
 #include "foundation/server_table.h"
 #include "foundation/text_helpers.h"
@@ -117,7 +117,7 @@ bool Data_GetLastestTickDataList(const std::vector<std::string>& codes, TickMap&
 
 namespace {
 
-std::atomic<KbarToTickFn> g_kbarToTick{nullptr};
+foundation::LockedValue<KbarToTickFn> g_kbarToTick;
 
 // The "secode_data" tick of the code's latest ticks; all zero when the reply names none.
 TickRecord ReferenceTick(const std::string& code) {
@@ -131,11 +131,11 @@ TickRecord ReferenceTick(const std::string& code) {
 } // namespace
 
 void Data_SetKbarToTick(KbarToTickFn convert) {
-    g_kbarToTick = convert;
+    g_kbarToTick.Set(convert);
 }
 
 bool Data_GetTodayTickData(const std::string& code, std::vector<TickRecord>& ticks) {
-    const KbarToTickFn convert = g_kbarToTick;
+    const KbarToTickFn convert = g_kbarToTick.Get();
     if (!convert) return false;
     const TickRecord reference = ReferenceTick(code);
     const std::string real = CFuturesInstrumentInfo::GetMainRealCode(code);

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "marketstore/bar_record.h"
-#include "quoteport/tick_record.h"
+#include "records/bar_record.h"
+#include "records/tick_record.h"
 
 // Latest ticks from the data server. Replies carry ticks as 21 "|"-separated fields and bars
 // as 11. No state of its own: callers on any thread pass their own containers.
@@ -27,7 +28,7 @@ bool Data_GetLastestTickData(const std::string& codes, TickMap& ticks);
 // that reply's list. False for an empty list.
 bool Data_GetLastestTickDataList(const std::vector<std::string>& codes, TickMap& ticks);
 // The tick store's conversion of a bar into a tick, installed by the tick store at start.
-using KbarToTickFn = void (*)(const BarRecord& bar, TickRecord& tick);
+using KbarToTickFn = std::function<void(const BarRecord& bar, TickRecord& tick)>;
 void Data_SetKbarToTick(KbarToTickFn convert);
 
 // The day's ticks of the code appended to `ticks`: the day reply's bars as ticks, with the

@@ -7,7 +7,7 @@
 #include <utility>
 
 void Data_InstallServerTransfer() {
-    ServerTransfer transfer;
+    foundation::ServerTransfer transfer;
     transfer.getToMemory = Data_GetJsonDataToMemFromServer;
     transfer.getToFile = Data_GetDataToFileFromServer;
     transfer.uploadFile = HttpUploadFile;

@@ -83,7 +83,7 @@ bool FillStore(const std::string& seriesKey, std::int32_t period, const std::vec
         platform::DebugOutput("========== 服务器可能没有这个合约的数据 ==============\r\n");
         return false;
     }
-    PoolBuffer buffer(CMemPoolFix::Instance(), caller);
+    foundation::PoolBuffer buffer(CMemPoolFix::Instance(), caller);
     if (!buffer) return true;
     auto* bars = reinterpret_cast<BarRecord*>(buffer.get());
     const std::size_t room =

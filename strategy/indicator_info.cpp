@@ -98,11 +98,11 @@ IndicatorInfo* Pm_GetIndicatorInfo(ViewKey key, int position) {
     return info;
 }
 
-bool Pm_SnapshotIndicator(ViewKey key, int position, IndicatorSnapshot& out) {
+bool Pm_SnapshotIndicator(ViewKey key, int position, strategy::IndicatorSnapshot& out) {
     PmLockGuard lock(L"Pm_SnapshotIndicator");
     IndicatorInfo* info = Pm_GetIndicatorInfo(key, position);
     if (info) {
-        out = IndicatorSnapshot{};
+        out = strategy::IndicatorSnapshot{};
         out.name = info->name;
         for (int i = 0; i < info->outputCount; ++i) {
             const IndicatorOutput& output = info->outputs[static_cast<std::size_t>(i)];

@@ -6,8 +6,8 @@
 
 namespace {
 
-KlineDataSource Borrow(DataSourceRecord& record) {
-    KlineDataSource source;
+marketstore::KlineDataSource Borrow(DataSourceRecord& record) {
+    marketstore::KlineDataSource source;
     source.key = record.text3;
     source.code = record.code;
     source.period = record.kind;
@@ -17,13 +17,13 @@ KlineDataSource Borrow(DataSourceRecord& record) {
     return source;
 }
 
-void GiveBack(KlineDataSource& source, DataSourceRecord& record) {
+void GiveBack(marketstore::KlineDataSource& source, DataSourceRecord& record) {
     record.bars.swap(source.bars);
     record.counter = source.historyCount;
     record.newBar = source.newBars;
 }
 
-class StoreKlineBinding final : public KlineStorePort {
+class StoreKlineBinding final : public strategy::KlineStorePort {
 public:
     std::string AddKLine(ViewKey view, std::int32_t period, std::int32_t priceSource, std::int32_t ownerKind,
                          std::int32_t marketEdition, const std::string& code) override {
@@ -33,13 +33,13 @@ public:
     bool DeleteKLine(const std::string& key) override { return Kline_DeleteKLine(key); }
     void ClearData(const std::string& key) override { Kline_ClearData(key); }
     bool UpdateKLine(DataSourceRecord& record, std::vector<BarRecord>& out) override {
-        KlineDataSource source = Borrow(record);
+        marketstore::KlineDataSource source = Borrow(record);
         Kline_UpdateKLine(source, out);
         GiveBack(source, record);
         return true;
     }
     bool CopyKLine(DataSourceRecord& record) override {
-        KlineDataSource source = Borrow(record);
+        marketstore::KlineDataSource source = Borrow(record);
         Kline_CopyKLine(source);
         GiveBack(source, record);
         return true;
@@ -73,6 +73,6 @@ public:
 
 } // namespace
 
-std::shared_ptr<KlineStorePort> Pm_StoreKlineBinding() {
+std::shared_ptr<strategy::KlineStorePort> Pm_StoreKlineBinding() {
     return std::make_shared<StoreKlineBinding>();
 }

@@ -1,7 +1,6 @@
 #include "strategy/model_positions.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -9,13 +8,14 @@
 #include <vector>
 
 #include "foundation/event_records.h"
+#include "foundation/locked_value.h"
 #include "foundation/log_writer.h"
 #include "foundation/request_paths.h"
 #include "foundation/time_helpers.h"
 #include "strategy/view_manager.h"
-#include "trading/strategy_seam.h"
-#include "trading/trade_var.h"
-#include "trading/trading_core.h"
+#include "trading/books/strategy_seam.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/trade_var.h"
 
 namespace {
 
@@ -23,13 +23,13 @@ constexpr const char* kEvent = "交易事件";
 constexpr const char* kDirectionNames[] = {"无信号", "开空", "平空", "开多", "平多", "撤单", "止损位"};
 
 struct PositionEntry {
-    ModelPositionRecord record;
+    strategy::ModelPositionRecord record;
     ViewKey view = 0; // the view of the model's strategy; 0 once the model left the table
 };
 
 std::mutex g_recordsLock;
 std::map<std::int32_t, PositionEntry> g_records;
-std::atomic<PlaybackLogicReader> g_playbackLogic{nullptr};
+foundation::LockedValue<PlaybackLogicReader> g_playbackLogic;
 
 // The entry of the id, created empty when missing; the caller holds g_recordsLock.
 PositionEntry& EntryOf(std::int32_t policyId) {
@@ -58,7 +58,7 @@ ViewKey ModelView(std::int32_t policyId) {
 LogicPosition ReadLogicPosition(std::int32_t policyId, bool logLastFill) {
     LogicPosition logic;
     if (policyId < 1) {
-        if (const PlaybackLogicReader reader = g_playbackLogic.load())
+        if (const PlaybackLogicReader reader = g_playbackLogic.Get())
             logic.read = reader(logic.longCount, logic.longPrice, logic.shortCount, logic.shortPrice);
         return logic;
     }
@@ -80,7 +80,7 @@ LogicPosition ReadLogicPosition(std::int32_t policyId, bool logLastFill) {
     return logic;
 }
 
-void ApplyLogic(ModelPositionRecord& r, const LogicPosition& logic) {
+void ApplyLogic(strategy::ModelPositionRecord& r, const LogicPosition& logic) {
     if (!logic.read) return;
     r.nLogicLongPosition = logic.longCount;
     r.dLogicLongPositionAvgPrice = logic.longPrice;
@@ -89,13 +89,13 @@ void ApplyLogic(ModelPositionRecord& r, const LogicPosition& logic) {
 }
 
 // The row columns mirror the booked positions.
-void UpdateTotal(ModelPositionRecord& r) {
+void UpdateTotal(strategy::ModelPositionRecord& r) {
     r.ModalTotalPosition = r.nModalLongPosition + r.nModalShortPosition;
     r.ModalLongPosition = r.nModalLongPosition;
     r.ModalShortPosition = r.nModalShortPosition;
 }
 
-void StoreRow(const ModelPositionRecord& r) {
+void StoreRow(const strategy::ModelPositionRecord& r) {
     Trade_Core().db.ModifyOneModalPosition(r);
 }
 
@@ -117,10 +117,10 @@ bool IsOpening(std::int32_t direction) {
 
 } // namespace
 
-void Modal_PutPositionRecord(std::int32_t policyId, const AutoTradeModel& settings, ViewKey view) {
+void Modal_PutPositionRecord(std::int32_t policyId, const trading::AutoTradeModel& settings, ViewKey view) {
     std::lock_guard lock(g_recordsLock);
     PositionEntry& entry = EntryOf(policyId);
-    static_cast<AutoTradeModel&>(entry.record) = settings;
+    static_cast<trading::AutoTradeModel&>(entry.record) = settings;
     UpdateTotal(entry.record);
     entry.view = view;
 }
@@ -130,7 +130,7 @@ void Modal_DetachPositionRecord(std::int32_t policyId) {
     if (const auto it = g_records.find(policyId); it != g_records.end()) it->second.view = 0;
 }
 
-void Modal_SetPositionRecord(std::int32_t policyId, const ModelPositionRecord& record) {
+void Modal_SetPositionRecord(std::int32_t policyId, const strategy::ModelPositionRecord& record) {
     std::lock_guard lock(g_recordsLock);
     PositionEntry& entry = EntryOf(policyId);
     entry.record = record;
@@ -138,7 +138,7 @@ void Modal_SetPositionRecord(std::int32_t policyId, const ModelPositionRecord& r
     UpdateTotal(entry.record);
 }
 
-void Modal_CopyPositions(const AutoTradeModel& from, AutoTradeModel& to) {
+void Modal_CopyPositions(const trading::AutoTradeModel& from, trading::AutoTradeModel& to) {
     to.nModalLongPosition = from.nModalLongPosition;
     to.nModalShortPosition = from.nModalShortPosition;
     to.ModalLongPositionAvgPrice = from.ModalLongPositionAvgPrice;
@@ -163,7 +163,7 @@ void Modal_ClearPositionRecords() {
 }
 
 void Modal_SetPlaybackLogicReader(PlaybackLogicReader reader) {
-    g_playbackLogic = reader;
+    g_playbackLogic.Set(reader);
 }
 
 double Modal_CalAvgPrice(std::int32_t volume, std::int32_t added, double avgPrice, double price) {
@@ -181,7 +181,7 @@ double Modal_CalAvgPrice(std::int32_t volume, std::int32_t added, double avgPric
 
 bool Modal_CanOpen(std::int32_t volume, const BarRecord& bar, double price, std::int32_t policyId,
                    std::int32_t direction) {
-    ModelPositionRecord r;
+    strategy::ModelPositionRecord r;
     {
         std::lock_guard lock(g_recordsLock);
         r = EntryOf(policyId).record;
@@ -222,11 +222,11 @@ void Modal_SetModalPosition(std::int32_t policyId, std::int32_t direction, doubl
                             const std::string& timeText) {
     if (policyId == 0) return;
     const LogicPosition logic = ReadLogicPosition(policyId, true);
-    ModelPositionRecord r;
+    strategy::ModelPositionRecord r;
     std::vector<std::string> events;
     {
         std::lock_guard lock(g_recordsLock);
-        ModelPositionRecord& rec = EntryOf(policyId).record;
+        strategy::ModelPositionRecord& rec = EntryOf(policyId).record;
         const char* name = rec.strPolicyModel.c_str();
         File_Log("Modal_SetModalPosition", "%s策略当前持仓,多仓=%d,空仓=%d,总仓=%d", name,
                  rec.nModalLongPosition, rec.nModalShortPosition, rec.ModalTotalPosition);
@@ -293,7 +293,7 @@ void Modal_SaveModalPosition(std::int32_t policyId) {
 void Modal_GetPositionCounts(std::int32_t policyId, std::int32_t& longVol, std::int32_t& shortVol,
                              std::int32_t& total) {
     std::lock_guard lock(g_recordsLock);
-    const ModelPositionRecord& r = EntryOf(policyId).record;
+    const strategy::ModelPositionRecord& r = EntryOf(policyId).record;
     longVol = r.nModalLongPosition;
     shortVol = r.nModalShortPosition;
     total = r.ModalTotalPosition;
@@ -301,23 +301,23 @@ void Modal_GetPositionCounts(std::int32_t policyId, std::int32_t& longVol, std::
 
 void Modal_GetPositionPrices(std::int32_t policyId, double& longPrice, double& shortPrice) {
     std::lock_guard lock(g_recordsLock);
-    const ModelPositionRecord& r = EntryOf(policyId).record;
+    const strategy::ModelPositionRecord& r = EntryOf(policyId).record;
     longPrice = r.ModalLongPositionAvgPrice;
     shortPrice = r.ModalShortPositionAvgPrice;
 }
 
-ModelPositionRecord Modal_GetModalPosition(std::int32_t policyId) {
+strategy::ModelPositionRecord Modal_GetModalPosition(std::int32_t policyId) {
     std::lock_guard lock(g_recordsLock);
     return EntryOf(policyId).record;
 }
 
 void Modal_InstallPositionHooks() {
-    StrategyHooks hooks = Trade_GetStrategyHooks();
+    trading::StrategyHooks hooks = Trade_GetStrategyHooks();
     hooks.canOpen = [](std::int32_t modelId, std::int32_t direction, std::int32_t volume,
                        const BarRecord& bar,
                        double price) { return Modal_CanOpen(volume, bar, price, modelId, direction); };
     hooks.setModalPosition = Modal_SetModalPosition;
-    hooks.getModalPosition = [](std::int32_t modelId, AutoTradeModel& out) {
+    hooks.getModalPosition = [](std::int32_t modelId, trading::AutoTradeModel& out) {
         out = Modal_GetModalPosition(modelId);
         return true;
     };

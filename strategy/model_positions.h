@@ -7,29 +7,34 @@
 // model lock.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 #include "strategy/policy_info.h"
-#include "trading/auto_trade_model.h"
+#include "trading/orders/auto_trade_model.h"
 
 inline constexpr std::int32_t kPlaybackModelId = -1;
 
+namespace strategy {
+
 // A model's settings with the two members that exist only in memory.
-struct ModelPositionRecord : AutoTradeModel {
+struct ModelPositionRecord : trading::AutoTradeModel {
     std::int64_t lastOpenTime = 0;
     std::int32_t policyId = 0;
 };
 
+} // namespace strategy
+
 // Sets the record of a model in the table (its settings and the view its strategy runs in);
 // the positions the record holds are replaced by those of `settings`.
-void Modal_PutPositionRecord(std::int32_t policyId, const AutoTradeModel& settings, ViewKey view);
+void Modal_PutPositionRecord(std::int32_t policyId, const trading::AutoTradeModel& settings, ViewKey view);
 // The model left the table: its record stays for fills still on their way, without a strategy.
 void Modal_DetachPositionRecord(std::int32_t policyId);
 // Replaces the positions and settings of a record, keeping its strategy view.
-void Modal_SetPositionRecord(std::int32_t policyId, const ModelPositionRecord& record);
+void Modal_SetPositionRecord(std::int32_t policyId, const strategy::ModelPositionRecord& record);
 // Copies the model and logic positions, their average prices and the total.
-void Modal_CopyPositions(const AutoTradeModel& from, AutoTradeModel& to);
+void Modal_CopyPositions(const trading::AutoTradeModel& from, trading::AutoTradeModel& to);
 // Drops the records of the models, keeping the playback model record.
 void Modal_ClearModelRecords();
 // Drops every record (tests).
@@ -40,8 +45,8 @@ void Modal_ReadLogicPosition(std::int32_t policyId);
 void Modal_StorePositionRow(std::int32_t policyId);
 
 // Where the playback strategy's logic position is read from; unset: it is left as it is.
-using PlaybackLogicReader = bool (*)(std::int32_t& longCount, double& longPrice, std::int32_t& shortCount,
-                                     double& shortPrice);
+using PlaybackLogicReader = std::function<bool(std::int32_t& longCount, double& longPrice,
+                                               std::int32_t& shortCount, double& shortPrice)>;
 void Modal_SetPlaybackLogicReader(PlaybackLogicReader reader);
 
 double Modal_CalAvgPrice(std::int32_t volume, std::int32_t added, double avgPrice, double price);
@@ -54,7 +59,7 @@ void Modal_GetPositionCounts(std::int32_t policyId, std::int32_t& longVol, std::
                              std::int32_t& total);
 void Modal_GetPositionPrices(std::int32_t policyId, double& longPrice, double& shortPrice);
 // A copy of the record of the id, created empty when missing.
-ModelPositionRecord Modal_GetModalPosition(std::int32_t policyId);
+strategy::ModelPositionRecord Modal_GetModalPosition(std::int32_t policyId);
 
 // Fills the position entries of the trading core's strategy hooks, keeping the others.
 void Modal_InstallPositionHooks();

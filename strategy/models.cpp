@@ -13,9 +13,10 @@
 #include "strategy/policy_engine.h"
 #include "strategy/run_policy.h"
 #include "strategy/view_manager.h"
-#include "trading/strategy_seam.h"
-#include "trading/trade_env.h"
-#include "trading/trading_core.h"
+#include "trading/books/strategy_seam.h"
+#include "trading/books/trading_core.h"
+#include "trading/formula/formula_callbacks.h"
+#include "trading/orders/trade_env.h"
 
 namespace {
 
@@ -60,10 +61,10 @@ RunPolicyClass* At(std::size_t index) {
 
 } // namespace
 
-std::int32_t Modal_CreatModal(const AutoTradeModel& settings) {
+std::int32_t Modal_CreatModal(const trading::AutoTradeModel& settings) {
     ModelTable& t = Table();
     std::lock_guard lock(t.lock);
-    AutoTradeModel copy = settings;
+    trading::AutoTradeModel copy = settings;
     if (t.models.empty()) Data_SendUserRequest(kRequestUpdateOrderMa, "1|0");
     if (copy.addJump != 0) copy.dAddPrice = copy.addJump * MinChange(copy.strCode);
     // A unit without a period letter gives period 0, which no binding accepts.
@@ -165,7 +166,7 @@ void Modal_ModifyModalVar(std::size_t index, std::int32_t modalLong, std::int32_
     RunPolicyClass* model = At(index);
     if (model == nullptr) return;
     const std::int32_t id = model->GetPolicyId();
-    ModelPositionRecord r = Modal_GetModalPosition(id);
+    strategy::ModelPositionRecord r = Modal_GetModalPosition(id);
     File_Log(kTag,
              "修改策略模型%s参数 nModalLongPosition=%d nModalShortPosition=%d nLogicLongPosition=%d "
              "nLogicShortPosition=%d",
@@ -185,12 +186,12 @@ void Modal_ModifyModalVar(std::size_t index, std::int32_t modalLong, std::int32_
     Modal_StorePositionRow(id);
 }
 
-void Modal_SetLogicPosition(std::size_t index, const AutoTradeModel& logic) {
+void Modal_SetLogicPosition(std::size_t index, const trading::AutoTradeModel& logic) {
     std::lock_guard lock(Table().lock);
     RunPolicyClass* model = At(index);
     if (model == nullptr) return;
     const std::int32_t id = model->GetPolicyId();
-    ModelPositionRecord r = Modal_GetModalPosition(id);
+    strategy::ModelPositionRecord r = Modal_GetModalPosition(id);
     r.nLogicLongPosition = logic.nLogicLongPosition;
     r.dLogicLongPositionAvgPrice = logic.dLogicLongPositionAvgPrice;
     r.nLogicShortPosition = logic.nLogicShortPosition;
@@ -200,14 +201,14 @@ void Modal_SetLogicPosition(std::size_t index, const AutoTradeModel& logic) {
                               logic.nLogicShortPosition, logic.dLogicShortPositionAvgPrice);
 }
 
-void Modal_ModifyAutoTradeParam(std::size_t index, const AutoTradeModel& settings) {
+void Modal_ModifyAutoTradeParam(std::size_t index, const trading::AutoTradeModel& settings) {
     std::lock_guard lock(Table().lock);
     RunPolicyClass* model = At(index);
     if (model == nullptr) return;
     const std::int32_t id = model->GetPolicyId();
-    const ModelPositionRecord kept = Modal_GetModalPosition(id);
-    ModelPositionRecord r = kept;
-    static_cast<AutoTradeModel&>(r) = settings;
+    const strategy::ModelPositionRecord kept = Modal_GetModalPosition(id);
+    strategy::ModelPositionRecord r = kept;
+    static_cast<trading::AutoTradeModel&>(r) = settings;
     r.dAddPrice = r.addJump * MinChange(r.strCode);
     if (id >= 0) Pm_SetPolicyAutoFilterTime(model->Key(), 0, r);
     r.startTime = kept.startTime;
@@ -219,23 +220,24 @@ void Modal_ModifyAutoTradeParam(std::size_t index, const AutoTradeModel& setting
     g_bPositionListChanged = 1;
 }
 
-void Modal_GetAllData(std::vector<AutoTradeModel>& out) {
+void Modal_GetAllData(std::vector<trading::AutoTradeModel>& out) {
     std::lock_guard lock(Table().lock);
     if (g_tradeEnv == ENV_HIS_SIM) {
         out.push_back(Modal_GetModalPosition(kPlaybackModelId));
         return;
     }
     for (auto& model : Table().models) {
-        ModelPositionRecord r = Modal_GetModalPosition(model->GetPolicyId());
+        strategy::ModelPositionRecord r = Modal_GetModalPosition(model->GetPolicyId());
         r.emTradeMode = model->m_tradeMode;
         Modal_SetPositionRecord(model->GetPolicyId(), r);
         out.push_back(r);
     }
 }
 
-void Modal_SetPlaybackModal(const AutoTradeModel& settings, const std::string& code, std::int32_t period) {
-    ModelPositionRecord r = Modal_GetModalPosition(kPlaybackModelId);
-    static_cast<AutoTradeModel&>(r) = settings;
+void Modal_SetPlaybackModal(const trading::AutoTradeModel& settings, const std::string& code,
+                            std::int32_t period) {
+    strategy::ModelPositionRecord r = Modal_GetModalPosition(kPlaybackModelId);
+    static_cast<trading::AutoTradeModel&>(r) = settings;
     if (r.addJump != 0 && !code.empty()) r.dAddPrice = r.addJump * MinChange(code);
     if (!code.empty() && period != 0) {
         std::int32_t count = 0;
@@ -275,7 +277,7 @@ void Modal_InstallHooks() {
         },
         [](int flag, std::string name) { return Trade_PlaySound(flag, name); }, Trade_GetTradeInfo);
     Modal_InstallPositionHooks();
-    StrategyHooks hooks = Trade_GetStrategyHooks();
+    trading::StrategyHooks hooks = Trade_GetStrategyHooks();
     hooks.getAllData = Modal_GetAllData;
     hooks.policyName = UI_GetPolicyName;
     hooks.modalPolicyId = [](std::int32_t index) {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 #include "strategy/policy_manager.h"
-#include "trading/auto_trade_model.h"
+#include "trading/orders/auto_trade_model.h"
 
 // Index of the new model; -1 missing plug-in, -2 engine version, or another loader failure.
-std::int32_t Modal_CreatModal(const AutoTradeModel& settings);
+std::int32_t Modal_CreatModal(const trading::AutoTradeModel& settings);
 void Modal_StartModal(std::size_t index);
 void Modal_DelModal(std::size_t index);
 void Modal_Release();
@@ -27,10 +27,11 @@ void Modal_PushData(const TickRecord& tick);
 void Modal_ModifyModalVar(std::size_t index, std::int32_t modalLong, std::int32_t modalShort,
                           std::int32_t logicLong, std::int32_t logicShort, double modalLongPrice,
                           double modalShortPrice, double logicLongPrice, double logicShortPrice);
-void Modal_SetLogicPosition(std::size_t index, const AutoTradeModel& logic);
-void Modal_ModifyAutoTradeParam(std::size_t index, const AutoTradeModel& settings);
-void Modal_GetAllData(std::vector<AutoTradeModel>& out);
-void Modal_SetPlaybackModal(const AutoTradeModel& settings, const std::string& code, std::int32_t period);
+void Modal_SetLogicPosition(std::size_t index, const trading::AutoTradeModel& logic);
+void Modal_ModifyAutoTradeParam(std::size_t index, const trading::AutoTradeModel& settings);
+void Modal_GetAllData(std::vector<trading::AutoTradeModel>& out);
+void Modal_SetPlaybackModal(const trading::AutoTradeModel& settings, const std::string& code,
+                            std::int32_t period);
 std::size_t Modal_GetModalCount();
 // The view of the model's strategy; 0 out of range.
 ViewKey Modal_GetModalView(std::size_t index);

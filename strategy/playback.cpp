@@ -5,12 +5,13 @@
 #include <system_error>
 
 #include "foundation/debug_print.h"
+#include "foundation/locked_value.h"
 #include "foundation/log_writer.h"
 #include "strategy/model_positions.h"
 #include "strategy/playback_internal.h"
 #include "strategy/view_manager.h"
-#include "trading/strategy_seam.h"
-#include "trading/trade_env.h"
+#include "trading/books/strategy_seam.h"
+#include "trading/orders/trade_env.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::mutex g_mapLock; // guards the map's shape only; records are never erased
 std::map<ViewKey, PlayBackInfo> g_PlayBackInfoMap;
 std::atomic<ViewKey> g_currentViewPtr{0};
 std::atomic<bool> g_stepBackMark{false};
-std::atomic<PlaybackPump> g_stopPump{nullptr};
+foundation::LockedValue<PlaybackPump> g_stopPump;
 
 std::int32_t ClampSpeed(std::int32_t speed) {
     return std::clamp(speed, 0, kMaxSpeed);
@@ -101,7 +102,7 @@ void PlayBackInfo::JoinThread() {
         guard.unlock();
         // The thread's callback may wait for this (the interface) thread: let its messages in.
         Sys_DebugPrint("Pm_StopPlayback循环判断是否退出\r\n");
-        if (const PlaybackPump pump = g_stopPump.load()) pump();
+        if (const PlaybackPump pump = g_stopPump.Get()) pump();
         guard.lock();
     }
     guard.unlock();
@@ -149,7 +150,7 @@ std::int32_t Pm_PlaybackPauseMs(std::int32_t speed) {
 }
 
 void Pm_InstallPlaybackHooks() {
-    StrategyHooks hooks = Trade_GetStrategyHooks();
+    trading::StrategyHooks hooks = Trade_GetStrategyHooks();
     hooks.playbackBar = Pm_GetPlaybackBar;
     hooks.setPlaybackRunMode = [](std::int32_t mode) {
         const ViewKey key = Pm_CurrentPlaybackKey();
@@ -161,7 +162,7 @@ void Pm_InstallPlaybackHooks() {
     Modal_SetPlaybackLogicReader(Pm_ReadPlaybackLogicPosition);
 }
 
-bool Pm_StartHistoryPlayback(const PlaybackStartSetting& setting, ViewKey key, std::int32_t speed) {
+bool Pm_StartHistoryPlayback(const strategy::PlaybackStartSetting& setting, ViewKey key, std::int32_t speed) {
     File_Log("Pm_StartHistoryPlayback", "Pm_StartHistoryPlayback 回放的时间为startTime=%s endTime=%s",
              setting.startTime.c_str(), setting.endTime.c_str());
     g_currentViewPtr = key;
@@ -238,5 +239,5 @@ bool Pm_IsPlaybackStopped() {
 }
 
 void Pm_SetPlaybackStopPump(PlaybackPump pump) {
-    g_stopPump = pump;
+    g_stopPump.Set(pump);
 }

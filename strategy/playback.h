@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 #include "strategy/policy_info.h"
 
 // The host's playback callback: kind 0 with each played record, kind 1 once at the end with none.
@@ -28,6 +28,8 @@ enum PlaybackState : std::int32_t {
     kPlaybackStopped = 2,
 };
 
+namespace strategy {
+
 struct PlaybackStartSetting {
     PlaybackCallback callback;
     std::int32_t period = 0; // seconds; 0: the view shows the tick series
@@ -37,6 +39,8 @@ struct PlaybackStartSetting {
     std::string startTime; // YYYYMMDDhhmmss
     std::string endTime;
 };
+
+} // namespace strategy
 
 // One view's playback. The numbers the two threads share are atomic; the run event and the end
 // of the thread are kept under `lock_`, which nobody holds while waiting for the thread.
@@ -94,7 +98,7 @@ ViewKey Pm_CurrentPlaybackKey();
 
 // Starts the paced thread, or the static run with the static flag; false while the view's
 // record still has a thread or when no thread could be made.
-bool Pm_StartHistoryPlayback(const PlaybackStartSetting& setting, ViewKey key, std::int32_t speed);
+bool Pm_StartHistoryPlayback(const strategy::PlaybackStartSetting& setting, ViewKey key, std::int32_t speed);
 // 0..200; also sets the trading core's fast-order and order-sound switches.
 void Pm_SetPlaybackSpeed(std::int32_t speed);
 void Pm_PausePlayback();
@@ -125,7 +129,7 @@ bool Pm_GetPlaybackBar(BarRecord& out);
 
 // What the stop runs between its wait steps so that the interface thread's messages flow (the
 // host installs its message pump; none by default).
-using PlaybackPump = void (*)();
+using PlaybackPump = std::function<void()>;
 void Pm_SetPlaybackStopPump(PlaybackPump pump);
 // Test seam: the paced thread's pauses go to `pause` in place of waiting.
 void Pm_SetPlaybackPauseForTesting(std::function<void(std::int32_t ms)> pause);

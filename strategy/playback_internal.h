@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 #include "strategy/playback.h"
 
 // The trading core's fast-order and order-sound switches for a speed.

@@ -35,7 +35,7 @@ std::string TargetSeriesKey(const PlayBackInfo& info) {
 
 class RecordFeed {
 public:
-    RecordFeed(PlayBackInfo& info, std::string seriesKey, std::shared_ptr<KlineStorePort> store)
+    RecordFeed(PlayBackInfo& info, std::string seriesKey, std::shared_ptr<strategy::KlineStorePort> store)
         : info_(info), seriesKey_(std::move(seriesKey)), store_(std::move(store)) {}
 
     // One record of a file, in place: into the series, to the callback and through the view.
@@ -80,7 +80,7 @@ public:
 private:
     PlayBackInfo& info_;
     const std::string seriesKey_;
-    const std::shared_ptr<KlineStorePort> store_;
+    const std::shared_ptr<strategy::KlineStorePort> store_;
 };
 
 } // namespace
@@ -110,7 +110,7 @@ void Pm_SinglePeriodTest(PlayBackInfo& info) {
     std::vector<std::string> files;
     Pm_RequestHisData(files, info.period, info.code, Pm_PlaybackDay(info.startTime), info.endTime);
     if (files.empty()) return;
-    PoolBuffer buffer(CMemPoolFix::Instance(), "Pm_SinglePeriodTest");
+    foundation::PoolBuffer buffer(CMemPoolFix::Instance(), "Pm_SinglePeriodTest");
     if (!buffer) return;
     RecordFeed feed(info, seriesKey, store);
     // The list comes newest day first; the series and the formulas take the days in time order.

@@ -159,7 +159,7 @@ bool IndicatorInfo::AddOutput(const IndicatorOutput& output) {
 
 bool IndicatorInfo::AddParameter(const std::string& parameterName, double value) {
     if (parameterCount >= kMaxParameters) return false;
-    IndicatorParameter& parameter = parameters[static_cast<std::size_t>(parameterCount++)];
+    strategy::IndicatorParameter& parameter = parameters[static_cast<std::size_t>(parameterCount++)];
     Pm_SetText(parameter.name, parameterName);
     parameter.value = value;
     return true;

@@ -58,6 +58,8 @@ FormulaHostContext* Pm_HostContext();
 // Pm_Lock, or take a snapshot.
 IndicatorInfo* Pm_GetIndicatorInfo(ViewKey key, int position);
 
+namespace strategy {
+
 // A copy of an entry's description and of its line outputs, taken under the engine lock, for
 // readers on other threads.
 struct IndicatorSnapshot {
@@ -66,7 +68,9 @@ struct IndicatorSnapshot {
     std::vector<std::vector<PlotPoint>> lines; // per output; empty for other styles
     std::vector<std::pair<std::string, double>> parameters;
 };
-bool Pm_SnapshotIndicator(ViewKey key, int position, IndicatorSnapshot& out);
+
+} // namespace strategy
+bool Pm_SnapshotIndicator(ViewKey key, int position, strategy::IndicatorSnapshot& out);
 
 // Read access for the engine's own parts and tests: the entry, or null; the caller holds the
 // engine lock while it uses it.

@@ -46,10 +46,14 @@ struct IndicatorOutput {
     const std::vector<FormulaFill>* fills = nullptr;
 };
 
+namespace strategy {
+
 struct IndicatorParameter {
     char name[50] = {};
     double value = 0;
 };
+
+} // namespace strategy
 
 struct IndicatorInfo {
     static constexpr int kMaxOutputs = 10;
@@ -60,7 +64,7 @@ struct IndicatorInfo {
     char paramName[50] = {};
     std::array<IndicatorOutput, kMaxOutputs> outputs{};
     std::int32_t outputCount = 0;
-    std::array<IndicatorParameter, kMaxParameters> parameters{};
+    std::array<strategy::IndicatorParameter, kMaxParameters> parameters{};
     std::int32_t parameterCount = 0;
     std::int32_t numShowRect = 0;
     std::int32_t valCycle = 60;

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 #include "strategy/policy_info.h"
-#include "trading/auto_trade_model.h"
+#include "trading/orders/auto_trade_model.h"
 
 // Run modes of the formulas.
 inline constexpr std::int32_t kHisData = 1;
@@ -71,7 +71,7 @@ public:
     std::string m_name;
     std::int32_t m_hrType = kLiveModelKind;
     std::int32_t m_tradeMode = 0;
-    AutoTradeModel m_settings;
+    trading::AutoTradeModel m_settings;
     std::int32_t m_hisBarCount = 1000;
     bool m_barFeed = false;
 

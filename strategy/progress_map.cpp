@@ -6,17 +6,17 @@
 #include <mutex>
 
 #include "foundation/log_writer.h"
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 
 namespace {
 // Download threads add while the engine's window reads: the map is locked.
 std::mutex g_progressLock;
-std::map<std::int32_t, ProgressEntry> g_progress;
+std::map<std::int32_t, strategy::ProgressEntry> g_progress;
 } // namespace
 
 void Pm_AddProgress(std::int32_t key) {
     std::lock_guard guard(g_progressLock);
-    ProgressEntry& entry = g_progress[key];
+    strategy::ProgressEntry& entry = g_progress[key];
     if (entry.maximum != 0) entry.current = std::min(entry.current + 1, entry.maximum);
 }
 
@@ -25,15 +25,15 @@ void Pm_SetProgressMax(std::int32_t key, std::int32_t maximum) {
     g_progress[key].maximum = maximum;
 }
 
-ProgressEntry Pm_GetProgress(std::int32_t key) {
+strategy::ProgressEntry Pm_GetProgress(std::int32_t key) {
     std::lock_guard guard(g_progressLock);
     auto it = g_progress.find(key);
-    return it == g_progress.end() ? ProgressEntry{} : it->second;
+    return it == g_progress.end() ? strategy::ProgressEntry{} : it->second;
 }
 
 void Pm_ScaleMapCount(std::int32_t key, double ratio) {
     std::lock_guard guard(g_progressLock);
-    ProgressEntry& entry = g_progress[key];
+    strategy::ProgressEntry& entry = g_progress[key];
     if (entry.maximum == 0) return;
     const int percent = static_cast<int>(ratio * 100);
     entry.current = percent <= 100 ? static_cast<std::int32_t>(entry.maximum * ratio) : entry.maximum;

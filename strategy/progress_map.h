@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+namespace strategy {
+
 // Progress of the engine's runs: run key -> current count and maximum.
 struct ProgressEntry {
     std::int32_t current = 0;
     std::int32_t maximum = 0;
 };
+
+} // namespace strategy
 
 // Adds one to the run's count (an unknown key gets an entry at 0 / 0) when its maximum is
 // set, capped at the maximum.
@@ -19,4 +23,4 @@ void Pm_ScaleMapCount(std::int32_t key, double ratio);
 // Records in the last file times the number of files: the steps of a playback over them; -1
 // for an empty list, 0 when the last file cannot be opened.
 std::int32_t Pm_CalMaxProgress(const std::vector<std::string>& files);
-ProgressEntry Pm_GetProgress(std::int32_t key);
+strategy::ProgressEntry Pm_GetProgress(std::int32_t key);

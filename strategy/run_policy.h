@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 #include "strategy/policy_manager.h"
 
 class RunPolicyClass : public PolicyManagerBaseClass {

@@ -13,17 +13,17 @@
 #include "refdata/periods.h"
 #include "strategy/import_indicators.h"
 #include "strategy/policy_engine.h"
-#include "trading/trade_env.h"
+#include "trading/orders/trade_env.h"
 
 namespace {
 
 std::mutex g_storeLock;
-std::shared_ptr<KlineStorePort> g_klineStore;
+std::shared_ptr<strategy::KlineStorePort> g_klineStore;
 
 std::mutex g_namesLock;
 std::map<std::int32_t, std::pair<std::string, std::int32_t>> g_policyNames;
 
-std::shared_ptr<KlineStorePort> KlineStore() {
+std::shared_ptr<strategy::KlineStorePort> KlineStore() {
     return Pm_KlineStore();
 }
 
@@ -95,13 +95,13 @@ void ClearEntry(PolicyInfo& entry) {
 
 } // namespace
 
-std::shared_ptr<KlineStorePort> Pm_KlineStore() {
+std::shared_ptr<strategy::KlineStorePort> Pm_KlineStore() {
     std::lock_guard guard(g_storeLock);
     if (!g_klineStore) g_klineStore = Pm_StoreKlineBinding();
     return g_klineStore;
 }
 
-void Pm_SetKlineStore(std::shared_ptr<KlineStorePort> store) {
+void Pm_SetKlineStore(std::shared_ptr<strategy::KlineStorePort> store) {
     std::lock_guard guard(g_storeLock);
     g_klineStore = std::move(store);
 }

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/auto_trade_param.h"
+#include "records/auto_trade_param.h"
 #include "strategy/policy_info.h"
+
+namespace strategy {
 
 // The K-line store as the engine uses it: the terminal's store, or another a host installs.
 class KlineStorePort {
@@ -47,12 +49,14 @@ public:
         return false;
     }
 };
+
+} // namespace strategy
 // The terminal's K-line store behind the port.
-std::shared_ptr<KlineStorePort> Pm_StoreKlineBinding();
+std::shared_ptr<strategy::KlineStorePort> Pm_StoreKlineBinding();
 // The installed store; the terminal's own when none was installed.
-std::shared_ptr<KlineStorePort> Pm_KlineStore();
+std::shared_ptr<strategy::KlineStorePort> Pm_KlineStore();
 // Installs `store`; null goes back to the terminal's store.
-void Pm_SetKlineStore(std::shared_ptr<KlineStorePort> store);
+void Pm_SetKlineStore(std::shared_ptr<strategy::KlineStorePort> store);
 
 int Pm_BindDataSource(ViewKey key, int position, std::int32_t period, std::int32_t priceSource,
                       const std::string& code);

@@ -67,7 +67,7 @@ bool FormulaDbLibrary::isLibraryFunction(std::string_view name) {
     if (!db.Open(m_path)) return false;
     // SQLite's upper() folds ASCII letters only, as the comparison below does.
     if (!db.ExcuteQuery("select funcname from Function where upper(funcname)=upper(?)",
-                        {SqlValue::FromGbk(name)}))
+                        {foundation::SqlValue::FromGbk(name)}))
         return false;
     for (; db.HasRow(); db.NextRecord()) {
         if (Gbk_EqualNoCase(TextColumn(db, 0), name)) return true;
@@ -78,7 +78,7 @@ bool FormulaDbLibrary::isLibraryFunction(std::string_view name) {
 bool FormulaDbLibrary::findLibraryFunction(std::string_view name, FunctionEntry& entry) {
     SQLite db;
     if (!db.Open(m_path)) return false;
-    const SqlParams params = {SqlValue::FromGbk(name)};
+    const SqlParams params = {foundation::SqlValue::FromGbk(name)};
     for (const char* sql : {"select * from Function where upper(funcname)=upper(?)",
                             "select * from Function where displayname=?"}) {
         if (db.ExcuteQuery(sql, params) && db.HasRow()) {
@@ -92,11 +92,12 @@ bool FormulaDbLibrary::findLibraryFunction(std::string_view name, FunctionEntry&
 int FormulaDbLibrary::findLibraryName(std::string_view name, int type, std::string& text) {
     SQLite db;
     if (!db.Open(m_path)) return kLibraryNoDatabase;
-    if (db.ExcuteQuery("select funcname from Function where funcname=?", {SqlValue::FromGbk(name)}) &&
+    if (db.ExcuteQuery("select funcname from Function where funcname=?",
+                       {foundation::SqlValue::FromGbk(name)}) &&
         db.HasRow())
         return kLibraryFunction;
     if (db.ExcuteQuery("select * from Constant where cn_name=? and type=?",
-                       {SqlValue::FromGbk(name), SqlValue(type)}) &&
+                       {foundation::SqlValue::FromGbk(name), foundation::SqlValue(type)}) &&
         db.HasRow()) {
         text = TextColumn(db, 0);
         return kLibraryConstant;

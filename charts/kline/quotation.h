@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 
 // What of the quotation panel fits a client height from `top` to `bottom`.
 struct QuotationLayout {

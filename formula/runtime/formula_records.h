@@ -16,8 +16,8 @@
 
 // The shared bar record and the instrument catalogue's per-contract record, installed with these
 // headers under their own paths.
-#include "marketstore/bar_record.h"
-#include "refdata/reference_records.h"
+#include "records/bar_record.h"
+#include "records/instrument_record.h"
 
 // The invalid value: a quiet NaN stands for "no value".
 inline constexpr double kFormulaInvalid = std::numeric_limits<double>::quiet_NaN();

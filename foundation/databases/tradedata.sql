@@ -1,6 +1,6 @@
--- system/user/<account>/tradeData.db: the account's trading record. Columns are read by
--- position, so their order is part of the format. Changing anything here means raising the
--- version text of DbInfo: an account file of another version is moved aside and replaced.
+-- system/user/<account>/tradeData.db: the account's trading record. Every read and write names
+-- its columns. Changing anything here means raising the version text of DbInfo: an account file
+-- of another version is moved aside and replaced.
 CREATE TABLE DbInfo (
     strName    TEXT,
     strVersion TEXT

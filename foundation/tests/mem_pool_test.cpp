@@ -72,7 +72,7 @@ TEST_F(MemPoolTest, ThreadsNeverShareABuffer) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&pool, &clashes, t] {
             for (int i = 0; i < 2000; ++i) {
-                PoolBuffer buffer(pool, "thread");
+                foundation::PoolBuffer buffer(pool, "thread");
                 if (!buffer) continue;
                 buffer.get()[0] = static_cast<char>(t);
                 std::this_thread::yield();

@@ -117,10 +117,10 @@ TEST_F(SqliteDbTest, HostileTextsRoundTripThroughBoundValues) {
     SQLite db;
     ASSERT_TRUE(db.Open(L"data/t.db"));
     for (const char* text : kHostileTexts) {
-        ASSERT_TRUE(
-            db.ExecuteDML("insert into t(name, value) values(?, ?)", {SqlValue(text), SqlValue(text)}))
+        ASSERT_TRUE(db.ExecuteDML("insert into t(name, value) values(?, ?)",
+                                  {foundation::SqlValue(text), foundation::SqlValue(text)}))
             << text;
-        ASSERT_TRUE(db.ExcuteQuery("select value from t where name=?", {SqlValue(text)}));
+        ASSERT_TRUE(db.ExcuteQuery("select value from t where name=?", {foundation::SqlValue(text)}));
         ASSERT_TRUE(db.HasRow()) << text;
         std::string back;
         db.GetFieldString(0, back);

@@ -12,7 +12,7 @@
 #include "foundation/time_helpers.h"
 #include "marketstore/kline_store.h"
 #include "platform/program_dir.h"
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 
 namespace {
 
@@ -47,9 +47,9 @@ std::vector<std::int64_t> SessionSeconds(int days) {
     for (std::int64_t day = Fun_ParseDateTimeCompact("20240409000000"); days > 0; day += 86400) {
         const int weekday = Kline_LocalTime(day).tm_wday;
         if (weekday == 0 || weekday == 6) continue;
-        std::vector<SessionInterval> sessions;
+        std::vector<marketstore::SessionInterval> sessions;
         Kline_GetDaySessions(sessions, "SHFE", "rb2405", Fun_TimeToString(day, kTimeCompactDate));
-        for (const SessionInterval& s : sessions)
+        for (const marketstore::SessionInterval& s : sessions)
             for (std::int64_t t = s.start; t < s.end; ++t)
                 times.push_back(t);
         --days;
@@ -125,7 +125,7 @@ MergeFixture& Merge() {
 void BM_MergeHistoryIntoDataSource(benchmark::State& state) {
     MergeFixture& fixture = Merge();
     for (auto _ : state) {
-        KlineDataSource record;
+        marketstore::KlineDataSource record;
         fixture.holder.MergeToDataSource(record);
         benchmark::DoNotOptimize(record.bars.data());
     }
@@ -169,7 +169,7 @@ void BM_MemoryOfADayForEightCyclesOf1000Contracts(benchmark::State& state) {
         const std::size_t after = mallinfo2().uordblks;
         std::size_t bars = 0;
         for (const std::string& key : keys) {
-            KlineSeriesInfo info;
+            marketstore::KlineSeriesInfo info;
             Kline_CopySeriesInfo(key, info);
             bars += info.liveBars.size();
         }

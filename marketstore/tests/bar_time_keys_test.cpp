@@ -49,11 +49,11 @@ protected:
     static std::vector<std::string> Layout(const std::string& exchange, const std::string& code,
                                            const std::string& day, const std::string& kind,
                                            std::int32_t count) {
-        CodeTimeMap map;
+        marketstore::CodeTimeMap map;
         Kline_BuildCodeTimes(exchange, code, day, kind, map, count);
         std::vector<std::string> texts;
         for (std::size_t i = 0; i < map.size(); ++i) {
-            const CodeTimeEntry e = map[i];
+            const marketstore::CodeTimeEntry e = map[i];
             texts.push_back(Fun_TimeToString(e.barTime, kTimeCompactClock) + " [" +
                             Fun_TimeToString(e.from, kTimeCompactClock) + "," +
                             Fun_TimeToString(e.to, kTimeCompactClock) + ")");
@@ -202,7 +202,7 @@ TEST_F(BarTimeKeysTest, SplittingPeriodsAcrossSessionsKeepsEveryBarInsideTheDay)
     // "H" counts hours, as "S" counts seconds.
     EXPECT_EQ(Layout("SHFE", "rb2405", "20240409", "H", 1), Layout("SHFE", "rb2405", "20240409", "S", 3600));
     // A one-second series lays the whole day out and no more than a day's worth.
-    CodeTimeMap map;
+    marketstore::CodeTimeMap map;
     Kline_BuildCodeTimes("SHFE", "au2406", "20240409", "S", map, 1);
     EXPECT_EQ(map.size(), 5.5 * 3600 + 3.75 * 3600);
     Kline_BuildCodeTimes("SHFE", "au2406", "20240409", "S", map, 0);

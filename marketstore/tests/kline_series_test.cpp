@@ -263,7 +263,7 @@ TEST_F(KlineSeriesTest, MergingHistoryAndLiveBarsIntoADataSource) {
             holder.series->AddHisData(history.data(), static_cast<std::int32_t>(history.size()));
         for (const char* t : c.live)
             holder.series->LiveBarsForUpdate().push_back(Bar("rb2405", at(t), 20, 21, 22, 8, 7));
-        KlineDataSource record;
+        marketstore::KlineDataSource record;
         holder.MergeToDataSource(record);
         std::vector<std::string> expected;
         for (const char* t : c.merged)
@@ -277,21 +277,21 @@ TEST_F(KlineSeriesTest, MergingHistoryAndLiveBarsIntoADataSource) {
     const BarRecord old = Bar("rb2405", "20240409085900", 10, 11, 15, 5, 100);
     holder.series->AddHisData(&old, 1);
     holder.series->LiveBarsForUpdate().push_back(Bar("rb2405", "20240409085900", 20, 21, 22, 8, 7));
-    KlineDataSource record;
+    marketstore::KlineDataSource record;
     holder.MergeToDataSource(record);
     EXPECT_THAT(Describe(record.bars), ElementsAre("20240409085900 10 21 22 5 7"));
 }
 
 TEST_F(KlineSeriesTest, BoundRecordsGetTheBarsTheyLack) {
     KLine series("rb2405", 60, kPriceLast, 0);
-    KlineDataSource record;
+    marketstore::KlineDataSource record;
     record.code = "rb2405";
     record.period = 60;
     std::vector<BarRecord> out;
     EXPECT_FALSE(Kline_UpdateBoundBars(series, record, out)); // no live bars yet
     Feed(series, {{"20240409090005", 100, 10}, {"20240409090105", 101, 11}, {"20240409090205", 102, 12}});
 
-    KlineDataSource other = record;
+    marketstore::KlineDataSource other = record;
     other.period = 300;
     EXPECT_FALSE(Kline_UpdateBoundBars(series, other, out));
     other = record;

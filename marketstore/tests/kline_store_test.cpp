@@ -26,11 +26,11 @@ protected:
     }
 
     static std::int32_t RefCount(const std::string& key) {
-        KlineSeriesInfo info;
+        marketstore::KlineSeriesInfo info;
         return Kline_CopySeriesInfo(key, info) ? info.refCount : 0;
     }
     static std::vector<BarRecord> LiveBars(const std::string& key) {
-        KlineSeriesInfo info;
+        marketstore::KlineSeriesInfo info;
         Kline_CopySeriesInfo(key, info);
         return info.liveBars;
     }
@@ -141,7 +141,7 @@ TEST_F(KlineStoreTest, CopyUpdateAndStepBackWorkOnTheStoredSeries) {
     ASSERT_TRUE(Kline_WithSeries(key, [&](KLine& s) { s.AddHisData(history.data(), 2); }));
     Kline_AddData(Tick("rb2405", "20240409090005", 3500, 10));
 
-    KlineDataSource record;
+    marketstore::KlineDataSource record;
     record.key = key;
     record.code = "rb2405";
     record.period = 60;
@@ -156,7 +156,7 @@ TEST_F(KlineStoreTest, CopyUpdateAndStepBackWorkOnTheStoredSeries) {
     out.clear();
     Kline_FillViewFromStore(record, out);
     EXPECT_EQ(out.size(), 1u);
-    KlineDataSource unknown = record;
+    marketstore::KlineDataSource unknown = record;
     unknown.key = "nothing";
     out.clear();
     Kline_UpdateKLine(unknown, out);

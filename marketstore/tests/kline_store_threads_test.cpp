@@ -31,7 +31,7 @@ TEST_F(KlineTest, StoreServesTheTickThreadAndItsReadersAtOnce) {
     std::thread subscriber([&] {
         while (!done) {
             const std::string key = Kline_AddKLine("rb2405", 300, kPriceLast, kKlineLiveSeries, 0, 2);
-            KlineDataSource record;
+            marketstore::KlineDataSource record;
             record.key = held;
             record.code = "rb2405";
             record.period = 60;
@@ -57,7 +57,7 @@ TEST_F(KlineTest, StoreServesTheTickThreadAndItsReadersAtOnce) {
     subscriber.join();
     converter.join();
 
-    KlineSeriesInfo info;
+    marketstore::KlineSeriesInfo info;
     ASSERT_TRUE(Kline_CopySeriesInfo(held, info));
     ASSERT_EQ(info.liveBars.size(), 30u);
     double volume = 0;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "marketstore/bar_record.h"
+#include "records/bar_record.h"
 
 inline std::vector<BarRecord> SyntheticMinuteBars(std::size_t count, std::string_view code = {}) {
     std::vector<BarRecord> market(count);

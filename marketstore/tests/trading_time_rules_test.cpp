@@ -14,11 +14,11 @@ protected:
     // The day's sessions as "start-end" compact texts.
     static std::vector<std::string> Sessions(const std::string& exchange, const std::string& code,
                                              const std::string& day) {
-        std::vector<SessionInterval> intervals;
+        std::vector<marketstore::SessionInterval> intervals;
         const int n = Kline_GetDaySessions(intervals, exchange, code, day);
         EXPECT_EQ(n, static_cast<int>(intervals.size()));
         std::vector<std::string> texts;
-        for (const SessionInterval& s : intervals)
+        for (const marketstore::SessionInterval& s : intervals)
             texts.push_back(Text(s.start) + "-" + Text(s.end));
         return texts;
     }

@@ -20,7 +20,7 @@
 #include "foundation/time_helpers.h"
 #include "platform/process.h"
 #include "platform/program_dir.h"
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 
 namespace quoteport::test {
 

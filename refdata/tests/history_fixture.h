@@ -5,8 +5,8 @@
 
 #include "foundation/file_helpers.h"
 #include "foundation/time_helpers.h"
-#include "marketstore/bar_record.h"
 #include "platform/tests/temp_dir.h"
+#include "records/bar_record.h"
 #include "refdata_fixture.h"
 
 namespace refdata_test {

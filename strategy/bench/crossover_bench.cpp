@@ -35,9 +35,9 @@
 #include "strategy/tests/crossover_plugin.h"
 #include "strategy/view_manager.h"
 #include "strategy_bench_tree.h"
-#include "trading/tests/fake_instruments.h"
-#include "trading/trade_env.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/tests/fake_instruments.h"
+#include "trading/orders/trade_env.h"
 
 namespace {
 
@@ -140,8 +140,8 @@ std::int64_t WorkingOrders() {
     return static_cast<std::int64_t>(working.size());
 }
 
-AutoTradeModel Settings() {
-    AutoTradeModel s;
+trading::AutoTradeModel Settings() {
+    trading::AutoTradeModel s;
     s.strCode = kCode;
     s.strPolicyModel = "Crossover";
     s.nCycle = 1;

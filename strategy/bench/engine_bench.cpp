@@ -27,7 +27,7 @@ const std::vector<BarRecord>& Market() {
 }
 
 // A K-line store that hands every series the same 100,000 bars.
-class MarketStore : public KlineStorePort {
+class MarketStore : public strategy::KlineStorePort {
 public:
     std::string AddKLine(ViewKey, std::int32_t period, std::int32_t, std::int32_t, std::int32_t,
                          const std::string& code) override {

@@ -29,7 +29,7 @@ int CountOrder(std::string, int, int, double, int) {
 }
 
 // Every pass of a series gains the next bar of a synthetic market.
-class StreamStore : public KlineStorePort {
+class StreamStore : public strategy::KlineStorePort {
 public:
     std::string AddKLine(ViewKey view, std::int32_t period, std::int32_t, std::int32_t, std::int32_t,
                          const std::string& code) override {

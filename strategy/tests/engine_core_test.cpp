@@ -4,7 +4,7 @@
 #include "foundation/time_helpers.h"
 #include "marketstore/kline_store.h"
 #include "marketstore/tick_store.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
 
 namespace engine_test {
 namespace {
@@ -300,7 +300,7 @@ TEST_F(EngineTest, OrderSettingsAndWindowsReachTheStrategy) {
 
 // The order path's trading and filter windows wrap past midnight, so night-session orders pass.
 TEST(AutoTradeTimeTest, WindowsThatStartAfterTheyEndRunPastMidnight) {
-    AutoTradeModel model;
+    trading::AutoTradeModel model;
     model.isSetTradeTime = true;
     model.tradeTime1 = 21 * 3600;
     model.tradeTime2 = 2 * 3600 + 1800;
@@ -363,7 +363,7 @@ TEST_F(RealStoreTest, LiveTicksReachTheBoundFormulaThroughTheKlineStore) {
     Pm_Unlock(L"test");
     // Releasing the entry drops the view's reference to the series.
     Pm_ReleasePolicy(0x11000, 0);
-    KlineSeriesInfo info;
+    marketstore::KlineSeriesInfo info;
     EXPECT_FALSE(Kline_CopySeriesInfo(key, info));
 }
 

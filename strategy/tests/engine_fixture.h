@@ -41,7 +41,7 @@ inline const platform::TempDir& ProgramTree() {
 }
 
 // The K-line store as the engine sees it: bars handed out per series key as a test queues them.
-class FakeKlineStore : public KlineStorePort {
+class FakeKlineStore : public strategy::KlineStorePort {
 public:
     std::string AddKLine(ViewKey view, std::int32_t period, std::int32_t, std::int32_t, std::int32_t,
                          const std::string& code) override {

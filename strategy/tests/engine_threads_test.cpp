@@ -33,7 +33,7 @@ TEST_F(EngineTest, LivePassesAndUiChangesDoNotRace) {
             Pm_Unlock(L"ui");
         }
         Pm_SetVar(kView, 0);
-        IndicatorSnapshot snapshot;
+        strategy::IndicatorSnapshot snapshot;
         ASSERT_TRUE(Pm_SnapshotIndicator(kView, 0, snapshot));
         ASSERT_FALSE(snapshot.lines.empty());
         if (i % 50 == 0) Pm_ModifyIndicator(kView, 1, i % 100 == 0 ? 300 : 60, 3, 1e8, "rb2405");

@@ -16,6 +16,7 @@
 #include "model_fixture.h"
 #include "refdata/chunk_cache.h"
 #include "strategy/import_indicators.h"
+#include "trading/formula/formula_callbacks.h"
 
 namespace engine_test {
 namespace {
@@ -136,7 +137,7 @@ protected:
 
 TEST_F(models_live, TheCrossoverScriptTradesLiveTicksThroughTheSimulatedBooks) {
     ServeHistory(FallingMorning());
-    AutoTradeModel settings = Settings(kCrossoverClass, 100);
+    trading::AutoTradeModel settings = Settings(kCrossoverClass, 100);
     settings.addJump = 0;
     ASSERT_EQ(Modal_CreatModal(settings), 0);
     const std::int32_t id = Modal_GetModalPolicyId(0);

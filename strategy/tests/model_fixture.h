@@ -18,11 +18,11 @@
 #include "strategy/model_positions.h"
 #include "strategy/models.h"
 #include "strategy/run_policy.h"
-#include "trading/strategy_seam.h"
-#include "trading/tests/fake_instruments.h"
-#include "trading/trade_env.h"
-#include "trading/trade_var.h"
-#include "trading/trading_core.h"
+#include "trading/books/strategy_seam.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/tests/fake_instruments.h"
+#include "trading/orders/trade_env.h"
+#include "trading/orders/trade_var.h"
 
 namespace engine_test {
 
@@ -141,8 +141,8 @@ protected:
         Event_CloseMessageDb();
         RunnerTest::TearDown();
     }
-    static AutoTradeModel Settings(const std::string& strategy, std::int64_t start) {
-        AutoTradeModel s;
+    static trading::AutoTradeModel Settings(const std::string& strategy, std::int64_t start) {
+        trading::AutoTradeModel s;
         s.strCode = kCode;
         s.strPolicyModel = strategy;
         s.nCycle = 1;

@@ -9,10 +9,10 @@
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 #include "strategy/model_positions.h"
-#include "trading/tests/fake_instruments.h"
-#include "trading/trade_env.h"
-#include "trading/trade_var.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/tests/fake_instruments.h"
+#include "trading/orders/trade_env.h"
+#include "trading/orders/trade_var.h"
 
 namespace {
 
@@ -51,13 +51,13 @@ protected:
     void Book(int direction, double price, int volume, std::int32_t id = kModel) {
         Modal_SetModalPosition(id, direction, price, volume, "2026-03-02 10:15:00");
     }
-    AutoTradeModel settings;
+    trading::AutoTradeModel settings;
 };
 
 TEST_F(ModelPositionsTest, FillsAverageOpensAndKeepThePriceOnCloses) {
     Book(DIR_OPEN_LONG, 100.0, 2);
     Book(DIR_OPEN_LONG, 110.0, 3);
-    ModelPositionRecord r = Modal_GetModalPosition(kModel);
+    strategy::ModelPositionRecord r = Modal_GetModalPosition(kModel);
     EXPECT_EQ(r.nModalLongPosition, 5);
     EXPECT_DOUBLE_EQ(r.ModalLongPositionAvgPrice, 106.0);
     EXPECT_EQ(r.ModalTotalPosition, 5);
@@ -123,7 +123,7 @@ TEST_F(ModelPositionsTest, ForeignMarketNetsTheOppositeSideFirst) {
     Book(DIR_OPEN_SHORT, 100, 3);
     const std::int64_t openedShort = Modal_GetModalPosition(kModel).lastOpenTime;
     Modal_SetModalPosition(kModel, DIR_OPEN_LONG, 105, 2, "2026-03-03 09:00:00");
-    ModelPositionRecord r = Modal_GetModalPosition(kModel);
+    strategy::ModelPositionRecord r = Modal_GetModalPosition(kModel);
     EXPECT_EQ(r.nModalShortPosition, 1);
     EXPECT_EQ(r.nModalLongPosition, 0);
     EXPECT_EQ(r.lastOpenTime, openedShort);
@@ -163,7 +163,7 @@ TEST_F(ModelPositionsTest, OpeningLimitsRefuseWithTheirEventRows) {
         SCOPED_TRACE(c.what);
         Modal_ClearPositionRecords();
         RunSql(kStore, "delete from message");
-        AutoTradeModel s = settings;
+        trading::AutoTradeModel s = settings;
         s.nMaxPosition = c.maxPosition;
         s.nSameDirectionPosition = c.sameDirection;
         s.nDevPriceRatio = c.devRatio;

@@ -10,8 +10,8 @@
 #include "refdata/replay_db.h"
 #include "strategy/playback.h"
 #include "strategy/progress_map.h"
-#include "trading/last_quote.h"
-#include "trading/trade_env.h"
+#include "trading/books/last_quote.h"
+#include "trading/orders/trade_env.h"
 
 namespace engine_test {
 namespace {
@@ -116,10 +116,10 @@ protected:
         EXPECT_NE(Pm_GetIndicatorInfo(kView, 1), nullptr); // the description the step back trims
         return key;
     }
-    static PlaybackStartSetting Setting(PlaybackCallback callback, const std::string& start,
-                                        const std::string& end, bool staticMode = false,
-                                        std::int32_t period = 60) {
-        PlaybackStartSetting setting;
+    static strategy::PlaybackStartSetting Setting(PlaybackCallback callback, const std::string& start,
+                                                  const std::string& end, bool staticMode = false,
+                                                  std::int32_t period = 60) {
+        strategy::PlaybackStartSetting setting;
         setting.callback = std::move(callback);
         setting.period = period;
         setting.staticMode = staticMode;
@@ -137,7 +137,7 @@ protected:
         return times;
     }
     static std::size_t LineSize(ViewKey key, int position) {
-        IndicatorSnapshot snapshot;
+        strategy::IndicatorSnapshot snapshot;
         Pm_SnapshotIndicator(key, position, snapshot);
         return snapshot.lines.empty() ? 0 : snapshot.lines[0].size();
     }
@@ -323,7 +323,7 @@ TEST_F(playback, TwoStepBacksRemoveTwoBarsAndThePlaybackGoesOnFromTheRemovedBar)
     });
     ASSERT_TRUE(Pm_StartHistoryPlayback(Setting(callback, "20240401", "20240401"), kView, 0));
     ASSERT_TRUE(Info().WaitParked(kDeadline));
-    KlineSeriesInfo series;
+    marketstore::KlineSeriesInfo series;
     ASSERT_TRUE(Kline_CopySeriesInfo(key, series));
     const std::size_t bars = series.liveBars.size();
     ASSERT_GE(bars, 3u);
@@ -392,7 +392,7 @@ TEST_F(static_playback, FilesAreReadInPiecesOfTheBufferOldestDayFirstWithQuotesF
     EXPECT_EQ(Info().progress.load(), 100010);
     EXPECT_EQ(Info().speed.load(), 0);
     EXPECT_EQ(log_.Ends(), 1);
-    KlineSeriesInfo series;
+    marketstore::KlineSeriesInfo series;
     ASSERT_TRUE(Kline_CopySeriesInfo(key, series));
     EXPECT_EQ(series.liveBars.size(), 100010u);
     EXPECT_EQ(MainBars(kView, 0), 100010);

@@ -143,7 +143,7 @@ TEST_F(ModelsTest, PositionsByHandAndTheListings) {
     double longPrice = 0, shortPrice = 0;
     Pm_ReadPolicyLogicPosition(view, 0, logicLong, longPrice, logicShort, shortPrice);
     EXPECT_EQ(logicLong, 4) << "-1, -1 leaves the strategy alone";
-    ModelPositionRecord r = Modal_GetModalPosition(id);
+    strategy::ModelPositionRecord r = Modal_GetModalPosition(id);
     EXPECT_EQ(r.ModalTotalPosition, 3);
     EXPECT_DOUBLE_EQ(r.ModalShortPositionAvgPrice, 3600);
     Modal_ModifyModalVar(0, 2, 1, -1, 0, 3500, 3600, 0, 0);
@@ -152,11 +152,11 @@ TEST_F(ModelsTest, PositionsByHandAndTheListings) {
     EXPECT_EQ(logicShort, 0);
 
     Modal_ChangeModal(0, 1);
-    std::vector<AutoTradeModel> all;
+    std::vector<trading::AutoTradeModel> all;
     Modal_GetAllData(all);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].emTradeMode, 1);
-    AutoTradeModel playback = Settings(kProbeName, 0);
+    trading::AutoTradeModel playback = Settings(kProbeName, 0);
     Modal_SetPlaybackModal(playback, kCode, 300);
     g_tradeEnv = ENV_HIS_SIM;
     all.clear();

@@ -10,10 +10,10 @@
 #include "strategy/models.h"
 #include "terminal/app/login_report.h"
 #include "terminal/app/tick_road.h"
-#include "trading/real_account_session.h"
-#include "trading/real_order_routing.h"
-#include "trading/trade_env.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/trade_env.h"
+#include "trading/realaccount/real_account_session.h"
+#include "trading/realaccount/real_order_routing.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void LogOnceInARow(const std::string& message) {
 }
 
 // The model's working orders, cancelled once they stayed unfilled `nCancelOrder` seconds.
-void CancelOverdueOrders(const AutoTradeModel& model, std::int32_t policyId, bool (*sleep)(int ms)) {
+void CancelOverdueOrders(const trading::AutoTradeModel& model, std::int32_t policyId, bool (*sleep)(int ms)) {
     const std::string name = UI_GetPolicyName(policyId);
     std::vector<TradeListClass> orders;
     // An empty key would select the orders of every strategy.
@@ -119,7 +119,7 @@ void AutoOpenAndCancel_Pass(bool (*sleep)(int ms)) {
         sleep(100);
         return;
     }
-    std::vector<AutoTradeModel> models;
+    std::vector<trading::AutoTradeModel> models;
     Modal_GetAllData(models);
     if (models.empty()) {
         sleep(100); // no model: nothing to cancel before one is started

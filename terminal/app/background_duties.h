@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/auto_trade_param.h"
-#include "trading/trade_list_class.h"
+#include "records/auto_trade_param.h"
+#include "trading/orders/trade_list_class.h"
 
 // The codes the quotes lists want latest ticks of; a list replaces them whole with its rows'
 // codes after each rebuild (window thread), the data thread takes them.

@@ -70,8 +70,8 @@ std::int32_t Login_ReportSession(std::int32_t kind, bool flag) {
     std::string host;
     int port = 0;
     File_GetSeverValue(host, port, kBusinessServerType);
-    const std::string fields = UserIdentity::GetUserId() + "|" + std::to_string(kind) + "|" + mac + "||" +
-                               (flag ? "0" : "1") + "|" + InstalledVersion();
+    const std::string fields = UserIdentity::GetUserId() + "|" + std::to_string(kind) + "|" +
+                               mac + "||" + (flag ? "0" : "1") + "|" + InstalledVersion();
     std::srand(static_cast<unsigned>(platform::NowSeconds()));
     const std::string path = "/Login/reclogininfoB.ashx?appKey=" + fields + "|" + std::to_string(std::rand());
     // The logout goes out once: the closing window does not wait for a dead server three times over.

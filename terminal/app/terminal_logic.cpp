@@ -30,12 +30,12 @@
 #include "strategy/policy_engine.h"
 #include "terminal/app/run_flag.h"
 #include "terminal/app/tick_road.h"
-#include "trading/ctp_trader.h"
-#include "trading/real_account_session.h"
-#include "trading/real_order_routing.h"
-#include "trading/sp_trader.h"
-#include "trading/trade_env.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
+#include "trading/ctp/ctp_trader.h"
+#include "trading/orders/trade_env.h"
+#include "trading/realaccount/real_account_session.h"
+#include "trading/realaccount/real_order_routing.h"
+#include "trading/sp/sp_trader.h"
 
 namespace {
 

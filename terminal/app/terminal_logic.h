@@ -21,7 +21,7 @@ bool LoginPreInit(LoginProgress progress, void* data);
 struct LogicHost {
     std::function<void(const std::string& gbkText)> tell; // a message box
     std::int32_t quoteOwner = 0;                          // owner of the order synchronisation's quotes
-    void (*pump)() = nullptr; // runs the window's messages while a playback stop waits
+    std::function<void()> pump; // runs the window's messages while a playback stop waits
 };
 
 class TerminalLogic {

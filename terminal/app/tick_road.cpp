@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "marketstore/bar_record.h"
 #include "marketstore/tick_conversion.h"
 #include "marketstore/tick_store.h"
+#include "records/bar_record.h"
 #include "strategy/models.h"
 #include "strategy/view_manager.h"
-#include "trading/trade_env.h"
+#include "trading/orders/trade_env.h"
 
 TickQueue g_topBarTickQueue;
 TickQueue g_hqListTickQueue;

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "quoteport/tick_record.h"
 #include "foundation/locked_queue.h"
+#include "records/tick_record.h"
 
 // A locked FIFO of whole tick records.
 using TickQueue = LockedQueue<TickRecord>;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/locked_value.h"
 #include "foundation/log_writer.h"
 #include "foundation/time_sync.h"
 #include "marketstore/tick_store.h"
@@ -17,11 +18,11 @@
 #include "terminal/app/error_upload.h"
 #include "terminal/app/run_flag.h"
 #include "terminal/app/tick_road.h"
-#include "trading/cloud_upload.h"
-#include "trading/real_account_relogin.h"
-#include "trading/server_sync.h"
-#include "trading/trade_env.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/trade_env.h"
+#include "trading/realaccount/real_account_relogin.h"
+#include "trading/uploads/cloud_upload.h"
+#include "trading/uploads/server_sync.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ constexpr auto kQueueWait = std::chrono::milliseconds(100);
 constexpr int kDisplayPauseMs = 50;
 constexpr int kNetPauseMs = 100;
 
-std::atomic<DrawLineHandler> g_drawLineHandler{nullptr};
+foundation::LockedValue<DrawLineHandler> g_drawLineHandler;
 
 // The day (yyyymmdd) whose 06:00 clear is done; 0 before the first pass.
 std::atomic<int> g_clearedDay{0};
@@ -143,7 +144,7 @@ void DrawLineOrderThread() {
             g_policyFunQuit, [&](std::vector<TradeVar>& records) { return queue.TakeAll(records); },
             [&](std::vector<TradeVar>& records) { return queue.WaitTakeAll(records, kQueueWait); },
             [](const TradeVar& record) {
-                if (DrawLineHandler handler = g_drawLineHandler.load()) {
+                if (const DrawLineHandler handler = g_drawLineHandler.Get()) {
                     std::lock_guard lock(g_hqListLock);
                     handler(record);
                 }
@@ -176,7 +177,7 @@ int LocalDay(std::time_t t, int& secondsOfDay) {
 } // namespace
 
 void DrawLine_SetHandler(DrawLineHandler handler) {
-    g_drawLineHandler.store(handler);
+    g_drawLineHandler.Set(handler);
 }
 
 bool TopRefresh_DailyClearPass() {

@@ -5,14 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
-#include "trading/trade_var.h"
+#include "trading/orders/trade_var.h"
 
 // What the draw-line thread does with a record of the chart order-line queue, under
 // g_hqListLock; the charts' order-line store installs it (until then records are dropped).
-using DrawLineHandler = void (*)(const TradeVar& record);
+using DrawLineHandler = std::function<void(const TradeVar& record)>;
 void DrawLine_SetHandler(DrawLineHandler handler);
 
 // One pass of the top bar's daily clear: on the first pass at or after 06:00 of a day it has

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 
 // One contract of a quotes list: its catalogue texts and a copy of its latest tick.
 struct QuoteListRow {

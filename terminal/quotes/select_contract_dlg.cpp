@@ -2,8 +2,8 @@
 
 #include "refdata/instrument_info.h"
 #include "terminal/quotes/selected_contracts.h"
-#include "trading/command_sender.h"
-#include "trading/trade_env.h"
+#include "trading/broker/command_sender.h"
+#include "trading/orders/trade_env.h"
 #include "ui/text.h"
 
 namespace {

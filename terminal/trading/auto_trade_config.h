@@ -3,7 +3,7 @@
 // The automatic-trading parameters a settings dialog last confirmed, in the account's
 // system/user/<account>/AutoTradeGlobalConfig.json, and the record market playback runs with.
 
-#include "foundation/auto_trade_param.h"
+#include "records/auto_trade_param.h"
 
 // The account's file into `record` (a missing file is written with its defaults first).
 bool UI_LoadAutoTradeParam(AutoTradeParam& record);

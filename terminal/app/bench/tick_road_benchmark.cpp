@@ -32,8 +32,8 @@
 #include "terminal/app/run_flag.h"
 #include "terminal/app/tick_road.h"
 #include "terminal/app/workers.h"
-#include "trading/trade_env.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/trade_env.h"
 
 namespace {
 

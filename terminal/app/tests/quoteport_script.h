@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "quoteport/tick_record.h"
+#include "records/tick_record.h"
 
 extern "C" {
 

@@ -44,9 +44,9 @@
 #include "terminal/app/tests/recording_consumers.h"
 #include "terminal/app/zephdesk_app.h"
 #include "tools/standin/testing/standin.h"
-#include "trading/trade_env.h"
-#include "trading/trade_var.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/trade_env.h"
+#include "trading/orders/trade_var.h"
 #include "ui/recording_seam.h"
 #include "ui/snapshot.h"
 #include "ui/testing.h"
@@ -231,7 +231,7 @@ TEST_F(SpineTest, TicksReachEveryConsumerAModelGetsItsBarsAndTheCloseReleasesInO
         // rb2405 on a chart, a quotes list and a model (type 3); ag2406 on a list (2); cu2405 on
         // a chart (1); zn2405 on nothing.
         ListProbe();
-        AutoTradeModel settings;
+        trading::AutoTradeModel settings;
         settings.strCode = "rb2405";
         settings.strPolicyModel = "Probe";
         settings.hrType = 2;

@@ -10,7 +10,7 @@
 #include "marketstore/tick_store.h"
 #include "terminal/app/tests/recording_consumers.h"
 #include "terminal/app/tick_road.h"
-#include "trading/trade_env.h"
+#include "trading/orders/trade_env.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "foundation/user_settings.h"
 #include "terminal/quotes/select_contract_dlg.h"
 #include "terminal/quotes/select_hy_dlg.h"
-#include "trading/trade_env.h"
+#include "trading/orders/trade_env.h"
 #include "ui/recording_seam.h"
 #include "ui/text.h"
 #include "ui_fixture.h"

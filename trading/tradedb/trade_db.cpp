@@ -1,0 +1,202 @@
+#include "trading/tradedb/trade_db.h"
+
+#include <filesystem>
+
+#include "foundation/file_helpers.h"
+#include "foundation/identity.h"
+#include "foundation/log_writer.h"
+#include "foundation/path_guard.h"
+#include "foundation/text_helpers.h"
+#include "foundation/time_helpers.h"
+#include "foundation/user_databases.h"
+#include "trading/orders/broker_queues.h"
+
+namespace {
+
+constexpr const char* kTemplate = "resource/Template/tradeData.db";
+
+std::wstring Wide(const std::string& gbk) {
+    return Fun_GbkToUnicode(gbk);
+}
+
+// The version text of DbInfo's first row; false when the query fails.
+bool ReadVersion(SQLite& db, std::string& version) {
+    version.clear();
+    if (!db.ExcuteQuery("select strVersion from DbInfo")) return false;
+    if (db.HasRow()) db.GetFieldString(0, version);
+    db.Finalize();
+    return true;
+}
+
+} // namespace
+
+TradeDbClass::TradeDbClass(std::shared_ptr<const trading::TradeInstrumentSource> instruments)
+    : m_instruments(std::move(instruments)) {
+    ResetState();
+    InitTableNames();
+}
+
+TradeDbClass::~TradeDbClass() {
+    ResetState();
+    ReleaseStatements();
+}
+
+void TradeDbClass::InitTableNames() {
+    m_tradeTables = {"HisTradeListPlayBack", "SimTradeList", "RealTradeList"};
+    m_entrustTables = {"HisEntrustList", "SimEntrustList", "RealEntrustList"};
+    m_optionTables = {"HisOptionList", "SimOptionList", "RealOptionList"};
+}
+
+void TradeDbClass::ResetState() {
+    m_Env_TradeId.fill(-1);
+    m_Env_OptionId.fill(-1);
+    m_Env_PlValue.fill(0);
+    m_curTradeId = -1;
+    for (auto& map : m_envCodeMap)
+        map.clear();
+    g_bSaveTradeRecords = 0;
+    for (auto* names : {&m_tradeTables, &m_entrustTables, &m_optionTables})
+        for (auto& name : *names)
+            name.clear();
+}
+
+void TradeDbClass::ReleaseStatements() {
+    m_evaluationDb.Close();
+    m_db.Close();
+    m_folder.clear();
+}
+
+std::string TradeDbClass::TradeTable(std::int32_t env) const {
+    return Trade_IsListEnv(env) ? m_tradeTables[env] : std::string();
+}
+
+std::string TradeDbClass::OptionTable(std::int32_t env) const {
+    return Trade_IsListEnv(env) ? m_optionTables[env] : std::string();
+}
+
+std::int32_t TradeDbClass::EnvTradeId(std::int32_t env) const {
+    return Trade_IsListEnv(env) ? m_Env_TradeId[env] : -1;
+}
+std::int32_t TradeDbClass::EnvOptionId(std::int32_t env) const {
+    return Trade_IsListEnv(env) ? m_Env_OptionId[env] : -1;
+}
+double TradeDbClass::EnvPlValue(std::int32_t env) const {
+    return Trade_IsListEnv(env) ? m_Env_PlValue[env] : 0;
+}
+
+void TradeDbClass::SetCurrentEnv(std::int32_t env) {
+    m_curTradeId = EnvTradeId(env);
+}
+
+void TradeDbClass::printDbError(const char* tag) {
+    File_Log("TradeDbClass::printDbError", "%s 数据库错误=%s", tag,
+             Fun_UnicodeToGbk(m_db.GetLastErrorText()).c_str());
+}
+
+bool TradeDbClass::OpenTradeDb() {
+    if (!m_db.Open(Wide(m_folder + "tradeData.db"))) return false;
+    // A fill reported as stored must survive a crash or a power cut.
+    m_db.ExecuteDML("PRAGMA synchronous=FULL");
+    return true;
+}
+
+bool TradeDbClass::ReplaceByTemplate(const char* reason) {
+    constexpr const char* kTag = "TradeDbClass::CheckDbValidate";
+    const std::string file = File_GetFullPath(m_folder + "tradeData.db");
+    m_db.Close();
+    // The old file keeps the user's rows: it is set aside, never deleted.
+    const std::string aside = File_MoveAside(file);
+    if (aside.empty() || File_CopyFileRaw(file, File_GetFullPath(kTemplate)) != 0) {
+        if (!aside.empty()) {
+            std::error_code ec;
+            std::filesystem::rename(aside, file, ec);
+        }
+        OpenTradeDb();
+        return false;
+    }
+    File_Log(kTag, "%s", reason);
+    OpenTradeDb();
+    return true;
+}
+
+bool TradeDbClass::CheckDbValidate() {
+    constexpr const char* kTag = "TradeDbClass::CheckDbValidate";
+    const std::string file = File_GetFullPath(m_folder + "tradeData.db");
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        std::filesystem::create_directories(File_GetFullPath(m_folder), ec);
+        if (File_CopyFileRaw(file, File_GetFullPath(kTemplate)) == 0) {
+            File_Log(kTag, "数据库文件不存在,拷贝模板DB");
+            OpenTradeDb();
+            return true;
+        }
+    }
+    m_strTemplateVersion.clear();
+    bool templateRead = false;
+    {
+        SQLite templ;
+        if (!templ.Open(Wide(kTemplate))) {
+            File_Log(kTag, "读取模板数据库错误");
+        } else if (!ReadVersion(templ, m_strTemplateVersion)) {
+            File_Log(kTag, "%s 读取模板的版本号错误", Fun_UnicodeToGbk(templ.GetLastErrorText()).c_str());
+        } else {
+            templateRead = true;
+        }
+        File_Log(kTag, "模板数据库版本=%s", m_strTemplateVersion.c_str());
+    }
+    if (!OpenTradeDb()) return false;
+    if (!templateRead) return false; // without a readable template the account's file stays
+    if (m_db.IsTableExist("DbInfo") == 0) return ReplaceByTemplate("数据库文件DbInfo表不存在,拷贝模板DB");
+    std::string local;
+    if (!ReadVersion(m_db, local)) {
+        printDbError(kTag);
+        File_Log(kTag, "读取数据库的版本号错误");
+    }
+    File_Log(kTag, "本地数据库版本=%s", local.c_str());
+    if (local != m_strTemplateVersion) return ReplaceByTemplate("数据库文件版本不相同,拷贝模板DB");
+    return false;
+}
+
+bool TradeDbClass::DbInit() {
+    if (!m_db.IsOpen()) {
+        const std::string user = m_instruments->GetUserId();
+        // The user id names a folder: nothing else may come of it.
+        if (!File_CheckNameComponent("TradeDbClass::DbInit", user)) return true;
+        m_folder = "system/user/" + user + "/";
+        if (CheckDbValidate()) {
+            const std::string today = Fun_GetCurTimeString(4);
+            for (std::int32_t env = 0; env < kTradeEnvCount; ++env)
+                m_Env_TradeId[env] = DbSaveOneRecordToTradeListInfo(env, "", today, today);
+        } else {
+            for (std::int32_t env = 0; env < kTradeEnvCount; ++env) {
+                m_Env_TradeId[env] = Get_TradeId_From_TradeListInfo(env);
+                ReadRecordFromTradeCode(env);
+            }
+        }
+        File_Log("TradeDbClass::DbInit",
+                 "m_Env_TradeId[ENV_HIS_SIM]=%d m_Env_TradeId[ENV_REAL_SIM]=%d m_Env_TradeId[ENV_REAL]=%d",
+                 m_Env_TradeId[0], m_Env_TradeId[1], m_Env_TradeId[2]);
+    }
+    OpenEvaluationDb();
+    return true;
+}
+
+void TradeDbClass::OpenEvaluationDb() {
+    if (m_evaluationDb.IsOpen() || m_folder.empty()) return;
+    m_evaluationDb.Open(Wide(m_folder + "evaluationdb.db"));
+}
+
+bool TradeDbClass::IsEnvRecorded(std::int32_t env) const {
+    if (!m_db.IsOpen()) return false;
+    if (Sys_GetUserIdKind(m_instruments->GetUserId()) == 1) return env != ENV_REAL;
+    return env != ENV_REAL_SIM;
+}
+
+void TradeDbClass::AddCloudRecord(const std::string& text, std::int32_t env, std::int64_t key,
+                                  std::int32_t kind, bool isNew) const {
+    if (!IsEnvRecorded(env)) return;
+    std::string record =
+        std::to_string(kind) + "|" + std::to_string(env) + "|" + std::to_string(key) + "|" + text;
+    Fun_ReplaceAll(record, ",", "|");
+    (isNew ? Trade_CloudAddQueue() : Trade_CloudModifyQueue()).Push(record);
+}

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/sqlite_db.h"
+#include "records/position_class.h"
+#include "trading/orders/auto_trade_model.h"
+#include "trading/orders/instrument_source.h"
+#include "trading/orders/trade_env.h"
+#include "trading/orders/trade_list_class.h"
+
+// A filled-trade row as the fill list and the history-trade window show it.
+struct TradeRecord {
+    std::string strCode;
+    std::string strCodeName;
+    std::string strBuySell;
+    std::string strKaiPing;
+    std::int32_t direction = 0;
+    std::string strPrice;
+    double price = 0;
+    std::string strVol;
+    std::string strCommision;
+    std::int32_t vol = 0;
+    std::string strTradeTime;
+    double tradeTime = 0;
+    std::string strReportNo;
+    std::string strStatus;
+    std::string strTradeNo;
+    std::string strMemo;
+    std::string strOrderTime;
+    std::string strEntrustTime;
+};
+
+// Upload record kinds.
+enum CloudRecordKind : std::int32_t {
+    CLOUD_MODAL = 1,
+    CLOUD_OPTION = 3,
+    CLOUD_CURVE = 4,
+};
+
+// Buy/sell and open/close texts of a direction as the fill tables store them.
+const char* Trade_BuySellText(std::int32_t direction);
+const char* Trade_KaiPingText(std::int32_t direction, bool closeToday);
+
+// The account's trade database system/user/<id>/tradeData.db: fills, conditional orders, strategy
+// models, the money curve and the account summaries. Every statement binds its values. One lock
+// (the connection's) guards every query and insert; no operation takes an upload queue's lock
+// while holding it.
+class TradeDbClass {
+public:
+    explicit TradeDbClass(std::shared_ptr<const trading::TradeInstrumentSource> instruments =
+                              std::make_shared<trading::CatalogueInstrumentSource>());
+    ~TradeDbClass();
+    TradeDbClass(const TradeDbClass&) = delete;
+    TradeDbClass& operator=(const TradeDbClass&) = delete;
+
+    // --- File life ------------------------------------------------------------------------
+    // Checks and opens the logged-in account's file once; true.
+    bool DbInit();
+    // True when the file in place is a fresh copy of the template.
+    bool CheckDbValidate();
+    void OpenEvaluationDb();
+    bool IsOpen() const { return m_db.IsOpen(); }
+    bool IsEvaluationOpen() const { return m_evaluationDb.IsOpen(); }
+    void ResetState();
+    void ReleaseStatements();
+    void printDbError(const char* tag);
+    // Whether the environment's data is stored and uploaded for the logged-in account.
+    bool IsEnvRecorded(std::int32_t env) const;
+    // Queues "kind|env|key|text" (every ',' turned into '|') as a new or changed row.
+    void AddCloudRecord(const std::string& text, std::int32_t env, std::int64_t key, std::int32_t kind,
+                        bool isNew) const;
+
+    // --- Fills ----------------------------------------------------------------------------
+    // Stores a fill of g_tradeEnv; the entry's empty memo is filled in. True when recorded.
+    bool DbSaveOneTradeRecord(TradeListClass& entry);
+    // Inserts the fill row unless its trade number is stored; true when the row is now stored.
+    bool DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListClass& entry);
+    void AddCloudTradeRecord(const TradeListClass& entry) const;
+    bool DelTradeRecord(std::int32_t env);
+    std::int32_t ReadTradeDataNum();
+    void ReadHisTradeData(std::vector<TradeRecord>& list, std::int32_t start);
+    void ReadTradeData(std::vector<TradeRecord>& list, std::int32_t env, const std::string& goods,
+                       std::int64_t from, std::int64_t to);
+    void ReadModalTradeData(std::vector<TradeRecord>& list, std::int32_t env, const std::string& modelName);
+    std::int32_t DbSaveOneRecordToTradeListInfo(std::int32_t env, const std::string& code,
+                                                const std::string& startTime, const std::string& endTime);
+    std::int32_t Get_TradeId_From_TradeListInfo(std::int32_t env);
+    bool SaveOneRecordToTradeCode(std::int32_t env, const std::string& code);
+    void ReadRecordFromTradeCode(std::int32_t env);
+    // name(code) of every product traded in the environment, in product-code order.
+    void GetTradedCodeNames(std::int32_t env, std::vector<std::string>& list);
+
+    // --- Strategy models ------------------------------------------------------------------
+    bool SaveOneRecordToModalOption(const trading::AutoTradeModel& model, bool write, bool isNew);
+    bool ModifyOneModalData(const trading::AutoTradeModel& model);
+    bool ModifyOneModalPosition(const trading::AutoTradeModel& model);
+    bool DelOneModalOption(const trading::AutoTradeModel& model, bool all);
+    bool ReadAllModalOption(std::vector<trading::AutoTradeModel>& list, std::int32_t env,
+                            const std::string& strategy);
+
+    // --- Conditional orders ---------------------------------------------------------------
+    bool SaveOneRecordToOptionList(const TradeVar& order, bool write);
+    bool ModifyOneRecordToOptionList(const TradeVar& order);
+    void DelRecordFromOptionList(const TradeVar& order, bool all);
+    void ReadRecordFromOptionList(std::int32_t env, std::vector<TradeVar>& list);
+    std::int32_t ReadOptionListNum();
+
+    // --- Money curve and summaries --------------------------------------------------------
+    bool SaveOneRecordToProfitAndLossCurve(std::int32_t env, bool upload, double moneyValue, double preMoney,
+                                           double profitLoss, double tradeTime);
+    void SynProfitAndLossCurveFromServer(std::int32_t env);
+    void ReadRecordFromProfitAndLossCurve(std::vector<records::CurvePoint>& list);
+    bool UpdateTradeUserInfo(double assetNet, double costTotal, double profitLoss, double preMoney);
+
+    // --- State ----------------------------------------------------------------------------
+    std::int32_t EnvTradeId(std::int32_t env) const;
+    std::int32_t EnvOptionId(std::int32_t env) const;
+    double EnvPlValue(std::int32_t env) const;
+    std::int32_t CurTradeId() const { return m_curTradeId; }
+    // The environment switch: the current trade id becomes the environment's.
+    void SetCurrentEnv(std::int32_t env);
+    const std::string& TemplateVersion() const { return m_strTemplateVersion; }
+    // The account folder (system/user/<id>/) this object opened; empty while closed.
+    const std::string& AccountFolder() const { return m_folder; }
+
+    // One column of a model row with its value, bound as an integer or a real.
+    struct ModalColumn {
+        const char* name;
+        double value;
+        bool integer;
+        foundation::SqlValue Bound() const {
+            return integer ? foundation::SqlValue(static_cast<std::int64_t>(value))
+                           : foundation::SqlValue(value);
+        }
+    };
+
+private:
+    using Lock = std::unique_lock<std::mutex>;
+    bool UpdateModalRow(const char* tag, const std::vector<ModalColumn>& columns,
+                        const trading::AutoTradeModel& m);
+    Lock DbLock() { return Lock(m_db.GetLock()); }
+    std::string TradeTable(std::int32_t env) const;
+    std::string OptionTable(std::int32_t env) const;
+    bool OpenTradeDb();
+    bool ReplaceByTemplate(const char* reason);
+    TradeRecord RowToRecord(bool modelRow);
+    std::string ModalSettingsText(const trading::AutoTradeModel& model) const;
+    std::string ModalText(std::int32_t env, const trading::AutoTradeModel& model) const;
+    std::string OptionValuesText(std::int32_t env, const TradeVar& order) const;
+    void InitTableNames();
+
+    std::shared_ptr<const trading::TradeInstrumentSource> m_instruments;
+    SQLite m_db;
+    SQLite m_evaluationDb;
+    std::array<std::string, kTradeEnvCount> m_tradeTables;
+    std::array<std::string, kTradeEnvCount> m_entrustTables;
+    std::array<std::string, kTradeEnvCount> m_optionTables;
+    std::array<std::map<std::string, std::string>, kTradeEnvCount> m_envCodeMap;
+    std::array<std::int32_t, kTradeEnvCount> m_Env_TradeId{};
+    std::array<std::int32_t, kTradeEnvCount> m_Env_OptionId{};
+    std::array<double, kTradeEnvCount> m_Env_PlValue{};
+    std::int32_t m_curTradeId = -1;
+    std::string m_strTemplateVersion;
+    std::string m_folder;
+    std::vector<TradeRecord> m_hisTradeList;
+};

@@ -1,0 +1,347 @@
+// Fill tables, the environments' trade ids and the traded products of tradeData.db.
+#include <cmath>
+
+#include "foundation/log_writer.h"
+#include "foundation/text_helpers.h"
+#include "foundation/time_helpers.h"
+#include "trading/orders/broker_queues.h"
+#include "trading/tradedb/trade_db.h"
+#include "trading/tradedb/trade_db_rows.h"
+
+namespace {
+
+constexpr const char* kForeignFillMemo = "交易所挂单延迟成交单或者外部软件成交数据";
+
+using trade_db_rows::Round;
+
+// The columns of a fill row that its read fills (strOption holds the order's memo); a model's
+// fill takes its commission and texts from its direction instead of the last three.
+constexpr trade_db_rows::Columns kFillRead{"strCode",      "tradeDirection", "price",          "vol",
+                                           "strTradeTime", "strReportNo",    "tradeStatus",    "strTradeNo",
+                                           "strOption",    "strOrderTime",   "strEntrustTime", "strCommision",
+                                           "strKaiPing",   "strBuySell"};
+
+} // namespace
+
+const char* Trade_BuySellText(std::int32_t direction) {
+    switch (direction) {
+    case DIR_OPEN_SHORT:
+    case DIR_CLOSE_LONG:
+        return "卖";
+    case DIR_CLOSE_SHORT:
+    case DIR_OPEN_LONG:
+        return "买";
+    case DIR_CANCEL:
+        return "警告";
+    default:
+        return "";
+    }
+}
+
+const char* Trade_KaiPingText(std::int32_t direction, bool closeToday) {
+    switch (direction) {
+    case DIR_OPEN_SHORT:
+    case DIR_OPEN_LONG:
+        return "开仓";
+    case DIR_CLOSE_SHORT:
+    case DIR_CLOSE_LONG:
+        return closeToday ? "平今" : "平昨";
+    case DIR_CANCEL:
+        return "警告";
+    default:
+        return "";
+    }
+}
+
+bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry) {
+    if (!g_bSaveTradeRecords.load()) return false;
+    const std::int32_t env = g_tradeEnv.load();
+    if (env == ENV_HIS_SIM) {
+        TradeRecord r;
+        r.strCode = entry.strCode;
+        InstrumentRecord inst;
+        if (m_instruments->GetInstrument(entry.strCode, inst)) r.strCodeName = inst.displayName;
+        r.direction = entry.m_tradeVar.tradeDirection;
+        r.strPrice = Fun_DoubleToString(2, entry.transactionPrice);
+        r.vol = entry.TradedVolume;
+        r.strVol = std::to_string(entry.TradedVolume);
+        r.strTradeTime = entry.strTradeTime;
+        r.strTradeNo = entry.strTradeNo;
+        r.strReportNo = entry.strReportNo;
+        r.strMemo = entry.m_tradeVar.strMemo;
+        r.strOrderTime = entry.strOrderTime;
+        r.strEntrustTime = entry.strEntrustTime;
+        r.strCommision = Fun_DoubleToString(2, entry.commision);
+        r.strBuySell = Trade_BuySellText(r.direction);
+        r.strKaiPing = Trade_KaiPingText(r.direction, false);
+        {
+            auto lock = DbLock();
+            m_hisTradeList.push_back(r);
+        }
+        Trade_PushDrawLineCommand(DRAW_POSITION_LINES);
+        return true;
+    }
+    if (entry.m_tradeVar.strMemo.empty()) {
+        entry.m_tradeVar.strMemo = kForeignFillMemo;
+        File_Log("TradeDbClass::DbSaveOneTradeRecord", "tlc.OrderRef=%d 相减=%d tlc.m_tradeVar.strMemo=%s",
+                 entry.OrderRef, entry.OrderRef - 920333, entry.m_tradeVar.strMemo.c_str());
+    }
+    if (!DbSaveOneTradeRecordQuick(env, entry)) return false;
+    g_bMoneyCurveChanged = 1;
+    g_bTradeListChanged = 1;
+    Trade_PushDrawLineCommand(DRAW_POSITION_LINES);
+    AddCloudTradeRecord(entry);
+    return true;
+}
+
+bool TradeDbClass::DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListClass& entry) {
+    constexpr const char* kTag = "TradeDbClass::DbSaveOneTradeRecordQuick";
+    if (!IsEnvRecorded(env)) return false;
+    File_Log(kTag, "存储交易数据到数据库 查询是否相同的");
+    const std::string table = TradeTable(env);
+    {
+        auto lock = DbLock();
+        if (!m_db.ExcuteQuery("select Id from " + table + " where strTradeNo=?", {entry.strTradeNo})) {
+            printDbError(kTag);
+            return false;
+        }
+        if (m_db.HasRow()) {
+            m_db.Finalize();
+            return false; // a trade number is stored once
+        }
+        const std::int32_t dir = entry.m_tradeVar.tradeDirection;
+        const bool inserted = m_db.ExecuteDML(
+            "insert into " + table +
+                "(tradeId,strCode,tradeDirection,price,vol,strTradeTime,strReportNo,tradeStatus,strTradeNo,"
+                "Data,strOption,strOrderTime,strEntrustTime,strGoodName,strModalName,strCommision,strKaiPing,"
+                "strBuySell,zepCommision) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            {m_curTradeId, entry.strCode, dir, Round(entry.transactionPrice, 7), entry.TradedVolume,
+             entry.strTradeTime, entry.strReportNo, entry.tradeStatus, entry.strTradeNo, Fun_GetTodayStart(),
+             foundation::SqlValue::FromGbk(entry.m_tradeVar.strMemo), entry.strOrderTime,
+             entry.strEntrustTime, m_instruments->GetProductCode(entry.strCode),
+             foundation::SqlValue::FromGbk(entry.m_tradeVar.strPolicyId), Round(entry.commision, 2),
+             foundation::SqlValue::FromGbk(Trade_KaiPingText(dir, entry.isCloseToday != 0)),
+             foundation::SqlValue::FromGbk(Trade_BuySellText(dir)), Round(entry.zepCommision, 2)});
+        if (!inserted) {
+            // A row that is not there is not reported as stored: no flags, no upload.
+            printDbError(kTag);
+            return false;
+        }
+    }
+    SaveOneRecordToTradeCode(env, entry.strCode);
+    File_Log(kTag, "存储交易数据到数据库 结束");
+    return true;
+}
+
+void TradeDbClass::AddCloudTradeRecord(const TradeListClass& entry) const {
+    if (!g_bSaveTradeRecords.load() || g_tradeEnv.load() == ENV_HIS_SIM) return;
+    char price[64];
+    std::snprintf(price, sizeof price, "%.7f", entry.transactionPrice);
+    char commision[64];
+    std::snprintf(commision, sizeof commision, "%.2f", entry.commision);
+    const std::string text =
+        m_instruments->GetUserId() + "|" + std::to_string(m_curTradeId) + "|" + entry.strCode + "|" +
+        std::to_string(entry.m_tradeVar.tradeDirection) + "|" + price + "|" +
+        std::to_string(entry.TradedVolume) + "|" + entry.strTradeTime + "|" + entry.strReportNo + "|" +
+        std::to_string(entry.tradeStatus) + "|" + entry.strTradeNo + "|" +
+        std::to_string(Fun_GetTodayStart()) + "|" + entry.m_tradeVar.strMemo + "|" + entry.strOrderTime +
+        "|" + entry.strEntrustTime + "|" + m_instruments->GetProductCode(entry.strCode) + "|" + commision;
+    Trade_CloudTradeQueue().Push(text);
+}
+
+bool TradeDbClass::DelTradeRecord(std::int32_t env) {
+    if (env == ENV_HIS_SIM) {
+        auto lock = DbLock();
+        m_hisTradeList.clear();
+        return true;
+    }
+    if (Trade_IsListEnv(env) && !m_db.ExecuteDML("delete from " + TradeTable(env), {}))
+        printDbError("TradeDbClass::DelTradeRecord");
+    return true;
+}
+
+std::int32_t TradeDbClass::ReadTradeDataNum() {
+    const std::int32_t env = g_tradeEnv.load();
+    if (!m_db.IsOpen() || !Trade_IsListEnv(env)) return 0;
+    auto lock = DbLock();
+    if (!m_db.ExcuteQuery("select count(Id) from " + TradeTable(env), {})) {
+        printDbError("TradeDbClass::ReadTradeDataNum");
+        return 0;
+    }
+    std::int32_t count = 0;
+    if (m_db.HasRow()) trade_db_rows::Int(m_db, 0, count);
+    m_db.Finalize();
+    return count;
+}
+
+void TradeDbClass::ReadHisTradeData(std::vector<TradeRecord>& list, std::int32_t start) {
+    auto lock = DbLock();
+    if (start < 0 || start >= static_cast<std::int32_t>(m_hisTradeList.size())) return;
+    list.insert(list.end(), m_hisTradeList.begin() + start, m_hisTradeList.end());
+}
+
+TradeRecord TradeDbClass::RowToRecord(bool modelRow) {
+    using namespace trade_db_rows;
+    TradeRecord r;
+    Text(m_db, kFillRead["strCode"], r.strCode);
+    InstrumentRecord inst;
+    if (m_instruments->GetInstrument(r.strCode, inst)) r.strCodeName = inst.displayName;
+    Int(m_db, kFillRead["tradeDirection"], r.direction);
+    Real(m_db, kFillRead["price"], r.price);
+    r.strPrice = Fun_DoubleToString(2, r.price);
+    Int(m_db, kFillRead["vol"], r.vol);
+    r.strVol = std::to_string(r.vol);
+    Text(m_db, kFillRead["strTradeTime"], r.strTradeTime);
+    r.tradeTime = static_cast<double>(Fun_ParseDateTimeFull(r.strTradeTime));
+    Text(m_db, kFillRead["strReportNo"], r.strReportNo);
+    std::int32_t status = -1;
+    Int(m_db, kFillRead["tradeStatus"], status);
+    r.strStatus = Trade_StatusText(status);
+    Text(m_db, kFillRead["strTradeNo"], r.strTradeNo);
+    Utf8Text(m_db, kFillRead["strOption"], r.strMemo);
+    Text(m_db, kFillRead["strOrderTime"], r.strOrderTime);
+    Text(m_db, kFillRead["strEntrustTime"], r.strEntrustTime);
+    if (modelRow) {
+        r.strBuySell = Trade_BuySellText(r.direction);
+        r.strKaiPing = Trade_KaiPingText(r.direction, false);
+    } else {
+        Text(m_db, kFillRead["strCommision"], r.strCommision);
+        Utf8Text(m_db, kFillRead["strKaiPing"], r.strKaiPing);
+        Utf8Text(m_db, kFillRead["strBuySell"], r.strBuySell);
+    }
+    return r;
+}
+
+void TradeDbClass::ReadTradeData(std::vector<TradeRecord>& list, std::int32_t env, const std::string& goods,
+                                 std::int64_t from, std::int64_t to) {
+    if (!m_db.IsOpen() || !Trade_IsListEnv(env)) return;
+    std::string sql = kFillRead.Select(TradeTable(env));
+    SqlParams params;
+    if (from != 0) {
+        params = {Fun_GetDayStart(from), Fun_GetDayStart(to)};
+        sql += " where Data>=? and Data<=?";
+        if (!goods.empty()) {
+            std::string product = goods;
+            const auto open = goods.find('(');
+            if (open != std::string::npos) {
+                product = goods.substr(open + 1);
+                if (!product.empty()) product.pop_back();
+            }
+            sql += " and strGoodName=?";
+            params.emplace_back(product);
+        }
+    }
+    sql += " order by Id asc";
+    auto lock = DbLock();
+    if (!m_db.ExcuteQuery(sql, params)) {
+        printDbError("TradeDbClass::ReadTradeData");
+        return;
+    }
+    for (; m_db.HasRow(); m_db.NextRecord())
+        list.push_back(RowToRecord(false));
+}
+
+void TradeDbClass::ReadModalTradeData(std::vector<TradeRecord>& list, std::int32_t env,
+                                      const std::string& modelName) {
+    constexpr const char* kTag = "TradeDbClass::ReadModalTradeData";
+    if (!m_db.IsOpen() || !Trade_IsListEnv(env)) return;
+    File_Log(kTag, "读取模型交易数据");
+    auto lock = DbLock();
+    if (!m_db.ExcuteQuery(kFillRead.Select(TradeTable(env) + " where strModalName=? order by Id desc"),
+                          {foundation::SqlValue::FromGbk(modelName)})) {
+        printDbError(kTag);
+        return;
+    }
+    for (; m_db.HasRow(); m_db.NextRecord()) {
+        TradeRecord r = RowToRecord(true);
+        File_Log(kTag, "模型交易数据 strcode=%s tradetime=%d vol=%d tradePrice=%.2f direction=%d",
+                 r.strCode.c_str(), static_cast<int>(r.tradeTime), r.vol, r.price, r.direction);
+        list.push_back(r);
+    }
+    File_Log(kTag, "读取模型交易数据 结束");
+}
+
+std::int32_t TradeDbClass::DbSaveOneRecordToTradeListInfo(std::int32_t env, const std::string& code,
+                                                          const std::string& startTime,
+                                                          const std::string& endTime) {
+    constexpr const char* kTag = "TradeDbClass::DbSaveOneRecordToTradeListInfo";
+    if (!m_db.IsOpen()) return env;
+    auto lock = DbLock();
+    m_db.ExecuteDML("BEGIN TRANSACTION;");
+    const bool inserted = m_db.ExecuteDML(
+        "insert into TradeListInfo(tradeId,strCode,StartTime,EndTime,CreateTradeTime,HisOrReal,OptionId) "
+        "values(?,?,?,?,?,?,0)",
+        {env, code, startTime, endTime, endTime, env});
+    // A failed insert is rolled back, and a commit that fails counts as a failure.
+    if (!inserted || !m_db.ExecuteDML("COMMIT TRANSACTION;")) {
+        printDbError(kTag);
+        m_db.ExecuteDML("ROLLBACK TRANSACTION;");
+        return -1;
+    }
+    m_Env_OptionId[env] = 0;
+    return env;
+}
+
+std::int32_t TradeDbClass::Get_TradeId_From_TradeListInfo(std::int32_t env) {
+    if (!m_db.IsOpen() || !Trade_IsListEnv(env)) return -1;
+    auto lock = DbLock();
+    m_Env_OptionId[env] = -1;
+    if (!m_db.ExcuteQuery("select tradeId,OptionId from TradeListInfo where HisOrReal=?", {env})) {
+        printDbError("TradeDbClass::Get_TradeId_From_TradeListInfo");
+        File_Log("TradeDbClass::Get_TradeId_From_TradeListInfo", "TradeListInfo 读取错误!!!");
+        return -1;
+    }
+    if (!m_db.HasRow()) return -1;
+    std::int32_t id = -1;
+    trade_db_rows::Int(m_db, 0, id);
+    trade_db_rows::Int(m_db, 1, m_Env_OptionId[env]);
+    m_db.Finalize();
+    return id;
+}
+
+bool TradeDbClass::SaveOneRecordToTradeCode(std::int32_t env, const std::string& code) {
+    if (!m_db.IsOpen() || !Trade_IsListEnv(env)) return false;
+    const std::string product = m_instruments->GetProductCode(code);
+    InstrumentRecord inst;
+    m_instruments->GetInstrument(code, inst);
+    auto lock = DbLock();
+    if (m_envCodeMap[env].count(product)) return true;
+    if (!m_db.ExecuteDML("insert into TradeCode(tradeId,strCode) values(?,?)", {m_curTradeId, product})) {
+        printDbError("TradeDbClass::SaveOneRecordToTradeCode");
+        return false;
+    }
+    m_envCodeMap[env][product] = inst.displayName;
+    return true;
+}
+
+void TradeDbClass::ReadRecordFromTradeCode(std::int32_t env) {
+    if (!m_db.IsOpen() || !Trade_IsListEnv(env)) return;
+    std::vector<std::string> products;
+    {
+        auto lock = DbLock();
+        if (!m_db.ExcuteQuery("select strCode from TradeCode where tradeId=?", {m_Env_TradeId[env]})) {
+            printDbError("TradeDbClass::ReadRecordFromTradeCode");
+            return;
+        }
+        for (; m_db.HasRow(); m_db.NextRecord())
+            trade_db_rows::Text(m_db, 0, products.emplace_back());
+    }
+    // The catalogue is asked outside the database lock.
+    std::map<std::string, std::string> names;
+    for (const std::string& product : products) {
+        InstrumentRecord inst;
+        m_instruments->GetInstrument(product + "ZL", inst);
+        names[product] = inst.productName;
+    }
+    auto lock = DbLock();
+    for (const auto& [product, name] : names)
+        m_envCodeMap[env][product] = name;
+}
+
+void TradeDbClass::GetTradedCodeNames(std::int32_t env, std::vector<std::string>& list) {
+    list.clear();
+    if (!Trade_IsListEnv(env)) return;
+    auto lock = DbLock();
+    for (const auto& [product, name] : m_envCodeMap[env])
+        list.push_back(name + "(" + product + ")");
+}

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -230,8 +231,11 @@ TEST_F(playback, EveryRecordIsPlayedOldestDayFirstPacedByTheSpeedAndTheEndComesO
 TEST_F(playback, PauseAndResumeChangeOnlyTheirOwnStateAndAStopOfAPausedPlaybackEndsIt) {
     ServeTickDays({"20240401"}, 6);
     MakeView();
-    // The playback pauses itself after its second and its fourth record.
-    const auto callback = log_.Callback([](int n) {
+    // The playback pauses itself after its second and its fourth record; the fourth waits for
+    // both resumes below, so the second resume always meets a playing thread.
+    std::atomic<bool> resumedTwice{false};
+    const auto callback = log_.Callback([&resumedTwice](int n) {
+        if (n == 4) resumedTwice.wait(false);
         if (n == 2 || n == 4) Pm_PausePlayback();
     });
     ASSERT_TRUE(Pm_StartHistoryPlayback(Setting(callback, "20240401", "20240401"), kView, 0));
@@ -247,6 +251,8 @@ TEST_F(playback, PauseAndResumeChangeOnlyTheirOwnStateAndAStopOfAPausedPlaybackE
 
     Pm_ResumePlayback();
     Pm_ResumePlayback(); // playing: nothing changes
+    resumedTwice = true;
+    resumedTwice.notify_all();
     ASSERT_TRUE(Info().WaitParked(kDeadline));
     EXPECT_EQ(log_.Records().size(), 4u);
 

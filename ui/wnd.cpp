@@ -129,7 +129,12 @@ static bool PassedOnFromFocus(QObject* watched) {
 class KeyPreviewFilter : public QObject {
 public:
     explicit KeyPreviewFilter(std::function<bool(QObject*, QEvent*)> preview) : preview_(std::move(preview)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override { return preview_(watched, event); }
+    // Every event of the application passes here, posted messages too: the registry's lock
+    // orders their poster's writes before this read (Qt's own queue is invisible to thread checkers).
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        HandleRegistry::Instance().Sync();
+        return preview_(watched, event);
+    }
 
 private:
     std::function<bool(QObject*, QEvent*)> preview_;
@@ -286,8 +291,8 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override {
-        if (event->type() != PostedMessageEvent::Type()) return QObject::event(event);
         HandleRegistry::Instance().Sync();
+        if (event->type() != PostedMessageEvent::Type()) return QObject::event(event);
         auto* posted = static_cast<PostedMessageEvent*>(event);
         if (widget_ != nullptr) wnd_.DispatchMessage(posted->msg_, posted->wParam_, posted->lParam_);
         return true;

@@ -13,7 +13,7 @@
 #include "refdata/instrument_info.h"
 #include "terminal/quotes/select_contract_dlg.h"
 #include "terminal/trading/auto_trade_config.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
 #include "ui/controls.h"
 #include "ui/resource.h"
 #include "ui/seam.h"

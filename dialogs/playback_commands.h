@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/auto_trade_param.h"
+#include "records/auto_trade_param.h"
 #include "foundation/time_helpers.h"
 #include "terminal/quotes/contract_text.h"
 #include "ui/message.h"

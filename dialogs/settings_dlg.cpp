@@ -9,7 +9,7 @@
 #include "foundation/identity.h"
 #include "foundation/launcher.h"
 #include "foundation/text_helpers.h"
-#include "trading/real_account_session.h"
+#include "trading/realaccount/real_account_session.h"
 #include "ui/seam.h"
 #include "ui/text.h"
 

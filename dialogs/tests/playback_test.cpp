@@ -5,7 +5,7 @@
 
 #include "playback_fixture.h"
 #include "terminal/trading/auto_trade_config.h"
-#include "trading/trading_core.h"
+#include "trading/books/trading_core.h"
 
 using namespace Qt::StringLiterals;
 

@@ -290,13 +290,18 @@ void CScriptEditorDemoView::ToggleLineComment(int mode) {
             end += kLength;
         }
     }
+    SelectKeepingCaret(start, end, caretAtStart);
+    SendScintilla(Sci::SCI_ENDUNDOACTION);
+}
+
+// Selects start..end with the caret on the side it was on before the edit.
+void CScriptEditorDemoView::SelectKeepingCaret(std::intptr_t start, std::intptr_t end, bool caretAtStart) {
     if (caretAtStart) {
         SendScintilla(Sci::SCI_GOTOPOS, end);
         SendScintilla(Sci::SCI_SETCURRENTPOS, start);
     } else {
         SendScintilla(Sci::SCI_SETSEL, start, end);
     }
-    SendScintilla(Sci::SCI_ENDUNDOACTION);
 }
 
 void CScriptEditorDemoView::AddBlockComment() {
@@ -313,12 +318,7 @@ void CScriptEditorDemoView::AddBlockComment() {
     start += 3;
     end += 3;
     SendScintilla(Sci::SCI_INSERTTEXT, end, " */");
-    if (caretAtStart) {
-        SendScintilla(Sci::SCI_GOTOPOS, end);
-        SendScintilla(Sci::SCI_SETCURRENTPOS, start);
-    } else {
-        SendScintilla(Sci::SCI_SETSEL, start, end);
-    }
+    SelectKeepingCaret(start, end, caretAtStart);
     SendScintilla(Sci::SCI_ENDUNDOACTION);
 }
 
@@ -361,12 +361,7 @@ void CScriptEditorDemoView::RemoveStreamComment() {
             end -= end > openStart ? openLength : 0;
         else
             end -= openLength + (end - closeStart);
-        if (caretAtStart) {
-            SendScintilla(Sci::SCI_GOTOPOS, end);
-            SendScintilla(Sci::SCI_SETCURRENTPOS, start);
-        } else {
-            SendScintilla(Sci::SCI_SETSEL, start, end);
-        }
+        SelectKeepingCaret(start, end, caretAtStart);
     }
 }
 

@@ -70,6 +70,7 @@ public:
 private:
     void ShowCompleteList();
     std::intptr_t Caret() const;
+    void SelectKeepingCaret(std::intptr_t start, std::intptr_t end, bool caretAtStart);
 
     std::vector<std::wstring> completion_;
     std::vector<std::wstring> keywordSets_;

@@ -1,5 +1,6 @@
 #include "charts/dialogs/line_order_dlgs.h"
 
+#include <QCoreApplication>
 #include <memory>
 
 #include "ui/controls.h"
@@ -87,8 +88,14 @@ const ControlSpec kPropertyControls[] = {
 const ui::DialogTemplate kPropertyTemplate{CModifyDrawOrderLineParDlg::kIdd, u"参数设置", QSize(214, 188),
                                            kPropertyControls};
 
+// The box goes with the application object, while its windows can still be destroyed.
 std::unique_ptr<CDrawOrderDlg>& DrawOrderBox() {
     static std::unique_ptr<CDrawOrderDlg> box;
+    static const bool cleanup = [] {
+        qAddPostRoutine([] { DrawOrderBox().reset(); });
+        return true;
+    }();
+    (void)cleanup;
     return box;
 }
 

@@ -1,5 +1,6 @@
 #include "charts/dialogs/tool_box_dlg.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <memory>
@@ -72,8 +73,14 @@ const ui::DialogTemplate kTemplate{CZEPToolBoxDlg::kIdd, u"工具箱", QSize(144
 
 const ui::DialogTemplate kEdgeTemplate{CEdgeDlg::kIdd, u"", QSize(309, 2), {}};
 
+// The box goes with the application object, while its windows can still be destroyed.
 std::unique_ptr<CZEPToolBoxDlg>& ToolBox() {
     static std::unique_ptr<CZEPToolBoxDlg> box;
+    static const bool cleanup = [] {
+        qAddPostRoutine([] { ToolBox().reset(); });
+        return true;
+    }();
+    (void)cleanup;
     return box;
 }
 

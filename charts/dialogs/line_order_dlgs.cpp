@@ -1,8 +1,6 @@
 #include "charts/dialogs/line_order_dlgs.h"
 
-#include <QCoreApplication>
-#include <memory>
-
+#include "charts/dialogs/process_box.h"
 #include "ui/controls.h"
 #include "ui/resource.h"
 #include "ui/seam.h"
@@ -88,17 +86,6 @@ const ControlSpec kPropertyControls[] = {
 const ui::DialogTemplate kPropertyTemplate{CModifyDrawOrderLineParDlg::kIdd, u"参数设置", QSize(214, 188),
                                            kPropertyControls};
 
-// The box goes with the application object, while its windows can still be destroyed.
-std::unique_ptr<CDrawOrderDlg>& DrawOrderBox() {
-    static std::unique_ptr<CDrawOrderDlg> box;
-    static const bool cleanup = [] {
-        qAddPostRoutine([] { DrawOrderBox().reset(); });
-        return true;
-    }();
-    (void)cleanup;
-    return box;
-}
-
 } // namespace
 
 QString LineOrder_KindText(std::uint32_t kind) {
@@ -179,14 +166,7 @@ void CDrawOrderDlg::Request(std::uint32_t kind, bool checkLots) {
 }
 
 CDrawOrderDlg& DrawOrderBox_Show(ChartMainWindow* mainWindow) {
-    std::unique_ptr<CDrawOrderDlg>& box = DrawOrderBox();
-    if (!box) {
-        box = std::make_unique<CDrawOrderDlg>(mainWindow);
-        box->CreateModeless();
-    }
-    if (mainWindow != nullptr) box->SetMainWindow(mainWindow);
-    box->ShowWindow(ui::SW_SHOWNOACTIVATE);
-    return *box;
+    return ProcessBox_Show<CDrawOrderDlg>(mainWindow);
 }
 
 // ---- CDrawOrderSelectDlg ----

@@ -1,10 +1,9 @@
 #include "charts/dialogs/tool_box_dlg.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
-#include <memory>
 
+#include "charts/dialogs/process_box.h"
 #include "charts/kline/stock_graph_ctrl.h"
 #include "platform/program_dir.h"
 #include "ui/color.h"
@@ -72,17 +71,6 @@ const ControlSpec kControls[] = {
 const ui::DialogTemplate kTemplate{CZEPToolBoxDlg::kIdd, u"工具箱", QSize(144, 258), kControls};
 
 const ui::DialogTemplate kEdgeTemplate{CEdgeDlg::kIdd, u"", QSize(309, 2), {}};
-
-// The box goes with the application object, while its windows can still be destroyed.
-std::unique_ptr<CZEPToolBoxDlg>& ToolBox() {
-    static std::unique_ptr<CZEPToolBoxDlg> box;
-    static const bool cleanup = [] {
-        qAddPostRoutine([] { ToolBox().reset(); });
-        return true;
-    }();
-    (void)cleanup;
-    return box;
-}
 
 } // namespace
 
@@ -186,14 +174,7 @@ void CZEPToolBoxDlg::CopyStyle() {
 }
 
 CZEPToolBoxDlg& ToolBox_Show(ChartMainWindow* mainWindow) {
-    std::unique_ptr<CZEPToolBoxDlg>& box = ToolBox();
-    if (!box) {
-        box = std::make_unique<CZEPToolBoxDlg>(mainWindow);
-        box->CreateModeless();
-    }
-    if (mainWindow != nullptr) box->SetMainWindow(mainWindow);
-    box->ShowWindow(ui::SW_SHOWNOACTIVATE);
-    return *box;
+    return ProcessBox_Show<CZEPToolBoxDlg>(mainWindow);
 }
 
 // ---- CEdgeDlg ----

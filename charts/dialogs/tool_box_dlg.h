@@ -43,9 +43,10 @@ public:
     int Width() const { return width_; }
     int LineStyle() const { return lineStyle_; }
 
+    bool OnCommand(int id, int code) override;
+
 protected:
     bool OnInitDialog() override;
-    bool OnCommand(int id, int code) override;
     void OnCancel() override { ShowWindow(ui::SW_HIDE); }
 
 private:

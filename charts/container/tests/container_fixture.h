@@ -34,6 +34,7 @@
 
 namespace container_test {
 
+using quotes_test::RunThroughSeam;
 using quotes_test::SaveSnapshot;
 
 // A walk of bars of `period` seconds (a minute for the tick series) that ends before "now".

@@ -339,6 +339,11 @@ Wnd* MdiArea::GetActiveChild() const {
     return frame != nullptr ? Wnd_FromWidget(frame->widget()) : nullptr;
 }
 
+QString MdiArea::GetChildTitle(const Wnd& child) const {
+    const QMdiSubWindow* frame = FrameOf(child);
+    return frame != nullptr ? frame->windowTitle() : QString();
+}
+
 std::vector<Wnd*> MdiArea::GetChildren() const {
     std::vector<Wnd*> children;
     for (const QMdiSubWindow* frame : static_cast<QMdiArea*>(GetWidget())->subWindowList()) {

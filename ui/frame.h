@@ -97,6 +97,7 @@ public:
     void CloseChild(Wnd& child);
     Wnd* GetActiveChild() const;
     std::vector<Wnd*> GetChildren() const;
+    QString GetChildTitle(const Wnd& child) const;
 
     // WM_MDIACTIVATE: a child became the active one (null: none is).
     std::function<void(Wnd* child)> onChildActivated;

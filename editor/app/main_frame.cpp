@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "editor/app/editor_startup.h"
+#include "editor/app/windows_dlg.h"
 #include "editor/store/script_catalogue.h"
 #include "editor/tools/code_segments.h"
 #include "editor/tools/code_segments_dlg.h"
@@ -111,7 +112,7 @@ bool CMainFrame::CreateFrame() {
 }
 
 void CMainFrame::BuildMenuBar() {
-    ui::Menu bar, file, edit, view, script, help;
+    ui::Menu bar, file, edit, view, script, windows, help;
     AppendRows(file, {{kCmdFileNew, u"新建(&N)\tCtrl+N"_s},
                       {kCmdFileOpen, u"打开(&O)...\tCtrl+O"_s},
                       {kCmdFileSave, u"保存(&S)\tCtrl+S"_s},
@@ -143,11 +144,13 @@ void CMainFrame::BuildMenuBar() {
                         {kCmdSnippets, u"代码片段"_s},
                         {kCmdScriptList, u"策略列表"_s},
                         {kCmdOptimize, u"优化策略"_s}});
+    AppendRows(windows, {{kCmdWindows, u"窗口(&W)..."_s}});
     AppendRows(help, {{kCmdAppAbout, u"关于 ZEP策略编辑器(&A)..."_s}});
     bar.AppendPopup(ui::MF_STRING, &file, u"文件(&F)"_s);
     bar.AppendPopup(ui::MF_STRING, &edit, u"编辑(&E)"_s);
     bar.AppendPopup(ui::MF_STRING, &view, u"视图(&V)"_s);
     bar.AppendPopup(ui::MF_STRING, &script, u"策略(&S)"_s);
+    bar.AppendPopup(ui::MF_STRING, &windows, u"窗口(&W)"_s);
     bar.AppendPopup(ui::MF_STRING, &help, u"帮助(&H)"_s);
     SetMenuBar(bar);
 
@@ -217,6 +220,7 @@ void CMainFrame::MapFrameCommands() {
         ui::MessageBox(u"ZEP策略编辑器\n版本 1.88"_s, u"关于 ZEP策略编辑器"_s,
                        ui::MB_OK | ui::MB_ICONINFORMATION, this);
     });
+    MapCommand(kCmdWindows, 0, [this] { CWindowsDlg(*mdi_, this).DoModal(); });
     MapCommand(kCmdNextPane, 0, [this] { MovePaneFocus(1); });
     MapCommand(kCmdPrevPane, 0, [this] { MovePaneFocus(-1); });
     // 32821 "策略导入" reaches the import of the package toolbar button.

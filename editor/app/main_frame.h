@@ -20,6 +20,7 @@ inline constexpr int kCmdFileSave = 57603;
 inline constexpr int kCmdFilePrint = 57607;
 inline constexpr int kCmdAppAbout = 57664;
 inline constexpr int kCmdAppExit = 57665;
+inline constexpr int kCmdWindows = 131;
 inline constexpr int kCmdNextPane = 57680;
 inline constexpr int kCmdPrevPane = 57681;
 inline constexpr int kCmdSyntaxCheck = 32777;

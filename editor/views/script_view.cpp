@@ -166,14 +166,28 @@ void Editor_FillEditMenu(ui::Menu& menu) {
 }
 
 bool CScriptEditorDemoView::OnContextMenu(const QPoint& screenPoint) {
+    using namespace Qt::StringLiterals;
     if (!GetWindowRect().contains(screenPoint)) return true;
+    // The control's own menu, which a right click in the text meets before the view's menu 119.
     ui::Menu menu;
-    Editor_FillEditMenu(menu);
-    // A command without a handler is greyed, as the framework's menus show it.
-    for (int pos = 0; pos < menu.GetMenuItemCount(); ++pos) {
-        const int id = menu.GetMenuItemID(pos);
-        if (id > 0 && !HasCommand(id, 0)) menu.EnableMenuItem(pos, ui::MF_BYPOSITION | ui::MF_GRAYED);
-    }
+    const std::pair<int, QString> items[] = {
+        {kCmdEditUndo, u"撤销(&U)\tCtrl+Z"_s},
+        {kCmdEditRedo, u"重做(&R)\tCtrl+Y"_s},
+        {0, {}},
+        {kCmdEditCut, u"剪切(&T)\tCtrl+X"_s},
+        {kCmdEditCopy, u"复制(&C)\tCtrl+C"_s},
+        {kCmdEditPaste, u"粘贴(&P)\tCtrl+V"_s},
+        {kCmdEditClear, u"删除(&D)\t"_s},
+        {0, {}},
+        {kCmdEditSelectAll, u"选择所有(&S)\tCtrl+A"_s},
+        {0, {}},
+        {kCmdToggleLineComment, u"行注释/删除行注释"_s},
+        {kCmdAddBlockComment, u"块注释"_s},
+        {kCmdRemoveStreamComment, u"删除块注释"_s},
+        {kCmdAddToSnippets, u"添加到代码模板"_s},
+    };
+    for (const auto& [id, text] : items)
+        menu.AppendMenu(id == 0 ? ui::MF_SEPARATOR : ui::MF_STRING, id, text);
     const int command = menu.TrackPopupMenu(ui::TPM_RETURNCMD, screenPoint, this);
     if (command != 0) OnCommand(command, 0);
     return true;

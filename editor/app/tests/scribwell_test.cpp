@@ -16,6 +16,7 @@
 #include "editor/app/editor_startup.h"
 #include "editor/app/main_frame.h"
 #include "editor/app/opened_files.h"
+#include "editor/app/windows_dlg.h"
 #include "editor/store/script_build.h"
 #include "editor/store/script_file.h"
 #include "editor/tools/code_segments.h"
@@ -28,6 +29,7 @@
 #include "foundation/text_helpers.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
+#include "ui/controls.h"
 #include "ui/recording_seam.h"
 #include "ui/resource.h"
 #include "ui/snapshot.h"
@@ -172,8 +174,8 @@ TEST_F(MainFrameTest, MenusToolbarStatusPanesAndDocks) {
     QStringList menus;
     for (const QAction* menu : MainWindowOf(frame)->menuBar()->actions())
         menus << menu->text();
-    EXPECT_EQ(menus,
-              (QStringList{u"文件(&F)"_s, u"编辑(&E)"_s, u"视图(&V)"_s, u"策略(&S)"_s, u"帮助(&H)"_s}));
+    EXPECT_EQ(menus, (QStringList{u"文件(&F)"_s, u"编辑(&E)"_s, u"视图(&V)"_s, u"策略(&S)"_s, u"窗口(&W)"_s,
+                                  u"帮助(&H)"_s}));
 
     // Toolbar 129 in its order, 0 the separator.
     const std::vector<int> toolbar = {57600, 57601, 57603, 32778, 32780, 57635, 57634, 57637, 0,     57607,
@@ -376,6 +378,36 @@ TEST_F(MainFrameTest, AClosedWindowLeavesTheListAFrameCloseKeepsIt) {
     COpenedFileToJson list;
     list.Load("u1");
     EXPECT_EQ(list.GetList(), (std::vector<std::string>{"均线"}));
+}
+
+TEST_F(MainFrameTest, TheWindowsDialogActivatesAndClosesWindows) {
+    CMainFrame frame("u1");
+    ASSERT_TRUE(frame.CreateFrame());
+    ASSERT_TRUE(frame.OpenScript("均线"));
+    ASSERT_TRUE(frame.OpenScript("双均线"));
+    ui::RecordingSeam seam;
+    QStringList listed;
+    int selected = -1;
+    seam.AnswerModal([&](ui::Dialog& dialog) {
+        auto* list = dialog.GetItem<ui::ListBox>(CWindowsDlg::kIdList);
+        for (int i = 0; i < list->GetCount(); ++i)
+            listed << list->GetText(i);
+        selected = list->GetCurSel();
+        list->SetCurSel(0);
+        dialog.ClickButton(CWindowsDlg::kIdActivate);
+        return dialog.GetResult();
+    });
+    frame.OnCommand(kCmdWindows, 0);
+    EXPECT_EQ(listed, (QStringList{u"均线"_s, u"双均线"_s}));
+    EXPECT_EQ(selected, 1); // the active window
+    EXPECT_EQ(frame.ActiveWindow()->title, "均线");
+    seam.AnswerModal([](ui::Dialog& dialog) {
+        dialog.ClickButton(CWindowsDlg::kIdCloseWindow); // the selected, active 均线
+        return ui::IDOK;
+    });
+    frame.OnCommand(kCmdWindows, 0);
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return frame.Windows().size() == 1; }));
+    EXPECT_EQ(frame.Windows()[0]->title, "双均线");
 }
 
 // The windows as a trader sees them, for a look at the pictures.

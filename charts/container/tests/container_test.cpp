@@ -267,3 +267,52 @@ TEST(StandardStyles, ColoursAndStylesByChineseName) {
 
 } // namespace
 } // namespace container_test
+
+namespace container_test {
+namespace {
+
+TEST_F(LayoutTest, TwoChartsOfAPageShowTheirOwnContractsAndIndicators) {
+    // The latest tick gives the time-share chart its base, the pre-settlement price 3610.
+    const std::string tick =
+        "rb2405|SHFE|1712714400|3612|10|200|3611|1|3613|2|3605|3606|3610|0|3300|3900|190|"
+        "350000|3600|3640|3590";
+    auto rules = ReferenceRules();
+    rules.front() = standin::Rule::For("/hy/RecGoods.ashx").Body(quotes_test::MarketsGoods());
+    rules.push_back(
+        standin::Rule::For("/market/get_lastest_tick_data")
+            .Body("{\"data_list\":[{\"first_data\":\"" + tick + "\",\"secode_data\":\"" + tick + "\"}]}"));
+    server_.Script(rules);
+    ui::Wnd page;
+    page.Create({}, ui::WS_VISIBLE, QRect(0, 0, 1400, 560), nullptr);
+    const auto place = [&](const QRect& rect) -> CZEPCustomGraph& {
+        auto& chart = *charts_.emplace_back(std::make_unique<CZEPCustomGraph>());
+        chart.Create({}, ui::WS_VISIBLE, rect, &page);
+        chart.SetGraphOwner(&owner_);
+        return chart;
+    };
+    CZEPCustomGraph& kline = place(QRect(0, 0, 760, 560));
+    CZEPCustomGraph& timeShare = place(QRect(762, 0, 638, 560));
+    Json::Value page1 = FixtureJson("kline_page.json");
+    page1["showQuotation"] = false;
+    kline.ApplyLayout(page1, "rb2405");
+    Json::Value page2 = FixtureJson("empty_lists.json");
+    page2["graphType"] = kGraphTimeShare;
+    timeShare.ApplyLayout(page2, "rb2405");
+    for (CZEPCustomGraph* chart : {&kline, &timeShare}) {
+        LoadBars(*chart, CZEPCustomGraph::kKindPlayback);
+        LoadBars(*chart, CZEPCustomGraph::kKindLive);
+    }
+    EXPECT_EQ(kline.Graph().contractCode, "rb2405");
+    EXPECT_FALSE(timeShare.Graph().sessions.empty());
+    EXPECT_EQ(timeShare.Graph().basePrice, 3610);
+    EXPECT_EQ(kline.IndicatorList().size(), 3u);
+    EXPECT_EQ(timeShare.IndicatorList().size(), 3u);
+    // Each chart is its own view of the engine.
+    EXPECT_EQ(Pm_LivePositions(kline.View()).size(), 3u);
+    EXPECT_EQ(Pm_LivePositions(timeShare.View()).size(), 3u);
+    SaveSnapshot(page, "chart_container_two_charts.png");
+    charts_.clear();
+}
+
+} // namespace
+} // namespace container_test

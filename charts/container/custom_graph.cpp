@@ -10,6 +10,7 @@
 #include "charts/kline/graph_colors.h"
 #include "foundation/identity.h"
 #include "foundation/log_writer.h"
+#include "foundation/path_guard.h"
 #include "foundation/time_helpers.h"
 #include "platform/program_dir.h"
 #include "refdata/instrument_info.h"
@@ -276,7 +277,13 @@ void CZEPCustomGraph::LoadTodayTicks(const std::string& code) {
         Graph().AddTickDetail(tick);
 }
 
+// The code names the tool-data file: a code from a layout or a peer that would leave the
+// folder gets no drawing tools.
 void CZEPCustomGraph::LoadToolData(int periodSeconds, const std::string& code) {
+    if (!File_CheckNameComponent("CZEPCustomGraph::LoadToolData", code)) {
+        Graph().toolData = nullptr;
+        return;
+    }
     Graph().toolData = &ToolData_Load(platform::ProgramDir(), UserIdentity::GetUserId(), periodSeconds, code);
 }
 

@@ -316,3 +316,46 @@ TEST_F(LayoutTest, TwoChartsOfAPageShowTheirOwnContractsAndIndicators) {
 
 } // namespace
 } // namespace container_test
+
+namespace container_test {
+namespace {
+
+TEST_F(LayoutTest, AFormulaOfAnotherEngineVersionIsRefusedWithAMessage) {
+    static const bool installed = [] {
+        const auto& tree = refdata_test::ProgramTree();
+        std::filesystem::copy_file(std::string(CHART_TEST_PLUGINS) + "/ProbeV10.so",
+                                   tree.File("system/formula/standard/ProbeV10.so"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        sqlite3* db = nullptr;
+        sqlite3_open(tree.File("system/formula/lib/formula.db").c_str(), &db);
+        const std::string insert = Fun_GbkToUtf8("INSERT INTO Function VALUES ('ProbeV10', 3, "
+                                                 "'ProbeV10.zep', 1, '', '', 0, 'ProbeV10 旧版指标', '', '', "
+                                                 "'', 2, 0, '')");
+        sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return true;
+    }();
+    (void)installed;
+    File_ClearFormulaCatalogue();
+    CZEPCustomGraph& chart = NewChart();
+    chart.IndicatorSettings().ReloadCatalogue();
+    EXPECT_EQ(chart.CreateChiefIndicator(CZEPCustomGraph::kKindLive, 0, "ProbeV10 旧版指标", "rb2405"),
+              nullptr);
+    EXPECT_THAT(seam_.MessageTexts(), ElementsAre(u"策略指标的版本不一致,请重新编译指标!"_s));
+    EXPECT_TRUE(chart.IndicatorList().empty());
+    EXPECT_TRUE(LogLines("CZEPCustomGraph::CreateChiefIndicator").empty());
+}
+
+TEST_F(LayoutTest, AContractCodeThatWouldLeaveTheToolDataFolderGetsNoTools) {
+    Json::Value page = FixtureJson("kline_page.json");
+    CZEPCustomGraph& chart = NewChart();
+    chart.SetLayoutFromJson(page, kGraphKline);
+    EXPECT_NE(chart.Graph().toolData, nullptr);
+    page["chief"]["contractCode"] = "../../config";
+    chart.SetLayoutFromJson(page, kGraphKline);
+    EXPECT_EQ(chart.Graph().toolData, nullptr);
+    EXPECT_FALSE(chart.SaveToolData());
+}
+
+} // namespace
+} // namespace container_test

@@ -25,7 +25,7 @@
 namespace {
 
 // A tick handed from the delivering thread to the chart's UI thread.
-inline constexpr ui::Message<ui::WM_USER + 130, TickRecord> kGraphTick;
+inline constexpr ui::Message<ui::WM_USER + 142, TickRecord> kGraphTick;
 
 constexpr char kAvglineName[] = "Avgline";
 constexpr char kAvglinePath[] = "system/formula/standard/Avgline.so";
@@ -99,6 +99,12 @@ QString Graph_CountdownText(int cycleValue, int cycleUnit, double lastBarTime, d
 
 CZEPCustomGraph::CZEPCustomGraph() {
     MapMessage(kGraphTick, [this](std::intptr_t, const TickRecord& tick) { HandleTick(tick); });
+    MapMessage(kGraphOwnerCommand, [this](std::intptr_t, const GraphOwnerCommand& c) {
+        if (graphOwner_ != nullptr) graphOwner_->OnGraphCommand(c.category, c.payload);
+    });
+    MapMessage(kGraphOwnerPoint, [this](std::intptr_t, const QPoint& point) {
+        if (graphOwner_ != nullptr) graphOwner_->OnGraphPoint(point);
+    });
 }
 
 CZEPCustomGraph::~CZEPCustomGraph() {

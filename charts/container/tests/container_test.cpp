@@ -6,6 +6,7 @@
 #include "container_fixture.h"
 #include "foundation/text_helpers.h"
 #include "terminal/quotes/select_contract_dlg.h"
+#include "terminal/trading/policy_manager_dlg.h"
 
 using namespace Qt::StringLiterals;
 using ::testing::ElementsAre;
@@ -187,6 +188,21 @@ TEST_F(ContractTest, TheMenusContractPickerSwitchesTheChart) {
     seam_.AnswerModal([](ui::Dialog&) { return ui::IDCANCEL; });
     chart.RunCommand(kCmdSelectContract); // cancelled: the chart stays
     EXPECT_EQ(chart.Graph().contractCode, "rb2405");
+    Chart_SetDialogHooks({});
+}
+
+TEST_F(ContractTest, TheMenusStrategyManagerOpensModallyThroughTheSeam) {
+    CZEPCustomGraph& chart = NewChart();
+    chart.RunCommand(kCmdPolicyManager); // not installed: nothing opens
+    EXPECT_TRUE(seam_.RecordsOf(ui::SeamRecord::Kind::Modal).empty());
+    Chart_SetDialogHooks({{}, [](ui::Wnd* parent) {
+                              CPolicyManager2Dlg manager(parent);
+                              manager.DoModal();
+                          }});
+    chart.RunCommand(kCmdPolicyManager);
+    const auto modal = seam_.RecordsOf(ui::SeamRecord::Kind::Modal);
+    ASSERT_EQ(modal.size(), 1u);
+    EXPECT_FALSE(modal[0].caption.isEmpty());
     Chart_SetDialogHooks({});
 }
 

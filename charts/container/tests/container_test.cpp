@@ -169,6 +169,22 @@ TEST_F(ContractTest, ChangeContractTakesTheReferenceDataAndRebindsEveryIndicator
         EXPECT_EQ(Binding(*info), std::make_pair(std::string("IF2405"), 300));
 }
 
+TEST_F(ContractTest, TheTimeShareListIsReboundOnlyForAnotherContract) {
+    CZEPCustomGraph& chart = NewChart();
+    Json::Value layout = FixtureJson("empty_lists.json");
+    layout["graphType"] = kGraphTimeShare;
+    chart.ApplyLayout(layout, "rb2405");
+    ASSERT_EQ(chart.IndicatorList().size(), 3u);
+    ASSERT_FALSE(chart.Graph().sessions.empty());
+    chart.Graph().sessions.clear(); // a reload of the sessions would show
+    chart.ChangeContract("rb2405");
+    EXPECT_TRUE(chart.Graph().sessions.empty());
+    chart.ChangeContract("IF2405");
+    for (const IndicatorInfo* info : chart.IndicatorList())
+        EXPECT_EQ(Binding(*info), std::make_pair(std::string("IF2405"), 60)) << info->chName;
+    EXPECT_EQ(chart.Graph().contractCode, "IF2405");
+}
+
 TEST_F(ContractTest, TheMenusContractPickerSwitchesTheChart) {
     Chart_SetDialogHooks({[](ui::Wnd* parent) -> std::optional<std::string> {
                               CSelectContractDlg picker(CSelectContractDlg::kModeQuote, false, parent);

@@ -20,14 +20,34 @@ struct Qualifying {
     int to = -1;
 };
 
+struct ColumnSpan {
+    int first = 0;
+    int last = 0;
+    double top = 0;
+    double bottom = 0;
+};
+
 } // namespace
 
 std::vector<SwingLabel> Series_SwingLabels(const CStockGraph& g, const SeriesBlocks& highs,
                                            const SeriesBlocks& lows, int from, int to, int window) {
-    std::vector<SwingLabel> labels;
     const int n = std::min(highs.Size(), lows.Size());
     to = std::min(to, n - 1);
+    std::vector<ColumnSpan> columns;
     Series_ForEachColumn(g, from, to, [&](int, int a, int b) {
+        columns.push_back({a, b, highs.Range(a, b).max, lows.Range(a, b).min});
+    });
+    std::vector<SwingLabel> labels;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const auto [a, b, top, bottom] = columns[c];
+        // A neighbouring column that lies within the window of each of this column's bars and
+        // goes beyond its extreme leaves it no label of that kind.
+        const ColumnSpan* before = c > 0 && columns[c - 1].first >= b - window ? &columns[c - 1] : nullptr;
+        const ColumnSpan* after =
+            c + 1 < columns.size() && columns[c + 1].last <= a + window ? &columns[c + 1] : nullptr;
+        const bool mayHigh = !(before && before->top > top) && !(after && after->top > top);
+        const bool mayLow = !(before && before->bottom < bottom) && !(after && after->bottom < bottom);
+        if (!mayHigh && !mayLow) continue;
         const int left = std::max(0, a - window);
         const int right = std::min(n - 1, b + window);
         auto between = [&](int beyondLeft, int beyondRight, double extreme) {
@@ -36,12 +56,11 @@ std::vector<SwingLabel> Series_SwingLabels(const CStockGraph& g, const SeriesBlo
             if (beyondRight >= 0) q.to = std::min(b, beyondRight - window - 1);
             return q;
         };
-        const double top = highs.Range(a, b).max;
-        const Qualifying h =
-            between(highs.LastAbove(left, a - 1, top), highs.FirstAbove(b + 1, right, top), top);
-        const double bottom = lows.Range(a, b).min;
-        const Qualifying l =
-            between(lows.LastBelow(left, a - 1, bottom), lows.FirstBelow(b + 1, right, bottom), bottom);
+        Qualifying h{top, 0, -1};
+        if (mayHigh) h = between(highs.LastAbove(left, a - 1, top), highs.FirstAbove(b + 1, right, top), top);
+        Qualifying l{bottom, 0, -1};
+        if (mayLow)
+            l = between(lows.LastBelow(left, a - 1, bottom), lows.FirstBelow(b + 1, right, bottom), bottom);
         int high = highs.FirstAtLeast(h.from, h.to, h.extreme);
         auto isHigh = [&](int j) { return j >= h.from && j <= h.to && highs.At(j) >= h.extreme; };
         int low = lows.FirstAtMost(l.from, l.to, l.extreme);
@@ -54,6 +73,6 @@ std::vector<SwingLabel> Series_SwingLabels(const CStockGraph& g, const SeriesBlo
         }
         if (low >= 0) labels.push_back({low, false});
         if (high >= 0) labels.push_back({high, true});
-    });
+    }
     return labels;
 }

@@ -207,7 +207,7 @@ bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position) {
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || !Pm_EntryHasData(*entry, 1) || entry->kind != kind || entry->bound.empty()) return false;
     DataSourceRecord& main = *entry->bound[0];
-    if (entry->formula && entry->pFormulaClear) entry->pFormulaClear(entry->formula);
+    Pm_ClearFormula(*entry);
     main.bars.clear();
     main.newBar = 0;
     main.counter = 0;

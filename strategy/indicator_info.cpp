@@ -80,7 +80,7 @@ void BuildInfo(PolicyInfo& entry, int position) {
     const std::vector<double> values = ParameterValues(entry);
     for (std::size_t i = 0; i < formula.m_paramNames.size(); ++i)
         info.AddParameter(formula.m_paramNames[i], i < values.size() ? values[i] : 0.0);
-    entry.pFormulaClear(entry.formula);
+    Pm_ClearFormula(entry);
     info.index = position;
     File_Log("Pm_GetIndicatorInfo", "重新赋值 pInfo.indicatorInfo->name=%s policyIndex=%d\r\n", info.name,
              position);

@@ -1,6 +1,7 @@
 #include "strategy/policy_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -33,6 +34,8 @@ struct EngineState {
 };
 
 std::recursive_mutex g_engineLock;
+// Counts the series emptied or rebuilt in place.
+std::atomic<std::uint64_t> g_seriesGeneration{0};
 EngineState g_engine;
 
 decltype(FormulaHostCallbacks::tradeOrder) g_tradeOrder = nullptr;
@@ -312,7 +315,7 @@ void Pm_ReleasePolicyFun(ViewKey key, int position) {
     Pm_ReleaseImportPolicy(entry->id);
     for (DataSourceRecord* record : entry->bound)
         Pm_DropBinding(key, *record);
-    if (entry->formula && entry->pFormulaClear) entry->pFormulaClear(entry->formula);
+    Pm_ClearFormula(*entry);
     entry->ownRecords.clear();
     DropFormula(*entry);
     entry->valid = 0;
@@ -374,6 +377,19 @@ std::vector<ViewKey> Pm_ViewKeys() {
 
 std::int32_t Pm_RunningPolicyId() {
     return t_runningId;
+}
+
+void Pm_SeriesChanged() {
+    g_seriesGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t Pm_SeriesGeneration() {
+    return g_seriesGeneration.load(std::memory_order_relaxed);
+}
+
+void Pm_ClearFormula(PolicyInfo& entry) {
+    if (entry.formula && entry.pFormulaClear) entry.pFormulaClear(entry.formula);
+    Pm_SeriesChanged();
 }
 
 void Pm_RunExecute(PolicyInfo& entry) {

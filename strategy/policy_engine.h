@@ -72,6 +72,13 @@ struct IndicatorSnapshot {
 } // namespace strategy
 bool Pm_SnapshotIndicator(ViewKey key, int position, strategy::IndicatorSnapshot& out);
 
+// Clears the entry's formula (outputs, fills, positions) and counts the change.
+void Pm_ClearFormula(PolicyInfo& entry);
+// How often series were emptied or rebuilt in place. Between two equal readings (under the
+// engine lock) a series was only appended to or had its newest value changed.
+std::uint64_t Pm_SeriesGeneration();
+void Pm_SeriesChanged();
+
 // Read access for the engine's own parts and tests: the entry, or null; the caller holds the
 // engine lock while it uses it.
 PolicyInfo* Pm_FindEntry(ViewKey key, int position);

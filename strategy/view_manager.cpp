@@ -71,7 +71,7 @@ std::vector<BarRecord> GainedBars(DataSourceRecord& record) {
 }
 
 void ClearMainRecord(PolicyInfo& entry) {
-    if (entry.formula && entry.pFormulaClear) entry.pFormulaClear(entry.formula);
+    Pm_ClearFormula(entry);
     if (entry.IsKlineEntry() && !entry.bound.empty()) {
         entry.bound[0]->bars.clear();
         entry.bound[0]->newBar = 0;
@@ -90,7 +90,7 @@ void ClearEntry(PolicyInfo& entry) {
         std::vector<BarRecord>().swap(record->bars);
         record->counter = 0;
     }
-    if (entry.formula && entry.pFormulaClear) entry.pFormulaClear(entry.formula);
+    Pm_ClearFormula(entry);
 }
 
 } // namespace
@@ -301,7 +301,7 @@ bool Pm_ResetViewBars(ViewKey key) {
             record->bars.clear();
             record->counter = 0;
         }
-        if (entry->formula && entry->pFormulaClear) entry->pFormulaClear(entry->formula);
+        Pm_ClearFormula(*entry);
     }
     return true;
 }

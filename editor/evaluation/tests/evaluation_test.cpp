@@ -306,6 +306,8 @@ TEST_F(TickEvaluationTest, StopThenReleaseLeavesNoThread) {
     WriteTickDay("20240408", prices, 0.05);
     WriteTickDay("20240409", prices, 0.05);
     ASSERT_GE(Evaluation_CreatModal(Settings(kCode)), 0);
+    // A sanitizer starts a helper thread of its own with the first thread of the process.
+    std::thread([] {}).join();
     const std::size_t threads = ThreadCount();
 
     Evaluation_StartAll("20240408", "20240409", 100000, false);

@@ -208,7 +208,6 @@ void CMainFrame::MapFrameCommands() {
                 return;
             }
     });
-    MapCommand(kCmdFileOpen, 0, [this] { OnFileOpen(); });
     MapCommand(kCmdAppExit, 0, [this] { GetWidget()->close(); });
     MapCommand(kCmdAppAbout, 0, [this] {
         ui::MessageBox(u"ZEP策略编辑器\n版本 1.88"_s, u"关于 ZEP策略编辑器"_s,

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 extern char** environ;
 
@@ -104,6 +106,23 @@ int WaitProgram(pid_t pid) {
         done = waitpid(pid, &status, 0);
     } while (done < 0 && errno == EINTR);
     return done == pid ? DecodeWaitStatus(status) : -1;
+}
+
+bool WaitProgramFor(pid_t pid, int milliseconds, int& exitCode) {
+    exitCode = -1;
+    if (pid <= 0) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            exitCode = DecodeWaitStatus(status);
+            return true;
+        }
+        if (done < 0 && errno != EINTR) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 int RunProgramAndWait(const std::string& path, const std::vector<std::string>& args) {

@@ -22,6 +22,10 @@ pid_t StartProgramWithOutput(const std::string& path, const std::vector<std::str
 // Waits for `pid` to end: its exit code, 128+signal when a signal ended it, -1 when it cannot be waited for.
 int WaitProgram(pid_t pid);
 
+// Waits at most `milliseconds` for `pid` to end: true with its exit code (as WaitProgram gives
+// it) in `exitCode` when it ended or cannot be waited for, false while it still runs.
+bool WaitProgramFor(pid_t pid, int milliseconds, int& exitCode);
+
 // StartProgram then WaitProgram; -1 when it could not start.
 int RunProgramAndWait(const std::string& path, const std::vector<std::string>& args);
 

@@ -30,7 +30,7 @@ public:
 
     bool Init(HqDataCallback dataCallback, HqMsgCallback msgCallback, const char* host, std::int32_t port);
     void Delete();
-    void SetDataFun(HqDataCallback dataCallback) { dataCallback_ = dataCallback; }
+    void SetDataFun(HqDataCallback dataCallback);
     void SetMsgFun(HqMsgCallback msgCallback) { msgCallback_ = msgCallback; }
     // SubscribeCode: the first source that is enabled and up takes the code (CTP, then the quote
     // server, then Devir Izedo); no other is tried.

@@ -62,6 +62,24 @@ TEST(Process, FindsAProgramByNameAndEndsIt) {
     EXPECT_EQ(std::count(found.begin(), found.end(), pid), 0);
 }
 
+TEST(Process, ATimedWaitGivesUpOnARunningProgramAndReapsAnEndedOne) {
+    pid_t pid = StartProgram(kProbe, {"sleep"});
+    ASSERT_GT(pid, 0);
+    int exitCode = 0;
+    EXPECT_FALSE(WaitProgramFor(pid, 50, exitCode));
+    ASSERT_TRUE(TerminateProcess(pid));
+    EXPECT_TRUE(WaitProgramFor(pid, 10000, exitCode));
+    EXPECT_EQ(exitCode, 128 + SIGTERM);
+
+    TempDir dir;
+    pid = StartProgram(kProbe, {"args", dir.File("a"), "7"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitProgramFor(pid, 10000, exitCode));
+    EXPECT_EQ(exitCode, 7);
+    EXPECT_TRUE(WaitProgramFor(-1, 10, exitCode));
+    EXPECT_EQ(exitCode, -1);
+}
+
 TEST(Process, TerminateRefusesProcessGroupValues) {
     EXPECT_FALSE(TerminateProcess(0));
     EXPECT_FALSE(TerminateProcess(-1));

@@ -53,10 +53,19 @@ const char* Trade_KaiPingText(std::int32_t direction, bool closeToday) {
     }
 }
 
-bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry) {
-    if (!g_bSaveTradeRecords.load()) return false;
+bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry, const std::vector<CurveWrite>& curve) {
     const std::int32_t env = g_tradeEnv.load();
+    // Points of a fill that is not stored here go their own way, as any point does.
+    const auto curveAlone = [&] {
+        for (const CurveWrite& c : curve)
+            SaveOneRecordToProfitAndLossCurve(env, true, c.moneyValue, c.preMoney, c.profitLoss, c.tradeTime);
+    };
+    if (!g_bSaveTradeRecords.load()) {
+        curveAlone();
+        return false;
+    }
     if (env == ENV_HIS_SIM) {
+        curveAlone();
         TradeRecord r;
         r.strCode = entry.strCode;
         InstrumentRecord inst;
@@ -86,7 +95,11 @@ bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry) {
         File_Log("TradeDbClass::DbSaveOneTradeRecord", "tlc.OrderRef=%d 相减=%d tlc.m_tradeVar.strMemo=%s",
                  entry.OrderRef, entry.OrderRef - 920333, entry.m_tradeVar.strMemo.c_str());
     }
-    if (!DbSaveOneTradeRecordQuick(env, entry)) return false;
+    if (!IsEnvRecorded(env)) {
+        curveAlone();
+        return false;
+    }
+    if (!DbSaveOneTradeRecordQuick(env, entry, curve)) return false;
     g_bMoneyCurveChanged = 1;
     g_bTradeListChanged = 1;
     Trade_PushDrawLineCommand(DRAW_POSITION_LINES);
@@ -94,41 +107,102 @@ bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry) {
     return true;
 }
 
-bool TradeDbClass::DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListClass& entry) {
-    constexpr const char* kTag = "TradeDbClass::DbSaveOneTradeRecordQuick";
-    if (!IsEnvRecorded(env)) return false;
-    File_Log(kTag, "存储交易数据到数据库 查询是否相同的");
+bool TradeDbClass::InsertFill(std::int32_t env, const TradeListClass& entry,
+                              const std::vector<CurveWrite>& curve, std::string& newProduct,
+                              std::vector<double>& sums) {
     const std::string table = TradeTable(env);
-    {
-        auto lock = DbLock();
-        if (!m_db.ExcuteQuery("select Id from " + table + " where strTradeNo=?", {entry.strTradeNo})) {
-            printDbError(kTag);
-            return false;
-        }
-        if (m_db.HasRow()) {
-            m_db.Finalize();
-            return false; // a trade number is stored once
-        }
-        const std::int32_t dir = entry.m_tradeVar.tradeDirection;
-        const bool inserted = m_db.ExecuteDML(
+    sqlite3* db = m_db.Handle();
+    const std::string key = entry.strFillKey.empty() ? entry.strTradeNo : entry.strFillKey;
+    // Rows of older versions carry no key: theirs is the trade number on the day it was stored.
+    bool stored = false;
+    if (!m_kept.Run(db,
+                    "select Id from " + table +
+                        " where strFillKey=? or (strFillKey is null and strTradeNo=? and Data=?) limit 1",
+                    {key, entry.strTradeNo, Fun_GetTodayStart()}, &stored))
+        return false;
+    if (stored) return false;
+    const std::int32_t dir = entry.m_tradeVar.tradeDirection;
+    if (!m_kept.Run(
+            db,
             "insert into " + table +
                 "(tradeId,strCode,tradeDirection,price,vol,strTradeTime,strReportNo,tradeStatus,strTradeNo,"
                 "Data,strOption,strOrderTime,strEntrustTime,strGoodName,strModalName,strCommision,strKaiPing,"
-                "strBuySell,zepCommision) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            {m_curTradeId, entry.strCode, dir, Round(entry.transactionPrice, 7), entry.TradedVolume,
-             entry.strTradeTime, entry.strReportNo, entry.tradeStatus, entry.strTradeNo, Fun_GetTodayStart(),
-             foundation::SqlValue::FromGbk(entry.m_tradeVar.strMemo), entry.strOrderTime,
-             entry.strEntrustTime, m_instruments->GetProductCode(entry.strCode),
-             foundation::SqlValue::FromGbk(entry.m_tradeVar.strPolicyId), Round(entry.commision, 2),
+                "strBuySell,zepCommision,strFillKey) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            {m_curTradeId,
+             entry.strCode,
+             dir,
+             Round(entry.transactionPrice, 7),
+             entry.TradedVolume,
+             entry.strTradeTime,
+             entry.strReportNo,
+             entry.tradeStatus,
+             entry.strTradeNo,
+             Fun_GetTodayStart(),
+             foundation::SqlValue::FromGbk(entry.m_tradeVar.strMemo),
+             entry.strOrderTime,
+             entry.strEntrustTime,
+             m_instruments->GetProductCode(entry.strCode),
+             foundation::SqlValue::FromGbk(entry.m_tradeVar.strPolicyId),
+             Round(entry.commision, 2),
              foundation::SqlValue::FromGbk(Trade_KaiPingText(dir, entry.isCloseToday != 0)),
-             foundation::SqlValue::FromGbk(Trade_BuySellText(dir)), Round(entry.zepCommision, 2)});
-        if (!inserted) {
-            // A row that is not there is not reported as stored: no flags, no upload.
+             foundation::SqlValue::FromGbk(Trade_BuySellText(dir)),
+             Round(entry.zepCommision, 2),
+             key}))
+        return false;
+    const std::string product = m_instruments->GetProductCode(entry.strCode);
+    if (!m_envCodeMap[env].count(product)) {
+        if (!m_kept.Run(db, "insert into TradeCode(tradeId,strCode) values(?,?)", {m_curTradeId, product}))
+            return false;
+        newProduct = product;
+    }
+    double plSum = m_Env_PlValue[env];
+    for (const CurveWrite& c : curve) {
+        plSum += c.profitLoss;
+        sums.push_back(plSum);
+        if (!m_kept.Run(
+                db,
+                "insert into ProfitAndLossCurve(tradeEnv,plValue,moneyValue,preMoney,profitLoss,tradeTime) "
+                "values(?,?,?,?,?,?)",
+                {env, Round(plSum, 3), Round(c.moneyValue, 3), Round(c.preMoney, 3), Round(c.profitLoss, 3),
+                 static_cast<std::int64_t>(std::floor(c.tradeTime))}))
+            return false;
+    }
+    return true;
+}
+
+bool TradeDbClass::DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListClass& entry,
+                                             const std::vector<CurveWrite>& curve) {
+    constexpr const char* kTag = "TradeDbClass::DbSaveOneTradeRecordQuick";
+    if (!IsEnvRecorded(env) || !Trade_IsListEnv(env)) return false;
+    File_Log(kTag, "存储交易数据到数据库 查询是否相同的");
+    std::vector<double> sums;
+    {
+        auto lock = DbLock();
+        sqlite3* db = m_db.Handle();
+        // The fill, its product row and its curve points are stored together or not at all.
+        if (!m_kept.Run(db, "begin immediate", {})) {
             printDbError(kTag);
             return false;
         }
+        std::string newProduct;
+        const bool inserted = InsertFill(env, entry, curve, newProduct, sums);
+        if (!inserted || !m_kept.Run(db, "commit", {})) {
+            // A row that is not there is not reported as stored: no flags, no upload.
+            if (sqlite3_errcode(db) != SQLITE_OK && sqlite3_errcode(db) != SQLITE_DONE) printDbError(kTag);
+            m_kept.Run(db, "rollback", {});
+            return false;
+        }
+        if (!sums.empty()) m_Env_PlValue[env] = sums.back();
+        if (!newProduct.empty()) {
+            InstrumentRecord inst;
+            m_instruments->GetInstrument(entry.strCode, inst);
+            m_envCodeMap[env][newProduct] = inst.displayName;
+        }
     }
-    SaveOneRecordToTradeCode(env, entry.strCode);
+    // Upload texts are queued with the database lock released.
+    for (std::size_t i = 0; i < curve.size(); ++i)
+        QueueCurveUpload(env, static_cast<std::int64_t>(std::floor(curve[i].tradeTime)), sums[i],
+                         curve[i].moneyValue, curve[i].preMoney, curve[i].profitLoss);
     File_Log(kTag, "存储交易数据到数据库 结束");
     return true;
 }

@@ -118,7 +118,6 @@ TEST_F(BrokerMessagesTest, AFillOfTheExchangeReachesListsPositionsAndTheFillsTab
     Trade_RegisterCtpTrader();
     TradeBaseClass* adapter = Trade_GetTradeObj();
     ASSERT_NE(adapter, nullptr);
-    ImportsDone();
     g_bAccountReady = 0;
     Trade_SetRealAccountLoggedIn(true);
     Trade_StartSendThread();
@@ -128,6 +127,7 @@ TEST_F(BrokerMessagesTest, AFillOfTheExchangeReachesListsPositionsAndTheFillsTab
     // The login's funds query is answered through the callback.
     EXPECT_TRUE(WaitUntil([] { return g_bAccountReady.load() != 0; }));
     EXPECT_EQ(Trade_GetLastAccountReply().AccountID, "ctp1");
+    ImportsDone(); // the account's own position stays out of this test
 
     exchange->SetPrice("rb2505", 3500);
     TradeVar order = Order(DIR_OPEN_LONG, 2);
@@ -282,14 +282,31 @@ TEST_F(BrokerMessagesTest, FillsMoveThePositionCounts) {
         EXPECT_EQ(got.yesterdayShortPosition, c.after.yesterdayShortPosition) << c.name;
     }
     instruments->brokerKind = 0;
-    // A closed part's usable count follows what is left of it.
-    Trade_ClearCodePositionInfo();
-    Trade_ChangeCodePositionInfo("rb2505",
-                                 [](CodePositionInfo& info) { info = {"", "", 4, 0, 0, 0, 1, 0, 0, 0}; });
-    RspMsg fill = Event(MSG_TRADER, 1, DIR_CLOSE_LONG, 1);
-    fill.isCloseToday = true;
-    Trade_HandleYesterdayToday(fill);
-    EXPECT_EQ(Trade_GetCodePositionInfo("rb2505").todayLongCanUsePosition, 3);
+    // The usable count: a close froze its hands when it was routed, so its fill leaves the count
+    // alone; a close placed elsewhere froze none, and the count never exceeds the position; an
+    // open adds its hands. {today long, usable} before, then after.
+    struct Usable {
+        const char* name;
+        std::int32_t direction, volume, position, canUse, positionAfter, canUseAfter;
+    };
+    const Usable usable[] = {
+        {"own close of 1 of 3 frozen", DIR_CLOSE_LONG, 1, 4, 1, 3, 1},
+        {"close from elsewhere", DIR_CLOSE_LONG, 2, 4, 4, 2, 2},
+        {"open beside a working close", DIR_OPEN_LONG, 2, 4, 1, 6, 3},
+    };
+    for (const Usable& c : usable) {
+        Trade_ClearCodePositionInfo();
+        Trade_ChangeCodePositionInfo("rb2505", [&](CodePositionInfo& info) {
+            info.todayLongPosition = c.position;
+            info.todayLongCanUsePosition = c.canUse;
+        });
+        RspMsg fill = Event(MSG_TRADER, 1, c.direction, c.volume);
+        fill.isCloseToday = true;
+        Trade_HandleYesterdayToday(fill);
+        const CodePositionInfo got = Trade_GetCodePositionInfo("rb2505");
+        EXPECT_EQ(got.todayLongPosition, c.positionAfter) << c.name;
+        EXPECT_EQ(got.todayLongCanUsePosition, c.canUseAfter) << c.name;
+    }
 }
 
 // Query replies clear the in-flight mark; a second position reply of the same login is dropped.

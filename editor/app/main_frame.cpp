@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "editor/app/bulk_build.h"
 #include "editor/app/editor_startup.h"
 #include "editor/app/windows_dlg.h"
 #include "editor/store/script_catalogue.h"
@@ -213,6 +214,7 @@ void CMainFrame::MapFrameCommands() {
         ui::MessageBox(u"ZEP策略编辑器\n版本 1.88"_s, u"关于 ZEP策略编辑器"_s,
                        ui::MB_OK | ui::MB_ICONINFORMATION, this);
     });
+    MapCommand(kCmdBuildAllUserScripts, 0, [this] { Editor_BuildAllUserScripts(userId_, this); });
     MapCommand(kCmdWindows, 0, [this] { CWindowsDlg(*mdi_, this).DoModal(); });
     MapCommand(kCmdNextPane, 0, [this] { MovePaneFocus(1); });
     MapCommand(kCmdPrevPane, 0, [this] { MovePaneFocus(-1); });

@@ -10,7 +10,8 @@
 #                                      long offscreen, saves screenshots of its main window into
 #                                      BUILD_DIR/screenshots and closes
 #   run-market.sh BUILD_DIR --services FILE
-#                                      only the market: writes its settings as shell assignments
+#                                      the market and the terminal's settings, no terminal:
+#                                      writes the market's clock and ports as shell assignments
 #                                      to FILE and runs until stopped (SIGTERM)
 #
 # The demo account is the setting [DemoAccount] of BUILD_DIR/out/config/demo.ini; the sample
@@ -79,6 +80,14 @@ python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqt
     >"$run/publisher.log" 2>&1 &
 pids="$pids $!"
 
+# The terminal's settings for this market: the servers' ports, the trading-time rules, the
+# automatic login of the demo account with the update check off; downloads of an earlier run
+# (other ports, another day) are dropped so that they are fetched again.
+python3 "$here/run_support.py" settings --out "$out" --market "$market" --account "$account" \
+    --business-port "$standin_port" --mqtt-port "$mqtt_port"
+ZEPHDESK_AUTOLOGIN_PWD=$(setting Password)
+export ZEPHDESK_AUTOLOGIN_PWD
+
 if [ "$mode" = "--services" ]; then
     cat >"$arg.part" <<EOF
 TZ='$TZ'
@@ -90,14 +99,6 @@ EOF
     mv "$arg.part" "$arg"
     while :; do sleep 1; done
 fi
-
-# The terminal's settings for this market: the servers' ports, the trading-time rules, the
-# automatic login of the demo account with the update check off; downloads of an earlier run
-# (other ports, another day) are dropped so that they are fetched again.
-python3 "$here/run_support.py" settings --out "$out" --market "$market" --account "$account" \
-    --business-port "$standin_port" --mqtt-port "$mqtt_port"
-ZEPHDESK_AUTOLOGIN_PWD=$(setting Password)
-export ZEPHDESK_AUTOLOGIN_PWD
 
 if [ "$mode" = "--headless" ]; then
     shots="$build/screenshots"

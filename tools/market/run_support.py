@@ -25,9 +25,8 @@ EXCHANGE_ZONE = "Asia/Shanghai"
 
 def trading_share(t):
     """The share of the sample products whose session holds the local clock at t."""
-    clock = sm.clock_of(t)
     products = sm.products()
-    return sum(sm.in_session(p, clock) for p in products) / len(products)
+    return sum(sm.in_session(p, t) for p in products) / len(products)
 
 
 def with_zone(zone):
@@ -139,8 +138,8 @@ def main():
         with open(sys.argv[2], encoding="utf-8") as source:
             rows = json.load(source)["contracts"]
         by_code = {p.code: p for p in sm.products()}
-        clock_now = sm.clock_of(time.time())
-        print(" ".join(r["code"] for r in rows if sm.in_session(by_code[r["product"]], clock_now)))
+        now = time.time()
+        print(" ".join(r["code"] for r in rows if sm.in_session(by_code[r["product"]], now)))
     elif command == "ports":
         ports(int(sys.argv[2]))
     elif command == "wait":

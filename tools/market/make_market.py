@@ -16,7 +16,9 @@ import datetime
 import json
 import os
 import time
+from urllib.parse import quote
 
+import run_support
 import sample_market as sm
 
 
@@ -171,8 +173,7 @@ class Market:
             for page in ("RecGoods.ashx", "RecWorkList.ashx", "RecContractDay.ashx", "Domainlist.ashx")]})
         write(self.www("LoginSer.aspx"), b"False")
         with open(self.args.password_file, encoding="utf-8") as source:
-            password = read_setting(source.read(), "Password")
-        from urllib.parse import quote
+            password = run_support.setting(source.read(), "Password")
         self.rules.append({"path": "/LoginSer.aspx", "body": "True", "contentType": "text/plain",
                            "query": "appKey=1&name=%s&sign=%s" % (quote(self.args.account, safe=""),
                                                                  quote(password, safe=""))})
@@ -251,8 +252,8 @@ class Market:
         with open(self.args.password_file, encoding="utf-8") as source:
             text = source.read()
         setup = {"tradingDay": day.strftime("%Y%m%d"), "instruments": instruments, "prices": prices,
-                 "accounts": [{"broker": "9999", "user": read_setting(text, "BrokerUser") or self.args.account,
-                               "password": read_setting(text, "BrokerPassword") or read_setting(text, "Password"),
+                 "accounts": [{"broker": "9999", "user": run_support.setting(text, "BrokerUser") or self.args.account,
+                               "password": run_support.setting(text, "BrokerPassword") or run_support.setting(text, "Password"),
                                "preBalance": 1000000, "currency": "CNY"}]}
         path = os.path.join(self.args.out, "simexchange.json")
         write(path, json.dumps(setup, ensure_ascii=False, indent=1).encode())
@@ -268,15 +269,6 @@ class Market:
         path = os.path.join(self.args.out, "standin-script.json")
         write(path, json.dumps({"rules": self.rules}, ensure_ascii=False, indent=1).encode())
         os.chmod(path, 0o600)
-
-
-def read_setting(text, key):
-    """A key=value line of an INI text (the first one of that key)."""
-    for line in text.splitlines():
-        name, sep, value = line.partition("=")
-        if sep and name.strip() == key:
-            return value.strip()
-    return ""
 
 
 def main():

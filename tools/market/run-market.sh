@@ -48,7 +48,7 @@ stop_all() {
     trap - EXIT INT TERM
     for pid in $pids; do kill "$pid" 2>/dev/null || true; done
     for pid in $pids; do wait "$pid" 2>/dev/null || true; done
-    rm -f "$out/DebugSettings.json" # the automatic login was for this run
+    rm -f "$out/DebugSettings.json" "$out/Hq_Config.ini" # both were for this run
 }
 trap stop_all EXIT
 trap 'exit 130' INT TERM
@@ -81,10 +81,11 @@ python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqt
 pids="$pids $!"
 
 # The terminal's settings for this market: the servers' ports, the trading-time rules, the
-# automatic login of the demo account with the update check off; downloads of an earlier run
+# automatic login of the demo account with the update check off, the broker connection to the
+# simulated exchange; downloads of an earlier run
 # (other ports, another day) are dropped so that they are fetched again.
 python3 "$here/run_support.py" settings --out "$out" --market "$market" --account "$account" \
-    --business-port "$standin_port" --mqtt-port "$mqtt_port"
+    --demo "$demo" --business-port "$standin_port" --mqtt-port "$mqtt_port" --exchange-port "$exchange_port"
 ZEPHDESK_AUTOLOGIN_PWD=$(setting Password)
 export ZEPHDESK_AUTOLOGIN_PWD
 

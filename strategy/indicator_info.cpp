@@ -5,6 +5,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/user_settings.h"
 #include "strategy/policy_engine.h"
+#include "strategy/view_manager.h"
 
 namespace {
 
@@ -94,7 +95,10 @@ IndicatorInfo* Pm_GetIndicatorInfo(ViewKey key, int position) {
     PmLockGuard lock(L"Pm_GetIndicatorInfo");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     IndicatorInfo* info = entry ? entry->info.get() : nullptr;
-    if (info && info->name[0] == '\0' && entry->formula) BuildInfo(*entry, position);
+    if (info && info->name[0] == '\0' && entry->formula) {
+        Pm_ReturnLentBars(key, *entry); // the build clears the formula and its records
+        BuildInfo(*entry, position);
+    }
     return info;
 }
 

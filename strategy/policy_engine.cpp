@@ -312,6 +312,7 @@ void Pm_ReleasePolicyFun(ViewKey key, int position) {
     if (!entry) return;
     File_Log("Pm_ReleasePolicyFun", "释放指标=%s\r\n", entry->displayName.c_str());
     if (!entry->HasModule()) return;
+    Pm_ReturnLentBars(key, *entry);
     Pm_ReleaseImportPolicy(entry->id);
     for (DataSourceRecord* record : entry->bound)
         Pm_DropBinding(key, *record);
@@ -360,6 +361,18 @@ std::vector<int> Pm_LivePositions(ViewKey key) {
     std::lock_guard guard(g_engineLock);
     const auto live = g_engine.live.find(key);
     return live == g_engine.live.end() ? std::vector<int>{} : live->second;
+}
+
+bool Pm_LiveEntries(ViewKey key, std::vector<PolicyInfo*>& entries) {
+    std::lock_guard guard(g_engineLock);
+    entries.clear();
+    const auto view = g_engine.views.find(key);
+    if (view == g_engine.views.end()) return false;
+    if (const auto live = g_engine.live.find(key); live != g_engine.live.end())
+        for (int position : live->second)
+            if (position >= 0 && position < static_cast<int>(view->second.size()))
+                entries.push_back(view->second[static_cast<std::size_t>(position)].get());
+    return true;
 }
 
 bool Pm_HasView(ViewKey key) {

@@ -84,6 +84,10 @@ void Pm_SeriesChanged();
 PolicyInfo* Pm_FindEntry(ViewKey key, int position);
 // Positions of the live entries of the view (a copy).
 std::vector<int> Pm_LivePositions(ViewKey key);
+// The live entries of the view, in the order of their positions, into `entries` (whose storage a
+// caller on the per-bar path reuses); false when the view does not exist. The caller holds the
+// engine lock while it uses them.
+bool Pm_LiveEntries(ViewKey key, std::vector<PolicyInfo*>& entries);
 bool Pm_HasView(ViewKey key);
 std::vector<ViewKey> Pm_ViewKeys();
 // The id of the entry whose formula this thread is running, 0 when none.

@@ -196,6 +196,38 @@ TEST_F(TradeDbTest, AFillIsStoredOncePerTradeNumberWithItsTextsAndProduct) {
     EXPECT_EQ(db->ReadTradeDataNum(), 2);
 }
 
+// Fills are keyed by exchange, trading day and trade number. A file of an earlier version opens
+// and gets the key column; its rows without a key are known by the trade number on the day they
+// were stored.
+TEST_F(TradeDbTest, AFillIsKeyedByExchangeDayAndNumberAndOldRowsStillCount) {
+    { auto first = Open(); }
+    RunSql(kFile, "drop index SimTradeList_FillKey; alter table SimTradeList drop column strFillKey;"
+                  "insert into SimTradeList(strTradeNo, Data) values('T8', " +
+                      std::to_string(Fun_GetTodayStart()) + "), ('T9', " +
+                      std::to_string(Fun_GetTodayStart() - 86400) + ");");
+    auto db = Open();
+    struct Case {
+        const char* tradeNo;
+        const char* key;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"T1", "SHFE|20250102|T1", true},
+        {"T1", "SHFE|20250102|T1", false}, // the same fill again
+        {"T1", "DCE|20250102|T1", true},
+        {"T1", "SHFE|20250103|T1", true},
+        {"T8", "T8", false}, // an old row of today
+        {"T9", "T9", true},  // an old row of another day
+    };
+    for (const Case& c : cases) {
+        TradeListClass f = Fill(c.tradeNo);
+        f.strFillKey = c.key;
+        EXPECT_EQ(db->DbSaveOneTradeRecord(f), c.stored) << c.key;
+    }
+    EXPECT_EQ(QueryRows(kFile, "select count(*) from SimTradeList where strFillKey is not null"),
+              (std::vector<std::string>{"4"}));
+}
+
 TEST_F(TradeDbTest, AFillWithoutMemoGetsTheForeignFillMemoAndNothingIsStoredWhileSavingIsOff) {
     auto db = Open();
     g_bSaveTradeRecords = 0;
@@ -537,7 +569,8 @@ TEST_F(TradeDbTest, AColumnAddedToTheTemplateShiftsNoFieldOfAnyRead) {
 }
 
 // The writer is killed in the middle of a batch of fills: every fill it reported stored is in a
-// database that still opens.
+// database that still opens, each with its product row and (for a close) its curve point, and no
+// fill or curve point stands without the other.
 TEST_F(TradeDbTest, FillsAcknowledgedBeforeAKillAreAllOnDisk) {
     { auto first = Open(); } // the account file exists before the child starts
     int pipeFds[2];
@@ -556,16 +589,28 @@ TEST_F(TradeDbTest, FillsAcknowledgedBeforeAKillAreAllOnDisk) {
     std::fclose(out);
     ASSERT_EQ(acknowledged.size(), 40u);
 
-    EXPECT_EQ(QueryRows(kFile, "PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+    // A writing connection first: it recovers what the killed writer left in the log.
     auto db = Open();
     ASSERT_TRUE(db->IsOpen());
-    std::vector<TradeRecord> rows;
-    db->ReadTradeData(rows, ENV_REAL_SIM, "", 0, 0);
+    EXPECT_EQ(QueryRows(kFile, "PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
     std::set<std::string> stored;
-    for (const TradeRecord& r : rows)
-        stored.insert(r.strTradeNo);
+    for (const std::string& no : QueryRows(kFile, "select strTradeNo from SimTradeList"))
+        stored.insert(no);
     for (const std::string& no : acknowledged)
         EXPECT_TRUE(stored.count(no)) << no;
+    std::set<std::string> products;
+    for (const std::string& product : QueryRows(kFile, "select strCode from TradeCode"))
+        products.insert(product);
+    std::set<int> closes, points;
+    for (const std::string& no : stored) {
+        const int i = std::atoi(no.c_str() + 1);
+        const std::string product = {static_cast<char>('a' + i / 26 % 26), static_cast<char>('a' + i % 26)};
+        EXPECT_TRUE(products.count(product)) << no << " has no product row";
+        if (i % 2) closes.insert(i);
+    }
+    for (const std::string& time : QueryRows(kFile, "select tradeTime from ProfitAndLossCurve"))
+        points.insert(std::atoi(time.c_str()) - 1000);
+    EXPECT_EQ(points, closes);
 }
 
 } // namespace

@@ -176,6 +176,7 @@ struct Step {
         LinkDown,      // the front drops every connection and stays away
         LinkUp,        // the front is back: the adapter reconnects by itself
         Restart,       // the exchange restarts: what it had working is gone
+        Relogin,       // the reconnection check's forced login: close, reload, log in again
         RepeatReturns, // the broker sends every trade return of the day again
         ReaderHolds,   // another connection keeps a read open on the trade database
         WriterHolds,   // another connection writes to the trade database for a moment
@@ -212,6 +213,9 @@ const Scenario kScenarios[] = {
     {"LinkLostDuringPartFills",
      {SetPrice(3500, 1), Place(DIR_OPEN_LONG, 3, 3500), Do(Step::Settle), Do(Step::LinkDown),
       SetPrice(3500, 1), Do(Step::LinkUp), Do(Step::Settle), SetPrice(3500, 1), Do(Step::Settle)}},
+    {"ForcedLoginAfterAFillWhileAway",
+     {SetPrice(3600), Place(DIR_OPEN_LONG, 2, 3500), Do(Step::Settle), Do(Step::LinkDown), SetPrice(3500),
+      Do(Step::Relogin), Do(Step::LinkUp), Do(Step::Settle)}},
     {"ExchangeRestartForgetsWorkingOrders",
      {SetPrice(3600), Place(DIR_OPEN_LONG, 1, 3500), Do(Step::Settle), Do(Step::Restart), Do(Step::Settle)}},
     {"RepeatedReturns",
@@ -372,6 +376,9 @@ protected:
             break;
         case Step::LinkUp:
             simx::RegisterInProcess(kExchangeFront, exchange_);
+            break;
+        case Step::Relogin:
+            Trade_ReconnectRealAccount();
             break;
         case Step::Restart: {
             simx::UnregisterInProcess(kExchangeFront);

@@ -173,7 +173,9 @@ private:
     // Adds what newer versions keep to an older file of the same version (the fill key).
     void UpgradeColumns();
     bool InsertFill(std::int32_t env, const TradeListClass& entry, const std::vector<CurveWrite>& curve,
-                    const std::string* upload, std::string& newProduct, std::vector<double>& sums);
+                    const std::string* upload, std::string& newProduct, std::vector<double>& sums,
+                    bool& known);
+    bool StoreFill(std::int32_t env, const TradeListClass& entry, const std::vector<CurveWrite>& curve);
     void QueueCurveUpload(std::int32_t env, std::int64_t time, double sum, double moneyValue, double preMoney,
                           double profitLoss) const;
     bool ReplaceByTemplate(const char* reason);
@@ -198,4 +200,10 @@ private:
     std::string m_strTemplateVersion;
     std::string m_folder;
     std::vector<TradeRecord> m_hisTradeList;
+    struct UnsavedFill {
+        std::int32_t env;
+        TradeListClass entry;
+        std::vector<CurveWrite> curve;
+    };
+    std::vector<UnsavedFill> m_unsavedFills; // under the database lock
 };

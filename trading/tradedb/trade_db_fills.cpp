@@ -99,6 +99,19 @@ bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry, const std::vector
         curveAlone();
         return false;
     }
+    // Fills the file could not take before (another connection kept it busy) go first.
+    std::vector<UnsavedFill> retry;
+    {
+        auto lock = DbLock();
+        retry.swap(m_unsavedFills);
+    }
+    for (const UnsavedFill& kept : retry)
+        StoreFill(kept.env, kept.entry, kept.curve);
+    return StoreFill(env, entry, curve);
+}
+
+bool TradeDbClass::StoreFill(std::int32_t env, const TradeListClass& entry,
+                             const std::vector<CurveWrite>& curve) {
     // The upload text goes into the file with the fill: a restart before the server took it
     // sends it then.
     const std::string upload = FillUploadText(entry);
@@ -112,7 +125,7 @@ bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry, const std::vector
 
 bool TradeDbClass::InsertFill(std::int32_t env, const TradeListClass& entry,
                               const std::vector<CurveWrite>& curve, const std::string* upload,
-                              std::string& newProduct, std::vector<double>& sums) {
+                              std::string& newProduct, std::vector<double>& sums, bool& known) {
     const std::string table = TradeTable(env);
     sqlite3* db = m_db.Handle();
     const std::string key = entry.strFillKey.empty() ? entry.strTradeNo : entry.strFillKey;
@@ -123,6 +136,7 @@ bool TradeDbClass::InsertFill(std::int32_t env, const TradeListClass& entry,
                         " where strFillKey=? or (strFillKey is null and strTradeNo=? and Data=?) limit 1",
                     {key, entry.strTradeNo, Fun_GetTodayStart()}, &stored))
         return false;
+    known = stored;
     if (stored) return false;
     const std::int32_t dir = entry.m_tradeVar.tradeDirection;
     if (!m_kept.Run(
@@ -187,17 +201,21 @@ bool TradeDbClass::DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListCl
         auto lock = DbLock();
         sqlite3* db = m_db.Handle();
         // The fill, its product row and its curve points are stored together or not at all.
-        if (!m_kept.Run(db, "begin immediate", {})) {
+        // A fill of the trading road that the file could not take is kept and tried again with
+        // the next one; a fill the file already holds is not.
+        const auto keep = [&] {
             printDbError(kTag);
+            if (upload != nullptr) m_unsavedFills.push_back({env, entry, curve});
             return false;
-        }
+        };
+        if (!m_kept.Run(db, "begin immediate", {})) return keep();
         std::string newProduct;
-        const bool inserted = InsertFill(env, entry, curve, upload, newProduct, sums);
+        bool known = false;
+        const bool inserted = InsertFill(env, entry, curve, upload, newProduct, sums, known);
         if (!inserted || !m_kept.Run(db, "commit", {})) {
             // A row that is not there is not reported as stored: no flags, no upload.
-            if (sqlite3_errcode(db) != SQLITE_OK && sqlite3_errcode(db) != SQLITE_DONE) printDbError(kTag);
             m_kept.Run(db, "rollback", {});
-            return false;
+            return known ? false : keep();
         }
         if (!sums.empty()) m_Env_PlValue[env] = sums.back();
         if (!newProduct.empty()) {

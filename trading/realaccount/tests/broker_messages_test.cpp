@@ -228,8 +228,11 @@ TEST_F(BrokerMessagesTest, FillsAreBookedOnceEachWhateverOrderTheyComeIn) {
         EXPECT_EQ(entry.TradedVolume, 5);
         sides.clear();
         Trade_Core().books.ReadCodePositionData(ENV_REAL, "rb2505", sides);
-        for (const PositionClass& side : sides)
-            if (side.direction == DIR_OPEN_LONG) EXPECT_EQ(side.vol - longBefore, 5);
+        for (const PositionClass& side : sides) {
+            if (side.direction == DIR_OPEN_LONG) {
+                EXPECT_EQ(side.vol - longBefore, 5);
+            }
+        }
         EXPECT_EQ(Trade_GetCodePositionInfo("rb2505").todayLongPosition, 5);
         stored += 2;
         EXPECT_EQ(Trade_Core().db.ReadTradeDataNum(), stored);

@@ -1,6 +1,7 @@
 #include "trading/tradedb/trade_db.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -226,6 +227,30 @@ TEST_F(TradeDbTest, AFillIsKeyedByExchangeDayAndNumberAndOldRowsStillCount) {
     }
     EXPECT_EQ(QueryRows(kFile, "select count(*) from SimTradeList where strFillKey is not null"),
               (std::vector<std::string>{"4"}));
+}
+
+// Other connections on the file: a reader never keeps a fill out; a writer that holds the file
+// past the busy timeout does, and that fill is stored with the next one, uploaded once each.
+TEST_F(TradeDbTest, AFillTheFileCouldNotTakeIsStoredWithTheNextOne) {
+    auto db = Open();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(PathOf(kFile).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin; select count(*) from SimTradeList;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    TradeListClass read = Fill("T1");
+    EXPECT_TRUE(db->DbSaveOneTradeRecord(read));
+    ASSERT_EQ(sqlite3_exec(other, "commit; begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    TradeListClass held = Fill("T2");
+    EXPECT_FALSE(db->DbSaveOneTradeRecord(held)); // after the busy timeout
+    ASSERT_EQ(sqlite3_exec(other, "commit;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    TradeListClass next = Fill("T3");
+    EXPECT_TRUE(db->DbSaveOneTradeRecord(next));
+    EXPECT_EQ(QueryRows(kFile, "select strTradeNo from SimTradeList order by Id"),
+              (std::vector<std::string>{"T1", "T2", "T3"}));
+    const auto uploads = Drain(Trade_CloudTradeQueue());
+    ASSERT_EQ(uploads.size(), 3u);
+    EXPECT_NE(uploads[1].find("|T2|"), std::string::npos);
 }
 
 TEST_F(TradeDbTest, AFillWithoutMemoGetsTheForeignFillMemoAndNothingIsStoredWhileSavingIsOff) {

@@ -61,15 +61,40 @@ int SeriesBlocks::LevelTo(int q, int lo, int cap) const {
 
 SeriesExtremes SeriesBlocks::Range(int lo, int hi) const {
     SeriesExtremes e;
-    for (int p = lo; p <= hi;) {
-        const int k = LevelFrom(p, hi, kMaxLevels);
-        if (k < 0) {
-            e.Add(At(p));
-            ++p;
-        } else {
-            e.Add(levels_[k][p >> (kFanoutBits * (k + 1))]);
-            p += Span(k);
+    auto addValues = [&](int from, int to) {
+        for (int i = from; i <= to; ++i) {
+            // Comparisons with a value that is not a number fail: no branch for it.
+            const double v = values_[static_cast<std::size_t>(i)];
+            e.min = v < e.min ? v : e.min;
+            e.max = v > e.max ? v : e.max;
+            e.nans += v != v;
         }
+    };
+    constexpr int kFanout = 1 << kFanoutBits;
+    // The whole blocks of level 0 inside the range; the values outside them one by one.
+    int a = (lo + kFanout - 1) >> kFanoutBits;
+    int b = ((hi + 1) >> kFanoutBits) - 1;
+    if (levels_.empty() || a > b) {
+        addValues(lo, hi);
+        return e;
     }
-    return e;
+    addValues(lo, (a << kFanoutBits) - 1);
+    addValues((b + 1) << kFanoutBits, hi);
+    // Up the levels: the blocks of level k outside the whole blocks of level k + 1 one by one.
+    for (std::size_t k = 0;; ++k) {
+        const std::vector<SeriesExtremes>& level = levels_[k];
+        const int up = (a + kFanout - 1) >> kFanoutBits;
+        const int upLast = ((b + 1) >> kFanoutBits) - 1;
+        if (k + 1 == levels_.size() || up > upLast) {
+            for (int i = a; i <= b; ++i)
+                e.Add(level[static_cast<std::size_t>(i)]);
+            return e;
+        }
+        for (int i = a; i < up << kFanoutBits; ++i)
+            e.Add(level[static_cast<std::size_t>(i)]);
+        for (int i = (upLast + 1) << kFanoutBits; i <= b; ++i)
+            e.Add(level[static_cast<std::size_t>(i)]);
+        a = up;
+        b = upLast;
+    }
 }

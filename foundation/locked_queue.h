@@ -26,6 +26,19 @@ public:
         if (wasEmpty) m_arrived.notify_one();
     }
 
+    // Appends `items` in order under one taking of the lock, with at most one wake-up.
+    void PushAll(const std::vector<T>& items) {
+        if (items.empty()) return;
+        bool wasEmpty = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            wasEmpty = m_count == 0;
+            for (const T& item : items)
+                PutBack(item);
+        }
+        if (wasEmpty) m_arrived.notify_one();
+    }
+
     // Appends every queued element to `out` in order, under one taking of the lock; how many.
     std::size_t TakeAll(std::vector<T>& out) {
         std::lock_guard<std::mutex> lock(m_mutex);

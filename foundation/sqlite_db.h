@@ -69,6 +69,9 @@ public:
 
     // The lock of the users of a shared connection; never taken by the class.
     std::mutex& GetLock() { return lock_; }
+    // The connection itself, for statements a user prepares once and keeps (finalized before
+    // Close); null while closed.
+    sqlite3* Handle() const { return db_; }
 
 private:
     bool Run(sqlite3_stmt* stmt);

@@ -3,11 +3,11 @@
 #include <chrono>
 
 #include "platform/debug_output.h"
+#include "platform/thread_priority.h"
 #include "quoteport/adapter_log.h"
 #include "quoteport/ctp_source.h"
 #include "quoteport/quote_server_source.h"
 #include "quoteport/sp_source.h"
-#include "platform/thread_priority.h"
 
 namespace quoteport {
 namespace {
@@ -17,7 +17,13 @@ using std::chrono::milliseconds;
 // The default host is kept in a field of 255 bytes.
 constexpr std::size_t kDefaultHostMaxLength = 254;
 
-constexpr milliseconds kDataIdleSleep{10};
+// The data thread waits for a source to queue a record. The CTP poll step also watches the
+// clock (its trading windows), so while CTP is up the wait ends at least every 10 ms; the other
+// sources need no pass of their own without records.
+constexpr milliseconds kDataIdleWaitCtp{10};
+constexpr milliseconds kDataIdleWait{100};
+// Keeps a tick within a millisecond of its arrival.
+constexpr std::chrono::microseconds kGatherPause{500};
 constexpr milliseconds kMsgIdleSleep{100};
 constexpr milliseconds kInitPollSleep{10};
 constexpr int kInitPolls = 10;
@@ -73,11 +79,17 @@ bool Adapter::Init(HqDataCallback dataCallback, HqMsgCallback msgCallback, const
     return up;
 }
 
+void Adapter::SetDataFun(HqDataCallback dataCallback) {
+    dataCallback_ = dataCallback;
+    queues_.WakeDataThread(); // the ticks that queued meanwhile go out now
+}
+
 void Adapter::Delete() {
     if (!started_) return;
     // The threads end first: they use the sources, which are stopped and freed after them.
     dataRun_ = false;
     msgRun_ = false;
+    queues_.WakeDataThread();
     dataThread_.join();
     platform::DebugOutput("Hq_Delete1\r\n");
     msgThread_.join();
@@ -92,7 +104,9 @@ void Adapter::Delete() {
         quoteServer_.reset();
         sp_.reset();
         ctpUp_ = false;
+        ctpLoggedIn_ = false;
         quoteServerUp_ = false;
+        quoteServerCodes_.clear();
     }
     queues_.Clear();
     platform::DebugOutput("Hq_Delete4\r\n");
@@ -107,13 +121,22 @@ bool Adapter::SubscribeCode(const char* code, bool subscribe) {
     if (!code) return false;
     const std::string text = code;
     std::lock_guard guard(sourcesLock_);
-    if (flags_.ctp && ctp_ && ctpUp_) {
+    const bool quoteServer = flags_.zep && quoteServer_ && quoteServerUp_;
+    const bool atQuoteServer = quoteServerCodes_.count(text) != 0;
+    if (flags_.ctp && ctp_ && ctpUp_ && !atQuoteServer && (ctpLoggedIn_ || !quoteServer)) {
         subscribe ? ctp_->Subscribe(text) : ctp_->Unsubscribe(text);
         return true;
     }
-    if (flags_.zep && quoteServer_ && quoteServerUp_) {
+    if (quoteServer) {
         if (text.empty()) return false;
-        return subscribe ? quoteServer_->Subscribe(text) : quoteServer_->Unsubscribe(text);
+        if (!subscribe) {
+            quoteServerCodes_.erase(text);
+            return quoteServer_->Unsubscribe(text);
+        }
+        if (flags_.ctp && !ctpLoggedIn_) AdapterLog("Hq_Sub", "CTP未登录,由行情服务器订阅 " + text + "\r\n");
+        const bool taken = quoteServer_->Subscribe(text);
+        if (taken) quoteServerCodes_.insert(text);
+        return taken;
     }
     if (flags_.sp && sp_ && sp_->IsReady() && sp_->IsLoggedIn())
         return subscribe ? sp_->Subscribe(text) : sp_->Unsubscribe(text);
@@ -126,12 +149,15 @@ void Adapter::ApplyStatusCode(std::int32_t code) {
         AdapterPrint("CTP登录成功\n");
         if (ctp_) ctp_->SubscribeAllContracts();
         ctpUp_ = true;
+        ctpLoggedIn_ = true;
         break;
     case kHqCtpLoginFailed:
         AdapterPrint("CTP登录失败\n");
+        ctpLoggedIn_ = false;
         break;
     case kHqCtpLogout:
         AdapterPrint("CTP退出\n");
+        ctpLoggedIn_ = false;
         break;
     case kHqCtpContractFileError:
         AdapterPrint("CTP合约文件错误\n");
@@ -166,12 +192,15 @@ void Adapter::DataThreadProc() {
         if (flags_.sp && sp_->IsReady()) sp_->Poll();
         const HqDataCallback callback = dataCallback_;
         if (!callback || !queues_.HasTicks()) {
-            std::this_thread::sleep_for(kDataIdleSleep);
+            queues_.WaitForArrival(flags_.ctp && ctpUp_ ? kDataIdleWaitCtp : kDataIdleWait);
             continue;
         }
         queues_.DeliverTicks(
             kPollBatch, [callback](const TickRecord& tick) { callback(&tick); },
             [this] { return dataRun_.load(); });
+        // Records of a burst arrive one by one: once a pass has emptied the queue, those that
+        // follow within a short pause go out together instead of waking the thread each.
+        if (!queues_.HasTicks()) std::this_thread::sleep_for(kGatherPause);
     }
     platform::DebugOutput("行情线程 DataThreadProc退出\r\n");
 }
@@ -185,6 +214,8 @@ void Adapter::MsgThreadProc() {
             continue;
         }
         ApplyStatusCode(*code);
+        // A source may have come up with records already waiting.
+        queues_.WakeDataThread();
         if (const HqMsgCallback callback = msgCallback_) {
             const std::int32_t copy = *code;
             callback(&copy);

@@ -257,8 +257,11 @@ void CTPData::OnRspError(CThostFtdcRspInfoField* pRspInfo, int, bool) {
 
 void CTPData::OnRtnDepthMarketData(CThostFtdcDepthMarketDataField* pDepthMarketData) {
     if (!pDepthMarketData) return;
-    std::lock_guard guard(lock_);
-    raw_.push_back(*pDepthMarketData);
+    {
+        std::lock_guard guard(lock_);
+        raw_.push_back(*pDepthMarketData);
+    }
+    queues_.WakeDataThread();
 }
 
 } // namespace quoteport

@@ -35,6 +35,21 @@ std::optional<std::int32_t> HqQueues::PopStatusCode() {
     return code;
 }
 
+void HqQueues::WakeDataThread() {
+    std::lock_guard guard(arrivalLock_);
+    arrived_ = true;
+    if (dataThreadWaits_) arrival_.notify_one();
+}
+
+bool HqQueues::WaitForArrival(std::chrono::milliseconds timeout) {
+    std::unique_lock guard(arrivalLock_);
+    dataThreadWaits_ = true;
+    const bool arrived = arrival_.wait_for(guard, timeout, [this] { return arrived_; });
+    dataThreadWaits_ = false;
+    arrived_ = false;
+    return arrived;
+}
+
 void HqQueues::Clear() {
     {
         std::lock_guard guard(tickLock_);

@@ -3,9 +3,11 @@
 // The adapter's two queues: AdapterTickQueue, which every source fills and the data thread
 // empties, and the queue of status codes for the message thread. Both are unbounded FIFOs,
 // each under its own lock. Lock order: a source's own lock, then the tick lock; the message
-// lock is always taken alone.
+// lock is always taken alone, and so is the arrival lock (the data thread's wake-up).
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -42,6 +44,13 @@ public:
     void PushStatusCodeUnlessFront(std::int32_t code);
     std::optional<std::int32_t> PopStatusCode();
 
+    // A source queued a record, or something else the data thread acts on changed: the data
+    // thread, when it waits, wakes at once. Cheap when it does not wait.
+    void WakeDataThread();
+    // The data thread's idle wait: returns once WakeDataThread was called since the last wait
+    // (true) or after `timeout` (false).
+    bool WaitForArrival(std::chrono::milliseconds timeout);
+
     // Discards everything still queued.
     void Clear();
 
@@ -50,6 +59,10 @@ private:
     std::deque<TickRecord> ticks_;
     std::recursive_mutex messageLock_;
     std::deque<std::int32_t> codes_;
+    std::mutex arrivalLock_;
+    std::condition_variable arrival_;
+    bool arrived_ = false;
+    bool dataThreadWaits_ = false;
 };
 
 } // namespace quoteport

@@ -179,8 +179,12 @@ bool KWData::Unsubscribe(const std::string& code) {
 }
 
 void KWData::QueueRecord(const TickRecord& tick) {
-    std::lock_guard guard(lock_);
-    if (accepting_) raw_.push_back(tick);
+    {
+        std::lock_guard guard(lock_);
+        if (!accepting_) return;
+        raw_.push_back(tick);
+    }
+    queues_.WakeDataThread();
 }
 
 void KWData::Poll() {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "brokerapi/field_text.h"
-#include "platform/loaded_library.h"
 #include "platform/clock.h"
+#include "platform/loaded_library.h"
 #include "quoteport/adapter_config.h"
 #include "quoteport/adapter_log.h"
 #include "quoteport/hq_api.h"
@@ -244,8 +244,11 @@ void SPData::OnLoginReply(std::int32_t result, char*) {
 void SPData::OnPriceUpdate(const SpPriceRecord* price) {
     std::lock_guard guard(s_handlerLock);
     if (!s_running || !price) return;
-    std::lock_guard sourceGuard(s_running->lock_);
-    s_running->raw_.push_back(*price);
+    {
+        std::lock_guard sourceGuard(s_running->lock_);
+        s_running->raw_.push_back(*price);
+    }
+    s_running->queues_.WakeDataThread();
 }
 
 void SPData::OnInstrumentListReply(bool ready, char* message) {

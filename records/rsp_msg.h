@@ -31,6 +31,7 @@ enum RspMsgType : std::int32_t {
     MSG_TRANSFER_SERIAL = 35,
     MSG_USER_PASSWORD = 36,
     MSG_ACCOUNT_PASSWORD = 37,
+    MSG_QRY_TRADE = 38, // the trading day's trades: pData is a std::vector<RspMsg> of fill events
 };
 
 // One broker event. pData/pData2 point into the adapter's storage and are valid only while
@@ -44,6 +45,9 @@ struct RspMsg {
     std::string strMsg;
     std::string strReportNo;
     std::string strTradeNo;
+    // With the trade number, they name a fill: numbers repeat across exchanges and days.
+    std::string strExchangeId;
+    std::string strTradingDay;
     double tradePrice = 0;
     std::int32_t orderVolume = 0;
     std::int32_t tradedVolume = 0;

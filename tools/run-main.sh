@@ -1,15 +1,17 @@
 #!/bin/sh
-# Installs what the suite needs, builds it and lays out the install tree in build/out.
-# The terminal does not exist yet: with a display this starts the control gallery, which
-# shows every control of the window layer.
+# Installs what the suite needs, builds it into build/ (a second run reuses the built tree) and
+# starts the trading terminal on the sample market of this machine: the stand-in business and
+# data server, a mosquitto broker with the quote publisher and the simulated exchange, all on
+# 127.0.0.1, and Zephdesk logged in with the demo account. Closing the terminal stops them.
+# Without a display the same road runs headless for RUN_SECONDS (default 60) and the
+# screenshots of the main window are listed at the end.
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
-echo "Install tree laid out in build/out:"
-ls build/out
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    exec build/out/gallery
+    exec sh tools/market/run-market.sh build
 fi
-echo "No display: start build/out/gallery on a desktop to see the controls."
+echo "No display: the terminal runs headless for ${RUN_SECONDS:-60} s and saves screenshots of its main window."
+exec sh tools/market/run-market.sh build --headless "${RUN_SECONDS:-60}"

@@ -1,11 +1,21 @@
 #include "ui/frame.h"
 
+#include <QAction>
 #include <QDockWidget>
+#include <QEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <algorithm>
 
+#include "ui/menu.h"
 #include "ui/wnd_internal.h"
 
 namespace ui {
@@ -30,10 +40,199 @@ Qt::DockWidgetArea AreaOf(DockSide side) {
     }
 }
 
+constexpr const char* kCommandProperty = "suiteCommand";
+constexpr const char* kPaneProperty = "suitePane";
+constexpr const char* kMenuItemProperty = "suiteMenuItem";
+
+// Tells the frame of its activation (WM_ACTIVATE).
+class ActivationWatch : public QObject {
+public:
+    // Not a child of the frame's widget: the frame owns it and lets it go first.
+    ActivationWatch(QObject* frameWidget, FrameWnd& frame) : widget_(frameWidget), frame_(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ &&
+            (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate))
+            frame_.OnActivate(event->type() == QEvent::WindowActivate);
+        return false;
+    }
+
+private:
+    QObject* widget_;
+    FrameWnd& frame_;
+};
+
+int CommandOf(const QAction* action) {
+    const QVariant id = action->property(kCommandProperty);
+    return id.isValid() ? id.toInt() : 0;
+}
+
+// The frame's command actions: those of the menu bar with its menus, and of its toolbars.
+QList<QAction*> CommandActions(QMainWindow* frame) {
+    QList<QAction*> actions;
+    for (QAction* action : frame->findChildren<QAction*>())
+        if (CommandOf(action) != 0) actions.push_back(action);
+    return actions;
+}
+
+QList<QLabel*> StatusPanes(QMainWindow* frame) {
+    QList<QLabel*> panes;
+    for (QLabel* label : frame->statusBar()->findChildren<QLabel*>())
+        if (label->property(kPaneProperty).isValid()) panes.push_back(label);
+    std::sort(panes.begin(), panes.end(), [](const QLabel* a, const QLabel* b) {
+        return a->property(kPaneProperty).toInt() < b->property(kPaneProperty).toInt();
+    });
+    return panes;
+}
+
 } // namespace
 
 QWidget* FrameWnd::CreateWidget(QWidget* parent, unsigned /*style*/) {
     return new QMainWindow(parent);
+}
+
+FrameWnd::FrameWnd() = default;
+
+FrameWnd::~FrameWnd() = default;
+
+void FrameWnd::OnAttached() {
+    QWidget* frame = GetWidget();
+    activationWatch_ = std::make_unique<ActivationWatch>(frame, *this);
+    frame->installEventFilter(activationWatch_.get());
+    auto* idle = new QTimer(frame);
+    QObject::connect(idle, &QTimer::timeout, SignalContext(), [this] { UpdateCommandUi(); });
+    idle->start(250);
+}
+
+void FrameWnd::OnActivate(bool /*active*/) {}
+
+void FrameWnd::SetStatusPanes(int count) {
+    auto* frame = static_cast<QMainWindow*>(GetWidget());
+    for (QLabel* pane : StatusPanes(frame))
+        delete pane;
+    for (int index = 1; index <= count; ++index) {
+        auto* pane = new QLabel(frame->statusBar());
+        pane->setProperty(kPaneProperty, index);
+        pane->setFrameShape(QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        pane->setAlignment(Qt::AlignCenter);
+        frame->statusBar()->addPermanentWidget(pane);
+    }
+}
+
+void FrameWnd::SetPaneText(int index, const QString& text) {
+    const QList<QLabel*> panes = StatusPanes(static_cast<QMainWindow*>(GetWidget()));
+    if (index >= 1 && index <= panes.size()) panes[index - 1]->setText(text);
+}
+
+QString FrameWnd::GetPaneText(int index) const {
+    const QList<QLabel*> panes = StatusPanes(static_cast<QMainWindow*>(GetWidget()));
+    return index >= 1 && index <= panes.size() ? panes[index - 1]->text() : QString();
+}
+
+void FrameWnd::SetPaneWidth(int index, int width) {
+    const QList<QLabel*> panes = StatusPanes(static_cast<QMainWindow*>(GetWidget()));
+    if (index < 1 || index > panes.size()) return;
+    // At least as wide as its text, as a pane of CMFCStatusBar grows with SBPS_STRETCH off.
+    panes[index - 1]->setMinimumWidth(width);
+}
+
+namespace {
+
+void FillMenu(QMenu* target, const Menu& source, const std::function<void(QAction*, int)>& bind) {
+    for (int pos = 0; pos < source.GetMenuItemCount(); ++pos) {
+        const MenuItemInfo* item = source.GetItem(pos);
+        if ((item->flags & MF_SEPARATOR) != 0) {
+            target->addSeparator();
+        } else if ((item->flags & MF_POPUP) != 0 && item->submenu != nullptr) {
+            FillMenu(target->addMenu(item->text), *item->submenu, bind);
+        } else {
+            bind(target->addAction(item->text), item->id);
+        }
+    }
+}
+
+} // namespace
+
+bool FrameWnd::SetMenuBar(const Menu& bar) {
+    auto* frame = static_cast<QMainWindow*>(GetWidget());
+    auto* menuBar = new QMenuBar(frame);
+    const auto bind = [this](QAction* action, int id) {
+        action->setProperty(kCommandProperty, id);
+        action->setProperty(kMenuItemProperty, true);
+        QObject::connect(action, &QAction::triggered, SignalContext(), [this, id] { ChooseCommand(id); });
+    };
+    for (int pos = 0; pos < bar.GetMenuItemCount(); ++pos) {
+        const MenuItemInfo* item = bar.GetItem(pos);
+        if ((item->flags & MF_POPUP) == 0 || item->submenu == nullptr) continue;
+        QMenu* menu = menuBar->addMenu(item->text);
+        FillMenu(menu, *item->submenu, bind);
+        // Every menu asks for its items' state as it opens, as WM_INITMENUPOPUP does.
+        QObject::connect(menu, &QMenu::aboutToShow, SignalContext(), [this] { UpdateCommandUi(); });
+    }
+    frame->setMenuBar(menuBar);
+    return true;
+}
+
+bool FrameWnd::AddToolBar(const QString& title, const std::vector<ToolButton>& buttons, const QImage& strip,
+                          const QSize& button) {
+    auto* frame = static_cast<QMainWindow*>(GetWidget());
+    auto* bar = new QToolBar(title, frame);
+    bar->setMovable(false);
+    bar->setIconSize(button);
+    int picture = 0;
+    for (const ToolButton& entry : buttons) {
+        if (entry.id == 0) {
+            bar->addSeparator();
+            continue;
+        }
+        const QRect source(picture * button.width(), 0, button.width(), button.height());
+        ++picture;
+        QAction* action = bar->addAction(entry.tip);
+        if (!strip.isNull() && strip.rect().contains(source))
+            action->setIcon(QIcon(QPixmap::fromImage(strip.copy(source))));
+        action->setToolTip(entry.tip);
+        action->setProperty(kCommandProperty, entry.id);
+        const int id = entry.id;
+        QObject::connect(action, &QAction::triggered, SignalContext(), [this, id] { ChooseCommand(id); });
+    }
+    frame->addToolBar(Qt::TopToolBarArea, bar);
+    return true;
+}
+
+void FrameWnd::AddAccelerator(const QKeySequence& keys, int id) {
+    auto* shortcut = new QShortcut(keys, GetWidget());
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, SignalContext(),
+                     [this, id] { PostMessage(GetSafeHwnd(), kWmCommand, MakeWParam(id, 0)); });
+}
+
+void FrameWnd::UpdateCommandUi() {
+    if (GetWidget() == nullptr) return;
+    for (QAction* action : CommandActions(static_cast<QMainWindow*>(GetWidget()))) {
+        const CommandUi state = onUpdateCommandUi ? onUpdateCommandUi(CommandOf(action)) : CommandUi{};
+        action->setEnabled(state.enabled);
+        // A menu item carries the check mark (and no empty box while unchecked); a tool button
+        // shows no check state.
+        if (action->property(kMenuItemProperty).isValid()) {
+            action->setCheckable(state.checked);
+            action->setChecked(state.checked);
+        }
+    }
+}
+
+CommandUi FrameWnd::GetCommandUi(int id) const {
+    for (QAction* action : CommandActions(static_cast<QMainWindow*>(GetWidget())))
+        if (CommandOf(action) == id) return {action->isEnabled(), action->isChecked()};
+    return {false, false};
+}
+
+bool FrameWnd::ChooseCommand(int id) {
+    bool carried = false;
+    for (const QAction* action : CommandActions(static_cast<QMainWindow*>(GetWidget())))
+        carried = carried || CommandOf(action) == id;
+    return carried && PostMessage(GetSafeHwnd(), kWmCommand, MakeWParam(id, 0));
 }
 
 bool FrameWnd::AcceptsWidget(QWidget* widget) const {
@@ -89,6 +288,14 @@ bool MdiArea::AcceptsWidget(QWidget* widget) const {
     return qobject_cast<QMdiArea*>(widget) != nullptr;
 }
 
+void MdiArea::OnAttached() {
+    QObject::connect(static_cast<QMdiArea*>(GetWidget()), &QMdiArea::subWindowActivated, SignalContext(),
+                     [this](QMdiSubWindow* frame) {
+                         if (onChildActivated)
+                             onChildActivated(frame != nullptr ? Wnd_FromWidget(frame->widget()) : nullptr);
+                     });
+}
+
 void MdiArea::SetTabbed(bool tabbed) {
     auto* area = static_cast<QMdiArea*>(GetWidget());
     area->setViewMode(tabbed ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
@@ -127,8 +334,14 @@ void MdiArea::CloseChild(Wnd& child) {
 }
 
 Wnd* MdiArea::GetActiveChild() const {
-    const QMdiSubWindow* frame = static_cast<QMdiArea*>(GetWidget())->activeSubWindow();
+    // The current child, also while the frame itself is not the active window (MDIGetActive).
+    const QMdiSubWindow* frame = static_cast<QMdiArea*>(GetWidget())->currentSubWindow();
     return frame != nullptr ? Wnd_FromWidget(frame->widget()) : nullptr;
+}
+
+QString MdiArea::GetChildTitle(const Wnd& child) const {
+    const QMdiSubWindow* frame = FrameOf(child);
+    return frame != nullptr ? frame->windowTitle() : QString();
 }
 
 std::vector<Wnd*> MdiArea::GetChildren() const {

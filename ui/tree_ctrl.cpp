@@ -54,6 +54,35 @@ HTREEITEM TreeCtrl::InsertItem(const QString& text, HTREEITEM parent, HTREEITEM 
     return HandleOf(raw);
 }
 
+void TreeCtrl::SetImageList(const QImage& strip, int width, QRgb mask) {
+    images_.clear();
+    if (strip.isNull() || width <= 0) return;
+    QImage masked = strip.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < masked.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));
+        for (int x = 0; x < masked.width(); ++x)
+            if ((line[x] & 0xFFFFFFu) == (mask & 0xFFFFFFu)) line[x] = 0;
+    }
+    for (int x = 0; x + width <= masked.width(); x += width)
+        images_.emplace_back(QPixmap::fromImage(masked.copy(x, 0, width, masked.height())));
+    tree_->setIconSize(QSize(width, masked.height()));
+}
+
+void TreeCtrl::SetItemImage(HTREEITEM item, int image) {
+    QTreeWidgetItem* node = ItemOf(item);
+    if (node == nullptr) return;
+    const bool known = image >= 0 && image < GetImageCount();
+    node->setIcon(0, known ? images_[image] : QIcon());
+    node->setData(0, Qt::UserRole + 1, known ? image : -1);
+}
+
+int TreeCtrl::GetItemImage(HTREEITEM item) const {
+    const QTreeWidgetItem* node = ItemOf(item);
+    if (node == nullptr) return -1;
+    const QVariant image = node->data(0, Qt::UserRole + 1);
+    return image.isValid() ? image.toInt() : -1;
+}
+
 bool TreeCtrl::DeleteItem(HTREEITEM item) {
     QTreeWidgetItem* node = ItemOf(item);
     if (node == nullptr) return false;

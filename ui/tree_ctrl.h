@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QIcon>
+#include <QImage>
 #include <QPoint>
+#include <QRgb>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "ui/item_view.h"
 
@@ -55,6 +59,13 @@ public:
     void SetItemBold(HTREEITEM item, bool bold);
     bool IsItemBold(HTREEITEM item) const;
     bool IsItemExpanded(HTREEITEM item) const;
+    // The normal image list (TVSIL_NORMAL): the images of `strip`, `width` pixels each, with the
+    // `mask` colour transparent; a null strip removes the list.
+    void SetImageList(const QImage& strip, int width, QRgb mask);
+    int GetImageCount() const { return static_cast<int>(images_.size()); }
+    // The item's image of the list (for the normal and the selected state alike); -1: none.
+    void SetItemImage(HTREEITEM item, int image);
+    int GetItemImage(HTREEITEM item) const;
     // NM_CUSTOMDRAW: `hook` chooses the colours of each item as it is painted.
     void SetCustomDraw(std::function<void(ItemCustomDraw<HTREEITEM>&)> hook);
 
@@ -66,6 +77,7 @@ protected:
 
 private:
     QTreeWidget* tree_ = nullptr;
+    std::vector<QIcon> images_;
 };
 
 } // namespace ui

@@ -128,7 +128,8 @@ static bool PassedOnFromFocus(QObject* watched) {
 // that the window's own events are not seen twice.
 class KeyPreviewFilter : public QObject {
 public:
-    explicit KeyPreviewFilter(std::function<bool(QObject*, QEvent*)> preview) : preview_(std::move(preview)) {}
+    explicit KeyPreviewFilter(std::function<bool(QObject*, QEvent*)> preview)
+        : preview_(std::move(preview)) {}
     // Every event of the application passes here, posted messages too: the registry's lock
     // orders their poster's writes before this read (Qt's own queue is invisible to thread checkers).
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -934,6 +935,12 @@ void Wnd::MapCommand(int id, int code, std::function<void()> handler) {
                                    " mapped twice");
     }
     bridge_->commandMap_.emplace_back(id, code, std::move(handler));
+}
+
+bool Wnd::HasCommand(int id, int code) const {
+    for (const auto& [mapId, mapCode, unused] : bridge_->commandMap_)
+        if (mapId == id && mapCode == code) return true;
+    return false;
 }
 
 void Wnd::MapNotifyRaw(int id, int code, RawNotifyHandler handler) {

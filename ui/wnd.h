@@ -159,6 +159,8 @@ public:
     template <class M, class F>
     requires detail::IsMessage<M>::value void MapMessage(M, F handler);
     void MapCommand(int id, int code, std::function<void()> handler);
+    // Whether an (id, code) entry of the command map takes the command.
+    bool HasCommand(int id, int code) const;
     template <class N, class F>
     requires detail::IsNotification<N>::value void MapNotify(int id, N, F handler);
 

@@ -178,27 +178,37 @@ typedef void (*SPAPI_SetLoginInfoFunc)(char* host, std::int32_t port, char* user
 typedef std::int32_t (*SPAPI_LoginFunc)();
 typedef std::int32_t (*SPAPI_LogoutFunc)(char* userId);
 typedef std::int32_t (*SPAPI_AddOrderFunc)(SPApiOrder* order);
-typedef std::int32_t (*SPAPI_DeleteOrderByFunc)(char* userId, char* accNo, std::int32_t accOrderNo, char* productCode,
-                                                 char* clOrderId);
+typedef std::int32_t (*SPAPI_DeleteOrderByFunc)(char* userId, char* accNo, std::int32_t accOrderNo,
+                                                char* productCode, char* clOrderId);
 typedef std::int32_t (*SPAPI_GetAccInfoFunc)(char* userId, SPApiAccInfo* account);
 typedef std::int32_t (*SPAPI_GetPosCountFunc)(char* userId);
 typedef std::int32_t (*SPAPI_GetAllPosByArrayFunc)(char* userId, SPApiPos* positions);
 typedef std::int32_t (*SPAPI_GetOrderCountFunc)(char* userId, char* accNo);
 typedef std::int32_t (*SPAPI_GetOrdersByArrayFunc)(char* userId, char* accNo, SPApiOrder* orders);
+// The trading day's trades of the account: their count, then that many records.
+typedef std::int32_t (*SPAPI_GetTradeCountFunc)(char* userId, char* accNo);
+typedef std::int32_t (*SPAPI_GetAllTradesByArrayFunc)(char* userId, char* accNo, SPApiTrade* trades);
 
 } // extern "C"
 
 // The further entry points the adapter looks up (and does not call); the stand-in has each of
 // them, answering -1.
-#define SPAPIDLLM32_UNUSED_ENTRY_POINTS(X)                                                                    \
-    X(SPAPI_AccountLogin) X(SPAPI_AccountLogout) X(SPAPI_AddInactiveOrder) X(SPAPI_ChangeOrder)                \
-    X(SPAPI_ChangeOrderBy) X(SPAPI_DeleteAllOrders) X(SPAPI_ActivateAllOrders) X(SPAPI_InactivateAllOrders)    \
-    X(SPAPI_ActivateOrderBy) X(SPAPI_InactivateOrderBy) X(SPAPI_GetOrderByOrderNo) X(SPAPI_GetActiveOrders)    \
-    X(SPAPI_SendMarketMakingOrder) X(SPAPI_GetPosByProduct) X(SPAPI_GetAllPos) X(SPAPI_GetAccBalCount)         \
-    X(SPAPI_GetAccBalByCurrency) X(SPAPI_GetAllAccBal) X(SPAPI_GetTradeCount) X(SPAPI_GetAllTrades)            \
-    X(SPAPI_SubscribePrice) X(SPAPI_SubscribeTicker) X(SPAPI_GetPriceByCode) X(SPAPI_SubscribeQuoteRequest)    \
-    X(SPAPI_SubscribeAllQuoteRequest) X(SPAPI_ChangePassword) X(SPAPI_GetLoginStatus) X(SPAPI_GetCcyRateByCcy) \
-    X(SPAPI_SetApiLogPath) X(SPAPI_LoadProductInfoListByCode) X(SPAPI_GetProductCount) X(SPAPI_GetProduct)     \
-    X(SPAPI_GetProductByCode) X(SPAPI_LoadInstrumentList) X(SPAPI_GetInstrumentCount) X(SPAPI_GetInstrument)   \
-    X(SPAPI_GetInstrumentByCode) X(SPAPI_GetAllTradesByArray) X(SPAPI_GetAllAccBalByArray)                     \
-    X(SPAPI_GetInstrumentByArray) X(SPAPI_GetProductByArray) X(SPAPI_SendAccControl)
+#define SPAPIDLLM32_UNUSED_ENTRY_POINTS(X)                                                                   \
+    X(SPAPI_AccountLogin)                                                                                    \
+    X(SPAPI_AccountLogout) X(SPAPI_AddInactiveOrder) X(SPAPI_ChangeOrder) X(SPAPI_ChangeOrderBy)             \
+        X(SPAPI_DeleteAllOrders) X(SPAPI_ActivateAllOrders) X(SPAPI_InactivateAllOrders)                     \
+            X(SPAPI_ActivateOrderBy) X(SPAPI_InactivateOrderBy) X(SPAPI_GetOrderByOrderNo)                   \
+                X(SPAPI_GetActiveOrders) X(SPAPI_SendMarketMakingOrder) X(SPAPI_GetPosByProduct)             \
+                    X(SPAPI_GetAllPos) X(SPAPI_GetAccBalCount) X(SPAPI_GetAccBalByCurrency)                  \
+                        X(SPAPI_GetAllAccBal) X(SPAPI_GetAllTrades) X(SPAPI_SubscribePrice)                  \
+                            X(SPAPI_SubscribeTicker) X(SPAPI_GetPriceByCode) X(SPAPI_SubscribeQuoteRequest)  \
+                                X(SPAPI_SubscribeAllQuoteRequest) X(SPAPI_ChangePassword)                    \
+                                    X(SPAPI_GetLoginStatus) X(SPAPI_GetCcyRateByCcy) X(SPAPI_SetApiLogPath)  \
+                                        X(SPAPI_LoadProductInfoListByCode) X(SPAPI_GetProductCount)          \
+                                            X(SPAPI_GetProduct) X(SPAPI_GetProductByCode)                    \
+                                                X(SPAPI_LoadInstrumentList) X(SPAPI_GetInstrumentCount)      \
+                                                    X(SPAPI_GetInstrument) X(SPAPI_GetInstrumentByCode)      \
+                                                        X(SPAPI_GetAllAccBalByArray)                         \
+                                                            X(SPAPI_GetInstrumentByArray)                    \
+                                                                X(SPAPI_GetProductByArray)                   \
+                                                                    X(SPAPI_SendAccControl)

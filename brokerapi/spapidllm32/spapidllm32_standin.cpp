@@ -52,6 +52,24 @@ char SpStatus(const simx::SimOrder& o) {
     }
 }
 
+SPApiTrade TradeRecord(const simx::SimTrade& t) {
+    SPApiTrade trade{};
+    trade.Price = t.price;
+    trade.AvgPrice = t.price;
+    trade.TradeNo = t.tradeNo;
+    trade.ExtOrderNo = t.orderNo;
+    trade.IntOrderNo = static_cast<std::int32_t>(t.orderNo);
+    trade.Qty = t.volume;
+    trade.TradedQty = t.volume;
+    trade.TradeTime = static_cast<std::int32_t>(t.timestamp);
+    CopyFieldText(trade.AccNo, t.userId);
+    CopyFieldText(trade.ProdCode, t.code);
+    CopyFieldText(trade.ClOrderId, t.orderRef);
+    trade.BuySell = t.direction == simx::kBuy ? 'B' : 'S';
+    trade.Status = kSpOrderStatusTraded;
+    return trade;
+}
+
 SPApiOrder OrderRecord(const simx::SimOrder& o) {
     SPApiOrder r{};
     r.Price = o.limitPrice;
@@ -94,6 +112,7 @@ public:
     // sized by the count.
     std::vector<simx::SimNetPosition> lastPositions;
     std::vector<simx::SimOrder> lastOrders;
+    std::vector<simx::SimTrade> lastTrades;
 
     void Initialise() {
         std::lock_guard guard(lock);
@@ -198,7 +217,8 @@ private:
             login.password = password;
             generation = ++generation_;
         }
-        auto link = simx::ConnectLink(address, [this, generation](const SimEvent& e) { OnExchange(generation, e); });
+        auto link =
+            simx::ConnectLink(address, [this, generation](const SimEvent& e) { OnExchange(generation, e); });
         if (!link) return false;
         {
             std::lock_guard guard(linkLock_);
@@ -261,20 +281,7 @@ private:
             break;
         case SimOp::TradeReturn:
             Post([this, e] {
-                SPApiTrade trade{};
-                trade.Price = e.trade.price;
-                trade.AvgPrice = e.trade.price;
-                trade.TradeNo = e.trade.tradeNo;
-                trade.ExtOrderNo = e.trade.orderNo;
-                trade.IntOrderNo = static_cast<std::int32_t>(e.trade.orderNo);
-                trade.Qty = e.trade.volume;
-                trade.TradedQty = e.trade.volume;
-                trade.TradeTime = static_cast<std::int32_t>(e.trade.timestamp);
-                CopyFieldText(trade.AccNo, e.trade.userId);
-                CopyFieldText(trade.ProdCode, e.trade.code);
-                CopyFieldText(trade.ClOrderId, e.trade.orderRef);
-                trade.BuySell = e.trade.direction == simx::kBuy ? 'B' : 'S';
-                trade.Status = kSpOrderStatusTraded;
+                SPApiTrade trade = TradeRecord(e.trade);
                 if (auto report = Callback(&Kit::tradeReport)) report(0, &trade);
             });
             break;
@@ -309,7 +316,8 @@ private:
                 guard.unlock();
                 const bool connected = Connect();
                 guard.lock();
-                if (!connected && wantLogin_) reconnectAt_ = std::chrono::steady_clock::now() + kReconnectDelay;
+                if (!connected && wantLogin_)
+                    reconnectAt_ = std::chrono::steady_clock::now() + kReconnectDelay;
                 continue;
             }
             if (reconnectAt_)
@@ -512,8 +520,28 @@ std::int32_t SPAPI_GetOrdersByArray(char*, char*, SPApiOrder* orders) {
     return 0;
 }
 
-#define SPAPIDLLM32_DEFINE_UNUSED(name)                                                                        \
-    std::int32_t name() { return -1; }
+std::int32_t SPAPI_GetTradeCount(char*, char*) {
+    auto answer = Ask(SimOp::QryTrades);
+    std::lock_guard guard(TheKit().lock);
+    TheKit().lastTrades.clear();
+    if (!answer || answer->errorId != 0) return 0;
+    TheKit().lastTrades = answer->trades;
+    return static_cast<std::int32_t>(answer->trades.size());
+}
+
+std::int32_t SPAPI_GetAllTradesByArray(char*, char*, SPApiTrade* trades) {
+    if (!trades) return -1;
+    std::lock_guard guard(TheKit().lock);
+    std::size_t i = 0;
+    for (const simx::SimTrade& t : TheKit().lastTrades)
+        trades[i++] = TradeRecord(t);
+    return 0;
+}
+
+#define SPAPIDLLM32_DEFINE_UNUSED(name)                                                                      \
+    std::int32_t name() {                                                                                    \
+        return -1;                                                                                           \
+    }
 SPAPIDLLM32_UNUSED_ENTRY_POINTS(SPAPIDLLM32_DEFINE_UNUSED)
 #undef SPAPIDLLM32_DEFINE_UNUSED
 

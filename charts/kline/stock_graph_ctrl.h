@@ -88,6 +88,7 @@ public:
     int ArmedTool() const { return m_graphToolType; }
     int ClickStage() const { return clickStage_; }
     void EnablePainting(bool enable) { paintingEnabled_ = enable; }
+    bool PaintingEnabled() const { return paintingEnabled_; }
 
     void StartRepaintTimer(int periodMs);
     void ClearHistoryRequests() { givenUp_.clear(); }

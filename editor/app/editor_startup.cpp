@@ -8,6 +8,9 @@
 #include "foundation/launcher.h"
 #include "foundation/log_writer.h"
 #include "foundation/text_helpers.h"
+#include "marketstore/kline_store.h"
+#include "refdata/instrument_info.h"
+#include "strategy/policy_engine.h"
 
 std::string File_GetCommandVar() {
     std::vector<std::wstring> args;
@@ -43,4 +46,19 @@ std::string Editor_InstanceName() {
 
 std::string Editor_MainTitle(const std::string& userId) {
     return "ZEP策略编辑器-" + userId;
+}
+
+void Editor_StartFramework() {
+    Kline_InitStore();
+    Pm_Init("script");
+}
+
+void Editor_ReleaseFramework() {
+    Pm_Release();
+}
+
+void PreLoaderThread() {
+    File_Log("PreLoaderThread", "脚本编辑器初始化数据");
+    CFuturesInstrumentInfo::Goods_Data_Init();
+    File_Log("PreLoaderThread", "脚本编辑器初始化数据结束");
 }

@@ -19,3 +19,10 @@ std::string Editor_TakeHandOver(const std::string& userId);
 std::string Editor_InstanceName();
 // "ZEP策略编辑器-" + user id (GBK).
 std::string Editor_MainTitle(const std::string& userId);
+
+// The shared framework the editor runs on: the K-line store and the strategy engine (host
+// "script"); released at exit.
+void Editor_StartFramework();
+void Editor_ReleaseFramework();
+// The reference data for the pickers and the preview, loaded on a thread of its own.
+void PreLoaderThread();

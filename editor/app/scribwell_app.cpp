@@ -4,13 +4,16 @@
 #include "editor/app/main_frame.h"
 #include "editor/store/script_build.h"
 #include "editor/store/script_catalogue.h"
-#include "editor/views/keyword_lists.h"
+#include "foundation/debug_print.h"
 #include "foundation/launcher.h"
 #include "foundation/log_writer.h"
 #include "foundation/message_box_hook.h"
 #include "foundation/program_files.h"
 #include "foundation/text_helpers.h"
+#include "ui/resource.h"
 #include "ui/seam.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -38,13 +41,20 @@ bool CScriptEditorDemoApp::InitInstance() {
     SideProgramArgs args;
     if (!File_AcceptSideProgramArgs(argument, kVersion, args)) return false;
     userId_ = args.userId;
-    if (!args.extra.empty()) {
-        Editor_WriteHandOver(userId_, args.extra);
-        File_Log(kTag, "g_strOpenFileName=%s", args.extra.c_str());
+    openFileName_ = args.extra;
+    if (!openFileName_.empty()) {
+        Editor_WriteHandOver(userId_, openFileName_);
+        File_Log(kTag, "g_strOpenFileName=%s", openFileName_.c_str());
     }
 
-    lock_ = platform::InstanceLock::Acquire(Editor_InstanceName(), [this](const std::string&) {
-        if (const ui::Hwnd window = frameWindow_.load()) ui::PostMessage(window, kHandOverArrived);
+    // A second start names its user: only the editor of that user comes to the front.
+    lock_ = platform::InstanceLock::Acquire(Editor_InstanceName(), [this](const std::string& user) {
+        if (user != userId_) return;
+        const std::lock_guard<std::mutex> guard(secondStartLock_);
+        if (frameWindow_ != 0)
+            ui::PostMessage(frameWindow_, kSecondStart);
+        else
+            secondStartPending_ = true;
     });
     if (!lock_) {
         platform::InstanceLock::SendToRunningInstance(Editor_InstanceName(), userId_);
@@ -57,21 +67,40 @@ bool CScriptEditorDemoApp::InitInstance() {
         ui::MessageBox(QString::fromStdWString(Fun_GbkToUnicode(text)),
                        QString::fromUtf16(ui::kMessageCaption), ui::MB_OK, nullptr);
     });
+    Editor_StartFramework();
+    frameworkStarted_ = true;
     if (!Script_OpenDatabases()) return false;
-    Script_FillKeywordTables(Script_KeywordTables());
+    preLoader_ = std::thread(PreLoaderThread);
 
+    ui::Resource_SetProgram(u"Scribwell"_s);
+    Editor_RegisterDocumentCommands();
     frame_ = std::make_unique<CMainFrame>(userId_);
     if (!frame_->CreateFrame()) return false;
-    // From here a second start's message reaches the frame; a file written earlier is read now.
-    frameWindow_ = frame_->GetSafeHwnd();
-    frame_->CheckHandOver();
+    // From here a second start's request reaches the frame; one that came earlier is handed on.
+    {
+        const std::lock_guard<std::mutex> guard(secondStartLock_);
+        frameWindow_ = frame_->GetSafeHwnd();
+        if (secondStartPending_) ui::PostMessage(frameWindow_, kSecondStart);
+    }
+
+    // The scripts open at the last close, then the one of the argument, whose hand-over file
+    // has then served.
+    for (const std::string& name : frame_->OpenedFiles().GetList())
+        frame_->OpenScript(name);
+    Sys_DebugPrint("initinstance sOpen:%s\n", openFileName_.c_str());
+    if (!openFileName_.empty()) {
+        Editor_TakeHandOver(userId_);
+        frame_->OpenScript(openFileName_);
+    }
+    frame_->ShowWindow(ui::SW_SHOW);
     return true;
 }
 
 int CScriptEditorDemoApp::ExitInstance() {
-    lock_.reset(); // no more messages for the frame
-    frameWindow_ = 0;
+    lock_.reset(); // no more requests for the frame; a new editor may start
     frame_.reset();
+    if (preLoader_.joinable()) preLoader_.join();
     Script_CloseDatabases();
+    if (frameworkStarted_) Editor_ReleaseFramework();
     return 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/instance_lock.h"
 #include "ui/message.h"
@@ -10,7 +11,8 @@
 class CMainFrame;
 
 // The script editor program: the argument, the log, one instance per edition with the
-// hand-over of a script to a running editor, the catalogues and the main window.
+// hand-over of a script to a running editor, the shared framework, the catalogues, the main
+// window and the scripts open when the editor last closed.
 class CScriptEditorDemoApp {
 public:
     CScriptEditorDemoApp();
@@ -20,11 +22,20 @@ public:
     int ExitInstance();
 
     CMainFrame* MainFrame() const { return frame_.get(); }
+    // The sixth field of the argument: the script to open (GBK; empty without one).
+    const std::string& OpenFileName() const { return openFileName_; }
 
 private:
     std::string userId_;
+    std::string openFileName_;
     std::unique_ptr<platform::InstanceLock> lock_;
     std::unique_ptr<CMainFrame> frame_;
-    // The frame's window once it exists, for the lock's listener thread (0 before).
-    std::atomic<ui::Hwnd> frameWindow_{0};
+    // The frame's window once it exists, for the lock's listener thread (0 before), and a
+    // second start that came before it; both under the mutex.
+    std::mutex secondStartLock_;
+    ui::Hwnd frameWindow_ = 0;
+    bool secondStartPending_ = false;
+    // The reference data, loaded beside the start-up; joined at exit.
+    std::thread preLoader_;
+    bool frameworkStarted_ = false;
 };

@@ -9,6 +9,7 @@
 #include "foundation/text_helpers.h"
 #include "ui/gdi.h"
 #include "ui/menu.h"
+#include "ui/resource.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,25 +40,37 @@ int CClassView::OnCreate() {
         return -1;
     MapNotify(kClassViewTreeId, ui::kTreeDblClk, [this](ui::HTREEITEM) { OnTreeDoubleClick(); });
     MapNotify(kClassViewTreeId, ui::kTreeRClick, [this](ui::HTREEITEM) { OnTreeRightClick(); });
+    LoadImages();
     FillTree();
     const QRect client = GetClientRect();
     OnSize(0, client.width(), client.height());
     return 0;
 }
 
+void CClassView::LoadImages() {
+    // Bitmap 323: seven 16-pixel images on pure red, the mask colour.
+    tree_.SetImageList(ui::Resource_Image(kClassViewImages), 16, qRgb(255, 0, 0));
+}
+
+ui::HTREEITEM CClassView::InsertNode(const std::wstring& text, ui::HTREEITEM parent, int image) {
+    const ui::HTREEITEM item = tree_.InsertItem(Q(text), parent);
+    tree_.SetItemImage(item, image);
+    return item;
+}
+
 void CClassView::FillTree() {
     ui::HTREEITEM categories[4] = {};
     for (std::size_t i = 0; i < g_elementCategories.size(); ++i) {
-        categories[i] = tree_.InsertItem(Q(g_elementCategories[i].text[0]));
+        categories[i] = InsertNode(g_elementCategories[i].text[0], nullptr, kNodeImage);
         tree_.SetItemBold(categories[i], true);
     }
     std::vector<ui::HTREEITEM> elementGroups, functionGroups;
     for (const CaptionPair& group : g_elementGroups)
         if (!group.text[0].empty())
-            elementGroups.push_back(tree_.InsertItem(Q(group.text[0]), categories[kCategoryElement]));
+            elementGroups.push_back(InsertNode(group.text[0], categories[kCategoryElement], kNodeImage));
     for (const CaptionPair& group : g_functionGroups)
         if (!group.text[0].empty())
-            functionGroups.push_back(tree_.InsertItem(Q(group.text[0]), categories[kCategoryFunction]));
+            functionGroups.push_back(InsertNode(group.text[0], categories[kCategoryFunction], kNodeImage));
     for (ui::HTREEITEM group : elementGroups)
         tree_.SetItemBold(group, true);
     for (ui::HTREEITEM group : functionGroups)
@@ -71,7 +84,7 @@ void CClassView::FillTree() {
         ui::HTREEITEM parent = categories[category];
         if (category == kCategoryElement) parent = elementGroups[static_cast<std::size_t>(group)];
         if (category == kCategoryFunction) parent = functionGroups[static_cast<std::size_t>(group)];
-        tree_.InsertItem(Q(keyword.name + L"(" + keyword.enName + L")"), parent);
+        InsertNode(keyword.name + L"(" + keyword.enName + L")", parent, kKeywordImage);
     }
 
     codeTemplates_ = categories[kCategoryTemplate];
@@ -82,7 +95,7 @@ void CClassView::FillTree() {
 }
 
 void CClassView::AddCodeTemplate(const std::wstring& title) {
-    tree_.InsertItem(Q(title), codeTemplates_);
+    InsertNode(title, codeTemplates_, kNodeImage);
 }
 
 bool CClassView::IsUnderCodeTemplates(ui::HTREEITEM item) const {

@@ -51,7 +51,12 @@ protected:
     void OnPaint(QPainter& dc) override;
 
 private:
+    static constexpr int kClassViewImages = 323;
+    static constexpr int kNodeImage = 0;
+    static constexpr int kKeywordImage = 3;
+    void LoadImages();
     void FillTree();
+    ui::HTREEITEM InsertNode(const std::wstring& text, ui::HTREEITEM parent, int image);
     bool IsUnderCodeTemplates(ui::HTREEITEM item) const;
 
     ScriptDB& catalogue_;

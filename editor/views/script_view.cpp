@@ -4,9 +4,11 @@
 
 #include <chrono>
 
+#include "editor/store/import_block.h"
 #include "editor/store/script_catalogue.h"
 #include "editor/store/script_store.h"
 #include "editor/tools/code_segments.h"
+#include "editor/views/find_replace_dlg.h"
 #include "editor/views/jump_to_line_dlg.h"
 #include "editor/views/script_styles.h"
 #include "editor/views/symbol_picker.h"
@@ -15,6 +17,9 @@
 #include "foundation/text_helpers.h"
 #include "ui/menu.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 using Sci = QsciScintillaBase;
 
 namespace {
@@ -22,6 +27,13 @@ namespace {
 constexpr int kTipBack = 0xF8F8F8;
 constexpr int kTipFore = 0xB47850;
 constexpr std::size_t npos = std::string::npos;
+constexpr int kLineNumberMargin = 0;
+constexpr int kLineNumberWidth = 30;
+constexpr int kFoldMargin = 2;
+constexpr int kFoldWidth = 16;
+
+// The title of the view activated last, shared by every view of the process.
+std::string g_lastActiveTitle;
 
 // The "/*" ... "*/" pair around a position: the last "/*" before it with no "*/" between, and
 // the first "*/" after it with no "/*" between.
@@ -42,7 +54,11 @@ bool CommentAround(const std::string& text, std::size_t position, std::size_t& o
 
 CScriptEditorDemoView::CScriptEditorDemoView() = default;
 
-CScriptEditorDemoView::~CScriptEditorDemoView() = default;
+std::function<void(const std::string& title)> CScriptEditorDemoView::onActiveScriptChanged;
+
+CScriptEditorDemoView::~CScriptEditorDemoView() {
+    CFindReplaceDlg::ViewGone(*this);
+}
 
 std::intptr_t CScriptEditorDemoView::Caret() const {
     return SendScintilla(Sci::SCI_GETCURRENTPOS);
@@ -60,9 +76,9 @@ void CScriptEditorDemoView::OnInitialUpdate() {
     SendScintilla(Sci::SCI_SETCARETLINEVISIBLE, 1);
     SendScintilla(Sci::SCI_SETCARETLINEBACK, 0xADFFFF);
 
-    SendScintilla(Sci::SCI_SETMARGINWIDTHN, 2, 16);
+    SendScintilla(Sci::SCI_SETMARGINWIDTHN, kFoldMargin, kFoldWidth);
     SendScintilla(Sci::SCI_SETMARGINWIDTHN, 1, std::intptr_t{0});
-    SendScintilla(Sci::SCI_SETMARGINWIDTHN, 0, 30);
+    SendScintilla(Sci::SCI_SETMARGINWIDTHN, kLineNumberMargin, kLineNumberWidth);
     SendScintilla(Sci::SCI_SETMARGINTYPEN, 2, Sci::SC_MARGIN_SYMBOL);
     SendScintilla(Sci::SCI_SETMARGINMASKN, 2, static_cast<std::intptr_t>(Sci::SC_MASK_FOLDERS));
     SendScintilla(Sci::SCI_SETMARGINSENSITIVEN, 2, 1);
@@ -98,49 +114,115 @@ void CScriptEditorDemoView::OnInitialUpdate() {
     MapCommand(kCmdGoToLine, 0, [this] { GoToLine(); });
     MapCommand(kCmdAddBlockComment, 0, [this] { AddBlockComment(); });
     MapCommand(kCmdRemoveStreamComment, 0, [this] { RemoveStreamComment(); });
+    MapCommand(kCmdAddToSnippets, 0, [this] { AddSelectionToSnippets(); });
+    // The margin toggles: shown at their width, or hidden.
+    const std::pair<int, std::pair<int, int>> margins[] = {
+        {kCmdShowLineNumbers, {kLineNumberMargin, kLineNumberWidth}},
+        {kCmdShowFoldMargin, {kFoldMargin, kFoldWidth}}};
+    for (const auto& [command, margin] : margins)
+        MapCommand(command, 0, [this, margin] {
+            const bool shown = SendScintilla(Sci::SCI_GETMARGINWIDTHN, margin.first) != 0;
+            SendScintilla(Sci::SCI_SETMARGINWIDTHN, margin.first, shown ? 0 : margin.second);
+        });
     // The control's own edit commands.
     const std::pair<int, unsigned> edits[] = {
-        {57643, Sci::SCI_UNDO},  {57644, Sci::SCI_REDO},  {57635, Sci::SCI_CUT},      {57634, Sci::SCI_COPY},
-        {57637, Sci::SCI_PASTE}, {57632, Sci::SCI_CLEAR}, {57642, Sci::SCI_SELECTALL}};
+        {kCmdEditUndo, Sci::SCI_UNDO},   {kCmdEditRedo, Sci::SCI_REDO},
+        {kCmdEditCut, Sci::SCI_CUT},     {kCmdEditCopy, Sci::SCI_COPY},
+        {kCmdEditClear, Sci::SCI_CLEAR}, {kCmdEditSelectAll, Sci::SCI_SELECTALL}};
     for (const auto& [command, message] : edits)
         MapCommand(command, 0, [this, message] { SendScintilla(message); });
+    MapCommand(kCmdEditPaste, 0, [this] { Paste(); });
+    MapCommand(kCmdEditFind, 0, [this] { CFindReplaceDlg::Show(*this, false); });
+    MapCommand(kCmdEditReplace, 0, [this] { CFindReplaceDlg::Show(*this, true); });
+    MapCommand(kCmdFindAgain, 0, [this] { CFindReplaceDlg::RepeatLast(*this); });
 
     const auto spent =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     Sys_DebugPrint("\n OnInitialUpdate() cost: %ld\n", static_cast<long>(spent.count()));
 }
 
+void Editor_AppendMenuRows(ui::Menu& menu, std::initializer_list<std::pair<int, const char16_t*>> rows) {
+    for (const auto& [id, text] : rows)
+        menu.AppendMenu(id == 0 ? ui::MF_SEPARATOR : ui::MF_STRING, id, QString::fromUtf16(text));
+}
+
+namespace {
+
+constexpr auto AppendRows = Editor_AppendMenuRows;
+
+// The edit commands both menus start with.
+void AppendEditRows(ui::Menu& menu) {
+    AppendRows(menu, {{kCmdEditUndo, u"撤销(&U)\tCtrl+Z"},
+                      {kCmdEditRedo, u"重做(&R)\tCtrl+Y"},
+                      {0, u""},
+                      {kCmdEditCut, u"剪切(&T)\tCtrl+X"},
+                      {kCmdEditCopy, u"复制(&C)\tCtrl+C"},
+                      {kCmdEditPaste, u"粘贴(&P)\tCtrl+V"},
+                      {kCmdEditClear, u"删除(&D)\t"},
+                      {0, u""}});
+}
+
+} // namespace
+
+void Editor_FillEditMenu(ui::Menu& menu) {
+    AppendEditRows(menu);
+    AppendRows(menu, {{kCmdToggleLineComment, u"行注释/删除行注释"},
+                      {kCmdAddBlockComment, u"块注释"},
+                      {kCmdRemoveStreamComment, u"删除块注释"},
+                      {0, u""},
+                      {kCmdEditSelectAll, u"选择所有(&S)\tCtrl+A"},
+                      {0, u""},
+                      {kCmdAddToSnippets, u"加入代码模板"},
+                      {kCmdUnusedMenuItem, u"这个菜单不再使用了"}});
+}
+
 bool CScriptEditorDemoView::OnContextMenu(const QPoint& screenPoint) {
-    using namespace Qt::StringLiterals;
     if (!GetWindowRect().contains(screenPoint)) return true;
+    // The control's own menu, which a right click in the text meets before the view's menu 119.
     ui::Menu menu;
-    const std::pair<int, QString> items[] = {
-        {57643, u"撤销(&U)\tCtrl+Z"_s},
-        {57644, u"重做(&R)\tCtrl+Y"_s},
-        {0, {}},
-        {57635, u"剪切(&T)\tCtrl+X"_s},
-        {57634, u"复制(&C)\tCtrl+C"_s},
-        {57637, u"粘贴(&P)\tCtrl+V"_s},
-        {57632, u"删除(&D)\t"_s},
-        {0, {}},
-        {57642, u"选择所有(&S)\tCtrl+A"_s},
-        {0, {}},
-        {kCmdToggleLineComment, u"行注释/删除行注释"_s},
-        {kCmdAddBlockComment, u"块注释"_s},
-        {kCmdRemoveStreamComment, u"删除块注释"_s},
-        {kCmdAddToSnippets, u"添加到代码模板"_s},
-    };
-    for (const auto& [id, text] : items)
-        menu.AppendMenu(id == 0 ? ui::MF_SEPARATOR : ui::MF_STRING, id, text);
+    AppendEditRows(menu);
+    AppendRows(menu, {{kCmdEditSelectAll, u"选择所有(&S)\tCtrl+A"},
+                      {0, u""},
+                      {kCmdToggleLineComment, u"行注释/删除行注释"},
+                      {kCmdAddBlockComment, u"块注释"},
+                      {kCmdRemoveStreamComment, u"删除块注释"},
+                      {kCmdAddToSnippets, u"添加到代码模板"}});
     const int command = menu.TrackPopupMenu(ui::TPM_RETURNCMD, screenPoint, this);
-    if (command == kCmdAddToSnippets) {
-        if (onAddToSnippets)
-            onAddToSnippets(GetTextRange(SendScintilla(Sci::SCI_GETSELECTIONSTART),
-                                         SendScintilla(Sci::SCI_GETSELECTIONEND)));
-    } else if (command != 0) {
-        OnCommand(command, 0);
-    }
+    if (command != 0) OnCommand(command, 0);
     return true;
+}
+
+bool CScriptEditorDemoView::OnClose() {
+    return onClose && onClose();
+}
+
+void CScriptEditorDemoView::AddSelectionToSnippets() {
+    if (onAddToSnippets)
+        onAddToSnippets(
+            GetTextRange(SendScintilla(Sci::SCI_GETSELECTIONSTART), SendScintilla(Sci::SCI_GETSELECTIONEND)));
+}
+
+void CScriptEditorDemoView::Paste() {
+    if (CFindReplaceDlg* find = CFindReplaceDlg::Current()) {
+        find->SetDlgItemText(CFindReplaceDlg::kIdFindText, QGuiApplication::clipboard()->text());
+        return;
+    }
+    SendScintilla(Sci::SCI_PASTE);
+}
+
+void CScriptEditorDemoView::OnActivateView(const std::string& title) {
+    if (title == g_lastActiveTitle) return;
+    g_lastActiveTitle = title;
+    Script_SetImportScriptName(title);
+    if (onActiveScriptChanged) onActiveScriptChanged(title);
+}
+
+ui::CommandUi CScriptEditorDemoView::CommandState(int id) const {
+    ui::CommandUi state{HasCommand(id, 0), false};
+    if (id == kCmdShowLineNumbers || id == kCmdShowFoldMargin)
+        state.checked = SendScintilla(Sci::SCI_GETMARGINWIDTHN,
+                                      id == kCmdShowLineNumbers ? kLineNumberMargin : kFoldMargin) != 0;
+    return state;
 }
 
 void CScriptEditorDemoView::ShowCompleteList() {

@@ -66,6 +66,14 @@ TEST(LockedQueueTest, AWaitingConsumerWakesForAPushAndForWake) {
     EXPECT_EQ(queue.WaitTakeAll(taken, 10s), 1u) << "woken by the push";
     late.join();
 
+    std::thread batch([&] {
+        std::this_thread::sleep_for(20ms);
+        queue.PushAll({9, 10});
+    });
+    EXPECT_EQ(queue.WaitTakeAll(taken, 10s), 2u) << "woken once for the whole batch";
+    batch.join();
+    EXPECT_EQ(taken, (std::vector<int>{5, 6, 7, 8, 9, 10}));
+
     const auto start = std::chrono::steady_clock::now();
     std::thread stopper([&] {
         std::this_thread::sleep_for(20ms);

@@ -1,5 +1,6 @@
 #include "terminal/app/background_duties.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -18,7 +19,9 @@
 namespace {
 
 std::mutex g_quoteListCodesLock;
+std::condition_variable g_quoteListCodesSet;
 std::vector<std::string> g_quoteListCodes;
+std::uint64_t g_dataHandleWakes = 0; // under g_quoteListCodesLock
 
 // Only the cancel thread touches it.
 std::string g_lastAutoCancelLine;
@@ -86,8 +89,26 @@ AutoCancelDecision AutoCancel_Decide(const AutoTradeParam& model, std::int64_t n
 }
 
 void UI_SetQuoteListCodes(std::vector<std::string> codes) {
-    std::lock_guard lock(g_quoteListCodesLock);
-    g_quoteListCodes = std::move(codes);
+    {
+        std::lock_guard lock(g_quoteListCodesLock);
+        g_quoteListCodes = std::move(codes);
+    }
+    g_quoteListCodesSet.notify_all();
+}
+
+void DataHandle_WaitForCodes(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(g_quoteListCodesLock);
+    const std::uint64_t wakes = g_dataHandleWakes;
+    g_quoteListCodesSet.wait_for(lock, timeout,
+                                 [&] { return !g_quoteListCodes.empty() || g_dataHandleWakes != wakes; });
+}
+
+void DataHandle_Wake() {
+    {
+        std::lock_guard lock(g_quoteListCodesLock);
+        ++g_dataHandleWakes;
+    }
+    g_quoteListCodesSet.notify_all();
 }
 
 std::vector<std::string> UI_TakeQuoteListCodes() {

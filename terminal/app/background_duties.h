@@ -3,6 +3,7 @@
 // The main window's periodic chores outside the tick road: the latest ticks the quotes lists
 // ask for, the online report, and the automatic cancel of model orders left unfilled.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ std::vector<std::string> UI_TakeQuoteListCodes();
 // after contract in code order, went to the quotes-list queue); otherwise it sent the online
 // report (at most one a minute) and answers false.
 bool DataHandle_Pass();
+// The data thread's wait between passes without codes: until a list sets codes or
+// DataHandle_Wake is called (the workers stop), `timeout` at most.
+void DataHandle_WaitForCodes(std::chrono::milliseconds timeout);
+void DataHandle_Wake();
 
 // What the automatic cancel does with a working order of a model at `now` (seconds): nothing
 // until the model's cancel time (0: never) has passed since the entrust; then a cancel unless all of the

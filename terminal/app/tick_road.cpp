@@ -1,5 +1,6 @@
 #include "terminal/app/tick_road.h"
 
+#include <utility>
 #include <vector>
 
 #include "marketstore/tick_conversion.h"
@@ -29,7 +30,17 @@ TickConsumers* TickRoad_Consumers() {
     return g_consumers.load();
 }
 
-void TickRoad_DistributeTick(TickRecord tick) {
+namespace {
+
+// What one pass of the strategy data thread queues for the other workers, pushed at its end:
+// each queue takes its ticks under one taking of its lock and wakes its worker once.
+struct PassQueues {
+    std::vector<TickRecord> simMatch;
+    std::vector<TickRecord> topBar;
+    std::vector<TickRecord> hqList;
+};
+
+void Distribute(TickRecord tick, PassQueues& queues) {
     Modal_PushData(tick);
     const std::int32_t type = tick.filterType;
     const std::int32_t env = g_tradeEnv.load();
@@ -43,17 +54,44 @@ void TickRoad_DistributeTick(TickRecord tick) {
         if (env != ENV_HIS_SIM) Pm_UpdatePolicyByEnv(bar);
         for (ViewKey view : views)
             Pm_UpdatePolicy(view, bar);
-        if (env != ENV_HIS_SIM) g_simMatchTickQueue.Push(tick);
+        if (env != ENV_HIS_SIM) queues.simMatch.push_back(tick);
     }
     if (type == kHqFilterList || type == kHqFilterBoth) {
-        g_topBarTickQueue.Push(tick);
-        g_hqListTickQueue.Push(tick);
+        queues.topBar.push_back(tick);
+        queues.hqList.push_back(tick);
     }
     TickConsumers* consumers = g_consumers.load();
     if (consumers != nullptr && bUIReady.load() && (env == ENV_REAL_SIM || env == ENV_REAL)) {
         std::lock_guard lock(g_hqListLock);
         consumers->DispatchTickToCharts(tick);
     }
+}
+
+void HandToLists(const TickRecord& tick) {
+    if (TickConsumers* consumers = g_consumers.load()) {
+        std::lock_guard lock(g_hqListLock);
+        consumers->DispatchTickToLists(tick);
+    }
+}
+
+} // namespace
+
+void TickRoad_DistributeTicks(const std::vector<TickRecord>& ticks) {
+    thread_local PassQueues queues;
+    for (const TickRecord& tick : ticks)
+        Distribute(tick, queues);
+    for (auto [queue, batch] :
+         {std::pair{&g_simMatchTickQueue, &queues.simMatch}, std::pair{&g_topBarTickQueue, &queues.topBar},
+          std::pair{&g_hqListTickQueue, &queues.hqList}}) {
+        queue->PushAll(*batch);
+        batch->clear();
+    }
+}
+
+void TickRoad_DistributeTick(TickRecord tick) {
+    thread_local std::vector<TickRecord> one(1);
+    one[0] = tick;
+    TickRoad_DistributeTicks(one);
 }
 
 bool TickRoad_PolicyPass() {
@@ -66,11 +104,13 @@ bool TickRoad_PolicyPass() {
 bool TickRoad_ListPass() {
     TickRecord tick;
     if (!g_hqListTickQueue.TryPop(tick)) return false;
-    if (TickConsumers* consumers = g_consumers.load()) {
-        std::lock_guard lock(g_hqListLock);
-        consumers->DispatchTickToLists(tick);
-    }
+    HandToLists(tick);
     return true;
+}
+
+void TickRoad_ListTicks(const std::vector<TickRecord>& ticks) {
+    for (const TickRecord& tick : ticks)
+        HandToLists(tick);
 }
 
 void TickRoad_ClearQueues() {

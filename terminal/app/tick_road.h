@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "foundation/locked_queue.h"
 #include "records/tick_record.h"
@@ -48,8 +49,11 @@ TickConsumers* TickRoad_Consumers();
 // The main window has finished its set-up (its panes exist).
 extern std::atomic<bool> bUIReady;
 
-// One pass of the strategy data thread over one tick taken from the tick store, its filter
-// type in byte 0 (1 charts or strategies, 2 quotes lists, 3 both).
+// One pass of the strategy data thread over the ticks taken from the tick store, each with its
+// filter type in byte 0 (1 charts or strategies, 2 quotes lists, 3 both), in order. What the
+// pass queues for the simulated matching, the top bar and the quotes lists goes into each queue
+// at its end, as one batch.
+void TickRoad_DistributeTicks(const std::vector<TickRecord>& ticks);
 void TickRoad_DistributeTick(TickRecord tick);
 
 // One pass of the strategy data thread: the oldest queued tick that somebody still watches,
@@ -59,6 +63,8 @@ bool TickRoad_PolicyPass();
 // One pass of the quotes-list thread: the oldest tick of g_hqListTickQueue to the quotes lists;
 // false when the queue was empty.
 bool TickRoad_ListPass();
+// The quotes-list thread's batch, handed to the quotes lists in order.
+void TickRoad_ListTicks(const std::vector<TickRecord>& ticks);
 
 // Empties the three queues (their ticks are dropped at shutdown).
 void TickRoad_ClearQueues();

@@ -26,14 +26,16 @@
 
 namespace {
 
-// The consumers that react to their queue (the strategy data thread, the simulated matching,
-// the draw-line orders) take whatever is queued, pause one queue pause while ticks keep coming
-// (the adapter delivers them in passes, each taken in one go) and, once a pass found nothing,
-// sleep on the queue until the next element arrives; that wait ends at least every queue wait,
-// so the run flag is seen. The displays (quotes lists, top bar) take what has queued once per
-// display pause: they repaint far less often. The network thread's duties have their own clocks.
+// Every worker fed by a queue waits on it while it is empty and wakes when something arrives;
+// the wait ends at least every queue wait for the periodic duties, and at once when the workers
+// are stopped. After handling what it took, a worker pauses, so that what arrives meanwhile
+// comes as one batch with one wake-up: the strategy data thread and the draw-line orders pause
+// one queue pause (the adapter delivers ticks as they arrive), the displays (quotes lists, top
+// bar) one display pause, as they repaint far less often. The simulated matching is fed once
+// per pass of the strategy data thread and so needs no pause of its own. The network thread's
+// duties have their own clocks.
 constexpr int kQueuePauseMs = 10;
-constexpr auto kQueueWait = std::chrono::milliseconds(100);
+constexpr auto kQueueWait = std::chrono::milliseconds(1000);
 constexpr int kDisplayPauseMs = 50;
 constexpr int kNetPauseMs = 100;
 
@@ -46,16 +48,22 @@ bool SleepPolicy(int ms) {
     return g_policyFunQuit.Sleep(ms);
 }
 
-// One pass of a reacting consumer (see above): `take` appends what is queued without waiting,
-// `wait` the same once something is there; each element goes to `handle`.
-template <class Item, class Take, class Wait, class Handle>
-void ReactPass(RunFlag& flag, Take take, Wait wait, Handle handle) {
+// One pass of a worker fed by a queue (see above): what is queued, or else what arrives within
+// one queue wait, goes to `handle` as one batch; then the pause, when something came.
+// `take(batch, timeout)` appends what is queued, waiting up to `timeout` when that is not 0.
+template <class Item, class Take, class Handle>
+void ReactPass(RunFlag& flag, Take take, int pauseMs, Handle handle) {
     thread_local std::vector<Item> batch;
     batch.clear();
-    if (take(batch) == 0 && wait(batch) == 0) return;
-    for (const Item& item : batch)
-        handle(item);
-    flag.Sleep(kQueuePauseMs);
+    if (take(batch, std::chrono::milliseconds(0)) == 0 && take(batch, kQueueWait) == 0) return;
+    handle(batch);
+    if (pauseMs > 0) flag.Sleep(pauseMs);
+}
+
+template <class Item> auto TakerOf(LockedQueue<Item>& queue) {
+    return [&queue](std::vector<Item>& batch, std::chrono::milliseconds timeout) {
+        return timeout.count() == 0 ? queue.TakeAll(batch) : queue.WaitTakeAll(batch, timeout);
+    };
 }
 
 void LogExit(const char* writer) {
@@ -76,17 +84,15 @@ void HqListRefreshThread(std::int32_t quoteOwner) {
     Trade_SynOrderFromServer(quoteOwner);
     g_bTradeNotify = 1;
     g_bSaveTradeRecords = 1;
-    while (g_policyFunQuit) {
-        while (TickRoad_ListPass()) {
-        }
-        SleepPolicy(kDisplayPauseMs);
-    }
+    while (g_policyFunQuit)
+        ReactPass<TickRecord>(g_policyFunQuit, TakerOf(g_hqListTickQueue), kDisplayPauseMs,
+                              TickRoad_ListTicks);
     LogExit("HqListRefreshThread");
 }
 
 void DataHandleThread() {
     while (g_policyFunQuit) {
-        if (!DataHandle_Pass()) SleepPolicy(100);
+        if (!DataHandle_Pass()) DataHandle_WaitForCodes(kQueueWait);
     }
     LogExit("DataHandleThread");
 }
@@ -97,9 +103,11 @@ void Policy_DataFun(std::shared_future<void> gate) {
     TickStore& store = Tv_TickStore();
     while (g_policyFunQuit)
         ReactPass<TickRecord>(
-            g_policyFunQuit, [&](std::vector<TickRecord>& ticks) { return store.TakeTicks(ticks); },
-            [&](std::vector<TickRecord>& ticks) { return store.TakeTicks(ticks, kQueueWait); },
-            TickRoad_DistributeTick);
+            g_policyFunQuit,
+            [&store](std::vector<TickRecord>& ticks, std::chrono::milliseconds timeout) {
+                return store.TakeTicks(ticks, timeout);
+            },
+            kQueuePauseMs, TickRoad_DistributeTicks);
     LogExit("Policy_DataFun");
 }
 
@@ -107,10 +115,13 @@ void TopRefreshThread() {
     const std::int64_t start = SteadyMs();
     std::int64_t lastSync = start;
     std::int64_t lastErrorPoll = start;
-    TickRecord tick;
     while (g_policyFunQuit) {
-        while (g_topBarTickQueue.TryPop(tick))
-            if (TickConsumers* consumers = TickRoad_Consumers()) consumers->OnTopBarTick(tick);
+        ReactPass<TickRecord>(g_policyFunQuit, TakerOf(g_topBarTickQueue), kDisplayPauseMs,
+                              [](const std::vector<TickRecord>& ticks) {
+                                  if (TickConsumers* consumers = TickRoad_Consumers())
+                                      for (const TickRecord& tick : ticks)
+                                          consumers->OnTopBarTick(tick);
+                              });
         const std::int64_t now = SteadyMs();
         if (now - lastSync > 3600000) {
             lastSync = now;
@@ -123,7 +134,6 @@ void TopRefreshThread() {
             Data_GetUserRequestText(reply, "user/UserFag.ashx?AppKey=%s", "");
             if (reply == "1") UI_SendErrorInfo();
         }
-        SleepPolicy(kDisplayPauseMs);
     }
     LogExit("TopRefreshThread");
 }
@@ -138,26 +148,26 @@ void NetThread() {
 }
 
 void DrawLineOrderThread() {
-    auto& queue = Trade_DrawLineQueue();
     while (g_policyFunQuit)
-        ReactPass<TradeVar>(
-            g_policyFunQuit, [&](std::vector<TradeVar>& records) { return queue.TakeAll(records); },
-            [&](std::vector<TradeVar>& records) { return queue.WaitTakeAll(records, kQueueWait); },
-            [](const TradeVar& record) {
-                if (const DrawLineHandler handler = g_drawLineHandler.Get()) {
-                    std::lock_guard lock(g_hqListLock);
-                    handler(record);
-                }
-            });
+        ReactPass<TradeVar>(g_policyFunQuit, TakerOf(Trade_DrawLineQueue()), kQueuePauseMs,
+                            [](const std::vector<TradeVar>& records) {
+                                const DrawLineHandler handler = g_drawLineHandler.Get();
+                                if (!handler) return;
+                                for (const TradeVar& record : records) {
+                                    std::lock_guard lock(g_hqListLock);
+                                    handler(record);
+                                }
+                            });
     LogExit("DrawLineOrderThread");
 }
 
 void Thread_SimulationMatching() {
     while (g_simTradeQuit)
-        ReactPass<TickRecord>(
-            g_simTradeQuit, [](std::vector<TickRecord>& ticks) { return g_simMatchTickQueue.TakeAll(ticks); },
-            [](std::vector<TickRecord>& ticks) { return g_simMatchTickQueue.WaitTakeAll(ticks, kQueueWait); },
-            [](const TickRecord& tick) { Trade_OnTick(tick); });
+        ReactPass<TickRecord>(g_simTradeQuit, TakerOf(g_simMatchTickQueue), 0,
+                              [](const std::vector<TickRecord>& ticks) {
+                                  for (const TickRecord& tick : ticks)
+                                      Trade_OnTick(tick);
+                              });
     File_Log("Thread_SimulationMatching", " g_simTradeQuit=%d", g_simTradeQuit.Get());
 }
 
@@ -203,26 +213,41 @@ MainWindowWorkers::~MainWindowWorkers() {
     Join();
 }
 
+template <class Function, class... Args> void MainWindowWorkers::Spawn(Function function, Args... args) {
+    ++running_;
+    threads_.emplace_back([this, function, args...] {
+        function(args...);
+        --running_;
+    });
+}
+
 void MainWindowWorkers::Start(std::int32_t quoteOwner) {
     g_policyFunQuit.Set(1);
-    threads_.emplace_back(HqListRefreshThread, quoteOwner);
-    threads_.emplace_back(DataHandleThread);
+    Spawn(HqListRefreshThread, quoteOwner);
+    Spawn(DataHandleThread);
     std::promise<void> open;
-    threads_.emplace_back(Policy_DataFun, open.get_future().share());
+    Spawn(Policy_DataFun, open.get_future().share());
     open.set_value();
-    threads_.emplace_back(TopRefreshThread);
-    threads_.emplace_back(NetThread);
-    threads_.emplace_back(DrawLineOrderThread);
+    Spawn(TopRefreshThread);
+    Spawn(NetThread);
+    Spawn(DrawLineOrderThread);
     g_simTradeQuit.Set(1);
-    threads_.emplace_back(Thread_SimulationMatching);
-    threads_.emplace_back(AutoOpenAndCancelTradeThread);
+    Spawn(Thread_SimulationMatching);
+    Spawn(AutoOpenAndCancelTradeThread);
 }
 
 void MainWindowWorkers::Join() {
-    // Consumers waiting on their queues see their fallen run flag at once.
-    Tv_TickStore().WakeTakers();
-    g_simMatchTickQueue.Wake();
-    Trade_DrawLineQueue().Wake();
+    // Workers waiting on their queues see their fallen run flag at once. One that found its
+    // flag still set just before it fell may begin its wait after a wake: the wake is repeated
+    // until every worker has left its loop.
+    while (running_.load() > 0) {
+        Tv_TickStore().WakeTakers();
+        for (TickQueue* queue : {&g_simMatchTickQueue, &g_hqListTickQueue, &g_topBarTickQueue})
+            queue->Wake();
+        Trade_DrawLineQueue().Wake();
+        DataHandle_Wake();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     for (std::thread& thread : threads_)
         if (thread.joinable()) thread.join();
     threads_.clear();

@@ -3,6 +3,7 @@
 // The main window's worker threads. They start in a fixed order and run while their run flag
 // (run_flag.h) is set; whoever clears the flags joins them before the stores they use are freed.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,5 +40,8 @@ public:
     std::size_t Count() const { return threads_.size(); }
 
 private:
+    template <class Function, class... Args> void Spawn(Function function, Args... args);
+
     std::vector<std::thread> threads_;
+    std::atomic<int> running_{0}; // workers still in their loops
 };

@@ -153,98 +153,101 @@ std::vector<Face> ButtonFaces() {
     std::vector<Face> faces;
     const int s = 30;
     faces.push_back({4328, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { // 重放
-        pen(dc, ink, 2.4);
-        dc.drawArc(r.adjusted(1, 1, -1, -1), 60 * 16, 300 * 16);
-        QPainterPath head;
-        head.moveTo(r.right() - 1, r.top() - 1);
-        head.lineTo(r.right() + 1, r.top() + 7);
-        head.lineTo(r.right() - 7, r.top() + 5);
-        head.closeSubpath();
-        fill(dc, head, ink);
-    })});
+                         pen(dc, ink, 2.4);
+                         dc.drawArc(r.adjusted(1, 1, -1, -1), 60 * 16, 300 * 16);
+                         QPainterPath head;
+                         head.moveTo(r.right() - 1, r.top() - 1);
+                         head.lineTo(r.right() + 1, r.top() + 7);
+                         head.lineTo(r.right() - 7, r.top() + 5);
+                         head.closeSubpath();
+                         fill(dc, head, ink);
+                     })});
     faces.push_back({4327, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { // 暂停
-        dc.fillRect(QRectF(r.left() + 2, r.top(), r.width() * 0.28, r.height()), ink);
-        dc.fillRect(QRectF(r.right() - 2 - r.width() * 0.28, r.top(), r.width() * 0.28, r.height()), ink);
-    })});
+                         dc.fillRect(QRectF(r.left() + 2, r.top(), r.width() * 0.28, r.height()), ink);
+                         dc.fillRect(
+                             QRectF(r.right() - 2 - r.width() * 0.28, r.top(), r.width() * 0.28, r.height()),
+                             ink);
+                     })});
     faces.push_back({4326, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { // 回放: one bar back
-        dc.fillRect(QRectF(r.left(), r.top(), 3, r.height()), ink);
-        fill(dc, Triangle(r.adjusted(4, 0, 0, 0), false), ink);
-    })});
+                         dc.fillRect(QRectF(r.left(), r.top(), 3, r.height()), ink);
+                         fill(dc, Triangle(r.adjusted(4, 0, 0, 0), false), ink);
+                     })});
     faces.push_back({4329, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { // 启动
-        fill(dc, Triangle(r.adjusted(2, 0, 0, 0), true), QColor(30, 140, 60));
-    })});
+                         fill(dc, Triangle(r.adjusted(2, 0, 0, 0), true), QColor(30, 140, 60));
+                     })});
     faces.push_back({4330, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { // 飞速
-        const double half = r.width() / 2;
-        fill(dc, Triangle(QRectF(r.left(), r.top(), half, r.height()), true), ink);
-        fill(dc, Triangle(QRectF(r.left() + half, r.top(), half, r.height()), true), ink);
-    })});
+                         const double half = r.width() / 2;
+                         fill(dc, Triangle(QRectF(r.left(), r.top(), half, r.height()), true), ink);
+                         fill(dc, Triangle(QRectF(r.left() + half, r.top(), half, r.height()), true), ink);
+                     })});
     faces.push_back({4331, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { // 停止
-        dc.fillRect(r.adjusted(1, 1, -1, -1), red);
-    })});
+                         dc.fillRect(r.adjusted(1, 1, -1, -1), red);
+                     })});
     faces.push_back({4336, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { // 手动
-        dc.setPen(ink);
-        dc.setFont(ui::Font_Point(100, u"宋体"_s));
-        dc.drawText(r.adjusted(-4, -4, 4, 4), Qt::AlignCenter, u"手"_s);
-    })});
+                         dc.setPen(ink);
+                         dc.setFont(ui::Font_Point(100, u"宋体"_s));
+                         dc.drawText(r.adjusted(-4, -4, 4, 4), Qt::AlignCenter, u"手"_s);
+                     })});
     faces.push_back({4337, ButtonFace(s, QColor(255, 226, 190), [&](QPainter& dc, QRectF r) { // 自动
-        dc.setPen(red);
-        dc.setFont(ui::Font_Point(100, u"宋体"_s));
-        dc.drawText(r.adjusted(-4, -4, 4, 4), Qt::AlignCenter, u"自"_s);
-    })});
+                         dc.setPen(red);
+                         dc.setFont(ui::Font_Point(100, u"宋体"_s));
+                         dc.drawText(r.adjusted(-4, -4, 4, 4), Qt::AlignCenter, u"自"_s);
+                     })});
     faces.push_back({4339, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { Gear(dc, r, ink); })}); // 设置
 
     // Floating panels: 4001-4004 a line, a ray, a rectangle and a text remark; 4005-4008 an up
     // arrow, a down arrow, a level line and the eraser of the drawings.
     const int p = 38;
     faces.push_back({4001, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-        pen(dc, ink, 2.2);
-        dc.drawLine(r.bottomLeft(), r.topRight());
-    })});
+                         pen(dc, ink, 2.2);
+                         dc.drawLine(r.bottomLeft(), r.topRight());
+                     })});
     faces.push_back({4002, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-        pen(dc, ink, 2.2);
-        dc.drawLine(r.bottomLeft(), r.topRight());
-        dc.setBrush(ink);
-        dc.drawEllipse(r.bottomLeft(), 2.5, 2.5);
-    })});
+                         pen(dc, ink, 2.2);
+                         dc.drawLine(r.bottomLeft(), r.topRight());
+                         dc.setBrush(ink);
+                         dc.drawEllipse(r.bottomLeft(), 2.5, 2.5);
+                     })});
     faces.push_back({4003, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-        pen(dc, ink, 2.2);
-        dc.drawRect(r.adjusted(0, 3, 0, -3));
-    })});
+                         pen(dc, ink, 2.2);
+                         dc.drawRect(r.adjusted(0, 3, 0, -3));
+                     })});
     faces.push_back({4004, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-        dc.setPen(ink);
-        dc.setFont(ui::Font_Point(140, u"黑体"_s));
-        dc.drawText(r.adjusted(-4, -4, 4, 4), Qt::AlignCenter, u"文"_s);
-    })});
+                         dc.setPen(ink);
+                         dc.setFont(ui::Font_Point(140, u"黑体"_s));
+                         dc.drawText(r.adjusted(-4, -4, 4, 4), Qt::AlignCenter, u"文"_s);
+                     })});
     faces.push_back({4005, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-        QPainterPath up;
-        up.moveTo(r.center().x(), r.top());
-        up.lineTo(r.right(), r.center().y() + 2);
-        up.lineTo(r.left(), r.center().y() + 2);
-        up.closeSubpath();
-        fill(dc, up, red);
-        dc.fillRect(QRectF(r.center().x() - 3, r.center().y(), 6, r.height() / 2), red);
-    })});
+                         QPainterPath up;
+                         up.moveTo(r.center().x(), r.top());
+                         up.lineTo(r.right(), r.center().y() + 2);
+                         up.lineTo(r.left(), r.center().y() + 2);
+                         up.closeSubpath();
+                         fill(dc, up, red);
+                         dc.fillRect(QRectF(r.center().x() - 3, r.center().y(), 6, r.height() / 2), red);
+                     })});
     faces.push_back({4006, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-        QPainterPath down;
-        down.moveTo(r.center().x(), r.bottom());
-        down.lineTo(r.right(), r.center().y() - 2);
-        down.lineTo(r.left(), r.center().y() - 2);
-        down.closeSubpath();
-        fill(dc, down, QColor(30, 140, 60));
-        dc.fillRect(QRectF(r.center().x() - 3, r.top(), 6, r.height() / 2), QColor(30, 140, 60));
-    })});
+                         QPainterPath down;
+                         down.moveTo(r.center().x(), r.bottom());
+                         down.lineTo(r.right(), r.center().y() - 2);
+                         down.lineTo(r.left(), r.center().y() - 2);
+                         down.closeSubpath();
+                         fill(dc, down, QColor(30, 140, 60));
+                         dc.fillRect(QRectF(r.center().x() - 3, r.top(), 6, r.height() / 2),
+                                     QColor(30, 140, 60));
+                     })});
     faces.push_back({4007, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-        pen(dc, ink, 2.2);
-        dc.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
-        dc.setPen(QPen(ink, 1, Qt::DashLine));
-        dc.drawLine(QPointF(r.left(), r.top() + 2), QPointF(r.right(), r.top() + 2));
-        dc.drawLine(QPointF(r.left(), r.bottom() - 2), QPointF(r.right(), r.bottom() - 2));
-    })});
+                         pen(dc, ink, 2.2);
+                         dc.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+                         dc.setPen(QPen(ink, 1, Qt::DashLine));
+                         dc.drawLine(QPointF(r.left(), r.top() + 2), QPointF(r.right(), r.top() + 2));
+                         dc.drawLine(QPointF(r.left(), r.bottom() - 2), QPointF(r.right(), r.bottom() - 2));
+                     })});
     faces.push_back({4008, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-        pen(dc, red, 2.6);
-        dc.drawLine(r.topLeft(), r.bottomRight());
-        dc.drawLine(r.topRight(), r.bottomLeft());
-    })});
+                         pen(dc, red, 2.6);
+                         dc.drawLine(r.topLeft(), r.bottomRight());
+                         dc.drawLine(r.topRight(), r.bottomLeft());
+                     })});
     return faces;
 }
 
@@ -330,6 +333,232 @@ const std::vector<Sound>& Sounds() {
 
 } // namespace
 
+// The pictures of the script editor (resource/image/Scribwell/).
+namespace editor_pictures {
+
+constexpr int kW = 16;
+constexpr int kH = 15;
+const QColor kInk(60, 60, 70);
+
+void Page(QPainter& dc, const QRectF& r) {
+    dc.setPen(QPen(kInk, 1));
+    dc.setBrush(Qt::white);
+    QPainterPath path;
+    path.moveTo(r.left(), r.top());
+    path.lineTo(r.right() - 3, r.top());
+    path.lineTo(r.right(), r.top() + 3);
+    path.lineTo(r.right(), r.bottom());
+    path.lineTo(r.left(), r.bottom());
+    path.closeSubpath();
+    dc.drawPath(path);
+}
+
+void Glyph(QPainter& dc, const QString& text, const QColor& colour, int pixels) {
+    QFont font(u"DejaVu Sans Mono"_s);
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    dc.setFont(font);
+    dc.setPen(colour);
+    dc.drawText(QRect(0, 0, kW, kH), Qt::AlignCenter, text);
+}
+
+// One button of toolbar 129, by its place in the bar.
+void ToolButton(QPainter& dc, int index) {
+    dc.setRenderHint(QPainter::Antialiasing, true);
+    switch (index) {
+    case 0: // new
+        Page(dc, QRectF(3.5, 1.5, 9, 12));
+        break;
+    case 1: // open
+        dc.setPen(QPen(QColor(150, 110, 20), 1));
+        dc.setBrush(QColor(240, 200, 80));
+        dc.drawRect(QRectF(1.5, 4.5, 12, 8));
+        dc.setBrush(QColor(252, 222, 120));
+        dc.drawPolygon(
+            QPolygonF({QPointF(3.5, 7.5), QPointF(15.5, 7.5), QPointF(13.5, 12.5), QPointF(1.5, 12.5)}));
+        break;
+    case 2: // save
+        dc.setPen(QPen(QColor(30, 60, 120), 1));
+        dc.setBrush(QColor(60, 110, 190));
+        dc.drawRect(QRectF(1.5, 1.5, 12, 12));
+        dc.setBrush(Qt::white);
+        dc.drawRect(QRectF(4.5, 1.5, 6, 4));
+        dc.setBrush(QColor(220, 220, 220));
+        dc.drawRect(QRectF(3.5, 8.5, 8, 5));
+        break;
+    case 3: // compile
+        dc.setPen(Qt::NoPen);
+        dc.setBrush(QColor(40, 150, 60));
+        dc.drawPolygon(QPolygonF({QPointF(3, 2), QPointF(13, 7.5), QPointF(3, 13)}));
+        break;
+    case 4: // password
+        dc.setPen(QPen(QColor(120, 100, 40), 1.6));
+        dc.setBrush(Qt::NoBrush);
+        dc.drawArc(QRectF(4.5, 1.5, 7, 8), 0, 180 * 16);
+        dc.drawLine(QPointF(4.5, 5.5), QPointF(4.5, 7));
+        dc.drawLine(QPointF(11.5, 5.5), QPointF(11.5, 7));
+        dc.setPen(QPen(QColor(150, 110, 20), 1));
+        dc.setBrush(QColor(240, 190, 60));
+        dc.drawRect(QRectF(2.5, 6.5, 11, 7));
+        break;
+    case 5: // cut
+        dc.setPen(QPen(kInk, 1.3));
+        dc.setBrush(Qt::NoBrush);
+        dc.drawLine(QPointF(4, 1), QPointF(10, 10));
+        dc.drawLine(QPointF(12, 1), QPointF(6, 10));
+        dc.drawEllipse(QRectF(2, 9.5, 4, 4));
+        dc.drawEllipse(QRectF(10, 9.5, 4, 4));
+        break;
+    case 6: // copy
+        Page(dc, QRectF(1.5, 1.5, 8, 9));
+        Page(dc, QRectF(6.5, 4.5, 8, 9));
+        break;
+    case 7: // paste
+        dc.setPen(QPen(QColor(110, 70, 30), 1));
+        dc.setBrush(QColor(190, 140, 80));
+        dc.drawRect(QRectF(1.5, 2.5, 10, 11));
+        dc.setBrush(QColor(200, 200, 200));
+        dc.drawRect(QRectF(4.5, 1.5, 4, 2));
+        Page(dc, QRectF(7.5, 5.5, 7, 8));
+        break;
+    case 8: // print
+        Page(dc, QRectF(4.5, 1.5, 7, 5));
+        dc.setPen(QPen(kInk, 1));
+        dc.setBrush(QColor(170, 170, 180));
+        dc.drawRect(QRectF(1.5, 6.5, 13, 5));
+        Page(dc, QRectF(4.5, 10.5, 7, 3));
+        break;
+    case 9: { // preview: candles
+        dc.setRenderHint(QPainter::Antialiasing, false);
+        const int heights[] = {5, 8, 4, 9};
+        for (int i = 0; i < 4; ++i) {
+            const QColor c = i % 2 == 0 ? QColor(210, 40, 40) : QColor(30, 150, 60);
+            dc.setPen(c);
+            dc.drawLine(2 + i * 4, 13 - heights[i] - 2, 2 + i * 4, 13);
+            dc.fillRect(QRect(1 + i * 4, 13 - heights[i], 3, heights[i] - 1), c);
+        }
+        break;
+    }
+    case 10: // symbol picker
+        dc.setPen(QPen(QColor(160, 120, 0), 1));
+        dc.setBrush(QColor(255, 210, 40));
+        dc.drawEllipse(QRectF(1.5, 1, 13, 13));
+        dc.setBrush(kInk);
+        dc.setPen(Qt::NoPen);
+        dc.drawEllipse(QRectF(5, 4.5, 2, 2.5));
+        dc.drawEllipse(QRectF(9, 4.5, 2, 2.5));
+        dc.setPen(QPen(kInk, 1.2));
+        dc.setBrush(Qt::NoBrush);
+        dc.drawArc(QRectF(4.5, 5, 7, 6), 200 * 16, 140 * 16);
+        break;
+    case 11:
+        Glyph(dc, u"//"_s, QColor(0, 150, 0), 12);
+        break;
+    case 12:
+        Glyph(dc, u"/*"_s, QColor(0, 150, 0), 12);
+        break;
+    case 13:
+        Glyph(dc, u"/*"_s, QColor(0, 150, 0), 12);
+        dc.setPen(QPen(QColor(210, 40, 40), 1.6));
+        dc.drawLine(QPointF(2, 13), QPointF(14, 2));
+        break;
+    case 14: // script list
+        dc.setRenderHint(QPainter::Antialiasing, false);
+        for (int row = 0; row < 4; ++row) {
+            dc.fillRect(QRect(2, 2 + row * 3, 2, 2), QColor(28, 78, 138));
+            dc.fillRect(QRect(5, 2 + row * 3, 9, 2), kInk);
+        }
+        break;
+    case 15:
+        Glyph(dc, u"{}"_s, QColor(28, 78, 138), 13);
+        break;
+    case 16: // about
+        dc.setPen(Qt::NoPen);
+        dc.setBrush(QColor(28, 110, 200));
+        dc.drawEllipse(QRectF(1.5, 1, 13, 13));
+        Glyph(dc, u"?"_s, Qt::white, 11);
+        break;
+    case 17: // optimise
+        dc.setPen(QPen(QColor(30, 150, 60), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        dc.setBrush(Qt::NoBrush);
+        dc.drawPolyline(QPolygonF({QPointF(1.5, 12), QPointF(5.5, 8), QPointF(8.5, 10), QPointF(13.5, 3.5)}));
+        dc.setPen(Qt::NoPen);
+        dc.setBrush(QColor(30, 150, 60));
+        dc.drawPolygon(QPolygonF({QPointF(15, 1.5), QPointF(10, 2.5), QPointF(14, 6.5)}));
+        break;
+    default: // import
+        dc.setPen(QPen(kInk, 1));
+        dc.setBrush(QColor(210, 220, 235));
+        dc.drawRect(QRectF(1.5, 8.5, 13, 5));
+        dc.setPen(Qt::NoPen);
+        dc.setBrush(QColor(28, 110, 200));
+        dc.drawRect(QRectF(6.5, 1, 3, 6));
+        dc.drawPolygon(QPolygonF({QPointF(3.5, 6), QPointF(12.5, 6), QPointF(8, 11)}));
+        break;
+    }
+}
+
+// Toolbar 129: its nineteen buttons side by side.
+QImage ToolBar() {
+    constexpr int kButtons = 19;
+    QImage image(kW * kButtons, kH, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter dc(&image);
+    for (int i = 0; i < kButtons; ++i) {
+        dc.save();
+        dc.translate(i * kW, 0);
+        ToolButton(dc, i);
+        dc.restore();
+    }
+    return image;
+}
+
+// The class view's seven images (bitmap 323) on the mask colour, pure red.
+QImage ClassViewImages() {
+    QImage image(kW * 7, kH, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 0));
+    QPainter dc(&image);
+    dc.setRenderHint(QPainter::Antialiasing, false);
+    const QColor colours[] = {QColor(28, 78, 138),  QColor(90, 90, 160),  QColor(140, 60, 150),
+                              QColor(120, 40, 160), QColor(40, 130, 140), QColor(70, 120, 60),
+                              QColor(150, 110, 20)};
+    for (int i = 0; i < 7; ++i) {
+        dc.save();
+        dc.translate(i * kW, 0);
+        if (i == 0) { // a category or group: a closed book
+            dc.fillRect(QRect(3, 2, 10, 11), colours[0]);
+            dc.fillRect(QRect(5, 3, 7, 9), QColor(235, 240, 250));
+            dc.fillRect(QRect(3, 2, 2, 11), colours[0].darker(130));
+        } else if (i == 3) { // a keyword: a diamond
+            dc.setRenderHint(QPainter::Antialiasing, true);
+            dc.setPen(QPen(colours[3].darker(140), 1));
+            dc.setBrush(colours[3]);
+            dc.drawPolygon(QPolygonF({QPointF(8, 2), QPointF(13.5, 7.5), QPointF(8, 13), QPointF(2.5, 7.5)}));
+        } else {
+            dc.fillRect(QRect(4, 4, 8, 7), colours[i]);
+        }
+        dc.restore();
+    }
+    return image;
+}
+
+// The editor's frame icon (127): a page of script with the bow.
+QImage FrameIcon() {
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter dc(&image);
+    dc.setRenderHint(QPainter::Antialiasing);
+    dc.setPen(QPen(QColor(28, 78, 138), 2));
+    dc.setBrush(Qt::white);
+    dc.drawRoundedRect(QRectF(5, 2, 22, 28), 2, 2);
+    dc.setPen(QPen(QColor(0, 150, 0), 2, Qt::SolidLine, Qt::RoundCap));
+    for (int y = 9; y <= 23; y += 5)
+        dc.drawLine(QPointF(10, y), QPointF(y == 14 ? 18 : 22, y));
+    return image;
+}
+
+} // namespace editor_pictures
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -341,7 +570,12 @@ int main(int argc, char** argv) {
     const QString root = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(root + u"/image"_s) || !QDir().mkpath(root + u"/sound"_s)) return 1;
     bool ok = CheckedMark().save(root + u"/image/309.png"_s) && Logo().save(root + u"/image/162.png"_s) &&
-              ContractSearchMark().save(root + u"/image/4601.png"_s) && AboutEmblem().save(root + u"/image/330.png"_s);
+              ContractSearchMark().save(root + u"/image/4601.png"_s) &&
+              AboutEmblem().save(root + u"/image/330.png"_s);
+    const QString editorImages = root + u"/image/Scribwell/"_s;
+    ok = QDir().mkpath(editorImages) && editor_pictures::ToolBar().save(editorImages + u"129.png"_s) &&
+         editor_pictures::ClassViewImages().save(editorImages + u"323.png"_s) &&
+         editor_pictures::FrameIcon().save(editorImages + u"127.png"_s) && ok;
     for (const Face& face : ButtonFaces())
         ok = face.image.save(root + u"/image/"_s + QString::number(face.id) + u".png"_s) && ok;
     for (const Sound& sound : Sounds())

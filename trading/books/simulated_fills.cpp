@@ -55,18 +55,21 @@ bool Trade_MatchWorkingOrders(const TickRecord& tick) {
     return manager != nullptr && manager->MatchWorkingOrders(tick);
 }
 
-void Trade_DealHandle(const BarRecord& quote, std::int32_t orderRef, std::int32_t tradedVolume,
+bool Trade_DealHandle(const BarRecord& quote, std::int32_t orderRef, std::int32_t tradedVolume,
                       std::int32_t surplusVolume, const std::string& tradeTime, const std::string& tradeId,
-                      double price) {
+                      double price, const std::string& fillKey) {
     trading::TradingCore& core = Trade_Core();
     const std::int32_t env = g_tradeEnv.load();
     File_Log(
         "Trade_DealHandle",
         "处理成交单  nIndex=%s orderRef=%d price=%.2f TradedVolume=%d SurplusVolume=%d strTradeID=%s\r\n",
         Trade_EnvDisplayName(env), orderRef, price, tradedVolume, surplusVolume, tradeId.c_str());
-    core.books.CreateTradeId(orderRef, tradedVolume, surplusVolume, tradeTime, tradeId, price, price);
+    // A repeated return changes nothing further: no second child, reverse or model position.
+    if (!core.books.CreateTradeId(orderRef, tradedVolume, surplusVolume, tradeTime, tradeId, price, price,
+                                  fillKey))
+        return false;
     TradeListClass entry;
-    if (!core.books.GetTradeListObj(env, orderRef, "", entry)) return;
+    if (!core.books.GetTradeListObj(env, orderRef, "", entry)) return true;
     const TradeVar& order = entry.m_tradeVar;
     if (Trade_IsClose(order.tradeDirection) &&
         core.books.QueryCodePositionData(env, order.strCode, order.tradeDirection) == 0)
@@ -94,7 +97,7 @@ void Trade_DealHandle(const BarRecord& quote, std::int32_t orderRef, std::int32_
         child.strGuid.clear();
         File_Log("Trade_DealHandle", "Trade_DealHandle 开仓自带盈损\r\n");
         if (core.books.AddData(env, child, 0, true) == TRADE_OK) core.managers[env]->AddOptionVar(child);
-        return;
+        return true;
     }
     if (order.conditionType == kConditionReverse && surplusVolume == 0) {
         File_Log("Trade_DealHandle", "===============反手操作=================\r\n");
@@ -107,9 +110,10 @@ void Trade_DealHandle(const BarRecord& quote, std::int32_t orderRef, std::int32_
         reverse.strGuid.clear();
         if (env == ENV_REAL) {
             TradeOrder(reverse);
-            return;
+            return true;
         }
         File_Log("Trade_DealHandle", "Trade_DealHandle 反手单处理\r\n");
         if (core.books.AddData(env, reverse, 0, true) == TRADE_OK) core.managers[env]->PushOrder(reverse);
     }
+    return true;
 }

@@ -31,7 +31,7 @@ struct TradeListManager::EnvBook {
     std::map<std::int32_t, std::int32_t> cancelIndex;              // orders that can still be cancelled
     std::map<std::string, std::array<PositionClass, 2>> positions; // long, short
     std::map<std::string, std::vector<std::int32_t>> openIndex;
-    std::set<std::string> seenTradeNos; // fills already booked
+    std::set<std::string> seenFills; // fill keys already booked
     MoneyFigures money;
     std::map<std::string, double> dayMoney;
     std::vector<records::CurvePoint> oneTradeProfitLoss;
@@ -46,7 +46,7 @@ struct TradeListManager::EnvBook {
         cancelIndex.clear();
         positions.clear();
         openIndex.clear();
-        seenTradeNos.clear();
+        seenFills.clear();
         oneTradeProfitLoss.clear();
         const double start = money.startMoney, total = money.totalMoney;
         money = MoneyFigures{};

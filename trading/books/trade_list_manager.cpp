@@ -198,7 +198,8 @@ std::int32_t TradeListManager::AddDataToList(TradeVar& order, std::int32_t addVa
     return TRADE_OK;
 }
 
-bool TradeListManager::ModifyData(std::int32_t env, const TradeListClass& event) {
+bool TradeListManager::ModifyData(std::int32_t env, const TradeListClass& event, bool* booked) {
+    if (booked) *booked = false;
     File_Log("TradeListManager::ModifyData",
              "合约=%s orderref=%d tradeListClass.tradeStatus=%s 下单量=%d 成交量=%d threadId=%d",
              event.strCode.c_str(), event.OrderRef, event.tradeStatus == STATUS_ENTRUSTED ? "委托" : "成交",
@@ -234,22 +235,33 @@ bool TradeListManager::ModifyData(std::int32_t env, const TradeListClass& event)
         book.cancelIndex[t.OrderRef] = p;
         PlaySound(2);
         CalTotalMargin(env);
-    } else if (event.tradeStatus == STATUS_FILLED && t.tradeStatus != STATUS_FILLED &&
-               (event.strTradeNo.empty() || !book.seenTradeNos.count(event.strTradeNo))) {
-        // A trade number seen before is a repeated return: booking it again would count the
-        // fill twice in positions and commission.
-        if (!event.strTradeNo.empty()) book.seenTradeNos.insert(event.strTradeNo);
+    } else if (event.tradeStatus == STATUS_FILLED && event.TradedVolume > 0 &&
+               (event.strFillKey.empty() || !book.seenFills.count(event.strFillKey))) {
+        // A fill key seen before is a repeated return: booking it again would count the fill
+        // twice in positions and commission.
+        if (!event.strFillKey.empty()) book.seenFills.insert(event.strFillKey);
+        if (booked) *booked = true;
         t.strTradeNo = event.strTradeNo;
+        t.strFillKey = event.strFillKey;
         t.strTradeTime = event.strTradeTime;
         t.transactionPrice = event.transactionPrice;
         t.openPrice = event.openPrice;
-        t.TradedVolume = event.TradedVolume;
-        t.SurplusVolume = event.SurplusVolume;
-        t.tradeStatus = t.SurplusVolume == 0 ? STATUS_FILLED : STATUS_PART_FILLED;
+        // The order's hands are counted here, fill by fill: a broker's status snapshot may
+        // already say "all traded" while its trades are still on the way.
+        t.TradedVolume += event.TradedVolume;
+        const std::int32_t dealt = std::min(t.SurplusVolume, event.TradedVolume);
+        t.SurplusVolume -= dealt;
+        if (t.tradeStatus == STATUS_CANCELLED) {
+            // Traded before the cancel took: the hands were no longer cancelled.
+            t.CancelVolume = std::max(0, t.CancelVolume - event.TradedVolume);
+        } else {
+            t.tradeStatus = t.SurplusVolume == 0 ? STATUS_FILLED : STATUS_PART_FILLED;
+        }
         // A part-filled order stays cancellable, even when its fill came before its entrust.
         if (t.tradeStatus == STATUS_PART_FILLED) book.cancelIndex[t.OrderRef] = p;
 
         TradeListClass f = event;
+        f.SurplusVolume = t.SurplusVolume;
         f.m_tradeVar = t.m_tradeVar;
         f.strReportNo = t.strReportNo;
         f.strCode = t.strCode;
@@ -275,13 +287,17 @@ bool TradeListManager::ModifyData(std::int32_t env, const TradeListClass& event)
             book.fills.push_back(f);
             File_Log("TradeListManager::ModifyData", "结算开始");
             const auto fillIndex = static_cast<std::int32_t>(book.fills.size() - 1);
+            m_fillCurve.clear();
+            // The position takes this fill's hands, not the order's running total.
             if (m_instruments->BrokerKind() == 1)
-                AddPositionToMap_Sp(env, t, fillIndex);
+                AddPositionToMap_Sp(env, f, fillIndex);
             else
-                AddPositionToMap(env, t, fillIndex);
+                AddPositionToMap(env, f, fillIndex);
             File_Log("TradeListManager::ModifyData", "结算结束,存入数据库");
             TradeListClass& stored = book.fills.back();
-            if (m_tradeDb != nullptr) m_tradeDb->DbSaveOneTradeRecord(stored);
+            // The fill row and the curve points it made are stored together.
+            if (m_tradeDb != nullptr) m_tradeDb->DbSaveOneTradeRecord(stored, m_fillCurve);
+            m_fillCurve.clear();
             // A fill without a memo got the foreign-fill memo: the order shows it too.
             t.m_tradeVar.strMemo = stored.m_tradeVar.strMemo;
             PlaySound(3);
@@ -314,13 +330,15 @@ bool TradeListManager::SetEntrustData(double price, std::int32_t orderRef, const
 
 bool TradeListManager::CreateTradeId(std::int32_t orderRef, std::int32_t tradedVolume,
                                      std::int32_t surplusVolume, const std::string& tradeTime,
-                                     const std::string& tradeNo, double openPrice, double fillPrice) {
+                                     const std::string& tradeNo, double openPrice, double fillPrice,
+                                     const std::string& fillKey) {
     File_Log("TradeListManager::CreateTradeId",
              "******************添加数据到成交单********************openPrice=%.2f", openPrice);
     const std::int32_t env = g_tradeEnv.load();
     TradeListClass event;
     event.tradeStatus = STATUS_FILLED;
     event.strTradeNo = tradeNo;
+    event.strFillKey = fillKey.empty() ? tradeNo : fillKey;
     event.strTradeTime = tradeTime;
     event.transactionPrice = fillPrice;
     event.openPrice = openPrice;
@@ -333,7 +351,21 @@ bool TradeListManager::CreateTradeId(std::int32_t orderRef, std::int32_t tradedV
         event.isToday = entry.isToday;
         event.isCloseToday = entry.isCloseToday;
     }
-    return ModifyData(env, event);
+    bool booked = false;
+    ModifyData(env, event, &booked);
+    return booked;
+}
+
+bool TradeListManager::IsFillBooked(std::int32_t env, const std::string& fillKey) const {
+    if (!Trade_IsListEnv(env)) return false;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return Book(env).seenFills.count(fillKey) != 0;
+}
+
+void TradeListManager::MarkFillBooked(std::int32_t env, const std::string& fillKey) {
+    if (!Trade_IsListEnv(env) || fillKey.empty()) return;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    Book(env).seenFills.insert(fillKey);
 }
 
 std::uint8_t TradeListManager::OrderCancel(std::int32_t orderRef, const std::string& /*reportNo*/) {
@@ -548,6 +580,13 @@ bool TradeListManager::MarkPositionsImported() {
     const bool first = !m_positionsImported;
     m_positionsImported = true;
     return first;
+}
+
+bool TradeListManager::ResetImports() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    const bool imported = m_positionsLoaded || m_ordersLoaded || m_positionsImported;
+    m_positionsLoaded = m_ordersLoaded = m_positionsImported = false;
+    return imported;
 }
 
 bool TradeListManager::IsAccountDataReady() const {

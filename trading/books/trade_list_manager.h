@@ -27,6 +27,7 @@ struct AccountCloseProfit {
 } // namespace trading
 
 class TradeDbClass;
+struct CurveWrite;
 
 // The trading core's book of orders, fills, positions and money, one set per environment 0-2.
 // One re-entrant lock guards everything, including every change of the usable volumes.
@@ -45,12 +46,19 @@ public:
     // --- Orders ------------------------------------------------------------------------
     std::int32_t AddData(std::int32_t env, TradeVar& order, std::int32_t userRef, bool checkPosition);
     std::int32_t AddDataToList(TradeVar& order, std::int32_t addValue, bool isToday);
-    bool ModifyData(std::int32_t env, const TradeListClass& event);
+    // False when no entry has the event's reference; `booked` tells whether a fill event was new
+    // and went into the books.
+    bool ModifyData(std::int32_t env, const TradeListClass& event, bool* booked = nullptr);
     bool SetEntrustData(double price, std::int32_t orderRef, const std::string& reportNo,
                         const std::string& entrustTime, std::int32_t direction, std::uint8_t closeToday);
+    // True when the fill was booked: a fill key seen before (a repeated return) is not. An empty
+    // key makes the trade number the key.
     bool CreateTradeId(std::int32_t orderRef, std::int32_t tradedVolume, std::int32_t surplusVolume,
                        const std::string& tradeTime, const std::string& tradeNo, double openPrice,
-                       double fillPrice);
+                       double fillPrice, const std::string& fillKey = {});
+    // Fills that an import already holds: a later return of one of them is not booked again.
+    bool IsFillBooked(std::int32_t env, const std::string& fillKey) const;
+    void MarkFillBooked(std::int32_t env, const std::string& fillKey);
     std::uint8_t OrderCancel(std::int32_t orderRef, const std::string& reportNo);
     void SetCancelVol(std::int32_t orderRef);
     // A copy of the entry by reference, or by GUID when the reference is -1.
@@ -125,6 +133,8 @@ public:
     void SetOrdersLoaded(bool loaded);
     // Marks the positions as imported; false when they already were since the last clear.
     bool MarkPositionsImported();
+    // Closes the gates of the imports for a login again; true when anything had been imported.
+    bool ResetImports();
     // Positions and working orders of the real account are both loaded.
     bool IsAccountDataReady() const;
 
@@ -175,6 +185,8 @@ private:
 
     std::shared_ptr<const trading::TradeInstrumentSource> m_instruments;
     TradeDbClass* m_tradeDb;
+    // Curve points of the fill being booked, stored in the fill's transaction (under m_lock).
+    std::vector<CurveWrite> m_fillCurve;
     mutable std::recursive_mutex m_lock;
     bool m_positionsLoaded = false;
     bool m_ordersLoaded = false;

@@ -231,6 +231,8 @@ bool TradeListManager::AddPositionToMap(std::int32_t env, const TradeListClass& 
         closing = r.vol;
     }
     r.vol -= closing;
+    // The close froze its hands when it was placed; one placed elsewhere did not.
+    r.canUseVol = std::min(r.canUseVol, r.vol);
     TradeListClass c = t;
     c.TradedVolume = closing;
     PassResult first, second;
@@ -289,12 +291,12 @@ bool TradeListManager::AddPositionToMap_Sp(std::int32_t env, const TradeListClas
     // part's profit is already booked, so it must not reappear in the floating profit.
     const std::int32_t left = t.TradedVolume - closed;
     opposite.vol -= closed;
-    opposite.canUseVol = opposite.vol;
+    opposite.canUseVol = std::min(opposite.canUseVol, opposite.vol);
     if (opposite.vol == 0) opposite.positionAveragePrice = opposite.openAveragePrice = 0;
     if (left > 0) {
         const double a = own.vol * own.positionAveragePrice + left * t.transactionPrice;
         own.vol += left;
-        own.canUseVol = own.vol;
+        own.canUseVol += left;
         own.positionAveragePrice = own.openAveragePrice = a / own.vol;
     }
     for (PositionClass* r : {&own, &opposite}) {
@@ -347,8 +349,7 @@ void TradeListManager::BookClosedProfit(std::int32_t env, double profit, double 
     const auto time = static_cast<double>(Fun_ParseDateTimeFull(tradeTime));
     book.oneTradeProfitLoss.push_back({money - commision, time});
     if (dayMoney) book.dayMoney[Fun_GetDatePart(tradeTime)] = money;
-    if (m_tradeDb != nullptr)
-        m_tradeDb->SaveOneRecordToProfitAndLossCurve(env, true, money, book.money.startMoney, profit, time);
+    m_fillCurve.push_back({money, book.money.startMoney, profit, time});
     g_bMoneyCurveChanged = 1;
     g_bTradeListChanged = 1;
 }

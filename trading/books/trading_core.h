@@ -87,9 +87,10 @@ std::int32_t Trade_DelAllLimitOrder();
 // --- Fills and simulated matching ----------------------------------------------------------
 std::int32_t Trade_OnTick(const TickRecord& tick);
 bool Trade_MatchWorkingOrders(const TickRecord& tick);
-void Trade_DealHandle(const BarRecord& quote, std::int32_t orderRef, std::int32_t tradedVolume,
+// True when the fill was new and booked; a repeated return (same fill key) is not.
+bool Trade_DealHandle(const BarRecord& quote, std::int32_t orderRef, std::int32_t tradedVolume,
                       std::int32_t surplusVolume, const std::string& tradeTime, const std::string& tradeId,
-                      double price);
+                      double price, const std::string& fillKey = {});
 // Subscribes the contract's live ticks for the trading core, once per contract.
 void Trade_SubTradeQuote(const std::string& code);
 

@@ -359,6 +359,8 @@ void CTPTraderSpi::OnRtnTrade(CThostFtdcTradeField* trade) {
              msg.orderRef, msg.orderVolume, msg.tradedVolume, msg.surplusVolume);
     msg.dealVolume = trade->Volume;
     msg.strTradeNo = tradeId;
+    msg.strExchangeId = FieldText(trade->ExchangeID);
+    msg.strTradingDay = FieldText(trade->TradingDay);
     msg.tradePrice = trade->Price;
     pending.reportedVolume += trade->Volume;
     if (pending.reportedVolume >= msg.orderVolume) m_pendingFills.erase(it);

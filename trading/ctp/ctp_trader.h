@@ -77,6 +77,7 @@ public:
     void OnRspQryInvestorPositionDetail(CThostFtdcInvestorPositionDetailField*, CThostFtdcRspInfoField*, int,
                                         bool) override;
     void OnRspQryOrder(CThostFtdcOrderField*, CThostFtdcRspInfoField*, int, bool) override;
+    void OnRspQryTrade(CThostFtdcTradeField*, CThostFtdcRspInfoField*, int, bool) override;
     void OnRspQryInstrumentCommissionRate(CThostFtdcInstrumentCommissionRateField*, CThostFtdcRspInfoField*,
                                           int, bool) override;
     void OnRspQryExchangeMarginRate(CThostFtdcExchangeMarginRateField*, CThostFtdcRspInfoField*, int,
@@ -128,6 +129,8 @@ private:
     std::vector<CodePositionInfo> m_codePositions;
     std::mutex m_entrustLock;
     std::vector<EntrustDetailRecord> m_entrusts;
+    std::mutex m_tradeLock;
+    std::vector<RspMsg> m_trades; // replies of the trade query, as fill events
     std::mutex m_transferLock;
     std::vector<TransferSerialRecord> m_transfers;
     CThostFtdcTraderApi* m_api;

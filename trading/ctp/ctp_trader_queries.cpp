@@ -116,6 +116,10 @@ void CTPTraderSpi::Query(const TradeCommand& command) {
         return;
     }
     case CMD_QRY_TRADE: {
+        {
+            std::lock_guard guard(m_tradeLock);
+            m_trades.clear();
+        }
         CThostFtdcQryTradeField q{};
         CopyFieldText(q.InvestorID, m_userId);
         m_api->ReqQryTrade(&q, NextRequest());
@@ -301,6 +305,32 @@ void CTPTraderSpi::OnRspQryInvestorPositionDetail(CThostFtdcInvestorPositionDeta
     RspMsg msg = Report(MSG_QRY_POSITION);
     msg.strMsg = "持仓查询";
     msg.pData = &m_positionDetails;
+    Deliver(msg);
+}
+
+void CTPTraderSpi::OnRspQryTrade(CThostFtdcTradeField* f, CThostFtdcRspInfoField* info, int, bool last) {
+    LogRecordError("CTPTraderSpi::OnRspQryTrade", info);
+    std::lock_guard guard(m_tradeLock);
+    if (f && NoError(info) && f->Volume > 0) {
+        RspMsg trade = Report(MSG_TRADER);
+        trade.strCode = FieldText(f->InstrumentID);
+        trade.direction = CTP_CalTradeDirection(f->Direction, f->OffsetFlag);
+        trade.isCloseToday = f->OffsetFlag == '3';
+        trade.orderRef = static_cast<std::int32_t>(std::atoi(f->OrderRef));
+        trade.strReportNo = FieldText(f->OrderSysID);
+        trade.strTradeNo = FieldText(f->TradeID);
+        trade.strExchangeId = FieldText(f->ExchangeID);
+        trade.strTradingDay = FieldText(f->TradingDay);
+        trade.tradePrice = f->Price;
+        trade.dealVolume = trade.tradedVolume = f->Volume;
+        trade.msgTime = Fun_ParseDateTimeSpaced(FieldText(f->TradeDate) + " " + FieldText(f->TradeTime));
+        trade.strMsgTime = Fun_TimeToString(trade.msgTime, kTimeLog);
+        m_trades.push_back(std::move(trade));
+    }
+    if (!last) return;
+    RspMsg msg = Report(MSG_QRY_TRADE);
+    msg.strMsg = "成交查询";
+    msg.pData = &m_trades;
     Deliver(msg);
 }
 

@@ -13,3 +13,9 @@ const char* Trade_StatusText(std::int32_t status) {
 TradeListClass::TradeListClass() {
     Fun_NewGuidString(strGuid);
 }
+
+std::string Trade_FillKey(const std::string& exchangeId, const std::string& tradingDay,
+                          const std::string& tradeNo) {
+    if (exchangeId.empty() && tradingDay.empty()) return tradeNo;
+    return exchangeId + "|" + tradingDay + "|" + tradeNo;
+}

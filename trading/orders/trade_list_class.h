@@ -17,6 +17,11 @@ enum TradeStatus : std::int32_t {
 
 const char* Trade_StatusText(std::int32_t status);
 
+// The identity of a fill: its trade number within its exchange and trading day. Without either
+// (simulated fills, local numbers) the trade number alone.
+std::string Trade_FillKey(const std::string& exchangeId, const std::string& tradingDay,
+                          const std::string& tradeNo);
+
 // One order entry; copies travel as entrust and fill events and as read results.
 struct TradeListClass {
     TradeListClass(); // makes a new GUID
@@ -31,6 +36,7 @@ struct TradeListClass {
     std::int32_t tradeStatus = STATUS_WORKING;
     std::string strReportNo;
     std::string strTradeNo;
+    std::string strFillKey; // the fill's identity: Trade_FillKey
     std::int64_t orderTime = 0;
     std::string strOrderTime;
     std::int64_t entrustTime = 0;

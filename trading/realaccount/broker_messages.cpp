@@ -1,5 +1,6 @@
 #include "trading/realaccount/broker_messages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -30,6 +31,7 @@ foundation::LockedValue<std::vector<PositionDetailRecord>> g_positionDetailList;
 foundation::LockedValue<std::vector<LockedProfitRecord>> g_lockProfitList;
 foundation::LockedValue<std::vector<CodePositionInfo>> g_codePositionList;
 foundation::LockedValue<std::vector<EntrustDetailRecord>> g_entrustDetailList;
+foundation::LockedValue<std::vector<RspMsg>> g_tradeQueryList;
 foundation::LockedValue<ContractBankInfo> g_contractBank;
 foundation::LockedValue<trading::BankReplyCopy> g_bankReply;
 
@@ -115,14 +117,20 @@ void HandleFill(const RspMsg& msg) {
     File_Log("Trade_MsgThread", "MSG_TRADER 合约=%s orderRef=%d 成交=%d 剩余=%d 成交号=%s",
              msg.strCode.c_str(), msg.orderRef, msg.dealVolume, msg.surplusVolume, msg.strTradeNo.c_str());
     if (!ImportsDone()) return;
-    Trade_HandleYesterdayToday(msg);
-    MarkListsChanged();
-    File_Log("Trade_MsgThread", "MSG_TRADER 成交通知处理完成!");
     const std::string time = Fun_TimeToString(msg.msgTime, kTimeLog);
     BarRecord bar;
     Trade_GetLastQuote(bar, msg.strCode);
-    Trade_DealHandle(bar, msg.orderRef, msg.dealVolume, msg.surplusVolume, time, msg.strTradeNo,
-                     msg.tradePrice);
+    // The counts follow the books: a repeated return, or one of an order the books do not hold,
+    // must not move the hands the close split reads.
+    if (!Trade_DealHandle(bar, msg.orderRef, msg.dealVolume, msg.surplusVolume, time, msg.strTradeNo,
+                          msg.tradePrice,
+                          Trade_FillKey(msg.strExchangeId, msg.strTradingDay, msg.strTradeNo))) {
+        File_Log("Trade_MsgThread", "MSG_TRADER 重复或无主的成交 成交号=%s", msg.strTradeNo.c_str());
+        return;
+    }
+    Trade_HandleYesterdayToday(msg);
+    MarkListsChanged();
+    File_Log("Trade_MsgThread", "MSG_TRADER 成交通知处理完成!");
     QueueFundsQuery();
 }
 
@@ -213,17 +221,73 @@ void ImportPositions() {
 }
 
 void ImportWorkingOrders() {
-    ImportGuard quiet;
-    File_Log("Trade_MsgThread", "查询委托成功");
-    TradeListManager& books = Trade_Core().books;
-    books.EntrustDataToTradeList();
-    RetakeLastFunds();
-    MarkListsChanged();
-    books.AddLockProfitLoss_Sp();
+    {
+        ImportGuard quiet;
+        File_Log("Trade_MsgThread", "查询委托成功");
+        TradeListManager& books = Trade_Core().books;
+        books.EntrustDataToTradeList();
+        RetakeLastFunds();
+        MarkListsChanged();
+        books.AddLockProfitLoss_Sp();
+    }
+    // The day's trades last: the fills table learns those it missed while no link was up.
+    Trade_QueueQueryCommand("", CMD_QRY_TRADE);
+}
+
+// A login again on a session whose account was imported (the adapter reconnected by itself, or
+// the exchange restarted): what the books hold may be stale. They are emptied, and the imports
+// that the login queued rebuild them from what the broker holds now.
+void ResyncAfterRelogin() {
+    File_Log("Trade_MsgThread", "重新登录,清空实盘数据后重新导入");
+    Trade_Core().books.ClearEnvData(ENV_REAL);
+    Trade_ClearCodePositionInfo();
+    Trade_ReloadStrategyLists();
+}
+
+TradeListClass QueriedFillRow(const RspMsg& trade, const std::string& key) {
+    TradeListClass fill;
+    fill.strCode = trade.strCode;
+    fill.m_tradeVar.strCode = trade.strCode;
+    fill.m_tradeVar.tradeDirection = trade.direction;
+    fill.OrderRef = trade.orderRef;
+    fill.TradedVolume = trade.dealVolume;
+    fill.vol = trade.dealVolume;
+    fill.transactionPrice = fill.openPrice = trade.tradePrice;
+    fill.strTradeTime = Fun_TimeToString(trade.msgTime, kTimeLog);
+    fill.strReportNo = trade.strReportNo;
+    fill.strTradeNo = trade.strTradeNo;
+    fill.strFillKey = key;
+    fill.tradeStatus = STATUS_FILLED;
+    fill.isCloseToday = trade.isCloseToday ? 1 : 0;
+    return fill;
+}
+
+// The trades of the day after the imports: the positions and working orders already hold what
+// they did, so they only go into the fills table (which skips the ones it has) and are marked
+// booked, so that a late repeat of one of their returns cannot count it again.
+void StoreQueriedTrades() {
+    trading::TradingCore& core = Trade_Core();
+    const std::int32_t env = g_tradeEnv.load();
+    std::size_t stored = 0;
+    for (const RspMsg& trade : g_tradeQueryList.Get()) {
+        const std::string key = Trade_FillKey(trade.strExchangeId, trade.strTradingDay, trade.strTradeNo);
+        if (core.books.IsFillBooked(env, key)) continue;
+        core.books.MarkFillBooked(env, key);
+        TradeListClass fill = QueriedFillRow(trade, key);
+        if (core.db.DbSaveOneTradeRecord(fill)) ++stored;
+    }
+    File_Log("Trade_MsgThread", "查询成交成功 补记成交=%zu", stored);
+    if (stored > 0) MarkListsChanged();
 }
 
 void HandleEvent(const RspMsg& msg) {
     switch (msg.rspMsgType) {
+    case MSG_LOGIN: // queued only for a login again
+        ResyncAfterRelogin();
+        break;
+    case MSG_QRY_TRADE:
+        StoreQueriedTrades();
+        break;
     case MSG_ENTRUST:
         HandleEntrust(msg);
         break;
@@ -304,6 +368,14 @@ void Trade_CallBack(RspMsg* msgPtr) {
     case MSG_LOGIN:
         File_Log("Trade_CallBack", "登录成功,orderref=%d", msg.orderRef);
         core.books.SetOrderRef(g_tradeEnv.load(), msg.orderRef);
+        // The gates of the imports open again at once, so that the replies to the queries below
+        // are taken; the books are emptied by the message thread before those replies land.
+        if (core.books.ResetImports()) {
+            File_Log("Trade_CallBack", "重新登录,重新导入账户数据");
+            RspMsg resync = msg;
+            resync.pData = resync.pData2 = nullptr;
+            Trade_PushRspMsg(resync);
+        }
         Trade_SendQueryCommandNow("", CMD_QRY_ACCOUNT);
         Trade_QueueQueryCommand("", CMD_QRY_POSITION_DETAIL);
         Trade_QueueQueryCommand("", CMD_QRY_ENTRUST);
@@ -350,6 +422,14 @@ void Trade_CallBack(RspMsg* msgPtr) {
         Trade_PushRspMsg(msg);
         g_bAccountChanged.store(1);
         break;
+    case MSG_QRY_TRADE: {
+        g_tradeQueryList.Set(Data<std::vector<RspMsg>>(msg));
+        g_bQueryInFlight.store(0);
+        RspMsg queued = msg;
+        queued.pData = queued.pData2 = nullptr;
+        Trade_PushRspMsg(queued);
+        break;
+    }
     case MSG_QRY_COMMISION:
         if (msg.pData) {
             const CommissionRate& rate = Data<CommissionRate>(msg);
@@ -441,30 +521,41 @@ void Trade_HandleYesterdayToday(const RspMsg& msg) {
                 todayCanUse = 0;
             }
         };
+        // A close froze its hands when it was routed: the fill takes them from the position and
+        // leaves the usable count alone, unless the close came from elsewhere and froze none.
+        // An open adds its hands to both. The usable count never exceeds the position.
+        auto close = [v](std::int32_t& position, std::int32_t& canUse) {
+            position -= v;
+            canUse = std::min(canUse, position);
+        };
+        auto open = [v](std::int32_t& position, std::int32_t& canUse) {
+            position += v;
+            canUse += v;
+        };
         switch (msg.direction) {
         case DIR_CLOSE_LONG:
             if (msg.isCloseToday)
-                info.todayLongCanUsePosition = info.todayLongPosition -= v;
+                close(info.todayLongPosition, info.todayLongCanUsePosition);
             else
-                info.yesterdayLongCanUsePosition = info.yesterdayLongPosition -= v;
+                close(info.yesterdayLongPosition, info.yesterdayLongCanUsePosition);
             break;
         case DIR_CLOSE_SHORT:
             if (msg.isCloseToday)
-                info.todayShortCanUsePosition = info.todayShortPosition -= v;
+                close(info.todayShortPosition, info.todayShortCanUsePosition);
             else
-                info.yesterdayShortCanUsePosition = info.yesterdayShortPosition -= v;
+                close(info.yesterdayShortPosition, info.yesterdayShortCanUsePosition);
             break;
         case DIR_OPEN_LONG:
             if (netted && info.todayLongPosition == 0 && info.yesterdayLongPosition == 0)
                 net(info.yesterdayShortPosition, info.todayShortPosition, info.todayShortCanUsePosition);
             else
-                info.todayLongCanUsePosition = info.todayLongPosition += v;
+                open(info.todayLongPosition, info.todayLongCanUsePosition);
             break;
         case DIR_OPEN_SHORT:
             if (netted && info.todayShortPosition == 0 && info.yesterdayShortPosition == 0)
                 net(info.yesterdayLongPosition, info.todayLongPosition, info.todayLongCanUsePosition);
             else
-                info.todayShortCanUsePosition = info.todayShortPosition += v;
+                open(info.todayShortPosition, info.todayShortCanUsePosition);
             break;
         default:
             return;

@@ -113,6 +113,7 @@ std::int32_t Trade_TradeVarToCommand(TradeVar& order) {
         QueuePart(order, command, order.vol, true, result);
         return result;
     }
+    const std::int32_t asked = order.vol;
     std::int32_t yesterdayVol = 0, todayVol = 0;
     Trade_ChangeCodePositionInfo(order.strCode, [&](CodePositionInfo& info) {
         Trade_CalYesterdayTodayVol(info, order.vol, order.tradeDirection, yesterdayVol, todayVol);
@@ -133,11 +134,23 @@ std::int32_t Trade_TradeVarToCommand(TradeVar& order) {
             return result;
         }
     }
-    if (todayVol == 0) return TRADE_OK;
-    File_Log("Trade_TradeVarToCommand", "平今 tradeVar.strCode=%s todayVol=%d", order.strCode.c_str(),
-             todayVol);
-    if (!QueuePart(order, command, todayVol, true, result)) giveBack(todayVol, true);
-    return result;
+    if (todayVol > 0) {
+        File_Log("Trade_TradeVarToCommand", "平今 tradeVar.strCode=%s todayVol=%d", order.strCode.c_str(),
+                 todayVol);
+        if (!QueuePart(order, command, todayVol, true, result)) {
+            giveBack(todayVol, true);
+            return result;
+        }
+    }
+    // The caller learns what went out: both parts together, and a note when hands were left.
+    order.vol = yesterdayVol + todayVol;
+    if (order.vol < asked) {
+        char note[128];
+        std::snprintf(note, sizeof note, "可平仓位不足,只平%d手,%d手未发送", order.vol, asked - order.vol);
+        File_Log("Trade_TradeVarToCommand", "%s", note);
+        order.strMemo = order.strMemo.empty() ? std::string(note) : order.strMemo + " " + note;
+    }
+    return TRADE_OK;
 }
 
 std::int32_t Trade_OrderCancel(std::int32_t orderRef, const std::string& orderSysId) {

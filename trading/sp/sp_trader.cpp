@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <shared_mutex>
 
@@ -156,6 +157,15 @@ std::string SP_TradeNumberText(std::int64_t number) {
     return text.substr(0, 8) + ":" + (text.size() > 8 ? text.substr(8, 15) : std::string());
 }
 
+std::string SP_TradingDayText(std::int64_t tradeTime) {
+    const auto when = static_cast<std::time_t>(tradeTime);
+    std::tm local{};
+    localtime_r(&when, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y%m%d", &local);
+    return day;
+}
+
 SPTrader::SPTrader() {
     const std::string path = platform::ProgramDir() + "spapidllm32.so";
     const LoadedLibrary* library = LoadedLibrary::Load(path);
@@ -191,6 +201,8 @@ SPTrader::SPTrader() {
             bind("SPAPI_GetAllPosByArray", m_api.GetAllPosByArray);
             bind("SPAPI_GetOrderCount", m_api.GetOrderCount);
             bind("SPAPI_GetOrdersByArray", m_api.GetOrdersByArray);
+            bind("SPAPI_GetTradeCount", m_api.GetTradeCount);
+            bind("SPAPI_GetAllTradesByArray", m_api.GetAllTradesByArray);
             // Looked up only, as the kit's full surface; a missing one is logged, not needed.
 #define SP_LOOK_UP(name)                                                                                     \
     if (!library->EntryPoint(#name)) File_Log("SPTrader::SPTrader", "spapidllm32.so 缺少入口 %s", #name);
@@ -373,6 +385,9 @@ std::int32_t SPTrader::SendCommand(const TradeCommand& command) {
     case CMD_QRY_ENTRUST:
         ReqWorkingOrders();
         return 1;
+    case CMD_QRY_TRADE:
+        ReqTrades();
+        return 1;
     default:
         return -1;
     }
@@ -505,6 +520,7 @@ void SPTrader::ApiTradeReport(const SPApiTrade* trade) {
         if (!pending.tradeNumbers.insert(trade->TradeNo).second) return;
         msg = pending.report;
         msg.strTradeNo = SP_TradeNumberText(trade->TradeNo);
+        msg.strTradingDay = SP_TradingDayText(trade->TradeTime);
         msg.tradePrice = trade->Price;
         msg.dealVolume = trade->Qty;
         pending.reportedVolume += trade->Qty;
@@ -668,6 +684,42 @@ void SPTrader::ReqPositionDetail() {
     msg.strMsg = "持仓查询";
     msg.pData = &m_positionDetails;
     msg.pData2 = &m_lockedProfits;
+    Deliver(msg);
+}
+
+void SPTrader::ReqTrades() {
+    if (!m_ready) return;
+    std::string user;
+    {
+        std::lock_guard guard(m_lock);
+        user = m_userId;
+    }
+    std::string account = user;
+    const std::int32_t count = m_api.GetTradeCount(Text(user), Text(account));
+    std::vector<SPApiTrade> trades(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (!trades.empty()) m_api.GetAllTradesByArray(Text(user), Text(account), trades.data());
+    std::vector<RspMsg> reports;
+    for (const SPApiTrade& t : trades) {
+        if (t.Qty < 1) continue;
+        RspMsg trade;
+        trade.rspMsgType = MSG_TRADER;
+        trade.strCode = FieldText(t.ProdCode);
+        trade.direction = t.BuySell == 'B' ? DIR_OPEN_LONG : DIR_OPEN_SHORT;
+        trade.isCloseToday = true;
+        trade.orderRef = std::atoi(FieldText(t.ClOrderId).c_str());
+        trade.strReportNo = std::to_string(t.IntOrderNo);
+        trade.strTradeNo = SP_TradeNumberText(t.TradeNo);
+        trade.strTradingDay = SP_TradingDayText(t.TradeTime);
+        trade.tradePrice = t.Price;
+        trade.dealVolume = trade.tradedVolume = t.Qty;
+        trade.msgTime = t.TradeTime;
+        trade.strMsgTime = Fun_TimeToString(trade.msgTime, kTimeLog);
+        reports.push_back(std::move(trade));
+    }
+    RspMsg msg;
+    msg.rspMsgType = MSG_QRY_TRADE;
+    msg.strMsg = "成交查询";
+    msg.pData = &reports;
     Deliver(msg);
 }
 

@@ -27,6 +27,8 @@ const char* SP_DirectionRef(std::int32_t direction);
 // A 64-bit trade number as the trade-number text: upper-case hexadecimal, its first 8 digits,
 // ":" and at most 15 more.
 std::string SP_TradeNumberText(std::int64_t number);
+// The local date of a trade time (seconds since 1970) as "YYYYMMDD".
+std::string SP_TradingDayText(std::int64_t tradeTime);
 
 class SPTrader final : public TradeBaseClass {
 public:
@@ -78,6 +80,8 @@ private:
         SPAPI_GetAllPosByArrayFunc GetAllPosByArray = nullptr;
         SPAPI_GetOrderCountFunc GetOrderCount = nullptr;
         SPAPI_GetOrdersByArrayFunc GetOrdersByArray = nullptr;
+        SPAPI_GetTradeCountFunc GetTradeCount = nullptr;
+        SPAPI_GetAllTradesByArrayFunc GetAllTradesByArray = nullptr;
     };
     struct PendingFill {
         RspMsg report;
@@ -94,6 +98,7 @@ private:
     void ReqQryTradingAccount();
     void ReqPositionDetail();
     void ReqWorkingOrders();
+    void ReqTrades();
     void PrintErrorCode(std::int32_t code, const char* caller);
 
     Api m_api;

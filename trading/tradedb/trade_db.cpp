@@ -62,8 +62,15 @@ void TradeDbClass::ResetState() {
 
 void TradeDbClass::ReleaseStatements() {
     m_evaluationDb.Close();
-    m_db.Close();
+    CloseTradeDb();
     m_folder.clear();
+}
+
+void TradeDbClass::CloseTradeDb() {
+    // Kept statements first: a connection with statements left does not close.
+    auto lock = DbLock();
+    m_kept.Clear();
+    m_db.Close();
 }
 
 std::string TradeDbClass::TradeTable(std::int32_t env) const {
@@ -94,16 +101,39 @@ void TradeDbClass::printDbError(const char* tag) {
 }
 
 bool TradeDbClass::OpenTradeDb() {
+    CloseTradeDb();
     if (!m_db.Open(Wide(m_folder + "tradeData.db"))) return false;
+    // Readers of other connections never stop a fill from being written (write-ahead log), and
+    // a writer that finds the file busy waits for it instead of failing at once.
+    m_db.ExecuteDML("PRAGMA journal_mode=WAL");
+    m_db.ExecuteDML("PRAGMA busy_timeout=5000");
     // A fill reported as stored must survive a crash or a power cut.
     m_db.ExecuteDML("PRAGMA synchronous=FULL");
+    UpgradeColumns();
     return true;
+}
+
+void TradeDbClass::UpgradeColumns() {
+    for (const char* table : {"HisTradeListPlayBack", "SimTradeList", "RealTradeList"}) {
+        const std::string name = table;
+        if (m_db.ExcuteQuery("select strFillKey from " + name + " limit 0", {})) {
+            m_db.Finalize();
+        } else if (!m_db.ExecuteDML("alter table " + name + " add column strFillKey TEXT", {})) {
+            printDbError("TradeDbClass::UpgradeColumns");
+            continue;
+        }
+        m_db.ExecuteDML("create index if not exists " + name + "_FillKey on " + name + "(strFillKey)", {});
+    }
+    if (!m_db.ExecuteDML("create table if not exists PendingUpload(Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                         "tradeEnv INTEGER, strText TEXT)",
+                         {}))
+        printDbError("TradeDbClass::UpgradeColumns");
 }
 
 bool TradeDbClass::ReplaceByTemplate(const char* reason) {
     constexpr const char* kTag = "TradeDbClass::CheckDbValidate";
     const std::string file = File_GetFullPath(m_folder + "tradeData.db");
-    m_db.Close();
+    CloseTradeDb();
     // The old file keeps the user's rows: it is set aside, never deleted.
     const std::string aside = File_MoveAside(file);
     if (aside.empty() || File_CopyFileRaw(file, File_GetFullPath(kTemplate)) != 0) {
@@ -176,6 +206,9 @@ bool TradeDbClass::DbInit() {
         File_Log("TradeDbClass::DbInit",
                  "m_Env_TradeId[ENV_HIS_SIM]=%d m_Env_TradeId[ENV_REAL_SIM]=%d m_Env_TradeId[ENV_REAL]=%d",
                  m_Env_TradeId[0], m_Env_TradeId[1], m_Env_TradeId[2]);
+        // Fills the server had not taken when the program last ended go out again.
+        for (const std::string& text : PendingFillUploads(-1))
+            Trade_CloudTradeQueue().Push(text);
     }
     OpenEvaluationDb();
     return true;

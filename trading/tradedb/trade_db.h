@@ -14,6 +14,7 @@
 #include "trading/orders/instrument_source.h"
 #include "trading/orders/trade_env.h"
 #include "trading/orders/trade_list_class.h"
+#include "trading/tradedb/kept_statements.h"
 
 // A filled-trade row as the fill list and the history-trade window show it.
 struct TradeRecord {
@@ -42,6 +43,14 @@ enum CloudRecordKind : std::int32_t {
     CLOUD_MODAL = 1,
     CLOUD_OPTION = 3,
     CLOUD_CURVE = 4,
+};
+
+// A money-curve point a closing fill makes, stored in the fill's transaction.
+struct CurveWrite {
+    double moneyValue = 0;
+    double preMoney = 0;
+    double profitLoss = 0;
+    double tradeTime = 0;
 };
 
 // Buy/sell and open/close texts of a direction as the fill tables store them.
@@ -78,11 +87,22 @@ public:
                         bool isNew) const;
 
     // --- Fills ----------------------------------------------------------------------------
-    // Stores a fill of g_tradeEnv; the entry's empty memo is filled in. True when recorded.
-    bool DbSaveOneTradeRecord(TradeListClass& entry);
-    // Inserts the fill row unless its trade number is stored; true when the row is now stored.
-    bool DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListClass& entry);
-    void AddCloudTradeRecord(const TradeListClass& entry) const;
+    // Stores a fill of g_tradeEnv with the curve points it made, in one transaction; the
+    // entry's empty memo is filled in. True when recorded. Curve points of a fill that is not
+    // stored (not recorded, saving off, playback) are stored on their own as before.
+    bool DbSaveOneTradeRecord(TradeListClass& entry, const std::vector<CurveWrite>& curve = {});
+    // Inserts the fill row, its product row and its curve points in one transaction unless its
+    // fill key is stored; true when the row is now stored.
+    bool DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListClass& entry,
+                                   const std::vector<CurveWrite>& curve = {},
+                                   const std::string* upload = nullptr);
+    // The sixteen fields of a fill's upload text.
+    std::string FillUploadText(const TradeListClass& entry) const;
+    // Fill texts kept in the file until the server took them: a stored fill's text is kept in
+    // its transaction, forgotten once sent, and queued again by DbInit after a restart. Those of
+    // one environment (or every one for -1), oldest first.
+    std::vector<std::string> PendingFillUploads(std::int32_t env);
+    void FillUploadSent(const std::string& text);
     bool DelTradeRecord(std::int32_t env);
     std::int32_t ReadTradeDataNum();
     void ReadHisTradeData(std::vector<TradeRecord>& list, std::int32_t start);
@@ -149,6 +169,15 @@ private:
     std::string TradeTable(std::int32_t env) const;
     std::string OptionTable(std::int32_t env) const;
     bool OpenTradeDb();
+    void CloseTradeDb();
+    // Adds what newer versions keep to an older file of the same version (the fill key).
+    void UpgradeColumns();
+    bool InsertFill(std::int32_t env, const TradeListClass& entry, const std::vector<CurveWrite>& curve,
+                    const std::string* upload, std::string& newProduct, std::vector<double>& sums,
+                    bool& known);
+    bool StoreFill(std::int32_t env, const TradeListClass& entry, const std::vector<CurveWrite>& curve);
+    void QueueCurveUpload(std::int32_t env, std::int64_t time, double sum, double moneyValue, double preMoney,
+                          double profitLoss) const;
     bool ReplaceByTemplate(const char* reason);
     TradeRecord RowToRecord(bool modelRow);
     std::string ModalSettingsText(const trading::AutoTradeModel& model) const;
@@ -158,6 +187,7 @@ private:
 
     std::shared_ptr<const trading::TradeInstrumentSource> m_instruments;
     SQLite m_db;
+    trading::KeptStatements m_kept; // on m_db, under its lock
     SQLite m_evaluationDb;
     std::array<std::string, kTradeEnvCount> m_tradeTables;
     std::array<std::string, kTradeEnvCount> m_entrustTables;
@@ -170,4 +200,10 @@ private:
     std::string m_strTemplateVersion;
     std::string m_folder;
     std::vector<TradeRecord> m_hisTradeList;
+    struct UnsavedFill {
+        std::int32_t env;
+        TradeListClass entry;
+        std::vector<CurveWrite> curve;
+    };
+    std::vector<UnsavedFill> m_unsavedFills; // under the database lock
 };

@@ -53,10 +53,19 @@ const char* Trade_KaiPingText(std::int32_t direction, bool closeToday) {
     }
 }
 
-bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry) {
-    if (!g_bSaveTradeRecords.load()) return false;
+bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry, const std::vector<CurveWrite>& curve) {
     const std::int32_t env = g_tradeEnv.load();
+    // Points of a fill that is not stored here go their own way, as any point does.
+    const auto curveAlone = [&] {
+        for (const CurveWrite& c : curve)
+            SaveOneRecordToProfitAndLossCurve(env, true, c.moneyValue, c.preMoney, c.profitLoss, c.tradeTime);
+    };
+    if (!g_bSaveTradeRecords.load()) {
+        curveAlone();
+        return false;
+    }
     if (env == ENV_HIS_SIM) {
+        curveAlone();
         TradeRecord r;
         r.strCode = entry.strCode;
         InstrumentRecord inst;
@@ -86,67 +95,175 @@ bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry) {
         File_Log("TradeDbClass::DbSaveOneTradeRecord", "tlc.OrderRef=%d 相减=%d tlc.m_tradeVar.strMemo=%s",
                  entry.OrderRef, entry.OrderRef - 920333, entry.m_tradeVar.strMemo.c_str());
     }
-    if (!DbSaveOneTradeRecordQuick(env, entry)) return false;
+    if (!IsEnvRecorded(env)) {
+        curveAlone();
+        return false;
+    }
+    // Fills the file could not take before (another connection kept it busy) go first.
+    std::vector<UnsavedFill> retry;
+    {
+        auto lock = DbLock();
+        retry.swap(m_unsavedFills);
+    }
+    for (const UnsavedFill& kept : retry)
+        StoreFill(kept.env, kept.entry, kept.curve);
+    return StoreFill(env, entry, curve);
+}
+
+bool TradeDbClass::StoreFill(std::int32_t env, const TradeListClass& entry,
+                             const std::vector<CurveWrite>& curve) {
+    // The upload text goes into the file with the fill: a restart before the server took it
+    // sends it then.
+    const std::string upload = FillUploadText(entry);
+    if (!DbSaveOneTradeRecordQuick(env, entry, curve, &upload)) return false;
     g_bMoneyCurveChanged = 1;
     g_bTradeListChanged = 1;
     Trade_PushDrawLineCommand(DRAW_POSITION_LINES);
-    AddCloudTradeRecord(entry);
+    Trade_CloudTradeQueue().Push(upload);
     return true;
 }
 
-bool TradeDbClass::DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListClass& entry) {
-    constexpr const char* kTag = "TradeDbClass::DbSaveOneTradeRecordQuick";
-    if (!IsEnvRecorded(env)) return false;
-    File_Log(kTag, "存储交易数据到数据库 查询是否相同的");
+bool TradeDbClass::InsertFill(std::int32_t env, const TradeListClass& entry,
+                              const std::vector<CurveWrite>& curve, const std::string* upload,
+                              std::string& newProduct, std::vector<double>& sums, bool& known) {
     const std::string table = TradeTable(env);
-    {
-        auto lock = DbLock();
-        if (!m_db.ExcuteQuery("select Id from " + table + " where strTradeNo=?", {entry.strTradeNo})) {
-            printDbError(kTag);
-            return false;
-        }
-        if (m_db.HasRow()) {
-            m_db.Finalize();
-            return false; // a trade number is stored once
-        }
-        const std::int32_t dir = entry.m_tradeVar.tradeDirection;
-        const bool inserted = m_db.ExecuteDML(
+    sqlite3* db = m_db.Handle();
+    const std::string key = entry.strFillKey.empty() ? entry.strTradeNo : entry.strFillKey;
+    // Rows of older versions carry no key: theirs is the trade number on the day it was stored.
+    bool stored = false;
+    if (!m_kept.Run(db,
+                    "select Id from " + table +
+                        " where strFillKey=? or (strFillKey is null and strTradeNo=? and Data=?) limit 1",
+                    {key, entry.strTradeNo, Fun_GetTodayStart()}, &stored))
+        return false;
+    known = stored;
+    if (stored) return false;
+    const std::int32_t dir = entry.m_tradeVar.tradeDirection;
+    if (!m_kept.Run(
+            db,
             "insert into " + table +
                 "(tradeId,strCode,tradeDirection,price,vol,strTradeTime,strReportNo,tradeStatus,strTradeNo,"
                 "Data,strOption,strOrderTime,strEntrustTime,strGoodName,strModalName,strCommision,strKaiPing,"
-                "strBuySell,zepCommision) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            {m_curTradeId, entry.strCode, dir, Round(entry.transactionPrice, 7), entry.TradedVolume,
-             entry.strTradeTime, entry.strReportNo, entry.tradeStatus, entry.strTradeNo, Fun_GetTodayStart(),
-             foundation::SqlValue::FromGbk(entry.m_tradeVar.strMemo), entry.strOrderTime,
-             entry.strEntrustTime, m_instruments->GetProductCode(entry.strCode),
-             foundation::SqlValue::FromGbk(entry.m_tradeVar.strPolicyId), Round(entry.commision, 2),
+                "strBuySell,zepCommision,strFillKey) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            {m_curTradeId,
+             entry.strCode,
+             dir,
+             Round(entry.transactionPrice, 7),
+             entry.TradedVolume,
+             entry.strTradeTime,
+             entry.strReportNo,
+             entry.tradeStatus,
+             entry.strTradeNo,
+             Fun_GetTodayStart(),
+             foundation::SqlValue::FromGbk(entry.m_tradeVar.strMemo),
+             entry.strOrderTime,
+             entry.strEntrustTime,
+             m_instruments->GetProductCode(entry.strCode),
+             foundation::SqlValue::FromGbk(entry.m_tradeVar.strPolicyId),
+             Round(entry.commision, 2),
              foundation::SqlValue::FromGbk(Trade_KaiPingText(dir, entry.isCloseToday != 0)),
-             foundation::SqlValue::FromGbk(Trade_BuySellText(dir)), Round(entry.zepCommision, 2)});
-        if (!inserted) {
-            // A row that is not there is not reported as stored: no flags, no upload.
-            printDbError(kTag);
+             foundation::SqlValue::FromGbk(Trade_BuySellText(dir)),
+             Round(entry.zepCommision, 2),
+             key}))
+        return false;
+    if (upload != nullptr && !m_kept.Run(db, "insert into PendingUpload(tradeEnv,strText) values(?,?)",
+                                         {env, foundation::SqlValue::FromGbk(*upload)}))
+        return false;
+    const std::string product = m_instruments->GetProductCode(entry.strCode);
+    if (!m_envCodeMap[env].count(product)) {
+        if (!m_kept.Run(db, "insert into TradeCode(tradeId,strCode) values(?,?)", {m_curTradeId, product}))
             return false;
+        newProduct = product;
+    }
+    double plSum = m_Env_PlValue[env];
+    for (const CurveWrite& c : curve) {
+        plSum += c.profitLoss;
+        sums.push_back(plSum);
+        if (!m_kept.Run(
+                db,
+                "insert into ProfitAndLossCurve(tradeEnv,plValue,moneyValue,preMoney,profitLoss,tradeTime) "
+                "values(?,?,?,?,?,?)",
+                {env, Round(plSum, 3), Round(c.moneyValue, 3), Round(c.preMoney, 3), Round(c.profitLoss, 3),
+                 static_cast<std::int64_t>(std::floor(c.tradeTime))}))
+            return false;
+    }
+    return true;
+}
+
+bool TradeDbClass::DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListClass& entry,
+                                             const std::vector<CurveWrite>& curve,
+                                             const std::string* upload) {
+    constexpr const char* kTag = "TradeDbClass::DbSaveOneTradeRecordQuick";
+    if (!IsEnvRecorded(env) || !Trade_IsListEnv(env)) return false;
+    File_Log(kTag, "存储交易数据到数据库 查询是否相同的");
+    std::vector<double> sums;
+    {
+        auto lock = DbLock();
+        sqlite3* db = m_db.Handle();
+        // The fill, its product row and its curve points are stored together or not at all.
+        // A fill of the trading road that the file could not take is kept and tried again with
+        // the next one; a fill the file already holds is not.
+        const auto keep = [&] {
+            printDbError(kTag);
+            if (upload != nullptr) m_unsavedFills.push_back({env, entry, curve});
+            return false;
+        };
+        if (!m_kept.Run(db, "begin immediate", {})) return keep();
+        std::string newProduct;
+        bool known = false;
+        const bool inserted = InsertFill(env, entry, curve, upload, newProduct, sums, known);
+        if (!inserted || !m_kept.Run(db, "commit", {})) {
+            // A row that is not there is not reported as stored: no flags, no upload.
+            m_kept.Run(db, "rollback", {});
+            return known ? false : keep();
+        }
+        if (!sums.empty()) m_Env_PlValue[env] = sums.back();
+        if (!newProduct.empty()) {
+            InstrumentRecord inst;
+            m_instruments->GetInstrument(entry.strCode, inst);
+            m_envCodeMap[env][newProduct] = inst.displayName;
         }
     }
-    SaveOneRecordToTradeCode(env, entry.strCode);
+    // Upload texts are queued with the database lock released.
+    for (std::size_t i = 0; i < curve.size(); ++i)
+        QueueCurveUpload(env, static_cast<std::int64_t>(std::floor(curve[i].tradeTime)), sums[i],
+                         curve[i].moneyValue, curve[i].preMoney, curve[i].profitLoss);
     File_Log(kTag, "存储交易数据到数据库 结束");
     return true;
 }
 
-void TradeDbClass::AddCloudTradeRecord(const TradeListClass& entry) const {
-    if (!g_bSaveTradeRecords.load() || g_tradeEnv.load() == ENV_HIS_SIM) return;
+std::string TradeDbClass::FillUploadText(const TradeListClass& entry) const {
     char price[64];
     std::snprintf(price, sizeof price, "%.7f", entry.transactionPrice);
     char commision[64];
     std::snprintf(commision, sizeof commision, "%.2f", entry.commision);
-    const std::string text =
-        m_instruments->GetUserId() + "|" + std::to_string(m_curTradeId) + "|" + entry.strCode + "|" +
-        std::to_string(entry.m_tradeVar.tradeDirection) + "|" + price + "|" +
-        std::to_string(entry.TradedVolume) + "|" + entry.strTradeTime + "|" + entry.strReportNo + "|" +
-        std::to_string(entry.tradeStatus) + "|" + entry.strTradeNo + "|" +
-        std::to_string(Fun_GetTodayStart()) + "|" + entry.m_tradeVar.strMemo + "|" + entry.strOrderTime +
-        "|" + entry.strEntrustTime + "|" + m_instruments->GetProductCode(entry.strCode) + "|" + commision;
-    Trade_CloudTradeQueue().Push(text);
+    return m_instruments->GetUserId() + "|" + std::to_string(m_curTradeId) + "|" + entry.strCode + "|" +
+           std::to_string(entry.m_tradeVar.tradeDirection) + "|" + price + "|" +
+           std::to_string(entry.TradedVolume) + "|" + entry.strTradeTime + "|" + entry.strReportNo + "|" +
+           std::to_string(entry.tradeStatus) + "|" + entry.strTradeNo + "|" +
+           std::to_string(Fun_GetTodayStart()) + "|" + entry.m_tradeVar.strMemo + "|" + entry.strOrderTime +
+           "|" + entry.strEntrustTime + "|" + m_instruments->GetProductCode(entry.strCode) + "|" + commision;
+}
+
+std::vector<std::string> TradeDbClass::PendingFillUploads(std::int32_t env) {
+    std::vector<std::string> texts;
+    auto lock = DbLock();
+    SQLite& db = m_db;
+    const bool asked =
+        env < 0 ? db.ExcuteQuery("select strText from PendingUpload order by Id", {})
+                : db.ExcuteQuery("select strText from PendingUpload where tradeEnv=? order by Id", {env});
+    if (!asked) return texts;
+    for (; db.HasRow(); db.NextRecord())
+        trade_db_rows::Utf8Text(db, 0, texts.emplace_back());
+    return texts;
+}
+
+void TradeDbClass::FillUploadSent(const std::string& text) {
+    auto lock = DbLock();
+    if (!m_kept.Run(m_db.Handle(),
+                    "delete from PendingUpload where Id=(select min(Id) from PendingUpload where strText=?)",
+                    {foundation::SqlValue::FromGbk(text)}))
+        printDbError("TradeDbClass::FillUploadSent");
 }
 
 bool TradeDbClass::DelTradeRecord(std::int32_t env) {

@@ -195,13 +195,17 @@ bool TradeDbClass::SaveOneRecordToProfitAndLossCurve(std::int32_t env, bool uplo
     }
     m_Env_PlValue[env] = sum;
     File_Log(kTag, "保存数据到盈亏曲线数据库 结束");
-    if (g_bSaveTradeRecords.load() && upload && g_tradeEnv.load() != ENV_HIS_SIM) {
-        char text[256];
-        std::snprintf(text, sizeof text, "%d|%d|%lld|%.3f|%.3f|%.3f|%.3f", CLOUD_CURVE, env,
-                      static_cast<long long>(time), sum, moneyValue, preMoney, profitLoss);
-        Trade_CloudAddQueue().Push(text);
-    }
+    if (upload) QueueCurveUpload(env, time, sum, moneyValue, preMoney, profitLoss);
     return true;
+}
+
+void TradeDbClass::QueueCurveUpload(std::int32_t env, std::int64_t time, double sum, double moneyValue,
+                                    double preMoney, double profitLoss) const {
+    if (!g_bSaveTradeRecords.load() || g_tradeEnv.load() == ENV_HIS_SIM) return;
+    char text[256];
+    std::snprintf(text, sizeof text, "%d|%d|%lld|%.3f|%.3f|%.3f|%.3f", CLOUD_CURVE, env,
+                  static_cast<long long>(time), sum, moneyValue, preMoney, profitLoss);
+    Trade_CloudAddQueue().Push(text);
 }
 
 void TradeDbClass::SynProfitAndLossCurveFromServer(std::int32_t env) {

@@ -9,6 +9,7 @@
 #include "foundation/tests/sqlite_test_support.h"
 #include "foundation/text_helpers.h"
 #include "ui/recording_seam.h"
+#include "ui/resource.h"
 #include "ui/snapshot.h"
 #include "ui/testing.h"
 
@@ -35,6 +36,8 @@ protected:
     void SetUp() override {
         DatabaseTest::SetUp();
         CopyBuilt(kLibrary);
+        CopyBuilt("resource/image/Scribwell/323.png");
+        ui::Resource_SetProgram(u"Scribwell"_s);
         RunSql(
             kLibrary,
             Fun_GbkToUtf8(
@@ -108,8 +111,15 @@ TEST_F(ClassViewTest, FourCategoriesNineteenGroupsAndTheKeywordsUnderThem) {
     EXPECT_EQ(ParentOf(tree, u"其它(Other)"_s), u"其他函数"_s);
     EXPECT_EQ(ParentOf(tree, u"=(=)"_s), u"运算符号"_s);
     EXPECT_EQ(ParentOf(tree, u"无处(Nowhere)"_s), u"<none>"_s);
+    // The seven pictures of bitmap 323: nodes and snippets show the first, keywords the fourth.
+    EXPECT_EQ(tree.GetImageCount(), 7);
+    const std::pair<QString, int> images[] = {{u"元素类"_s, 0},        {u"数学运算函数"_s, 0}, {u"绝对值(Abs)"_s, 3},
+                                              {u"均线交叉"_s, 0}, {u"=(=)"_s, 3}};
+    for (const auto& [text, image] : images)
+        EXPECT_EQ(tree.GetItemImage(Find(tree, text)), image) << text.toStdString();
     // Kind 101 keywords first, then the snippet titles, then those added later.
     pane.AddCodeTemplate(L"Added");
+    EXPECT_EQ(tree.GetItemImage(Find(tree, u"Added"_s)), 0);
     EXPECT_EQ(Children(tree, Find(tree, u"代码模版"_s)),
               (QStringList{u"模版(Tpl)"_s, u"均线交叉"_s, u"Stop"_s, u"Added"_s}));
 

@@ -1,0 +1,302 @@
+#!/usr/bin/env python3
+"""Writes the sample market from a seed: the reference data and history bars the stand-in
+business and data server serves (its root and start script), the simulated exchange's setup,
+the trading-time rules for the program's update/ folder and the publisher's contract list.
+
+    make_market.py --out DIR --seed N --account ID --password-file FILE
+                   --standin-port P --mqtt-port P --exchange-port P [--days N] [--now T]
+
+The password is read from FILE (the demo account's settings) and lands only in the stand-in's
+script, which only the owner may read. The reference texts are GBK, as the business server
+sends them.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import time
+from urllib.parse import quote
+
+import run_support
+import sample_market as sm
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as out:
+        out.write(data)
+
+
+def write_json(path, obj, encoding="gbk"):
+    write(path, json.dumps(obj, ensure_ascii=False, separators=(",", ":")).encode(encoding))
+
+
+def day_seconds(day):
+    return int(time.mktime((day.year, day.month, day.day, 0, 0, 0, 0, 0, -1)))
+
+
+class Market:
+    def __init__(self, args):
+        self.args = args
+        self.now = args.now
+        self.today = datetime.date.fromtimestamp(self.now)
+        self.products = sm.products()
+        self.contracts = {p.code: sm.contracts_of(p, self.today) for p in self.products}
+        self.models = {code: sm.PriceModel(args.seed, p, code)
+                       for p in self.products for code in self.contracts[p.code]}
+        first = self.today - datetime.timedelta(days=400)
+        last = self.today + datetime.timedelta(days=400)
+        self.closed = sm.holidays(first, last)
+        # The market trades on the day of the run and the next, whatever the calendar says.
+        for keep in (self.today, self.today + datetime.timedelta(days=1)):
+            self.closed.discard(keep)
+        self.rules = []
+
+    def trading_days(self, count):
+        """The last `count` trading days up to today, oldest first."""
+        days, day = [], self.today
+        while len(days) < count:
+            if day not in self.closed:
+                days.append(day)
+            day -= datetime.timedelta(days=1)
+        return days[::-1]
+
+    def previous_trading_day(self, day):
+        day -= datetime.timedelta(days=1)
+        while day in self.closed:
+            day -= datetime.timedelta(days=1)
+        return day
+
+    def rule(self, path, name, query=None, content="application/json"):
+        rule = {"path": path, "file": name, "contentType": content}
+        if query is not None:
+            rule["query"] = query
+        self.rules.append(rule)
+
+    def edition_rules(self, path, name, query):
+        """A rule for each market edition number the query may end in (0 domestic, 1 foreign)."""
+        for edition in "01":
+            self.rule(path, name, query + edition)
+
+    def www(self, name):
+        return os.path.join(self.args.out, "www", name)
+
+    def goods(self):
+        out = {}
+        for code, name, source, _, _ in sm.EXCHANGES:
+            instruments = {}
+            for p in (p for p in self.products if p.exchange == code):
+                listed = self.contracts[p.code]
+                ranges = p.ranges(self.today)
+                start, end = ranges[0][0], ranges[-1][1]
+                entry = {
+                    "name": p.name, "othername": p.code.upper(), "ZL": listed[0], "valid_instrument": listed,
+                    "minchange": "%g" % p.tick, "unitworth": "%g" % (p.tick * p.multiplier),
+                    "timeremarks": p.remarks(self.today), "starttime": start[:2] + ":" + start[2:4],
+                    "endtime": end[:2] + ":" + end[2:4], "margin": "%g" % p.margin,
+                    "zepmargin": "%g" % (p.margin + 0.03), "tradeunit": "%g" % p.multiplier,
+                    "priceunit": p.unit, "type": "1", "currencytype": p.currency, "updownlimit": "0.1"}
+                instruments[p.code] = entry
+            out[code] = {"name": name, "source": source, "instrument": instruments}
+        write_json(self.www("hy/RecGoods.ashx"), out)
+
+    def calendar(self):
+        days = sorted(self.closed)
+        write_json(self.www("hy/RecWorkList.ashx"),
+                   {"data": [{"wday": "星期%d" % ((d.isoweekday()) % 7), "utime": day_seconds(d)} for d in days]})
+
+    def spans(self):
+        """Main-contract spans (allzl), each contract's own span and the one-year list."""
+        zl, one_year = [], []
+        listed_from = self.today - datetime.timedelta(days=330)
+        listed_to = self.today + datetime.timedelta(days=120)
+        for p in self.products:
+            listed = self.contracts[p.code]
+            span = {"hy": listed[0], "starttime": day_seconds(listed_from), "endtime": day_seconds(listed_to)}
+            zl.append({"prefix": p.code + "ZL", "data": [span]})
+            for code in listed:
+                own = {"hy": code, "starttime": day_seconds(listed_from), "endtime": day_seconds(listed_to)}
+                one_year.append(own)
+                name = "contract/%s.json" % code
+                write_json(self.www(name), {"alldata": [{"prefix": code, "data": [own]}]})
+                self.edition_rules("/hy/RecContractDay.ashx", name, "AppKey=%s|" % code)
+        write_json(self.www("contract/allzl.json"), {"alldata": zl})
+        self.edition_rules("/hy/RecContractDay.ashx", "contract/allzl.json", "AppKey=ZL|")
+        write_json(self.www("hy/RecContractDay.ashx"), {"alldata": []})
+        # The main-contract index: which contract was the main one on each trading day.
+        days = [d.strftime("%Y%m%d") for d in self.trading_days(self.args.days)]
+        for p in self.products:
+            index = {"dataCode": [self.contracts[p.code][0]] * len(days), "dataTime": days}
+            for folder in ("webjson", "webjson_wpqh"):
+                write_json(self.www("%s/%sZL-f.json" % (folder, p.code)), index)
+        write_json(self.www("contract/oneyear.json"), {"alldata": one_year})
+        self.rule("/hy/RecContractDay.ashx", "contract/oneyear.json", "hy=OneYearGoods")
+
+    def fees(self):
+        for p in self.products:
+            name = "fee/%s.json" % p.code
+            fee = "%g" % p.fee
+            write_json(self.www(name), {"ALLData": {"prefix": p.code, "name": p.name, "tax": "0", "unit": "手",
+                                                   "fee_k": fee, "fee_pa": fee, "fee_pb": fee,
+                                                   "zep_k": "1", "zep_pa": "1", "zep_pb": "1"}})
+            self.rule("/hy/recfee.ashx", name, "appKey=%s|%s" % (self.args.account, p.code))
+
+    def servers(self):
+        front = "127.0.0.1:%d" % self.args.standin_port
+        write_json(self.www("domain/domainlist.ashx"), {
+            "CTP": [{"name": "雀弓远帆", "brokerid": "9999",
+                     "hqiplist": [{"ServerName": "本机行情", "ip": front}],
+                     "jyiplist": [{"ServerName": "本机交易", "ip": "127.0.0.1:%d" % self.args.exchange_port}]}],
+            "CTP模拟": [], "SP": [], "SP模拟": []})
+        write_json(self.www("market/login_quote_server"),
+                   {"ret": 0, "sub_ip": "127.0.0.1", "sub_port": self.args.mqtt_port,
+                    "download_ip": "127.0.0.1", "download_port": self.args.standin_port})
+
+    def account(self):
+        write_json(self.www("Settlement/UserAmount.ashx"), {"ALLData": {
+            "购买力": 1000000, "资产净值": 1000000, "资产总值": 1000000, "手续费": 0, "控制级数": 1,
+            "经纪": "雀弓远帆", "ZEP编号": self.args.account, "子帐户": False, "最高保证金": "1000000",
+            "市场类型": "期货"}})
+        write_json(self.www("Login/reclogininfoB.ashx"), {"login": 1, "runstatus": 0})
+        write_json(self.www("trade/getorder.ashx"), {"data": []})
+        write(self.www("Settlement/userwin.ashx"), b"1")
+        # Fills and conditional orders sent to the server are taken (answer 1).
+        for page in ("Trade/RecOrder.ashx", "trade/RecOrderMA.ashx", "trade/UpdateOrderMA.ashx",
+                     "trade/ModifyOrderMA.ashx", "user/RecFuturescompany.ashx"):
+            write(self.www(page), b"1")
+        write(self.www("login/firmLogin.ashx"), "雀弓远帆|雀弓模拟|1".encode("gbk"))
+        # New update times every run: the terminal drops what it cached from an earlier one.
+        stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(self.now))
+        write_json(self.www("GetUpdateTimeList.ashx"), {"data": [
+            {"page": page, "update": stamp}
+            for page in ("RecGoods.ashx", "RecWorkList.ashx", "RecContractDay.ashx", "Domainlist.ashx")]})
+        write(self.www("LoginSer.aspx"), b"False")
+        with open(self.args.password_file, encoding="utf-8") as source:
+            password = run_support.setting(source.read(), "Password")
+        self.rules.append({"path": "/LoginSer.aspx", "body": "True", "contentType": "text/plain",
+                           "query": "appKey=1&name=%s&sign=%s" % (quote(self.args.account, safe=""),
+                                                                 quote(password, safe=""))})
+
+    def history(self):
+        """Minute bars: one file per contract and past trading day below his/, and the bars of
+        today so far in each contract's history reply."""
+        for p in self.products:
+            for code in self.contracts[p.code]:
+                model = self.models[code]
+                rows = []
+                # The main contract has months of history, the others a week.
+                days = self.trading_days(self.args.days if code == self.contracts[p.code][0] else 5)
+                for day in days:
+                    stamp = day.strftime("%Y%m%d")
+                    name = self.www("his/%s/%s/%s-f-%s.dat" % (stamp[:4], stamp, code, stamp))
+                    if day != self.today and os.path.exists(name):
+                        continue  # a past day's bars depend on the seed alone
+                    starts = sm.session_minutes(p, day, self.previous_trading_day(day))
+                    bars = [sm.minute_bar(model, s, starts[0]) for s in starts if s + 60 <= self.now]
+                    if day == self.today:
+                        rows = bars
+                    elif bars:
+                        write(name, b"".join(bars))
+                self.history_reply(p, code, rows)
+
+    def history_reply(self, product, code, rows):
+        items = []
+        for row in rows:
+            values = sm.BAR.unpack(row)[1:11]
+            items.append({"data": "|".join("%.10g" % v for v in values)})
+        name = "history/%s.json" % code
+        write_json(self.www(name), {"ret": 0, "ip": "127.0.0.1", "port": self.args.standin_port, "path": "his",
+                                    "path1": "chunks/", "filename": code, "last_index": 0, "data_list": items})
+        self.rule("/market/get_history_data", name, "code=%s&dlt=f&exchangeCode=%s" % (code, product.exchange))
+
+    def history_address(self):
+        """Where the history files lie, for any contract; an empty reply for unknown requests."""
+        address = {"ret": 0, "ip": "127.0.0.1", "port": self.args.standin_port, "path": "his", "path1": "chunks/",
+                   "filename": ""}
+        write_json(self.www("market/get_history_data_path"), address)
+        write_json(self.www("market/get_history_data"), dict(address, last_index=0, data_list=[]))
+
+    def trading_time_rules(self):
+        """update/tradingtimerule.json: per weekday group the sessions relative to the trading day,
+        in summer hours (a Monday's sessions of day -1 lie on the Friday before)."""
+        table = {}
+        for p in self.products:
+            def flat(back):
+                out = []
+                for start_day, start, end_day, end in p.sessions:
+                    moved = back if start_day < 0 else 0
+                    out += [start_day + moved, int(start), end_day + moved, int(end)]
+                return out
+            groups = [(0, 0, flat(-2)), (1, 6, flat(0))]
+            rule = [len(groups)]
+            for first, last, sessions in groups:
+                rule += [first, last, len(sessions) // 4] + sessions
+            table.setdefault(p.exchange, {})[p.code] = {"rule": rule}
+        write_json(os.path.join(self.args.out, "update", "tradingtimerule.json"), {"tradingtime": table}, "utf-8")
+
+    def exchange_setup(self):
+        day = self.today
+        instruments, prices = [], []
+        for p in self.products:
+            for code in self.contracts[p.code]:
+                model = self.models[code]
+                opened = sm.trading_day_start(p, self.now)
+                settle = model.settlement_before(opened)
+                instruments.append({"code": code, "exchange": p.exchange, "multiplier": p.multiplier,
+                                    "marginRatio": p.margin, "openFee": p.fee, "closeFee": p.fee,
+                                    "closeTodayFee": p.fee, "feeByMoney": 0, "preSettlement": settle,
+                                    "upperLimit": model.on_grid(settle * 1.07),
+                                    "lowerLimit": model.on_grid(settle * 0.93)})
+                prices.append({"code": code, "price": model.price(self.now), "volume": 0})
+        with open(self.args.password_file, encoding="utf-8") as source:
+            text = source.read()
+        setup = {"tradingDay": day.strftime("%Y%m%d"), "instruments": instruments, "prices": prices,
+                 "accounts": [{"broker": "9999", "user": run_support.setting(text, "BrokerUser") or self.args.account,
+                               "password": run_support.setting(text, "BrokerPassword") or run_support.setting(text, "Password"),
+                               "preBalance": 1000000, "currency": "CNY"}]}
+        path = os.path.join(self.args.out, "simexchange.json")
+        write(path, json.dumps(setup, ensure_ascii=False, indent=1).encode())
+        os.chmod(path, 0o600)
+
+    def quote_list(self):
+        rows = [{"code": code, "exchange": p.exchange, "product": p.code}
+                for p in self.products for code in self.contracts[p.code]]
+        write(os.path.join(self.args.out, "quotes.json"),
+              json.dumps({"seed": self.args.seed, "contracts": rows}, ensure_ascii=False, indent=1).encode())
+
+    def script(self):
+        path = os.path.join(self.args.out, "standin-script.json")
+        write(path, json.dumps({"rules": self.rules}, ensure_ascii=False, indent=1).encode())
+        os.chmod(path, 0o600)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--seed", type=int, default=20240410)
+    parser.add_argument("--account", required=True)
+    parser.add_argument("--password-file", required=True)
+    parser.add_argument("--standin-port", type=int, required=True)
+    parser.add_argument("--mqtt-port", type=int, required=True)
+    parser.add_argument("--exchange-port", type=int, required=True)
+    parser.add_argument("--days", type=int, default=30, help="trading days of minute history")
+    parser.add_argument("--now", type=float, default=time.time())
+    args = parser.parse_args()
+    market = Market(args)
+    market.goods()
+    market.calendar()
+    market.spans()
+    market.fees()
+    market.servers()
+    market.account()
+    market.history()
+    market.history_address()
+    market.trading_time_rules()
+    market.exchange_setup()
+    market.quote_list()
+    market.script()
+
+
+if __name__ == "__main__":
+    main()

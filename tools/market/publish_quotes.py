@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Publishes the sample market's ticks to an MQTT broker as the quote server does: one topic per
+contract code, one tick per message as 21 "|"-separated fields, at QoS 0. Every contract whose
+trading session holds the local clock ticks twice a second, priced by the seeded model, so the
+prices run on from the history bars.
+
+    publish_quotes.py --contracts quotes.json --port N [--host 127.0.0.1] [--interval 0.5]
+                      [--exit-with-parent]
+
+Runs until SIGTERM or SIGINT; reconnects when the broker goes away.
+"""
+
+import argparse
+import json
+import os
+import signal
+import socket
+import struct
+import sys
+import time
+
+import sample_market as sm
+
+
+def remaining_length(n):
+    out = bytearray()
+    while True:
+        byte, n = n % 128, n // 128
+        out.append(byte | (0x80 if n else 0))
+        if not n:
+            return bytes(out)
+
+
+def text(value):
+    data = value.encode("utf-8") if isinstance(value, str) else value
+    return struct.pack("!H", len(data)) + data
+
+
+def packet(kind, body):
+    return bytes([kind]) + remaining_length(len(body)) + body
+
+
+class Publisher:
+    """An MQTT 3.1.1 client that only publishes at QoS 0."""
+
+    def __init__(self, host, port):
+        self.sock = socket.create_connection((host, port), timeout=5)
+        body = text("MQTT") + bytes([4, 0x02]) + struct.pack("!H", 60) + text("sample-quotes-%d" % os.getpid())
+        self.sock.sendall(packet(0x10, body))
+        ack = self.sock.recv(4)
+        if len(ack) != 4 or ack[0] != 0x20 or ack[3] != 0:
+            raise ConnectionError("broker refused the connection: %r" % ack)
+        self.sock.setblocking(False)
+        self.pinged = time.monotonic()
+
+    def publish(self, topic, payload):
+        self.sock.setblocking(True)
+        self.sock.sendall(packet(0x30, text(topic) + payload))
+        self.sock.setblocking(False)
+
+    def keep_alive(self):
+        # Answers (ping responses) are read and dropped; an empty read is a closed connection.
+        try:
+            if not self.sock.recv(4096):
+                raise ConnectionError("broker closed the connection")
+        except BlockingIOError:
+            pass
+        if time.monotonic() - self.pinged > 30:
+            self.sock.setblocking(True)
+            self.sock.sendall(bytes([0xC0, 0]))
+            self.sock.setblocking(False)
+            self.pinged = time.monotonic()
+
+    def close(self):
+        try:
+            self.sock.setblocking(True)
+            self.sock.sendall(bytes([0xE0, 0]))
+        except OSError:
+            pass
+        self.sock.close()
+
+
+class Contract:
+    def __init__(self, seed, product, code):
+        self.product = product
+        self.code = code
+        self.model = sm.PriceModel(seed, product, code)
+        self.day_start = None
+
+    def start_day(self, now):
+        """The day's open, high and low as the ticks since the trading day's start had them."""
+        self.day_start = sm.trading_day_start(self.product, now)
+        self.settlement = self.model.settlement_before(self.day_start)
+        samples = [self.model.price(t) for t in range(int(self.day_start), int(now) + 1, 300)]
+        samples = samples or [self.model.price(now)]
+        self.open, self.high, self.low = samples[0], max(samples), min(samples)
+
+    def payload(self, now):
+        if self.day_start is None or sm.trading_day_start(self.product, now) != self.day_start:
+            self.start_day(now)
+        last = self.model.price(now)
+        self.high, self.low = max(self.high, last), min(self.low, last)
+        tick = self.product.tick
+        fields = [self.code, self.product.exchange, "%.3f" % now, "%g" % last,
+                  str(self.model.volume(now, self.day_start)), str(self.model.interest),
+                  "%g" % self.model.on_grid(last - tick), str(5 + int(now) % 17),
+                  "%g" % self.model.on_grid(last + tick), str(3 + int(now) % 13),
+                  "%g" % self.settlement, "%g" % self.open, "%g" % self.settlement, "0",
+                  "%g" % self.model.on_grid(self.settlement * 0.93),
+                  "%g" % self.model.on_grid(self.settlement * 1.07), str(self.model.interest),
+                  "%.0f" % (self.model.volume(now, self.day_start) * last * self.product.multiplier),
+                  "%g" % self.open, "%g" % self.high, "%g" % self.low]
+        return "|".join(fields).encode("gbk")
+
+
+def load(path):
+    with open(path, encoding="utf-8") as source:
+        listing = json.load(source)
+    by_code = {p.code: p for p in sm.products()}
+    return [Contract(listing["seed"], by_code[row["product"]], row["code"]) for row in listing["contracts"]]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--contracts", required=True)
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--interval", type=float, default=0.5)
+    parser.add_argument("--exit-with-parent", action="store_true")
+    args = parser.parse_args()
+    contracts = load(args.contracts)
+    parent = os.getppid()
+    running = [True]
+
+    def stop(*_):
+        running[0] = False
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    publisher = None
+    while running[0]:
+        if args.exit_with_parent and os.getppid() != parent:
+            break
+        try:
+            if publisher is None:
+                publisher = Publisher(args.host, args.port)
+            now = time.time()
+            for contract in contracts:
+                if sm.in_session(contract.product, now):
+                    publisher.publish(contract.code, contract.payload(now))
+            publisher.keep_alive()
+        except OSError as error:
+            print("publish_quotes: %s; connecting again" % error, file=sys.stderr)
+            if publisher is not None:
+                publisher.sock.close()
+            publisher = None
+        time.sleep(args.interval)
+    if publisher is not None:
+        publisher.close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,126 @@
+#!/bin/sh
+# Starts the sample market on 127.0.0.1 and the terminal on it, logged in with the demo account:
+# a real mosquitto broker with the quote publisher, the stand-in business and data server with
+# the generated reference data and history, and the simulated exchange. When the terminal ends,
+# everything this started is stopped.
+#
+#   run-market.sh BUILD_DIR            the terminal of BUILD_DIR/out on the display
+#   run-market.sh BUILD_DIR --headless SECONDS
+#                                      the same road without a display: the terminal runs that
+#                                      long offscreen, saves screenshots of its main window into
+#                                      BUILD_DIR/screenshots and closes
+#   run-market.sh BUILD_DIR --services FILE
+#                                      the market and the terminal's settings, no terminal:
+#                                      writes the market's clock and ports as shell assignments
+#                                      to FILE and runs until stopped (SIGTERM)
+#
+# The demo account is the setting [DemoAccount] of BUILD_DIR/out/config/demo.ini; the sample
+# data come from the seed MARKET_SEED (default 20240410).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$1" && pwd)
+mode=${2:-display}
+arg=${3:-}
+out="$build/out"
+market="$build/market"
+run="$market/run"
+demo="$out/config/demo.ini"
+seed=${MARKET_SEED:-20240410}
+
+setting() { sed -n "s/^$1[[:space:]]*=[[:space:]]*//p" "$demo" | head -n 1 | tr -d '\r'; }
+[ -r "$demo" ] || { echo "run-market: no demo account settings in $demo" >&2; exit 1; }
+account=$(setting Account)
+[ -n "$account" ] && [ -n "$(setting Password)" ] || { echo "run-market: $demo names no Account and Password" >&2; exit 1; }
+
+mkdir -p "$run"
+chmod 700 "$market"
+
+# The sample clock: the exchanges' own time while one of their sessions is open, else a zone
+# whose clock lies in the nearest session (the command says so).
+clock=$(python3 "$here/run_support.py" clock)
+TZ=${clock%% *}
+export TZ
+note=${clock#* }
+[ "$note" = "$clock" ] || echo "run-market: $note"
+
+pids=""
+stop_all() {
+    trap - EXIT INT TERM
+    for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+    for pid in $pids; do wait "$pid" 2>/dev/null || true; done
+    rm -f "$out/DebugSettings.json" "$out/Hq_Config.ini" # both were for this run
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+
+set -- $(python3 "$here/run_support.py" ports 3)
+mqtt_port=$1 standin_port=$2 exchange_port=$3
+
+python3 "$here/make_market.py" --out "$market" --seed "$seed" --account "$account" \
+    --password-file "$demo" --standin-port "$standin_port" --mqtt-port "$mqtt_port" \
+    --exchange-port "$exchange_port"
+
+cat >"$run/mosquitto.conf" <<EOF
+listener $mqtt_port 127.0.0.1
+allow_anonymous true
+persistence false
+log_dest file $run/mosquitto.log
+EOF
+mosquitto -c "$run/mosquitto.conf" >/dev/null 2>&1 &
+pids="$pids $!"
+"$build/bin/standin_server" --root "$market/www" --script "$market/standin-script.json" \
+    --port "$standin_port" >"$run/standin.log" 2>&1 &
+pids="$pids $!"
+"$build/bin/simexchange_server" --setup "$market/simexchange.json" --port "$exchange_port" \
+    >"$run/simexchange.log" 2>&1 &
+pids="$pids $!"
+python3 "$here/run_support.py" wait "$mqtt_port" "$standin_port" "$exchange_port" ||
+    { echo "run-market: the market did not come up (logs in $run)" >&2; exit 1; }
+python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqtt_port" \
+    >"$run/publisher.log" 2>&1 &
+pids="$pids $!"
+
+# The terminal's settings for this market: the servers' ports, the trading-time rules, the
+# automatic login of the demo account with the update check off, the broker connection to the
+# simulated exchange; downloads of an earlier run
+# (other ports, another day) are dropped so that they are fetched again.
+python3 "$here/run_support.py" settings --out "$out" --market "$market" --account "$account" \
+    --demo "$demo" --business-port "$standin_port" --mqtt-port "$mqtt_port" --exchange-port "$exchange_port"
+ZEPHDESK_AUTOLOGIN_PWD=$(setting Password)
+export ZEPHDESK_AUTOLOGIN_PWD
+
+if [ "$mode" = "--services" ]; then
+    cat >"$arg.part" <<EOF
+TZ='$TZ'
+MQTT_PORT=$mqtt_port
+STANDIN_PORT=$standin_port
+EXCHANGE_PORT=$exchange_port
+MARKET_DIR='$market'
+EOF
+    mv "$arg.part" "$arg"
+    while :; do sleep 1; done
+fi
+
+if [ "$mode" = "--headless" ]; then
+    shots="$build/screenshots"
+    rm -rf "$shots"
+    mkdir -p "$shots"
+    export ZEPHDESK_SCREENSHOT_DIR="$shots" ZEPHDESK_RUN_SECONDS="$arg"
+    # A virtual X display of a desktop's size where there is one, else Qt's offscreen windows
+    # (also when the caller asks for them with QT_QPA_PLATFORM=offscreen).
+    if [ "${QT_QPA_PLATFORM:-}" != offscreen ] && command -v xvfb-run >/dev/null 2>&1; then
+        QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp" \
+            "$out/Zephdesk" >"$run/zephdesk.log" 2>&1 || true
+    else
+        QT_QPA_PLATFORM=offscreen "$out/Zephdesk" >"$run/zephdesk.log" 2>&1 || true
+    fi
+    if ls "$shots"/*.png >/dev/null 2>&1; then
+        echo "Screenshots of the main window:"
+        ls -1 "$shots"/*.png
+    else
+        echo "run-market: the terminal saved no screenshot (its log: $run/zephdesk.log)" >&2
+        exit 1
+    fi
+else
+    "$out/Zephdesk" || true
+fi

@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""The small steps of run-market.sh:
+
+    run_support.py clock                  the sample clock: a TZ value, then a note when it is
+                                          not the exchanges' own time
+    run_support.py open QUOTES_JSON       the contracts of the list whose session holds the clock
+    run_support.py ports N                N free loopback ports
+    run_support.py wait PORT...           waits (at most 20 s) until each port accepts
+    run_support.py settings --out DIR --market DIR --account ID --demo FILE --business-port P
+                            --mqtt-port P --exchange-port P
+                                          the terminal's settings for the sample market
+"""
+
+import argparse
+import json
+import os
+import shutil
+import socket
+import sys
+import time
+
+import sample_market as sm
+
+EXCHANGE_ZONE = "Asia/Shanghai"
+
+
+def trading_share(t):
+    """The share of the sample products whose session holds the local clock at t."""
+    products = sm.products()
+    return sum(sm.in_session(p, t) for p in products) / len(products)
+
+
+def with_zone(zone):
+    os.environ["TZ"] = zone
+    time.tzset()
+
+
+def clock():
+    now = time.time()
+    with_zone(EXCHANGE_ZONE)
+    if trading_share(now) > 0:
+        print(EXCHANGE_ZONE)
+        return
+    closed_at = time.strftime("%H:%M", time.localtime(now))
+    # Whole hours east of UTC, nearest to the exchanges' UTC+8 first.
+    for hours in sorted(range(-12, 15), key=lambda h: (abs(h - 8), h)):
+        zone = "ZEP%+d" % -hours  # POSIX zones count hours west of UTC
+        with_zone(zone)
+        if trading_share(now) >= 0.5:
+            print("%s the exchanges are closed (%s in Beijing): the sample market runs on the clock of "
+                  "UTC%+d, where it is %s" % (zone, closed_at, hours, time.strftime("%H:%M", time.localtime(now))))
+            return
+    print(EXCHANGE_ZONE)
+
+
+def ports(count):
+    sockets = []
+    for _ in range(count):
+        s = socket.socket()
+        s.bind(("127.0.0.1", 0))
+        sockets.append(s)
+    print(" ".join(str(s.getsockname()[1]) for s in sockets))
+    for s in sockets:
+        s.close()
+
+
+def wait(port_list):
+    deadline = time.monotonic() + 20
+    for port in port_list:
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    sys.exit(1)
+                time.sleep(0.1)
+
+
+def set_ports(ini_text, ports_by_section):
+    """The INI text with the Port and IP of the named sections set, the rest kept."""
+    lines, section = [], None
+    for line in ini_text.splitlines():
+        stripped = line.strip()
+        if stripped.startswith("[") and stripped.endswith("]"):
+            section = stripped[1:-1]
+        elif section in ports_by_section and "=" in stripped:
+            key = stripped.split("=", 1)[0].strip()
+            if key == "Port":
+                line = "Port=%d" % ports_by_section[section]
+            elif key == "IP":
+                line = "IP=127.0.0.1"
+        lines.append(line)
+    return "\r\n".join(lines) + "\r\n"
+
+
+def setting(text, key):
+    """A key=value line of an INI text (the first one of that key)."""
+    for line in text.splitlines():
+        name, sep, value = line.partition("=")
+        if sep and name.strip() == key:
+            return value.strip()
+    return ""
+
+
+def settings(args):
+    out = args.out
+    ini = os.path.join(out, "config", "config.ini")
+    with open(ini, encoding="gbk") as source:
+        text = source.read()
+    text = set_ports(text, {"BusinessServer": args.business_port, "DataServer": args.business_port,
+                            "MqttServer": args.mqtt_port})
+    with open(ini, "w", encoding="gbk", newline="") as target:
+        target.write(text)
+    # The automatic login of the demo account; its password comes from the environment.
+    with open(os.path.join(out, "DebugSettings.json"), "w", encoding="utf-8") as target:
+        json.dump({"OpenUpdater": 0, "OpenAutoLogin": 1, "AutoLoginId": args.account}, target)
+    sysset = os.path.join(out, "config", "sysset.json")
+    values = {}
+    if os.path.exists(sysset):
+        try:
+            with open(sysset, encoding="gbk") as source:
+                values = json.load(source)
+        except ValueError:
+            values = {}
+    values["DisclaimerStatus"] = "1"  # the demo account has accepted the disclaimer
+    with open(sysset, "w", encoding="gbk") as target:
+        json.dump(values, target, ensure_ascii=False)
+    os.makedirs(os.path.join(out, "update"), exist_ok=True)
+    shutil.copyfile(os.path.join(args.market, "update", "tradingtimerule.json"),
+                    os.path.join(out, "update", "tradingtimerule.json"))
+    # Downloads of an earlier run name other ports and another day.
+    for name in ("Instrument.json", "holiday.json", "ServerData.json", "OneYearGoods.json", "FileUpdateTime.json"):
+        path = os.path.join(out, "update", name)
+        if os.path.exists(path):
+            os.remove(path)
+    for folder in ("update/code", "hisdata"):
+        shutil.rmtree(os.path.join(out, folder), ignore_errors=True)
+    # The broker connection to the simulated exchange (front, broker id in "Port", the demo
+    # account); the password is read only from a file nobody else may read.
+    with open(args.demo, encoding="utf-8") as source:
+        demo = source.read()
+    broker = os.path.join(out, "Hq_Config.ini")
+    descriptor = os.open(broker, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    os.fchmod(descriptor, 0o600)
+    with os.fdopen(descriptor, "w", encoding="gbk", newline="") as target:
+        target.write("[CTP TRADE]\r\nIP=tcp://127.0.0.1:%d\r\nPort=9999\r\nUser=%s\r\nPassword=%s\r\n" % (
+            args.exchange_port, setting(demo, "BrokerUser") or args.account,
+            setting(demo, "BrokerPassword") or setting(demo, "Password")))
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    command = sys.argv[1]
+    if command == "clock":
+        clock()
+    elif command == "open":
+        with open(sys.argv[2], encoding="utf-8") as source:
+            rows = json.load(source)["contracts"]
+        by_code = {p.code: p for p in sm.products()}
+        now = time.time()
+        print(" ".join(r["code"] for r in rows if sm.in_session(by_code[r["product"]], now)))
+    elif command == "ports":
+        ports(int(sys.argv[2]))
+    elif command == "wait":
+        wait([int(p) for p in sys.argv[2:]])
+    elif command == "settings":
+        parser = argparse.ArgumentParser()
+        for name in ("--out", "--market", "--account"):
+            parser.add_argument(name, required=True)
+        parser.add_argument("--demo", required=True)
+        parser.add_argument("--business-port", type=int, required=True)
+        parser.add_argument("--mqtt-port", type=int, required=True)
+        parser.add_argument("--exchange-port", type=int, required=True)
+        settings(parser.parse_args(sys.argv[2:]))
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()

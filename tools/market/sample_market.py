@@ -1,0 +1,251 @@
+"""The sample market: its products and contracts, trading sessions, calendar and prices.
+
+Every price is a function of the seed, the contract and the time, so the history bars, the
+replayed ticks and a publisher restarted later all agree and the prices run on without a jump.
+Times are seconds since 1970; calendar texts are of the process's local time (TZ).
+"""
+
+import datetime
+import hashlib
+import math
+import struct
+import time
+
+# Sessions relative to the trading day, in Beijing time: (start day, start hhmm, end day, end
+# hhmm); day -1 is the trading day before (an evening session of the next day's trade), +1
+# the calendar day after. The American exchanges' are written in their summer hours.
+HK = [(-1, "1715", 0, "0300"), (0, "0915", 0, "1200"), (0, "1300", 0, "1630")]
+A50 = [(-1, "1700", 0, "0515"), (0, "0900", 0, "1635")]
+NIKKEI = [(-1, "1455", 0, "0515"), (0, "0730", 0, "1425")]
+IRON = [(-1, "1915", 0, "0545"), (0, "0725", 0, "1900")]
+GLOBEX = [(0, "0600", 1, "0500")]
+
+MONTHLY = list(range(1, 13))
+QUARTERLY = [3, 6, 9, 12]
+
+EXCHANGES = [
+    # code, name, source number, currency, product table:
+    # (product, name, base price, tick, multiplier, margin, sessions, listed months, price unit, lot fee)
+    ("HKFE", "香港期货交易所", 1, "HKD", [
+        ("HSI", "恒生指数", 20000, 1, 50, 0.10, HK, MONTHLY, "指数点", 30),
+        ("HHI", "恒生中国企业指数", 7000, 1, 50, 0.10, HK, MONTHLY, "指数点", 30),
+        ("MHI", "小型恒生指数", 20000, 1, 10, 0.10, HK, MONTHLY, "指数点", 10),
+        ("MCH", "小型恒生中国企业指数", 7000, 1, 10, 0.10, HK, MONTHLY, "指数点", 10),
+    ]),
+    ("SGX", "新加坡交易所", 2, "USD", [
+        ("CN", "富时中国A50指数", 13500, 2.5, 1, 0.08, A50, MONTHLY, "指数点", 1.5),
+        ("NK", "日经225指数", 38000, 5, 500, 0.08, NIKKEI, QUARTERLY, "指数点", 300),
+        ("FEF", "铁矿石", 105, 0.01, 100, 0.10, IRON, MONTHLY, "美元/吨", 1.5),
+    ]),
+    ("CME", "芝加哥商业交易所", 3, "USD", [
+        ("ES", "标普500指数", 5800, 0.25, 50, 0.06, GLOBEX, QUARTERLY, "指数点", 2.5),
+        ("NQ", "纳斯达克100指数", 20500, 0.25, 20, 0.06, GLOBEX, QUARTERLY, "指数点", 2.5),
+        ("EC", "欧元", 1.08, 0.00005, 125000, 0.04, GLOBEX, QUARTERLY, "美元/欧元", 2.5),
+    ]),
+    ("NYMEX", "纽约商业交易所", 4, "USD", [
+        ("CL", "原油", 72, 0.01, 1000, 0.10, GLOBEX, MONTHLY, "美元/桶", 2.5),
+        ("NG", "天然气", 3.2, 0.001, 10000, 0.12, GLOBEX, MONTHLY, "美元/百万英热", 2.5),
+        ("PL", "铂金", 980, 0.1, 50, 0.08, GLOBEX, [1, 4, 7, 10], "美元/盎司", 2.5),
+    ]),
+]
+
+# The months' letters of foreign contract codes, January first.
+MONTH_LETTERS = "FGHJKMNQUVXZ"
+
+# Chinese public holidays the sample calendar closes on (month, day, length in days).
+HOLIDAYS = [(1, 1, 1), (5, 1, 1), (10, 1, 2), (12, 25, 1)]
+
+
+class Product:
+    def __init__(self, exchange, currency, row):
+        (self.code, self.name, self.base, self.tick, self.multiplier, self.margin, self.sessions, self.months,
+         self.unit, self.fee) = row
+        self.exchange = exchange
+        self.currency = currency
+
+    def summer_shift(self, day):
+        """Minutes the sessions of `day` start later than written: an hour for the American
+        exchanges outside their summer time (second Sunday of March to first Sunday of November)."""
+        if self.exchange not in ("CME", "NYMEX"):
+            return 0
+        def sunday(month, n):
+            first = datetime.date(day.year, month, 1)
+            return first + datetime.timedelta(days=(6 - first.weekday()) % 7 + 7 * (n - 1))
+        return 0 if sunday(3, 2) <= day <= sunday(11, 1) else 60
+
+    def ranges(self, day):
+        """The sessions of `day` as (start, end) hhmmss texts, in the rules' order."""
+        shift = self.summer_shift(day)
+        out = []
+        for _, start, _, end in self.sessions:
+            out.append(tuple(_shifted(t, shift) + "00" for t in (start, end)))
+        return out
+
+    def remarks(self, day):
+        return "|".join("%s-%s" % r for r in self.ranges(day))
+
+
+def _shifted(hhmm, minutes):
+    total = (int(hhmm[:2]) * 60 + int(hhmm[2:]) + minutes) % 1440
+    return "%02d%02d" % (total // 60, total % 60)
+
+
+def products():
+    return [Product(code, currency, row) for code, _, _, currency, rows in EXCHANGES for row in rows]
+
+
+def contracts_of(product, today):
+    """The three listed contracts nearest to `today` (from the next month on): product, month
+    letter and the year's last digit (HSIZ6)."""
+    found = []
+    year, month = today.year, today.month + 1
+    while len(found) < 3:
+        if month > 12:
+            year, month = year + 1, 1
+        if month in product.months:
+            found.append("%s%s%d" % (product.code, MONTH_LETTERS[month - 1], year % 10))
+        month += 1
+    return found
+
+
+def holidays(first, last):
+    """The closed days between two dates: weekends and the public holidays."""
+    closed = set()
+    day = first
+    while day <= last:
+        if day.weekday() >= 5:
+            closed.add(day)
+        for month, start, length in HOLIDAYS:
+            begin = datetime.date(day.year, month, start)
+            if begin <= day < begin + datetime.timedelta(days=length):
+                closed.add(day)
+        day += datetime.timedelta(days=1)
+    return closed
+
+
+def seconds_of(text):
+    return int(text[0:2]) * 3600 + int(text[2:4]) * 60 + int(text[4:6])
+
+
+def in_session(product, t):
+    """Whether the local clock at t lies in one of the product's sessions of that season."""
+    clock = clock_of(t)
+    for start, end in product.ranges(datetime.date.fromtimestamp(t)):
+        a, b = seconds_of(start), seconds_of(end)
+        if (a <= clock < b) if a < b else (clock >= a or clock < b):
+            return True
+    return False
+
+
+def midnight(t):
+    lt = time.localtime(t)
+    return int(time.mktime((lt.tm_year, lt.tm_mon, lt.tm_mday, 0, 0, 0, 0, 0, -1)))
+
+
+def day_start(day):
+    return int(time.mktime((day.year, day.month, day.day, 0, 0, 0, 0, 0, -1)))
+
+
+def clock_of(t):
+    lt = time.localtime(t)
+    return lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec
+
+
+def session_intervals(product, day, previous_day):
+    """The sessions of trading day `day` as (start, end) seconds since 1970, oldest first; a
+    session of day -1 lies on `previous_day`, the trading day before."""
+    shift = product.summer_shift(day) * 60
+    out = []
+    for start_day, start, end_day, end in product.sessions:
+        base = day_start(previous_day if start_day < 0 else day + datetime.timedelta(days=start_day))
+        begin = base + int(start[:2]) * 3600 + int(start[2:]) * 60 + shift
+        # The end lies as many calendar days after the start's day as the rule says.
+        length = (end_day - start_day) * 86400 + (int(end[:2]) - int(start[:2])) * 3600 + \
+            (int(end[2:]) - int(start[2:])) * 60
+        out.append((begin, begin + length))
+    return out
+
+
+def _unit(seed, *parts):
+    """A number in [0, 1) fixed by the seed and the parts."""
+    digest = hashlib.blake2b(("%s|" % seed + "|".join(str(p) for p in parts)).encode(), digest_size=8)
+    return int.from_bytes(digest.digest(), "little") / 2.0**64
+
+
+class PriceModel:
+    """One contract's price: slow waves of weeks, days and hours with seeded phases, and a
+    small step of its own each second, on the product's tick grid."""
+
+    def __init__(self, seed, product, code):
+        self.product = product
+        self.code = code
+        shift = (_unit(seed, code, "level") - 0.5) * 0.06
+        self.level = product.base * (1 + shift)
+        self.waves = []
+        for period, depth in ((9 * 86400, 0.05), (86400 * 1.7, 0.015), (5400, 0.005), (700, 0.002)):
+            stretch = 0.8 + 0.4 * _unit(seed, code, "period", period)
+            self.waves.append((period * stretch, depth, 2 * math.pi * _unit(seed, code, "phase", period)))
+        self.salt = 1000 * _unit(seed, code, "salt")
+        self.rate = 20 + 200 * _unit(seed, code, "rate")  # lots traded per minute
+        self.interest = int(50000 + 400000 * _unit(seed, code, "interest"))
+
+    def raw(self, t):
+        value = 1.0
+        for period, depth, phase in self.waves:
+            value += depth * math.sin(2 * math.pi * t / period + phase)
+        return self.level * value
+
+    def price(self, t):
+        """The last price at time t (whole seconds count), on the tick grid."""
+        second = int(t)
+        # A cheap hash of the second: the fraction of a fast sine's scaled value.
+        spread = math.sin(second * 12.9898 + self.salt) * 43758.5453
+        noise = (spread - math.floor(spread) - 0.5) * 4 * self.product.tick
+        return self.on_grid(self.raw(second) + noise)
+
+    def on_grid(self, value):
+        tick = self.product.tick
+        return round(round(value / tick) * tick, 6)
+
+    def settlement_before(self, day_start):
+        """The previous day's settlement: the price an hour before the trading day opens."""
+        return self.on_grid(self.raw(day_start - 3600))
+
+    def volume(self, t, day_start):
+        """The day's cumulative volume, growing through the day."""
+        return int(max(0, t - day_start) / 60 * self.rate)
+
+
+def trading_day_start(product, t):
+    """When the trading day that t falls in (or the last one before t) opened, by the calendar
+    of every day trading."""
+    day = datetime.date.fromtimestamp(t)
+    best = None
+    for offset in (-1, 0, 1):
+        d = day + datetime.timedelta(days=offset)
+        opened = session_intervals(product, d, d - datetime.timedelta(days=1))[0][0]
+        if opened <= t and (best is None or opened > best):
+            best = opened
+    return best if best is not None else midnight(t)
+
+
+# A bar of the history files: code (10 bytes), time, open, close, high, low, volume, open
+# interest, bid price, bid volume, ask price, ask volume; little-endian, packed.
+BAR = struct.Struct("<10s11d")
+
+
+def minute_bar(model, start, day_start):
+    prices = [model.price(start + s) for s in (0, 15, 30, 45, 59)]
+    close = prices[-1]
+    tick = model.product.tick
+    volume = model.volume(start + 60, day_start) - model.volume(start, day_start)
+    return BAR.pack(model.code.encode()[:9], float(start), prices[0], close, max(prices), min(prices),
+                    float(volume), float(model.interest), close - tick, 8.0, close, 6.0)
+
+
+def session_minutes(product, day, previous_day):
+    """The minute starts of the sessions of trading day `day`, oldest first."""
+    starts = []
+    for begin, end in session_intervals(product, day, previous_day):
+        starts.extend(range(begin, end, 60))
+    return sorted(starts)

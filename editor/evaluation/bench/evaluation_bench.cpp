@@ -1,8 +1,9 @@
 // Bars per second of a K-line evaluation through the evaluation runner, next to a bare loop of the
 // same rules over the same bars, run side by side in one process. The strategy is the reversal
-// crossover of reversal.txt (always in the market: a cross up buys a lot, closing a short first;
-// a cross down sells one short, closing the long first), translated from its script and built
-// into a plug-in with the installed template through the relay, as the editor builds it.
+// crossover of strategy/tests/scripts/sma_reversal.txt (always in the market: a cross up buys a
+// lot, closing a short first; a cross down sells one short, closing the long first), translated
+// from its script and built into a plug-in with the installed template through the relay, as the
+// editor builds it.
 //
 // The runner's thread loads the range into the K-line store and calculates the strategy over
 // it; here the store is a port that holds the 1,000,000 one-minute bars of the range already, so
@@ -134,7 +135,7 @@ std::string Prepare() {
         platform::SetProgramDirForTesting(tree.Path());
         UserIdentity::SetUserId("bench", "pw", "1.0", 0, "");
         const std::string script =
-            platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/editor/evaluation/bench/reversal.txt");
+            platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/strategy/tests/scripts/sma_reversal.txt");
         if (Script_TranslateToFolder(script, kStrategy, L"Reversal", 4, 2) != 1) return "translation refused";
         std::string output;
         int exitCode = -1;

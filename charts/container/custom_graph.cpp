@@ -10,6 +10,7 @@
 #include "charts/kline/graph_colors.h"
 #include "foundation/identity.h"
 #include "foundation/log_writer.h"
+#include "foundation/path_guard.h"
 #include "foundation/time_helpers.h"
 #include "platform/program_dir.h"
 #include "refdata/instrument_info.h"
@@ -24,7 +25,7 @@
 namespace {
 
 // A tick handed from the delivering thread to the chart's UI thread.
-inline constexpr ui::Message<ui::WM_USER + 130, TickRecord> kGraphTick;
+inline constexpr ui::Message<ui::WM_USER + 142, TickRecord> kGraphTick;
 
 constexpr char kAvglineName[] = "Avgline";
 constexpr char kAvglinePath[] = "system/formula/standard/Avgline.so";
@@ -98,6 +99,12 @@ QString Graph_CountdownText(int cycleValue, int cycleUnit, double lastBarTime, d
 
 CZEPCustomGraph::CZEPCustomGraph() {
     MapMessage(kGraphTick, [this](std::intptr_t, const TickRecord& tick) { HandleTick(tick); });
+    MapMessage(kGraphOwnerCommand, [this](std::intptr_t, const GraphOwnerCommand& c) {
+        if (graphOwner_ != nullptr) graphOwner_->OnGraphCommand(c.category, c.payload);
+    });
+    MapMessage(kGraphOwnerPoint, [this](std::intptr_t, const QPoint& point) {
+        if (graphOwner_ != nullptr) graphOwner_->OnGraphPoint(point);
+    });
 }
 
 CZEPCustomGraph::~CZEPCustomGraph() {
@@ -276,7 +283,13 @@ void CZEPCustomGraph::LoadTodayTicks(const std::string& code) {
         Graph().AddTickDetail(tick);
 }
 
+// The code names the tool-data file: a code from a layout or a peer that would leave the
+// folder gets no drawing tools.
 void CZEPCustomGraph::LoadToolData(int periodSeconds, const std::string& code) {
+    if (!File_CheckNameComponent("CZEPCustomGraph::LoadToolData", code)) {
+        Graph().toolData = nullptr;
+        return;
+    }
     Graph().toolData = &ToolData_Load(platform::ProgramDir(), UserIdentity::GetUserId(), periodSeconds, code);
 }
 

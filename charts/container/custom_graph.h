@@ -19,6 +19,7 @@
 #include "charts/kline/stock_graph_ctrl.h"
 #include "records/tick_record.h"
 #include "ui/menu.h"
+#include "ui/message.h"
 
 // The owner of a container (the sub-window container, the model-run window): the text
 // commands of the menu and the double click. Called on the UI thread from a posted command, so
@@ -32,6 +33,14 @@ public:
     // "SWND_POINT": the point in the owner's window coordinates (every right click and double click).
     virtual void OnGraphPoint(const QPoint& point) = 0;
 };
+
+// A text command on its way to the owner, and the point; the chart posts them to itself.
+struct GraphOwnerCommand {
+    QString category;
+    std::string payload;
+};
+inline constexpr ui::Message<ui::WM_USER + 140, GraphOwnerCommand> kGraphOwnerCommand;
+inline constexpr ui::Message<ui::WM_USER + 141, QPoint> kGraphOwnerPoint;
 
 // The ids of the menu's commands.
 enum CustomGraphCommand : int {

@@ -164,15 +164,16 @@ bool CZEPCustomGraph::OnLButtonDblClk(const ui::MouseEvent& e) {
     return false;
 }
 
+// The owner gets copies, posted: it may close the chart when it handles one.
 void CZEPCustomGraph::SendPoint(const QPoint& screenPoint) {
-    if (graphOwner_ == nullptr) return;
     const Wnd* owner = GetParent();
-    graphOwner_->OnGraphPoint(owner != nullptr ? screenPoint - owner->GetWindowRect().topLeft()
-                                               : screenPoint);
+    const QPoint point = owner != nullptr ? screenPoint - owner->GetWindowRect().topLeft() : screenPoint;
+    ui::PostMessage(GetSafeHwnd(), kGraphOwnerPoint, 0, point);
 }
 
 void CZEPCustomGraph::SendCommand(const char16_t* category, const std::string& payload) {
-    if (graphOwner_ != nullptr) graphOwner_->OnGraphCommand(QString::fromUtf16(category), payload);
+    ui::PostMessage(GetSafeHwnd(), kGraphOwnerCommand, 0,
+                    GraphOwnerCommand{QString::fromUtf16(category), payload});
 }
 
 void CZEPCustomGraph::SendWindowVerb(const char16_t* verb) {

@@ -1,20 +1,22 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <memory>
 
 #include "charts/dialogs/chart_main_window.h"
 #include "ui/win_constants.h"
 
 // A box of which the process has one, owned by the main window: made modeless on first use,
-// then only shown (without activation) and hidden. It goes with the application object, while
-// its windows can still be destroyed.
+// then only shown (without activation) and hidden. The application object deletes it while its
+// windows can still be destroyed; it is never destroyed at exit, after Qt is gone.
 template <class Box> Box& ProcessBox_Show(ChartMainWindow* mainWindow) {
-    static std::unique_ptr<Box> box;
-    if (!box) {
-        box = std::make_unique<Box>(mainWindow);
+    static Box* box = nullptr;
+    if (box == nullptr) {
+        box = new Box(mainWindow);
         box->CreateModeless();
-        qAddPostRoutine([] { box.reset(); });
+        qAddPostRoutine([] {
+            delete box;
+            box = nullptr;
+        });
     }
     if (mainWindow != nullptr) box->SetMainWindow(mainWindow);
     box->ShowWindow(ui::SW_SHOWNOACTIVATE);

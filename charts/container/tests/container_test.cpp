@@ -6,6 +6,7 @@
 #include "container_fixture.h"
 #include "foundation/text_helpers.h"
 #include "terminal/quotes/select_contract_dlg.h"
+#include "terminal/trading/policy_manager_dlg.h"
 
 using namespace Qt::StringLiterals;
 using ::testing::ElementsAre;
@@ -168,6 +169,22 @@ TEST_F(ContractTest, ChangeContractTakesTheReferenceDataAndRebindsEveryIndicator
         EXPECT_EQ(Binding(*info), std::make_pair(std::string("IF2405"), 300));
 }
 
+TEST_F(ContractTest, TheTimeShareListIsReboundOnlyForAnotherContract) {
+    CZEPCustomGraph& chart = NewChart();
+    Json::Value layout = FixtureJson("empty_lists.json");
+    layout["graphType"] = kGraphTimeShare;
+    chart.ApplyLayout(layout, "rb2405");
+    ASSERT_EQ(chart.IndicatorList().size(), 3u);
+    ASSERT_FALSE(chart.Graph().sessions.empty());
+    chart.Graph().sessions.clear(); // a reload of the sessions would show
+    chart.ChangeContract("rb2405");
+    EXPECT_TRUE(chart.Graph().sessions.empty());
+    chart.ChangeContract("IF2405");
+    for (const IndicatorInfo* info : chart.IndicatorList())
+        EXPECT_EQ(Binding(*info), std::make_pair(std::string("IF2405"), 60)) << info->chName;
+    EXPECT_EQ(chart.Graph().contractCode, "IF2405");
+}
+
 TEST_F(ContractTest, TheMenusContractPickerSwitchesTheChart) {
     Chart_SetDialogHooks({[](ui::Wnd* parent) -> std::optional<std::string> {
                               CSelectContractDlg picker(CSelectContractDlg::kModeQuote, false, parent);
@@ -187,6 +204,21 @@ TEST_F(ContractTest, TheMenusContractPickerSwitchesTheChart) {
     seam_.AnswerModal([](ui::Dialog&) { return ui::IDCANCEL; });
     chart.RunCommand(kCmdSelectContract); // cancelled: the chart stays
     EXPECT_EQ(chart.Graph().contractCode, "rb2405");
+    Chart_SetDialogHooks({});
+}
+
+TEST_F(ContractTest, TheMenusStrategyManagerOpensModallyThroughTheSeam) {
+    CZEPCustomGraph& chart = NewChart();
+    chart.RunCommand(kCmdPolicyManager); // not installed: nothing opens
+    EXPECT_TRUE(seam_.RecordsOf(ui::SeamRecord::Kind::Modal).empty());
+    Chart_SetDialogHooks({{}, [](ui::Wnd* parent) {
+                              CPolicyManager2Dlg manager(parent);
+                              manager.DoModal();
+                          }});
+    chart.RunCommand(kCmdPolicyManager);
+    const auto modal = seam_.RecordsOf(ui::SeamRecord::Kind::Modal);
+    ASSERT_EQ(modal.size(), 1u);
+    EXPECT_FALSE(modal[0].caption.isEmpty());
     Chart_SetDialogHooks({});
 }
 
@@ -263,6 +295,98 @@ TEST(StandardStyles, ColoursAndStylesByChineseName) {
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(other.outputs[static_cast<std::size_t>(i)].lcolor, defaults[i]) << i;
     EXPECT_EQ(other.outputs[5].lcolor, IndicatorOutput{}.lcolor);
+}
+
+} // namespace
+} // namespace container_test
+
+namespace container_test {
+namespace {
+
+TEST_F(LayoutTest, TwoChartsOfAPageShowTheirOwnContractsAndIndicators) {
+    // The latest tick gives the time-share chart its base, the pre-settlement price 3610.
+    const std::string tick =
+        "rb2405|SHFE|1712714400|3612|10|200|3611|1|3613|2|3605|3606|3610|0|3300|3900|190|"
+        "350000|3600|3640|3590";
+    auto rules = ReferenceRules();
+    rules.front() = standin::Rule::For("/hy/RecGoods.ashx").Body(quotes_test::MarketsGoods());
+    rules.push_back(
+        standin::Rule::For("/market/get_lastest_tick_data")
+            .Body("{\"data_list\":[{\"first_data\":\"" + tick + "\",\"secode_data\":\"" + tick + "\"}]}"));
+    server_.Script(rules);
+    ui::Wnd page;
+    page.Create({}, ui::WS_VISIBLE, QRect(0, 0, 1400, 560), nullptr);
+    const auto place = [&](const QRect& rect) -> CZEPCustomGraph& {
+        auto& chart = *charts_.emplace_back(std::make_unique<CZEPCustomGraph>());
+        chart.Create({}, ui::WS_VISIBLE, rect, &page);
+        chart.SetGraphOwner(&owner_);
+        return chart;
+    };
+    CZEPCustomGraph& kline = place(QRect(0, 0, 760, 560));
+    CZEPCustomGraph& timeShare = place(QRect(762, 0, 638, 560));
+    Json::Value page1 = FixtureJson("kline_page.json");
+    page1["showQuotation"] = false;
+    kline.ApplyLayout(page1, "rb2405");
+    Json::Value page2 = FixtureJson("empty_lists.json");
+    page2["graphType"] = kGraphTimeShare;
+    timeShare.ApplyLayout(page2, "rb2405");
+    for (CZEPCustomGraph* chart : {&kline, &timeShare}) {
+        LoadBars(*chart, CZEPCustomGraph::kKindPlayback);
+        LoadBars(*chart, CZEPCustomGraph::kKindLive);
+    }
+    EXPECT_EQ(kline.Graph().contractCode, "rb2405");
+    EXPECT_FALSE(timeShare.Graph().sessions.empty());
+    EXPECT_EQ(timeShare.Graph().basePrice, 3610);
+    EXPECT_EQ(kline.IndicatorList().size(), 3u);
+    EXPECT_EQ(timeShare.IndicatorList().size(), 3u);
+    // Each chart is its own view of the engine.
+    EXPECT_EQ(Pm_LivePositions(kline.View()).size(), 3u);
+    EXPECT_EQ(Pm_LivePositions(timeShare.View()).size(), 3u);
+    SaveSnapshot(page, "chart_container_two_charts.png");
+    charts_.clear();
+}
+
+} // namespace
+} // namespace container_test
+
+namespace container_test {
+namespace {
+
+TEST_F(LayoutTest, AFormulaOfAnotherEngineVersionIsRefusedWithAMessage) {
+    static const bool installed = [] {
+        const auto& tree = refdata_test::ProgramTree();
+        std::filesystem::copy_file(std::string(CHART_TEST_PLUGINS) + "/ProbeV10.so",
+                                   tree.File("system/formula/standard/ProbeV10.so"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        sqlite3* db = nullptr;
+        sqlite3_open(tree.File("system/formula/lib/formula.db").c_str(), &db);
+        const std::string insert = Fun_GbkToUtf8("INSERT INTO Function VALUES ('ProbeV10', 3, "
+                                                 "'ProbeV10.zep', 1, '', '', 0, 'ProbeV10 旧版指标', '', '', "
+                                                 "'', 2, 0, '')");
+        sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return true;
+    }();
+    (void)installed;
+    File_ClearFormulaCatalogue();
+    CZEPCustomGraph& chart = NewChart();
+    chart.IndicatorSettings().ReloadCatalogue();
+    EXPECT_EQ(chart.CreateChiefIndicator(CZEPCustomGraph::kKindLive, 0, "ProbeV10 旧版指标", "rb2405"),
+              nullptr);
+    EXPECT_THAT(seam_.MessageTexts(), ElementsAre(u"策略指标的版本不一致,请重新编译指标!"_s));
+    EXPECT_TRUE(chart.IndicatorList().empty());
+    EXPECT_TRUE(LogLines("CZEPCustomGraph::CreateChiefIndicator").empty());
+}
+
+TEST_F(LayoutTest, AContractCodeThatWouldLeaveTheToolDataFolderGetsNoTools) {
+    Json::Value page = FixtureJson("kline_page.json");
+    CZEPCustomGraph& chart = NewChart();
+    chart.SetLayoutFromJson(page, kGraphKline);
+    EXPECT_NE(chart.Graph().toolData, nullptr);
+    page["chief"]["contractCode"] = "../../config";
+    chart.SetLayoutFromJson(page, kGraphKline);
+    EXPECT_EQ(chart.Graph().toolData, nullptr);
+    EXPECT_FALSE(chart.SaveToolData());
 }
 
 } // namespace

@@ -158,6 +158,7 @@ TEST_F(MenuTest, PageWindowAndTradingCommandsGoToTheOwner) {
     for (const auto& [id, text] : cases) {
         owner_.commands.clear();
         chart.RunCommand(id);
+        ui::test::WaitUntil([&] { return !owner_.commands.empty(); });
         EXPECT_THAT(owner_.commands, ElementsAre(QString::fromUtf16(text))) << id;
     }
     // The view toggles act on the chart itself.
@@ -200,7 +201,7 @@ TEST_F(MenuTest, ARightClickSendsThePointThenRunsTheChosenCommand) {
     ui::test::RightClick(chart, at);
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, chart.ClientToScreen(at));
     QCoreApplication::sendEvent(chart.GetWidget(), &click);
-    ui::test::ProcessEvents();
+    ui::test::WaitUntil([&] { return !owner_.commands.empty(); });
     ASSERT_EQ(seam.RecordsOf(ui::SeamRecord::Kind::Menu).size(), 1u);
     // In the owner's window coordinates (its window rectangle, frame included).
     const QPoint pageOrigin = page.GetWindowRect().topLeft();
@@ -212,12 +213,15 @@ TEST_F(MenuTest, ARightClickSendsThePointThenRunsTheChosenCommand) {
     chart.ArmTool(kToolHorizontalLine);
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(50, 50), chart.ClientToScreen(QPoint(50, 50)));
     QCoreApplication::sendEvent(chart.GetWidget(), &key);
+    ui::test::ProcessEvents();
     EXPECT_EQ(seam.RecordsOf(ui::SeamRecord::Kind::Menu).size(), 1u);
     EXPECT_EQ(owner_.points.size(), 1u);
 
     // A double click: the point, then "DBCLK".
     chart.ArmTool(kToolNone);
     ui::test::DoubleClick(chart, QPoint(30, 40));
+    ui::test::WaitUntil([&] { return owner_.points.size() == 2; });
+    ui::test::ProcessEvents();
     EXPECT_EQ(owner_.points.back(), chart.ClientToScreen(QPoint(30, 40)) - pageOrigin);
     EXPECT_EQ(owner_.commands.back(), u"SWND|DBCLK"_s);
     SaveSnapshot(page, "chart_container_page.png");

@@ -202,18 +202,38 @@ TEST_F(PickerTest, CommonIndicatorsAreChosenOnceMovedWithinTheEndsAndCommittedBy
 }
 
 TEST_F(PickerTest, TheStrategyPickerListsTheUsersStrategiesAndRefusesAGroup) {
+    // One self-written strategy of user "u1".
+    const std::string db = File("system/user/u1/userformula.db");
+    std::filesystem::create_directories(File("system/user/u1"));
+    std::filesystem::copy_file(std::string(SUITE_OUT_DIR) + "/resource/Template/userformula.db", db,
+                               std::filesystem::copy_options::overwrite_existing);
+    sqlite3* handle = nullptr;
+    sqlite3_open(db.c_str(), &handle);
+    const std::string insert =
+        Fun_GbkToUtf8("INSERT INTO Function VALUES ('MyCross', 3, 'MyCross.zep', 1, '', '', 0, "
+                      "'均线交叉策略', '', '', '', 5, 1, '')");
+    sqlite3_exec(handle, insert.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+    File_ClearFormulaCatalogue();
+
     CSelectIndexDlg dialog;
     std::vector<QString> roots;
-    RunThroughSeam<CSelectIndexDlg>(seam_, dialog, [&](CSelectIndexDlg& d) {
+    const int result = RunThroughSeam<CSelectIndexDlg>(seam_, dialog, [&](CSelectIndexDlg& d) {
         auto& tree = *d.GetItem<ui::TreeCtrl>(CSelectIndexDlg::kIdTree);
         for (ui::HTREEITEM root = tree.GetRootItem(); root != nullptr; root = tree.GetNextSiblingItem(root))
             roots.push_back(tree.GetItemText(root));
         tree.SelectItem(tree.GetRootItem());
         d.ClickButton(CSelectIndexDlg::kIdOk);
         EXPECT_FALSE(d.HasEnded());
+        const ui::HTREEITEM own = Child(tree, u"自编的策略"_s, u"均线交叉策略"_s);
+        ASSERT_NE(own, nullptr);
+        tree.SelectItem(own);
+        SaveSnapshot(d, "select_index_dlg.png");
+        d.ClickButton(CSelectIndexDlg::kIdOk);
     });
     EXPECT_THAT(roots, ElementsAre(u"下载的策略"_s, u"自编的策略"_s));
-    EXPECT_EQ(dialog.GetResult(), "");
+    EXPECT_EQ(result, ui::IDOK);
+    EXPECT_EQ(dialog.GetResult(), "均线交叉策略");
 }
 
 } // namespace

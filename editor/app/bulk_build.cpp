@@ -60,16 +60,17 @@ bool BuildOne(const std::wstring& name, const std::string& folder, ui::Wnd* owne
     const bool ran = Formula_MakeByRelay(Fun_GbkToUnicode(Script_GetBuildPath(info.funcname)), output,
                                          kBuildDll, className, &exitCode) == kBuildRan;
     const bool built = ran && !Formula_BuildFailed(output, exitCode);
+    // The row follows the build either way, so a built script can be exported below.
+    ScriptDB& user = Script_GetScriptDB(kUserScriptSubType);
+    ScriptFuncInfo row;
+    if (user.GetFuncInfoByName(name, row)) {
+        row.compiled = built ? 1 : 0;
+        user.UpdateFuncInfo(name, row);
+    }
     if (built) {
         Script_MoveDllToUserDir(className);
         Script_RemoveBuildFolder(className);
     } else {
-        ScriptDB& user = Script_GetScriptDB(kUserScriptSubType);
-        ScriptFuncInfo row;
-        if (user.GetFuncInfoByName(name, row)) {
-            row.compiled = 0;
-            user.UpdateFuncInfo(name, row);
-        }
         Tell(shown + u"编译失败!"_s, owner);
     }
     Script_NotifyUpdatePolicy();

@@ -28,6 +28,7 @@
 #include "editor/views/script_view.h"
 #include "editor/views/tests/editor_ui_fixture.h"
 #include "foundation/file_helpers.h"
+#include "foundation/message_box_hook.h"
 #include "foundation/text_helpers.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
@@ -314,6 +315,37 @@ TEST_F(BulkBuildTest, FailuresAreCountedAndASystemNameEndsTheRun) {
     EXPECT_EQ(seam.MessageTexts(),
               (QStringList{u"无脚本公式脚本文件无法读取!!!"_s, u"Later公式脚本文件无法读取!!!"_s,
                            u"编译结束: 成功 0 个, 失败 2 个"_s}));
+}
+
+// The install tree's indicator template as a user indicator, translated, built with g++ through
+// the relay, moved into the user folder and exported.
+TEST_F(BulkBuildTest, TheInstalledIndicatorTemplateIsBuiltAndExported) {
+    namespace fs = std::filesystem;
+    fs::copy(std::string(SUITE_OUT_DIR) + "/system/formula/include", PathOf("system/formula/include"),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy_file(RUNRELAY_PATH, PathOf("Runrelay"), fs::copy_options::overwrite_existing);
+    std::string indicator;
+    ASSERT_TRUE(File_ReadWhole(std::string(SUITE_OUT_DIR) + "/template/formula.tpl", indicator));
+    ASSERT_EQ(Formula_WriteScriptFile(Fun_GbkToUtf8(indicator), PathOf("system/user/u1/zhibiao_1.zep"), ""),
+              0);
+    RunSql("system/user/u1/userformula.db",
+           Fun_GbkToUtf8(
+               "insert into Function values('zhibiao_1', 3, 'zhibiao_1.zep', 0, '', '', 4, '指标一', '', "
+               "'', '', 5, 1, '');"));
+    WriteFile("system/user/u1/UpdatePolicy", ""); // made by the terminal at its login
+    CMainFrame frame("u1");
+    ASSERT_TRUE(frame.CreateFrame());
+    ui::RecordingSeam seam;
+    std::vector<std::string> shown; // the store's own messages
+    Sys_SetMessageBoxHook([&shown](const std::string& text) { shown.push_back(text); });
+    const BulkBuildResult result = Editor_BuildAllUserScripts("u1", &frame);
+    Sys_SetMessageBoxHook(nullptr);
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+    EXPECT_EQ(result.built, 1);
+    EXPECT_EQ(seam.MessageTexts(), (QStringList{u"全部编译成功!"_s}));
+    EXPECT_TRUE(Exists("system/user/u1/zhibiao_1.so"));
+    EXPECT_TRUE(Exists("system/user/u1/ZEPCOMPILE/指标一.cz"));
+    EXPECT_EQ(ReadFile("system/user/u1/UpdatePolicy"), "1");
 }
 
 TEST_F(MainFrameTest, TheHandOverIsReadFromTheSecondActivationOn) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "marketstore/bar_time_keys.h"
@@ -103,10 +104,11 @@ private:
 namespace marketstore {
 
 // What the store reads and writes of a formula data-source record: its series key, contract,
-// period, bar list (history first), history count and new-bars flag.
+// period, bar list (history first), history count and new-bars flag. The texts are the record's,
+// seen for the call.
 struct KlineDataSource {
-    std::string key;
-    std::string code;
+    std::string_view key;
+    std::string_view code;
     std::int32_t period = 0;
     std::vector<BarRecord> bars;
     std::int32_t historyCount = 0;

@@ -270,7 +270,7 @@ bool Kline_CopySeriesInfo(const std::string& key, marketstore::KlineSeriesInfo& 
     return true;
 }
 
-bool Kline_WithSeries(const std::string& key, const std::function<void(KLine&)>& work) {
+bool Kline_WithSeries(std::string_view key, const std::function<void(KLine&)>& work) {
     Store& store = TheStore();
     std::lock_guard guard(store.mutex);
     const auto found = store.entries.find(key);

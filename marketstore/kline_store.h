@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "marketstore/kline.h"
@@ -81,7 +82,7 @@ struct KlineSeriesInfo {
 bool Kline_CopySeriesInfo(const std::string& key, marketstore::KlineSeriesInfo& out);
 // Runs `work` on the series under the store lock (history intake, direct feeds of the
 // strategy engine); false for an unknown key.
-bool Kline_WithSeries(const std::string& key, const std::function<void(KLine&)>& work);
+bool Kline_WithSeries(std::string_view key, const std::function<void(KLine&)>& work);
 std::size_t Kline_SeriesCount();
 // The store lock, for callers that feed series directly.
 std::recursive_mutex& Kline_StoreLock();

@@ -16,8 +16,8 @@ constexpr const char* kTag = "RunPolicyClass";
 
 // The pass of an entry whose main record holds its series' own bars: the bars the series gained
 // since the formula last ran are already there. False when the series lost bars meanwhile (it
-// was emptied or cut); the entry then goes back to a copy.
-bool LentPass(PolicyInfo& entry, const BarRecord& latest) {
+// was emptied or cut); the entry then goes back to a copy. `later` is storage to reuse.
+bool LentPass(PolicyInfo& entry, const BarRecord& latest, std::vector<BarRecord>& later) {
     DataSourceRecord& main = *entry.bound[0];
     const std::size_t seen = entry.lentSeen, n = main.bars.size();
     if (n == 0 || n < seen) return false;
@@ -27,7 +27,6 @@ bool LentPass(PolicyInfo& entry, const BarRecord& latest) {
         Pm_RunExecute(entry);
     } else {
         // Several bars at once: each gets a pass of its own, as on a copy.
-        thread_local std::vector<BarRecord> later;
         later.assign(main.bars.begin() + static_cast<std::ptrdiff_t>(seen), main.bars.end());
         main.bars.resize(seen);
         for (const BarRecord& bar : later) {
@@ -64,15 +63,14 @@ void ShareSeriesBars(PolicyInfo& entry, strategy::KlineStorePort& store) {
 // appended (a finished bar) or replace the open one, and Execute runs with `latest` as the quote.
 bool ModelPass(ViewKey key, const BarRecord& latest, const wchar_t* caller, strategy::KlineStorePort* store) {
     PmLockGuard lock(caller);
-    // Reused, so that a pass allocates nothing once they have grown.
-    thread_local std::vector<PolicyInfo*> entries;
-    thread_local std::vector<BarRecord> gained;
-    if (!Pm_LiveEntries(key, entries)) return false;
-    if (store == nullptr) return false;
-    for (PolicyInfo* entry : entries) {
+    strategy::PassScratchLease lease;
+    strategy::PassScratch& scratch = *lease;
+    if (!Pm_LiveEntries(key, scratch.entries) || store == nullptr) return false;
+    std::vector<BarRecord>& gained = scratch.gained;
+    for (PolicyInfo* entry : scratch.entries) {
         if (!Pm_EntryHasData(*entry, 2) || entry->bound.empty() || entry->showsLentBars) continue;
         if (entry->lentBars) {
-            if (LentPass(*entry, latest)) continue;
+            if (LentPass(*entry, latest, gained)) continue;
             Pm_ReturnLentBars(key, *entry);
         }
         DataSourceRecord& main = *entry->bound[0];

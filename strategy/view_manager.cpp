@@ -57,17 +57,16 @@ void ApplyPriceSource(BarRecord& bar, std::int32_t priceSource) {
     }
 }
 
-// The bars the main record's series gained since the last pass.
-std::vector<BarRecord> GainedBars(DataSourceRecord& record) {
-    std::vector<BarRecord> gained;
+// The bars the main record's series gained since the last pass, into `gained`.
+void GainedBars(DataSourceRecord& record, strategy::KlineStorePort* store, std::vector<BarRecord>& gained) {
+    gained.clear();
     if (record.kind != 0) {
-        if (const auto store = KlineStore()) store->UpdateKLine(record, gained);
-        return gained;
+        if (store) store->UpdateKLine(record, gained);
+        return;
     }
     std::uint8_t updated = 0;
     Tv_TickStore().UpdateDataSource(record.text2, record.counter, record.bars, updated, gained);
     record.newBar = updated ? 1 : 0;
-    return gained;
 }
 
 void ClearMainRecord(ViewKey key, PolicyInfo& entry) {
@@ -96,6 +95,25 @@ void ClearEntry(ViewKey key, PolicyInfo& entry) {
 }
 
 } // namespace
+
+namespace strategy {
+
+PassScratchLease::PassScratchLease() {
+    thread_local PassScratch shared;
+    if (shared.busy) {
+        own_ = std::make_unique<PassScratch>();
+        scratch_ = own_.get();
+    } else {
+        scratch_ = &shared;
+    }
+    scratch_->busy = true;
+}
+
+PassScratchLease::~PassScratchLease() {
+    scratch_->busy = false;
+}
+
+} // namespace strategy
 
 std::shared_ptr<strategy::KlineStorePort> Pm_KlineStore() {
     std::lock_guard guard(g_storeLock);
@@ -347,14 +365,17 @@ void Pm_GetPolicyAddrVec(std::vector<ViewKey>& keys) {
 
 bool Pm_UpdatePolicy(ViewKey key, const BarRecord& live) {
     PmLockGuard lock(L"view");
-    if (!Pm_HasView(key)) return false;
-    const std::string code(BarRecord_Code(live));
-    for (int position : Pm_LivePositions(key)) {
-        PolicyInfo* entry = Pm_FindEntry(key, position);
-        if (!entry || !Pm_EntryHasData(*entry, 2) || entry->bound.empty()) continue;
+    strategy::PassScratchLease lease;
+    strategy::PassScratch& scratch = *lease;
+    if (!Pm_LiveEntries(key, scratch.entries)) return false;
+    const auto store = KlineStore();
+    const std::string_view code = BarRecord_Code(live);
+    for (PolicyInfo* entry : scratch.entries) {
+        if (!Pm_EntryHasData(*entry, 2) || entry->bound.empty()) continue;
         DataSourceRecord& main = *entry->bound[0];
         if (main.code != code) continue; // another contract's entry gets no pass
-        for (BarRecord bar : GainedBars(main)) {
+        GainedBars(main, store.get(), scratch.gained);
+        for (BarRecord bar : scratch.gained) {
             if (!main.newBar && !main.bars.empty()) {
                 main.bars.back() = bar;
             } else {
@@ -378,15 +399,16 @@ void Pm_UpdatePolicyByEnv(const BarRecord& live) {
 
 bool Pm_PlayBackCalPolicy(ViewKey key, const BarRecord& record) {
     PmLockGuard lock(L"view");
-    if (!Pm_HasView(key)) return false;
+    strategy::PassScratchLease lease;
+    strategy::PassScratch& scratch = *lease;
+    if (!Pm_LiveEntries(key, scratch.entries)) return false;
     const auto store = KlineStore();
-    for (int position : Pm_LivePositions(key)) {
-        PolicyInfo* entry = Pm_FindEntry(key, position);
-        if (!entry || entry->kind != 1 || entry->bound.empty() || !store) continue;
+    for (PolicyInfo* entry : scratch.entries) {
+        if (entry->kind != 1 || entry->bound.empty() || !store) continue;
         DataSourceRecord& main = *entry->bound[0];
-        std::vector<BarRecord> gained;
-        store->UpdateKLine(main, gained);
-        for (const BarRecord& bar : gained) {
+        scratch.gained.clear();
+        store->UpdateKLine(main, scratch.gained);
+        for (const BarRecord& bar : scratch.gained) {
             if (main.newBar || main.bars.empty())
                 main.bars.push_back(bar);
             else

@@ -58,6 +58,27 @@ public:
     virtual const std::vector<BarRecord>* LentBars(const DataSourceRecord& /*record*/) { return nullptr; }
 };
 
+// Storage a per-bar pass reuses from one pass to the next on its thread, so that passes allocate
+// nothing once it has grown; a pass started inside another on the same thread gets its own.
+struct PassScratch {
+    std::vector<PolicyInfo*> entries;
+    std::vector<BarRecord> gained;
+    bool busy = false;
+};
+
+class PassScratchLease {
+public:
+    PassScratchLease();
+    ~PassScratchLease();
+    PassScratchLease(const PassScratchLease&) = delete;
+    PassScratchLease& operator=(const PassScratchLease&) = delete;
+    PassScratch& operator*() { return *scratch_; }
+
+private:
+    std::unique_ptr<PassScratch> own_;
+    PassScratch* scratch_ = nullptr;
+};
+
 } // namespace strategy
 // The terminal's K-line store behind the port.
 std::shared_ptr<strategy::KlineStorePort> Pm_StoreKlineBinding();

@@ -69,14 +69,14 @@ EOF
 mosquitto -c "$run/mosquitto.conf" >/dev/null 2>&1 &
 pids="$pids $!"
 "$build/bin/standin_server" --root "$market/www" --script "$market/standin-script.json" \
-    --port "$standin_port" >"$run/standin.log" 2>&1 &
+    --port "$standin_port" --exit-with-parent >"$run/standin.log" 2>&1 &
 pids="$pids $!"
 "$build/bin/simexchange_server" --setup "$market/simexchange.json" --port "$exchange_port" \
     >"$run/simexchange.log" 2>&1 &
 pids="$pids $!"
 python3 "$here/run_support.py" wait "$mqtt_port" "$standin_port" "$exchange_port" ||
     { echo "run-market: the market did not come up (logs in $run)" >&2; exit 1; }
-python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqtt_port" \
+python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqtt_port" --exit-with-parent \
     >"$run/publisher.log" 2>&1 &
 pids="$pids $!"
 

@@ -7,8 +7,8 @@
 #   run-market.sh BUILD_DIR            the terminal of BUILD_DIR/out on the display
 #   run-market.sh BUILD_DIR --headless SECONDS
 #                                      the same road without a display: the terminal runs that
-#                                      long offscreen, saves screenshots of its main window into
-#                                      BUILD_DIR/screenshots and closes
+#                                      long under Xvfb (offscreen without it), saves screenshots
+#                                      of its main window into BUILD_DIR/screenshots and closes
 #   run-market.sh BUILD_DIR --services FILE
 #                                      the market and the terminal's settings, no terminal:
 #                                      writes the market's clock and ports as shell assignments

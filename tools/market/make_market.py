@@ -251,10 +251,15 @@ class Market:
                 prices.append({"code": code, "price": model.price(self.now), "volume": 0})
         with open(self.args.password_file, encoding="utf-8") as source:
             text = source.read()
+        user = run_support.setting(text, "BrokerUser") or self.args.account
+        password = run_support.setting(text, "BrokerPassword") or run_support.setting(text, "Password")
+        # The same broker account for both adapters: CTP under broker 9999, Devir Izedo as a
+        # netting account without a broker id.
+        accounts = [{"broker": "9999", "user": user, "password": password, "preBalance": 1000000, "currency": "CNY"},
+                    {"broker": "", "user": user, "password": password, "netting": True, "preBalance": 1000000,
+                     "currency": "HKD"}]
         setup = {"tradingDay": day.strftime("%Y%m%d"), "instruments": instruments, "prices": prices,
-                 "accounts": [{"broker": "9999", "user": run_support.setting(text, "BrokerUser") or self.args.account,
-                               "password": run_support.setting(text, "BrokerPassword") or run_support.setting(text, "Password"),
-                               "preBalance": 1000000, "currency": "CNY"}]}
+                 "accounts": accounts}
         path = os.path.join(self.args.out, "simexchange.json")
         write(path, json.dumps(setup, ensure_ascii=False, indent=1).encode())
         os.chmod(path, 0o600)

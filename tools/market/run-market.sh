@@ -7,8 +7,8 @@
 #   run-market.sh BUILD_DIR            the terminal of BUILD_DIR/out on the display
 #   run-market.sh BUILD_DIR --headless SECONDS
 #                                      the same road without a display: the terminal runs that
-#                                      long offscreen, saves screenshots of its main window into
-#                                      BUILD_DIR/screenshots and closes
+#                                      long under Xvfb (offscreen without it), saves screenshots
+#                                      of its main window into BUILD_DIR/screenshots and closes
 #   run-market.sh BUILD_DIR --services FILE
 #                                      the market and the terminal's settings, no terminal:
 #                                      writes the market's clock and ports as shell assignments
@@ -69,14 +69,14 @@ EOF
 mosquitto -c "$run/mosquitto.conf" >/dev/null 2>&1 &
 pids="$pids $!"
 "$build/bin/standin_server" --root "$market/www" --script "$market/standin-script.json" \
-    --port "$standin_port" >"$run/standin.log" 2>&1 &
+    --port "$standin_port" --exit-with-parent >"$run/standin.log" 2>&1 &
 pids="$pids $!"
 "$build/bin/simexchange_server" --setup "$market/simexchange.json" --port "$exchange_port" \
     >"$run/simexchange.log" 2>&1 &
 pids="$pids $!"
 python3 "$here/run_support.py" wait "$mqtt_port" "$standin_port" "$exchange_port" ||
     { echo "run-market: the market did not come up (logs in $run)" >&2; exit 1; }
-python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqtt_port" \
+python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqtt_port" --exit-with-parent \
     >"$run/publisher.log" 2>&1 &
 pids="$pids $!"
 

@@ -136,15 +136,16 @@ def settings(args):
             os.remove(path)
     for folder in ("update/code", "hisdata"):
         shutil.rmtree(os.path.join(out, folder), ignore_errors=True)
-    # The broker connection to the simulated exchange (front, broker id in "Port", the demo
-    # account); the password is read only from a file nobody else may read.
+    # The broker connection to the simulated exchange for the demo account: the terminal's
+    # market edition trades through the Devir Izedo adapter, whose front is host:port; the
+    # password is read only from a file nobody else may read.
     with open(args.demo, encoding="utf-8") as source:
         demo = source.read()
     broker = os.path.join(out, "Hq_Config.ini")
     descriptor = os.open(broker, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
     os.fchmod(descriptor, 0o600)
     with os.fdopen(descriptor, "w", encoding="gbk", newline="") as target:
-        target.write("[CTP TRADE]\r\nIP=tcp://127.0.0.1:%d\r\nPort=9999\r\nUser=%s\r\nPassword=%s\r\n" % (
+        target.write("[CTP TRADE]\r\nIP=127.0.0.1:%d\r\nPort=9999\r\nUser=%s\r\nPassword=%s\r\n" % (
             args.exchange_port, setting(demo, "BrokerUser") or args.account,
             setting(demo, "BrokerPassword") or setting(demo, "Password")))
 

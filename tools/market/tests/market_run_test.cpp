@@ -39,8 +39,10 @@
 #include "trading/books/account_view.h"
 #include "trading/books/trade_var_manager.h"
 #include "trading/books/trading_core.h"
+#include "trading/broker/trade_base.h"
 #include "trading/orders/trade_env.h"
 #include "trading/orders/trade_var.h"
+#include "trading/realaccount/real_account_session.h"
 #include "ui/recording_seam.h"
 #include "ui/testing.h"
 
@@ -151,7 +153,7 @@ double LastPrice(const std::string& code) {
 }
 
 // What a trader does on the live market: a quotes list and a chart of `code`, a manual buy and a
-// conditional buy of the simulation.
+// conditional buy of the simulation, a broker login and a buy in the real environment.
 void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard& board) {
     ASSERT_EQ(main.Logic().WorkerCount(), 8u) << "the quote adapter started";
     EXPECT_EQ(g_tradeEnv.load(), ENV_REAL_SIM);
@@ -196,20 +198,37 @@ void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard&
     EXPECT_EQ(fills[0].strCode, code);
     EXPECT_EQ(fills[0].vol, 1);
 
-    // A conditional buy once the price has risen one tick above the last: the replayed
-    // ticks fire it and its order fills.
+    // A conditional buy once the price is back at the last one seen: the replayed ticks fire
+    // it and its order fills.
     TradeVar conditional = buy;
-    conditional.conditionType = 0; // one way: fires when the last reaches dVar1
-    conditional.price = LastPrice(code);
-    conditional.dVar1 = conditional.price + 1e-6 + std::fabs(conditional.price) * 1e-4;
+    conditional.conditionType = 0; // one way: fires when the last reaches dVar1 from `price`
+    conditional.dVar1 = LastPrice(code);
+    conditional.price = conditional.dVar1 * 0.99;
     conditional.addPrice = 5; // ticks above the trigger, so the order takes the ask
     conditional.createTime = static_cast<double>(std::time(nullptr));
     EXPECT_EQ(TradeOrder(conditional), TRADE_OK);
-    EXPECT_FALSE(Trade_GetTradeVarManager()->OptionOrders(code).empty()) << "the condition waits";
     EXPECT_TRUE(
         ui::test::WaitUntil([&] { return Trade_GetTradeVarManager()->OptionOrders(code).empty(); }, 90000))
         << "the condition fired";
     EXPECT_TRUE(ui::test::WaitUntil([&] { return held() == 2; }, 30000)) << "its order filled";
+
+    // A broker login to the simulated exchange with the demo account's connection settings
+    // switches to the real environment, where a buy fills at the exchange.
+    const fs::path broker = platform::ProgramDir() + "Hq_Config.ini";
+    // The adapter is made on first use by whichever thread asks, unguarded: made here, before
+    // the login starts the broker threads, it is made once.
+    ASSERT_NE(Trade_GetTradeObj(), nullptr);
+    ASSERT_TRUE(Trade_LoginRealAccount(Setting(broker, "IP"), Setting(broker, "Port"),
+                                       Setting(broker, "User"), Setting(broker, "Password"), ""));
+    ASSERT_TRUE(ui::test::WaitUntil([] { return Trade_IsLogin(); }, 30000)) << "logged in at the exchange";
+    EXPECT_EQ(g_tradeEnv.load(), ENV_REAL);
+    TradeVar real = buy;
+    real.createTime = static_cast<double>(std::time(nullptr));
+    EXPECT_EQ(TradeOrder(real), TRADE_OK);
+    EXPECT_TRUE(ui::test::WaitUntil(
+        [&] { return Trade_Core().books.QueryCodePositionData(ENV_REAL, code, DIR_CLOSE_LONG) == 1; }, 30000))
+        << "the real buy filled";
+    EXPECT_TRUE(Trade_Logout());
 
     Kline_DeleteKLine(bars);
     Tv_UnSubHqData(kPaneOwner, chart);

@@ -198,19 +198,22 @@ void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard&
     EXPECT_EQ(fills[0].strCode, code);
     EXPECT_EQ(fills[0].vol, 1);
 
-    // A conditional buy once the price is back at the last one seen: the replayed ticks fire
-    // it and its order fills.
-    TradeVar conditional = buy;
-    conditional.conditionType = 0; // one way: fires when the last reaches dVar1 from `price`
-    conditional.dVar1 = LastPrice(code);
-    conditional.price = conditional.dVar1 * 0.99;
-    conditional.addPrice = 5; // ticks above the trigger, so the order takes the ask
-    conditional.createTime = static_cast<double>(std::time(nullptr));
-    EXPECT_EQ(TradeOrder(conditional), TRADE_OK);
+    // Two conditional buys on the last price seen, one waiting for it from below and one from
+    // above: whichever way the market goes, a replayed tick fires one and its order fills.
+    const double trigger = LastPrice(code);
+    for (const double from : {trigger * 0.99, trigger * 1.01}) {
+        TradeVar conditional = buy;
+        conditional.conditionType = 0; // one way: fires when the last reaches dVar1 from `price`
+        conditional.dVar1 = trigger;
+        conditional.price = from;
+        conditional.addPrice = 5; // ticks beyond the trigger, so the order takes the ask
+        conditional.createTime = static_cast<double>(std::time(nullptr));
+        EXPECT_EQ(TradeOrder(conditional), TRADE_OK);
+    }
     EXPECT_TRUE(
-        ui::test::WaitUntil([&] { return Trade_GetTradeVarManager()->OptionOrders(code).empty(); }, 90000))
-        << "the condition fired";
-    EXPECT_TRUE(ui::test::WaitUntil([&] { return held() == 2; }, 30000)) << "its order filled";
+        ui::test::WaitUntil([&] { return Trade_GetTradeVarManager()->OptionOrders(code).size() < 2; }, 90000))
+        << "a condition fired";
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return held() >= 2; }, 30000)) << "its order filled";
 
     // A broker login to the simulated exchange with the demo account's connection settings
     // switches to the real environment, where a buy fills at the exchange.

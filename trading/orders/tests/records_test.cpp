@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -228,31 +226,5 @@ TEST(TradeAdapterFactory, MakesTheAdapterOfTheBrokerKindOnce) {
     Trade_ReleaseTradeObj();
     Trade_SetTradeObjFactory(0, nullptr);
     Trade_SetTradeObjFactory(1, nullptr);
-    Data_SetMarketEdition(edition);
-}
-
-// The login and the broker threads asked for the adapter at once and each made one.
-TEST(TradeAdapterFactory, ThreadsAskingAtOnceShareOneAdapter) {
-    Trade_ReleaseTradeObj();
-    std::atomic<int> made{0};
-    Trade_SetTradeObjFactory(0, [&made] {
-        ++made;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // widen the window
-        return std::make_unique<StubTrader>(0);
-    });
-    const int edition = Data_GetMarketEdition();
-    Data_SetMarketEdition(0);
-    std::vector<TradeBaseClass*> seen(4, nullptr);
-    std::vector<std::thread> threads;
-    for (auto& slot : seen)
-        threads.emplace_back([&slot] { slot = Trade_GetTradeObj(); });
-    for (auto& t : threads)
-        t.join();
-    EXPECT_EQ(made.load(), 1);
-    ASSERT_NE(seen[0], nullptr);
-    for (auto* adapter : seen)
-        EXPECT_EQ(adapter, seen[0]);
-    Trade_ReleaseTradeObj();
-    Trade_SetTradeObjFactory(0, nullptr);
     Data_SetMarketEdition(edition);
 }

@@ -28,6 +28,7 @@
 #include "marketstore/tick_store.h"
 #include "platform/program_dir.h"
 #include "platform/tests/temp_dir.h"
+#include "strategy/bench/synthetic_market.h"
 #include "strategy/model_positions.h"
 #include "strategy/models.h"
 #include "strategy/policy_engine.h"
@@ -84,25 +85,6 @@ std::string Prepare() {
         return "";
     }();
     return problem;
-}
-
-// A minute market that swings around 3000, so the averages cross every few dozen bars.
-double Close(std::int64_t i) {
-    return 3000 + 40 * std::sin(static_cast<double>(i) * 0.11) + 7 * std::sin(static_cast<double>(i) * 0.7);
-}
-
-BarRecord MarketBar(std::int64_t i) {
-    BarRecord bar{};
-    BarRecord_SetCode(bar, kCode);
-    bar.time = 1483200000 + 60.0 * static_cast<double>(i);
-    // Worked out in locals: the packed record's fields must not bind to std::max's references.
-    const double open = Close(i - 1), close = Close(i);
-    bar.open = open;
-    bar.close = close;
-    bar.high = std::max(open, close) + 1;
-    bar.low = std::min(open, close) - 1;
-    bar.volume = static_cast<double>(i);
-    return bar;
 }
 
 // The bar's first quote: its open, a price step either side.
@@ -177,7 +159,7 @@ void BM_CrossoverHistoryRun(benchmark::State& state) {
         const std::int64_t fillsBefore = Fills();
         state.ResumeTiming();
         for (std::int64_t i = 0; i < kBars; ++i) {
-            const BarRecord bar = MarketBar(i);
+            const BarRecord bar = SyntheticMarket_Bar(kCode, i);
             DeliverQuote(OpeningQuote(bar));
             model->UpdateData(bar);
         }

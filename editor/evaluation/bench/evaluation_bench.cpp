@@ -28,6 +28,7 @@
 #include "platform/program_dir.h"
 #include "platform/tests/temp_dir.h"
 #include "strategy/bench/strategy_bench_tree.h"
+#include "strategy/bench/synthetic_market.h"
 #include "strategy/policy_engine.h"
 #include "strategy/run_policy.h"
 #include "strategy/view_manager.h"
@@ -39,25 +40,11 @@ constexpr char kCode[] = "rb2405";
 constexpr char kStrategy[] = "Reversal";
 constexpr std::size_t kFast = 5, kSlow = 20;
 
-// A minute market that swings around 3000, so the averages cross every few dozen bars.
-double Close(std::int64_t i) {
-    return 3000 + 40 * std::sin(static_cast<double>(i) * 0.11) + 7 * std::sin(static_cast<double>(i) * 0.7);
-}
-
 const std::vector<BarRecord>& MarketBars() {
     static const std::vector<BarRecord> bars = [] {
         std::vector<BarRecord> out(kBars);
-        for (std::int64_t i = 0; i < kBars; ++i) {
-            BarRecord& bar = out[static_cast<std::size_t>(i)];
-            BarRecord_SetCode(bar, kCode);
-            bar.time = 1483200000 + 60.0 * static_cast<double>(i);
-            const double open = Close(i - 1), close = Close(i);
-            bar.open = open;
-            bar.close = close;
-            bar.high = std::max(open, close) + 1;
-            bar.low = std::min(open, close) - 1;
-            bar.volume = static_cast<double>(i);
-        }
+        for (std::int64_t i = 0; i < kBars; ++i)
+            out[static_cast<std::size_t>(i)] = SyntheticMarket_Bar(kCode, i);
         return out;
     }();
     return bars;
@@ -248,7 +235,7 @@ void BM_TickEvaluation(benchmark::State& state) {
         const std::int64_t day = i / kPerDay, weekday = day / 5 * 7 + day % 5;
         tick.time =
             1483318800 + 86400.0 * static_cast<double>(weekday) + 3.0 * static_cast<double>(i % kPerDay);
-        tick.open = tick.high = tick.low = tick.close = Close(i / 5);
+        tick.open = tick.high = tick.low = tick.close = SyntheticMarket_Close(i / 5);
         tick.volume = static_cast<double>(i % kPerDay + 1);
     }
     std::int32_t bars = 0;

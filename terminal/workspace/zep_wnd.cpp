@@ -86,6 +86,8 @@ CZEPWnd::CZEPWnd() {
 
 CZEPWnd::~CZEPWnd() {
     if (IsWindow()) DestroyWindow();
+    // The views' windows may have gone with the parent's; their objects go here.
+    CloseCurrent();
 }
 
 int CZEPWnd::OnCreate() {

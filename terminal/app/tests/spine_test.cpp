@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -322,6 +324,8 @@ TEST_F(SpineTest, TicksReachEveryConsumerAModelGetsItsBarsAndTheCloseReleasesInO
               at("<CZephdeskDlg::~CZephdeskDlg>:正常退出!"));
     EXPECT_THAT(server_.RequestsTo("/Login/reclogininfoB.ashx"), testing::SizeIs(testing::Ge(1u)))
         << "the logout report";
+    // The pool threads Qt paints the workspace's views with are not the terminal's.
+    QThreadPool::globalInstance()->waitForDone();
     EXPECT_TRUE(ui::test::WaitUntil([&] { return ThreadCount() <= threadsBefore; }, 20000))
         << ThreadCount() << " threads, " << threadsBefore << " before";
 }

@@ -5,6 +5,7 @@
 #include "charts/container/tests/container_fixture.h"
 #include "terminal/quotes/quote_list_messages.h"
 #include "terminal/quotes/user_selection.h"
+#include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "ui/text.h"
 
@@ -87,6 +88,29 @@ TEST_F(WorkspaceWindowTest, AFirstStartOpensOneFocusedPageAndItsFilesComeBack) {
     EXPECT_EQ(Chart(1)->Graph().contractCode, "rb2405");
     EXPECT_EQ(wnd_->PaneRects()[1], (PaneRect{600, 0, kWidth, kHeight}));
     EXPECT_EQ(Chart(1)->GetRectInParent(), QRect(603, 3, 594, 694));
+}
+
+TEST_F(WorkspaceWindowTest, TheTerminalsFirstStartShowsQuotesBesideChartsAndKeepsThem) {
+    Workspace_Open(*wnd_);
+    ASSERT_EQ(wnd_->Current()->panes.size(), 3u);
+    ASSERT_NE(List(0), nullptr);
+    const std::vector<std::string> codes = List(0)->Rows().Codes();
+    ASSERT_GE(codes.size(), 2u);
+    ASSERT_NE(Chart(1), nullptr);
+    ASSERT_NE(Chart(2), nullptr);
+    EXPECT_EQ(Chart(1)->Graph().contractCode, codes[0]);
+    EXPECT_EQ(Chart(2)->Graph().cycleValue, 5);
+    EXPECT_EQ(wnd_->PaneRects()[0], (PaneRect{0, 0, kWidth / 3, kHeight}));
+    EXPECT_TRUE(std::filesystem::exists(WorkSpace_ListPath()));
+
+    // The next start opens what was kept, not a new page.
+    wnd_ = std::make_unique<CZEPWnd>();
+    wnd_->Create({}, ui::WS_VISIBLE, QRect(0, 0, kWidth, kHeight), nullptr);
+    Workspace_Open(*wnd_);
+    ASSERT_EQ(wnd_->Current()->panes.size(), 3u);
+    ASSERT_NE(List(0), nullptr);
+    EXPECT_EQ(List(0)->Rows().Codes(), codes);
+    EXPECT_EQ(wnd_->Manager().m_arryWorkSpace, std::vector<QString>{U(u"新建页面")});
 }
 
 TEST_F(WorkspaceWindowTest, ACorruptPageFileIsToldAndTheOtherPagesStillOpen) {

@@ -11,6 +11,7 @@
 #include "refdata/instrument_info.h"
 #include "terminal/quotes/quote_list_messages.h"
 #include "terminal/quotes/user_selection.h"
+#include "terminal/workspace/page_dialogs.h"
 #include "ui/menu.h"
 #include "ui/seam.h"
 #include "ui/text.h"
@@ -589,7 +590,10 @@ void CZEPWnd::OnTextCommand(const QString& wText, const QString& lText, ui::Hwnd
             ClosePane();
         else if (wText == u"DBCLK")
             ToggleZoom();
-        else if (wText == u"MutilContract")
+        else if (wText == u"Template") {
+            CTemplateDlg picker(*this, this);
+            picker.DoModal();
+        } else if (wText == u"MutilContract")
             AddMultiContractPage(SiblingContracts(GetChartCodeAtPoint()));
         else if (wText == u"MutilCycle")
             AddMultiCyclePage(GetChartCodeAtPoint());

@@ -5,8 +5,10 @@
 #include "charts/container/tests/container_fixture.h"
 #include "terminal/quotes/quote_list_messages.h"
 #include "terminal/quotes/user_selection.h"
+#include "terminal/workspace/page_dialogs.h"
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
+#include "ui/controls.h"
 #include "ui/text.h"
 
 namespace workspace_test {
@@ -332,6 +334,85 @@ TEST_F(WorkspaceWindowTest, EveryTemplateForAPerson) {
         SaveSnapshot(*wnd_, ("workspace_template_" + std::to_string(t) + ".png").c_str());
     }
     EXPECT_EQ(wnd_->Current()->panes.size(), 12u);
+}
+
+TEST_F(WorkspaceWindowTest, ThePageDialogBookmarksUpToTwentyAndRenamesByTheRule) {
+    wnd_->ReadWorkSpaceList();
+    for (int i = 0; i < 20; ++i)
+        wnd_->AddNewPage(-1);
+    auto& m = wnd_->Manager();
+    // 21 pages, of which the first 19 stay bookmarked.
+    m.m_arryWorkSpaceShow.resize(19);
+    auto dialog = std::make_unique<CSaveAlterPageDlg>(*wnd_);
+    container_test::RunThroughSeam<CSaveAlterPageDlg>(seam_, *dialog, [&](CSaveAlterPageDlg& d) {
+        auto* all = d.GetItem<ui::ListBox>(CSaveAlterPageDlg::kIdAll);
+        auto* shown = d.GetItem<ui::ListBox>(CSaveAlterPageDlg::kIdShown);
+        EXPECT_EQ(all->GetCount(), 21);
+        EXPECT_EQ(d.GetDlgItemText(CSaveAlterPageDlg::kIdName), U(u"新建页面"));
+        all->SetCurSel(0);
+        d.ClickButton(CSaveAlterPageDlg::kIdAdd); // already a tab
+        all->SetCurSel(19);
+        d.ClickButton(CSaveAlterPageDlg::kIdAdd); // the 20th
+        all->SetCurSel(20);
+        d.ClickButton(CSaveAlterPageDlg::kIdAdd); // the 21st
+        EXPECT_EQ(shown->GetCount(), 20);
+        EXPECT_EQ(m.m_arryWorkSpaceShow.size(), 20u);
+
+        // Up on the first entry does nothing; down moves it and keeps it selected.
+        all->SetCurSel(-1);
+        shown->SetCurSel(0);
+        d.ClickButton(CSaveAlterPageDlg::kIdUp);
+        EXPECT_EQ(shown->GetText(0), U(u"新建页面"));
+        d.ClickButton(CSaveAlterPageDlg::kIdDown);
+        EXPECT_EQ(shown->GetText(1), U(u"新建页面"));
+        EXPECT_EQ(shown->GetCurSel(), 1);
+        EXPECT_EQ(m.m_arryWorkSpaceShow[1], U(u"新建页面"));
+
+        // A rename by the rule, selected in the bookmarks: both lists follow.
+        d.ClickButton(CSaveAlterPageDlg::kIdRename);
+        d.SetDlgItemText(CSaveAlterPageDlg::kIdName, U(u"页面_1"));
+        d.ClickButton(CSaveAlterPageDlg::kIdSaveName);
+        d.SetDlgItemText(CSaveAlterPageDlg::kIdName, U(u"螺纹Rb1"));
+        d.ClickButton(CSaveAlterPageDlg::kIdSaveName);
+        EXPECT_EQ(shown->GetText(1), U(u"螺纹Rb1"));
+        EXPECT_EQ(all->GetText(0), U(u"螺纹Rb1"));
+
+        // Deleting a bookmarked page takes it from both lists.
+        shown->SetCurSel(1);
+        d.ClickButton(CSaveAlterPageDlg::kIdDelete);
+        EXPECT_EQ(all->GetCount(), 20);
+        EXPECT_EQ(all->FindString(-1, U(u"螺纹Rb1")), -1);
+        SaveSnapshot(d, "workspace_page_dialog.png");
+    });
+    EXPECT_EQ(seam_.MessageTexts(),
+              (QStringList{U(u"页面已存在"), U(u"最多选入20个页面，请先删除或选出一些页面再操作"),
+                           U(u"页面名称不能包含符号")}));
+    EXPECT_EQ(std::find(m.m_arryWorkSpace.begin(), m.m_arryWorkSpace.end(), U(u"螺纹Rb1")),
+              m.m_arryWorkSpace.end());
+    EXPECT_FALSE(std::filesystem::exists(WorkSpace_ListPath()));
+    dialog.reset();
+    EXPECT_TRUE(std::filesystem::exists(WorkSpace_ListPath())); // written when the dialog goes
+}
+
+TEST_F(WorkspaceWindowTest, TheOnlyBookmarkStaysAndATemplateButtonMakesItsPage) {
+    wnd_->ReadWorkSpaceList();
+    CSaveAlterPageDlg dialog(*wnd_);
+    container_test::RunThroughSeam<CSaveAlterPageDlg>(seam_, dialog, [&](CSaveAlterPageDlg& d) {
+        auto* shown = d.GetItem<ui::ListBox>(CSaveAlterPageDlg::kIdShown);
+        shown->SetCurSel(0);
+        d.ClickButton(CSaveAlterPageDlg::kIdRemove);
+        EXPECT_EQ(shown->GetCount(), 1);
+    });
+    EXPECT_EQ(seam_.MessageTexts(), QStringList{U(u"无法移除唯一显示工作区！")});
+
+    CTemplateDlg picker(*wnd_);
+    container_test::RunThroughSeam<CTemplateDlg>(seam_, picker, [&](CTemplateDlg& d) {
+        d.ClickButton(CTemplateDlg::kFirstButton + 2);
+        SaveSnapshot(d, "workspace_template_dialog.png");
+    });
+    ASSERT_EQ(wnd_->Current()->panes.size(), 3u);
+    EXPECT_EQ(wnd_->PaneRects()[0], (PaneRect{0, 0, kWidth / 3, kHeight})); // a left column
+    EXPECT_EQ(wnd_->Current()->name, U(u"新建页面1"));
 }
 
 } // namespace

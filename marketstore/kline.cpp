@@ -8,6 +8,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 #include "marketstore/trading_time_rules.h"
+#include "platform/large_pages.h"
 #include "refdata/instrument_info.h"
 
 namespace {
@@ -39,8 +40,44 @@ KLine::KLine(const std::string& code, std::int32_t period, std::int32_t priceKin
     Reset();
 }
 
-void KLine::Reset() {
+KLine::~KLine() {
+    TakeBackLiveBars();
+}
+
+void KLine::LendLiveBars(std::vector<BarRecord>& borrower) {
+    if (m_live == &borrower) return;
+    TakeBackLiveBars();
+    m_KLine_Vec.swap(borrower);
     std::vector<BarRecord>().swap(m_KLine_Vec);
+    m_live = &borrower;
+}
+
+void KLine::AppendBar(const BarRecord& bar) {
+    MakeRoom(Bars().size() + 1);
+    Bars().push_back(bar);
+}
+
+void KLine::MakeRoom(std::size_t wanted) {
+    std::vector<BarRecord>& bars = Bars();
+    if (wanted <= bars.capacity()) return;
+    // A long series fills fresh memory: large pages, asked for before the bars are copied in,
+    // spare most of its page faults.
+    std::vector<BarRecord> grown;
+    grown.reserve(std::max(wanted, 2 * bars.size()));
+    platform::AdviseLargePages(grown.data(), grown.capacity() * sizeof(BarRecord));
+    grown.insert(grown.end(), bars.begin(), bars.end());
+    bars.swap(grown);
+}
+
+void KLine::TakeBackLiveBars() {
+    if (m_live == &m_KLine_Vec) return;
+    m_KLine_Vec.swap(*m_live);
+    std::vector<BarRecord>().swap(*m_live);
+    m_live = &m_KLine_Vec;
+}
+
+void KLine::Reset() {
+    std::vector<BarRecord>().swap(Bars());
     std::vector<BarRecord>().swap(m_KLine_his_data);
     m_tHisOldest = 0;
     m_tHisNewest = 0;
@@ -90,9 +127,7 @@ bool KLine::make_code_time(std::int32_t period, std::int64_t time, bool live) {
             m_tCodeTimeDay = day0;
             // Room for the day's bars at once, so a day of ticks leaves no growth slack; short
             // periods, which sparse ticks never fill, grow as usual past the first 1,024.
-            const std::size_t wanted = m_KLine_Vec.size() + std::min<std::size_t>(m_codeTimeMap.size(), 1024);
-            if (wanted > m_KLine_Vec.capacity())
-                m_KLine_Vec.reserve(std::max(wanted, 2 * m_KLine_Vec.size()));
+            MakeRoom(Bars().size() + std::min<std::size_t>(m_codeTimeMap.size(), 1024));
             return true;
         }
         // A day without sessions (no layout, or a long-period entry without interval): try the
@@ -134,8 +169,8 @@ void KLine::OnTick(const BarRecord& bar) {
 }
 
 bool KLine::LastBarHasTime(std::int64_t barTime) const {
-    if (m_KLine_Vec.empty()) return false;
-    const double last = m_KLine_Vec.back().time;
+    if (Bars().empty()) return false;
+    const double last = Bars().back().time;
     return std::fabs(last - static_cast<double>(barTime)) < 1e-5;
 }
 
@@ -150,13 +185,13 @@ bool KLine::insert_k_bar(std::int64_t barTime, std::int64_t delta, std::int64_t 
     bar.open = bar.close = bar.high = bar.low = value;
     bar.volume = static_cast<double>(delta);
     bar.openInterest = static_cast<double>(interest);
-    m_KLine_Vec.push_back(bar);
+    Bars().push_back(bar);
     return true;
 }
 
 void KLine::update_k_bar(std::int64_t t, std::int64_t delta, std::int64_t interest, double value, double ask,
                          double bid) {
-    if (m_KLine_Vec.empty() || t >= m_tBarEnd) {
+    if (Bars().empty() || t >= m_tBarEnd) {
         std::int64_t barTime = 0;
         std::int64_t from = 0;
         if (find_code_time(t, barTime, from, m_tBarEnd) && !Kline_IsNightSessionEndTick(t, m_strProduct)) {
@@ -165,8 +200,8 @@ void KLine::update_k_bar(std::int64_t t, std::int64_t delta, std::int64_t intere
             if (insert_k_bar(barTime, delta, interest, value)) return;
         }
     }
-    if (m_KLine_Vec.empty() || t >= m_tBarEnd) return;
-    BarRecord& last = m_KLine_Vec.back();
+    if (Bars().empty() || t >= m_tBarEnd) return;
+    BarRecord& last = Bars().back();
     last.close = value;
     last.volume = last.volume + static_cast<double>(delta);
     last.openInterest = static_cast<double>(interest);
@@ -187,7 +222,7 @@ void KLine::OnBar(const BarRecord& bar) {
 
 void KLine::update_k_bar_ohlc(std::int64_t t, std::int64_t volume, std::int64_t interest, double open,
                               double close, double high, double low, double ask, double bid) {
-    if (m_KLine_Vec.empty() || t >= m_tBarEnd) {
+    if (Bars().empty() || t >= m_tBarEnd) {
         std::int64_t barTime = 0;
         std::int64_t from = 0;
         // A bar time the series already has is joined into that bar, never appended twice.
@@ -201,12 +236,12 @@ void KLine::update_k_bar_ohlc(std::int64_t t, std::int64_t volume, std::int64_t 
             bar.low = low;
             bar.volume = static_cast<double>(volume);
             bar.openInterest = static_cast<double>(interest);
-            m_KLine_Vec.push_back(bar);
+            Bars().push_back(bar);
             return;
         }
     }
-    if (m_KLine_Vec.empty() || t >= m_tBarEnd) return;
-    BarRecord& last = m_KLine_Vec.back();
+    if (Bars().empty() || t >= m_tBarEnd) return;
+    BarRecord& last = Bars().back();
     last.volume = last.volume + static_cast<double>(volume);
     last.openInterest = static_cast<double>(interest);
     last.close = close;

@@ -26,9 +26,14 @@ class KLine {
 public:
     // `market` non-zero: a tick whose total volume did not change still moves the bar.
     KLine(const std::string& code, std::int32_t period, std::int32_t priceKind, std::int32_t market);
+    ~KLine();
+    KLine(const KLine&) = delete;
+    KLine& operator=(const KLine&) = delete;
 
     // Live intake of a bar made from a tick (cumulative volume, level-1 quotes).
     void OnTick(const BarRecord& bar);
+    // A finished bar appended as it is.
+    void AppendBar(const BarRecord& bar);
     // Intake of a bar of another period (conversion of bar files).
     void OnBar(const BarRecord& bar);
     // History batches, oldest first: AddHisData takes a batch wholly older than the history
@@ -49,8 +54,17 @@ public:
     const std::string& Exchange() const { return m_strExchange; }
     const std::string& Product() const { return m_strProduct; }
     std::int32_t Period() const { return m_nPeriod; }
-    const std::vector<BarRecord>& LiveBars() const { return m_KLine_Vec; }
-    std::vector<BarRecord>& LiveBarsForUpdate() { return m_KLine_Vec; }
+    const std::vector<BarRecord>& LiveBars() const { return *m_live; }
+    std::vector<BarRecord>& LiveBarsForUpdate() { return *m_live; }
+
+    // The live bars may be lent to one outside list (a bound record of the strategy engine),
+    // which is then where they live: the series reads and writes them there, and the borrower
+    // reads them in place. Lending swaps the lists, so the borrower's own bars are dropped. Whoever
+    // touches the borrower outside the owner's lock must be the series' only user.
+    void LendLiveBars(std::vector<BarRecord>& borrower);
+    // Back into the series; the borrower is left empty. Nothing when they are not lent.
+    void TakeBackLiveBars();
+    const std::vector<BarRecord>* Borrower() const { return m_live == &m_KLine_Vec ? nullptr : m_live; }
     const std::vector<BarRecord>& HistoryBars() const { return m_KLine_his_data; }
     std::vector<BarRecord>& HistoryBarsForUpdate() { return m_KLine_his_data; }
     const marketstore::CodeTimeMap& CodeTimes() const { return m_codeTimeMap; }
@@ -70,7 +84,13 @@ private:
     std::int32_t m_nPeriod;
     std::int32_t m_nPriceKind;
     std::int32_t m_nMarket;
-    std::vector<BarRecord> m_KLine_Vec;      // live bars, oldest first
+    // Capacity for `wanted` live bars, growing at least twofold.
+    void MakeRoom(std::size_t wanted);
+    std::vector<BarRecord>& Bars() { return *m_live; }
+    const std::vector<BarRecord>& Bars() const { return *m_live; }
+
+    std::vector<BarRecord> m_KLine_Vec; // live bars, oldest first, unless lent
+    std::vector<BarRecord>* m_live = &m_KLine_Vec;
     std::vector<BarRecord> m_KLine_his_data; // history bars, newest first
     std::int64_t m_tHisOldest = 0;
     std::int64_t m_tHisNewest = 0;

@@ -159,6 +159,44 @@ void Kline_CopyKLine(marketstore::KlineDataSource& record) {
     if (found != store.entries.end() && found->second.series) found->second.MergeToDataSource(record);
 }
 
+bool Kline_AppendBar(const std::string& key, const BarRecord& bar) {
+    Store& store = TheStore();
+    std::lock_guard guard(store.mutex);
+    const auto found = store.entries.find(key);
+    if (found == store.entries.end() || !found->second.series) return false;
+    found->second.series->reset_code_time();
+    found->second.series->AppendBar(bar);
+    return true;
+}
+
+bool Kline_LendLiveBars(const std::string& key, std::vector<BarRecord>& borrower) {
+    Store& store = TheStore();
+    std::lock_guard guard(store.mutex);
+    const auto found = store.entries.find(key);
+    if (found == store.entries.end() || !found->second.series) return false;
+    const KLineHolder& holder = found->second;
+    KLine& series = *holder.series;
+    const std::vector<BarRecord>& live = series.LiveBars();
+    if (holder.kind == kKlineLiveSeries || holder.kind == kKlinePlaybackSeries ||
+        !series.HistoryBars().empty() || series.Borrower() != nullptr || borrower.size() != live.size() ||
+        (!live.empty() && borrower.back().time != live.back().time))
+        return false;
+    series.LendLiveBars(borrower);
+    return true;
+}
+
+void Kline_ReturnLiveBars(const std::string& key, std::vector<BarRecord>& borrower) {
+    Kline_WithSeries(key, [&](KLine& series) {
+        if (series.Borrower() == &borrower) series.TakeBackLiveBars();
+    });
+}
+
+const std::vector<BarRecord>* Kline_LiveBarsBorrower(const std::string& key) {
+    const std::vector<BarRecord>* borrower = nullptr;
+    Kline_WithSeries(key, [&](KLine& series) { borrower = series.Borrower(); });
+    return borrower;
+}
+
 bool Kline_FindByCode(const std::string& key, const std::function<void(std::vector<BarRecord>&)>& work) {
     return Kline_WithSeries(key, [&](KLine& series) {
         series.reset_code_time();

@@ -39,6 +39,19 @@ void Kline_UpdateKLine(marketstore::KlineDataSource& record, std::vector<BarReco
 void Kline_FillViewFromStore(marketstore::KlineDataSource& record, std::vector<BarRecord>& out);
 // Fills a record with the series' history and live bars.
 void Kline_CopyKLine(marketstore::KlineDataSource& record);
+// Appends a finished bar to the series' live bars, after forgetting its bar-time layout so the
+// next quote lays it out anew; false for an unknown key.
+bool Kline_AppendBar(const std::string& key, const BarRecord& bar);
+// Lends the live bars of a series to `borrower` (see KLine::LendLiveBars) when only the strategy
+// engine uses the series (neither a live nor a playback series), it holds no history, it is lent
+// to no other list and `borrower` is up to date with it (as many bars, the same last bar time):
+// the borrower's copy is dropped and it holds the series' own bars from then on. False, leaving
+// both alone, otherwise.
+bool Kline_LendLiveBars(const std::string& key, std::vector<BarRecord>& borrower);
+// Takes the bars lent to `borrower` back into the series, leaving it empty; nothing otherwise.
+void Kline_ReturnLiveBars(const std::string& key, std::vector<BarRecord>& borrower);
+// The list the series' live bars are lent to; null when they are not lent or the key is unknown.
+const std::vector<BarRecord>* Kline_LiveBarsBorrower(const std::string& key);
 // Runs `work` on the series' live bars under the store lock, after forgetting its bar-time
 // layout so the next bar is laid out anew; false for an unknown key.
 bool Kline_FindByCode(const std::string& key, const std::function<void(std::vector<BarRecord>&)>& work);

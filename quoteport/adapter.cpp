@@ -104,7 +104,9 @@ void Adapter::Delete() {
         quoteServer_.reset();
         sp_.reset();
         ctpUp_ = false;
+        ctpLoggedIn_ = false;
         quoteServerUp_ = false;
+        quoteServerCodes_.clear();
     }
     queues_.Clear();
     platform::DebugOutput("Hq_Delete4\r\n");
@@ -119,13 +121,22 @@ bool Adapter::SubscribeCode(const char* code, bool subscribe) {
     if (!code) return false;
     const std::string text = code;
     std::lock_guard guard(sourcesLock_);
-    if (flags_.ctp && ctp_ && ctpUp_) {
+    const bool quoteServer = flags_.zep && quoteServer_ && quoteServerUp_;
+    const bool atQuoteServer = quoteServerCodes_.count(text) != 0;
+    if (flags_.ctp && ctp_ && ctpUp_ && !atQuoteServer && (ctpLoggedIn_ || !quoteServer)) {
         subscribe ? ctp_->Subscribe(text) : ctp_->Unsubscribe(text);
         return true;
     }
-    if (flags_.zep && quoteServer_ && quoteServerUp_) {
+    if (quoteServer) {
         if (text.empty()) return false;
-        return subscribe ? quoteServer_->Subscribe(text) : quoteServer_->Unsubscribe(text);
+        if (!subscribe) {
+            quoteServerCodes_.erase(text);
+            return quoteServer_->Unsubscribe(text);
+        }
+        if (flags_.ctp && !ctpLoggedIn_) AdapterLog("Hq_Sub", "CTP未登录,由行情服务器订阅 " + text + "\r\n");
+        const bool taken = quoteServer_->Subscribe(text);
+        if (taken) quoteServerCodes_.insert(text);
+        return taken;
     }
     if (flags_.sp && sp_ && sp_->IsReady() && sp_->IsLoggedIn())
         return subscribe ? sp_->Subscribe(text) : sp_->Unsubscribe(text);
@@ -138,12 +149,15 @@ void Adapter::ApplyStatusCode(std::int32_t code) {
         AdapterPrint("CTP登录成功\n");
         if (ctp_) ctp_->SubscribeAllContracts();
         ctpUp_ = true;
+        ctpLoggedIn_ = true;
         break;
     case kHqCtpLoginFailed:
         AdapterPrint("CTP登录失败\n");
+        ctpLoggedIn_ = false;
         break;
     case kHqCtpLogout:
         AdapterPrint("CTP退出\n");
+        ctpLoggedIn_ = false;
         break;
     case kHqCtpContractFileError:
         AdapterPrint("CTP合约文件错误\n");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -33,7 +34,9 @@ public:
     void SetDataFun(HqDataCallback dataCallback);
     void SetMsgFun(HqMsgCallback msgCallback) { msgCallback_ = msgCallback; }
     // SubscribeCode: the first source that is enabled and up takes the code (CTP, then the quote
-    // server, then Devir Izedo); no other is tried.
+    // server, then Devir Izedo); no other is tried. A CTP source not yet logged in yields to a
+    // quote server that is up: a front that never answers must not swallow every subscription.
+    // A code is unsubscribed where it was subscribed.
     bool Subscribe(const char* code) { return SubscribeCode(code, true); }
     bool Unsubscribe(const char* code) { return SubscribeCode(code, false); }
 
@@ -52,6 +55,8 @@ private:
     std::int32_t defaultPort_ = 0;
     SourceFlags flags_;
     std::atomic<bool> ctpUp_{false};
+    std::atomic<bool> ctpLoggedIn_{false};
+    std::set<std::string> quoteServerCodes_; // taken by the quote server; under sourcesLock_
     std::atomic<bool> quoteServerUp_{false};
     std::atomic<HqDataCallback> dataCallback_{nullptr};
     std::atomic<HqMsgCallback> msgCallback_{nullptr};

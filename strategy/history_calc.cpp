@@ -206,8 +206,9 @@ bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position) {
     PmLockGuard lock(L"history");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || !Pm_EntryHasData(*entry, 1) || entry->kind != kind || entry->bound.empty()) return false;
+    Pm_ReturnLentBars(key, *entry);
     DataSourceRecord& main = *entry->bound[0];
-    if (entry->formula && entry->pFormulaClear) entry->pFormulaClear(entry->formula);
+    Pm_ClearFormula(*entry);
     main.bars.clear();
     main.newBar = 0;
     main.counter = 0;

@@ -5,6 +5,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/user_settings.h"
 #include "strategy/policy_engine.h"
+#include "strategy/view_manager.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void BuildInfo(PolicyInfo& entry, int position) {
     const std::vector<double> values = ParameterValues(entry);
     for (std::size_t i = 0; i < formula.m_paramNames.size(); ++i)
         info.AddParameter(formula.m_paramNames[i], i < values.size() ? values[i] : 0.0);
-    entry.pFormulaClear(entry.formula);
+    Pm_ClearFormula(entry);
     info.index = position;
     File_Log("Pm_GetIndicatorInfo", "重新赋值 pInfo.indicatorInfo->name=%s policyIndex=%d\r\n", info.name,
              position);
@@ -94,7 +95,10 @@ IndicatorInfo* Pm_GetIndicatorInfo(ViewKey key, int position) {
     PmLockGuard lock(L"Pm_GetIndicatorInfo");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     IndicatorInfo* info = entry ? entry->info.get() : nullptr;
-    if (info && info->name[0] == '\0' && entry->formula) BuildInfo(*entry, position);
+    if (info && info->name[0] == '\0' && entry->formula) {
+        Pm_ReturnLentBars(key, *entry); // the build clears the formula and its records
+        BuildInfo(*entry, position);
+    }
     return info;
 }
 

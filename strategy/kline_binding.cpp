@@ -61,13 +61,20 @@ public:
     }
     bool FeedSeries(const std::string& key, const BarRecord& bar, bool finished) override {
         if (key.empty()) return false;
-        // An appended bar makes the next quote lay out its bar times anew.
-        if (finished) return EditLiveBars(key, [&](std::vector<BarRecord>& bars) { bars.push_back(bar); });
+        if (finished) return Kline_AppendBar(key, bar);
         return Kline_WithSeries(key, [&](KLine& series) { series.OnTick(bar); });
     }
     bool EditLiveBars(const std::string& key,
                       const std::function<void(std::vector<BarRecord>&)>& work) override {
         return Kline_FindByCode(key, work);
+    }
+    bool LendBars(DataSourceRecord& record) override {
+        return record.counter == 0 && Kline_LendLiveBars(record.text3, record.bars);
+    }
+    void ReturnBars(DataSourceRecord& record) override { Kline_ReturnLiveBars(record.text3, record.bars); }
+    const std::vector<BarRecord>* LentBars(const DataSourceRecord& record) override {
+        const std::vector<BarRecord>* lent = Kline_LiveBarsBorrower(record.text3);
+        return lent == &record.bars ? nullptr : lent;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "strategy/policy_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -33,6 +34,8 @@ struct EngineState {
 };
 
 std::recursive_mutex g_engineLock;
+// Counts the series emptied or rebuilt in place.
+std::atomic<std::uint64_t> g_seriesGeneration{0};
 EngineState g_engine;
 
 decltype(FormulaHostCallbacks::tradeOrder) g_tradeOrder = nullptr;
@@ -309,10 +312,11 @@ void Pm_ReleasePolicyFun(ViewKey key, int position) {
     if (!entry) return;
     File_Log("Pm_ReleasePolicyFun", "释放指标=%s\r\n", entry->displayName.c_str());
     if (!entry->HasModule()) return;
+    Pm_ReturnLentBars(key, *entry);
     Pm_ReleaseImportPolicy(entry->id);
     for (DataSourceRecord* record : entry->bound)
         Pm_DropBinding(key, *record);
-    if (entry->formula && entry->pFormulaClear) entry->pFormulaClear(entry->formula);
+    Pm_ClearFormula(*entry);
     entry->ownRecords.clear();
     DropFormula(*entry);
     entry->valid = 0;
@@ -359,6 +363,18 @@ std::vector<int> Pm_LivePositions(ViewKey key) {
     return live == g_engine.live.end() ? std::vector<int>{} : live->second;
 }
 
+bool Pm_LiveEntries(ViewKey key, std::vector<PolicyInfo*>& entries) {
+    std::lock_guard guard(g_engineLock);
+    entries.clear();
+    const auto view = g_engine.views.find(key);
+    if (view == g_engine.views.end()) return false;
+    if (const auto live = g_engine.live.find(key); live != g_engine.live.end())
+        for (int position : live->second)
+            if (position >= 0 && position < static_cast<int>(view->second.size()))
+                entries.push_back(view->second[static_cast<std::size_t>(position)].get());
+    return true;
+}
+
 bool Pm_HasView(ViewKey key) {
     std::lock_guard guard(g_engineLock);
     return g_engine.views.count(key) != 0;
@@ -374,6 +390,19 @@ std::vector<ViewKey> Pm_ViewKeys() {
 
 std::int32_t Pm_RunningPolicyId() {
     return t_runningId;
+}
+
+void Pm_SeriesChanged() {
+    g_seriesGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t Pm_SeriesGeneration() {
+    return g_seriesGeneration.load(std::memory_order_relaxed);
+}
+
+void Pm_ClearFormula(PolicyInfo& entry) {
+    if (entry.formula && entry.pFormulaClear) entry.pFormulaClear(entry.formula);
+    Pm_SeriesChanged();
 }
 
 void Pm_RunExecute(PolicyInfo& entry) {

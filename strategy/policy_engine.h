@@ -72,11 +72,22 @@ struct IndicatorSnapshot {
 } // namespace strategy
 bool Pm_SnapshotIndicator(ViewKey key, int position, strategy::IndicatorSnapshot& out);
 
+// Clears the entry's formula (outputs, fills, positions) and counts the change.
+void Pm_ClearFormula(PolicyInfo& entry);
+// How often series were emptied or rebuilt in place. Between two equal readings (under the
+// engine lock) a series was only appended to or had its newest value changed.
+std::uint64_t Pm_SeriesGeneration();
+void Pm_SeriesChanged();
+
 // Read access for the engine's own parts and tests: the entry, or null; the caller holds the
 // engine lock while it uses it.
 PolicyInfo* Pm_FindEntry(ViewKey key, int position);
 // Positions of the live entries of the view (a copy).
 std::vector<int> Pm_LivePositions(ViewKey key);
+// The live entries of the view, in the order of their positions, into `entries` (whose storage a
+// caller on the per-bar path reuses); false when the view does not exist. The caller holds the
+// engine lock while it uses them.
+bool Pm_LiveEntries(ViewKey key, std::vector<PolicyInfo*>& entries);
 bool Pm_HasView(ViewKey key);
 std::vector<ViewKey> Pm_ViewKeys();
 // The id of the entry whose formula this thread is running, 0 when none.

@@ -107,6 +107,13 @@ struct PolicyInfo {
     std::unique_ptr<IndicatorInfo> info;
     std::uint8_t valid = 1;
     std::string importText;
+    // The main record holds its series' own bars, lent by the store (Pm_ReturnLentBars gives
+    // them back); the formula has run on the first lentSeen of them.
+    bool lentBars = false;
+    std::size_t lentSeen = 0;
+    // A K-line pseudo entry whose output shows the bars lent to another entry's record, its own
+    // record left empty.
+    bool showsLentBars = false;
 
     bool HasModule() const { return module != nullptr || pseudoModule; }
     bool IsKlineEntry() const { return dllPath == kKlineEntry; }

@@ -14,18 +14,69 @@ namespace {
 
 constexpr const char* kTag = "RunPolicyClass";
 
+// The pass of an entry whose main record holds its series' own bars: the bars the series gained
+// since the formula last ran are already there. False when the series lost bars meanwhile (it
+// was emptied or cut); the entry then goes back to a copy.
+bool LentPass(PolicyInfo& entry, const BarRecord& latest) {
+    DataSourceRecord& main = *entry.bound[0];
+    const std::size_t seen = entry.lentSeen, n = main.bars.size();
+    if (n == 0 || n < seen) return false;
+    main.latest = latest;
+    if (n <= seen + 1) {
+        main.newBar = n > seen ? 1 : 0; // an appended bar, or the open bar changed in place
+        Pm_RunExecute(entry);
+    } else {
+        // Several bars at once: each gets a pass of its own, as on a copy.
+        thread_local std::vector<BarRecord> later;
+        later.assign(main.bars.begin() + static_cast<std::ptrdiff_t>(seen), main.bars.end());
+        main.bars.resize(seen);
+        for (const BarRecord& bar : later) {
+            main.bars.push_back(bar);
+            main.newBar = 1;
+            Pm_RunExecute(entry);
+        }
+    }
+    entry.lentSeen = n;
+    return true;
+}
+
+// After a pass that brought the entry's record up to date with its series: from the next pass
+// on, the record reads the store's own list in place of its copy. A K-line entry whose series is
+// lent to another entry shows that list and drops its copy. Live and playback series are fed by
+// other threads and stay copied.
+void ShareSeriesBars(PolicyInfo& entry, strategy::KlineStorePort& store) {
+    if (entry.kind == 1 || entry.kind == 2) return;
+    DataSourceRecord& main = *entry.bound[0];
+    if (entry.IsKlineEntry() && entry.info && entry.info->outputCount > 0)
+        if (const std::vector<BarRecord>* lent = store.LentBars(main)) {
+            entry.info->outputs[0].kline = lent;
+            std::vector<BarRecord>().swap(main.bars);
+            entry.showsLentBars = true;
+            return;
+        }
+    if (store.LendBars(main)) {
+        entry.lentBars = true;
+        entry.lentSeen = main.bars.size();
+    }
+}
+
 // One pass over the live entries of a model view: the bars each main record's series gained are
 // appended (a finished bar) or replace the open one, and Execute runs with `latest` as the quote.
-bool ModelPass(ViewKey key, const BarRecord& latest, const wchar_t* caller) {
+bool ModelPass(ViewKey key, const BarRecord& latest, const wchar_t* caller, strategy::KlineStorePort* store) {
     PmLockGuard lock(caller);
-    if (!Pm_HasView(key)) return false;
-    const auto store = Pm_KlineStore();
-    if (!store) return false;
-    for (int position : Pm_LivePositions(key)) {
-        PolicyInfo* entry = Pm_FindEntry(key, position);
-        if (entry == nullptr || !Pm_EntryHasData(*entry, 2) || entry->bound.empty()) continue;
+    // Reused, so that a pass allocates nothing once they have grown.
+    thread_local std::vector<PolicyInfo*> entries;
+    thread_local std::vector<BarRecord> gained;
+    if (!Pm_LiveEntries(key, entries)) return false;
+    if (store == nullptr) return false;
+    for (PolicyInfo* entry : entries) {
+        if (!Pm_EntryHasData(*entry, 2) || entry->bound.empty() || entry->showsLentBars) continue;
+        if (entry->lentBars) {
+            if (LentPass(*entry, latest)) continue;
+            Pm_ReturnLentBars(key, *entry);
+        }
         DataSourceRecord& main = *entry->bound[0];
-        std::vector<BarRecord> gained;
+        gained.clear();
         store->UpdateKLine(main, gained);
         for (const BarRecord& bar : gained) {
             if (!main.newBar && !main.bars.empty()) {
@@ -38,6 +89,7 @@ bool ModelPass(ViewKey key, const BarRecord& latest, const wchar_t* caller) {
             main.latest = latest;
             Pm_RunExecute(*entry);
         }
+        ShareSeriesBars(*entry, *store);
     }
     return true;
 }
@@ -45,11 +97,11 @@ bool ModelPass(ViewKey key, const BarRecord& latest, const wchar_t* caller) {
 } // namespace
 
 bool Pm_UpdateModelPolicy(ViewKey key, const BarRecord& bar) {
-    return ModelPass(key, bar, L"Pm_UpdateModelPolicy");
+    return ModelPass(key, bar, L"Pm_UpdateModelPolicy", Pm_KlineStore().get());
 }
 
 bool Pm_UpdateModelFromStore(ViewKey key, const BarRecord& record) {
-    return ModelPass(key, record, L"Pm_UpdateModelFromStore");
+    return ModelPass(key, record, L"Pm_UpdateModelFromStore", Pm_KlineStore().get());
 }
 
 RunPolicyClass::~RunPolicyClass() {
@@ -85,13 +137,16 @@ void RunPolicyClass::Run() {
 }
 
 void RunPolicyClass::UpdateData(const BarRecord& record) {
-    if (const auto store = Pm_KlineStore()) store->FeedSeries(m_klineKey, record, m_barFeed);
+    // The feed may write bars lent to the model's records, which are read under the engine lock.
+    PmLockGuard lock(L"RunPolicyClass::UpdateData");
+    const auto store = Pm_KlineStore();
+    if (store) store->FeedSeries(m_klineKey, record, m_barFeed);
     // The imports compute on their own periods before the strategy reads them.
     if (HasImports()) {
         Pm_ImportOnTick(m_policyId, record);
         Pm_UpdatePolicyByEnv(record);
     }
-    Pm_UpdateModelFromStore(Key(), record);
+    ModelPass(Key(), record, L"Pm_UpdateModelFromStore", store.get());
 }
 
 int RunPolicyClass::SetVar(const std::string& text) {

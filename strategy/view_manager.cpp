@@ -70,8 +70,9 @@ std::vector<BarRecord> GainedBars(DataSourceRecord& record) {
     return gained;
 }
 
-void ClearMainRecord(PolicyInfo& entry) {
-    if (entry.formula && entry.pFormulaClear) entry.pFormulaClear(entry.formula);
+void ClearMainRecord(ViewKey key, PolicyInfo& entry) {
+    Pm_ReturnLentBars(key, entry);
+    Pm_ClearFormula(entry);
     if (entry.IsKlineEntry() && !entry.bound.empty()) {
         entry.bound[0]->bars.clear();
         entry.bound[0]->newBar = 0;
@@ -80,7 +81,8 @@ void ClearMainRecord(PolicyInfo& entry) {
 }
 
 // Empties the entry's records (and, for playback, its series) and clears its formula.
-void ClearEntry(PolicyInfo& entry) {
+void ClearEntry(ViewKey key, PolicyInfo& entry) {
+    Pm_ReturnLentBars(key, entry);
     for (DataSourceRecord* record : entry.bound) {
         if (entry.kind == 1) {
             Tv_ClearTickData(record->text2);
@@ -90,7 +92,7 @@ void ClearEntry(PolicyInfo& entry) {
         std::vector<BarRecord>().swap(record->bars);
         record->counter = 0;
     }
-    if (entry.formula && entry.pFormulaClear) entry.pFormulaClear(entry.formula);
+    Pm_ClearFormula(entry);
 }
 
 } // namespace
@@ -135,6 +137,24 @@ int Pm_BindDataSource(ViewKey key, int position, std::int32_t period, std::int32
     return static_cast<int>(entry->bound.size()) - 1;
 }
 
+void Pm_ReturnLentBars(ViewKey key, PolicyInfo& entry) {
+    if (entry.showsLentBars) {
+        entry.showsLentBars = false;
+        if (!entry.bound.empty() && entry.info && entry.info->outputCount > 0)
+            entry.info->outputs[0].kline = &entry.bound[0]->bars;
+    }
+    if (!entry.lentBars) return;
+    entry.lentBars = false;
+    entry.lentSeen = 0;
+    DataSourceRecord& main = *entry.bound[0];
+    if (const auto store = KlineStore()) store->ReturnBars(main);
+    // The K-line entries that showed these bars go back to their own (empty) records, which the
+    // next pass fills.
+    for (int position = 0; PolicyInfo* other = Pm_FindEntry(key, position); ++position)
+        if (other->showsLentBars && other->info && other->info->outputs[0].kline == &main.bars)
+            Pm_ReturnLentBars(key, *other);
+}
+
 void Pm_DropBinding(ViewKey key, DataSourceRecord& record) {
     if (!record.text2.empty())
         Tv_TickStore().UnSubDataType(static_cast<std::uintptr_t>(key), record.text2, 0);
@@ -152,7 +172,7 @@ std::string Pm_ModifyDataToPolicy(ViewKey key, int position, std::int32_t period
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || entry->bound.empty()) return "";
     Pm_RegisterPolicyName(entry->id, entry->displayName, period, code);
-    ClearMainRecord(*entry);
+    ClearMainRecord(key, *entry);
     DataSourceRecord& main = *entry->bound[0];
     // A rebind to the same data only clears.
     if (main.code == code && main.kind == period && main.priceSource == priceSource && period != 0) return "";
@@ -276,7 +296,7 @@ bool Pm_ClearData(ViewKey key, std::int32_t kind) {
     if (!Pm_HasView(key)) return false;
     for (int position = 0; PolicyInfo* entry = Pm_FindEntry(key, position); ++position) {
         if (!Pm_EntryHasData(*entry, 1) || (kind != 0 && entry->kind != kind)) continue;
-        ClearEntry(*entry);
+        ClearEntry(key, *entry);
         Pm_ClearImportPolicyData(entry->id);
     }
     return true;
@@ -288,7 +308,7 @@ bool Pm_ClearImportData(ViewKey key, int position) {
     if (!entry || !Pm_EntryHasData(*entry, 1)) return false;
     File_Log("Pm_ClearImportData", "==============Pm_ClearImportData name=%s=================\r\n\r\n",
              entry->displayName.c_str());
-    ClearEntry(*entry);
+    ClearEntry(key, *entry);
     return true;
 }
 
@@ -297,11 +317,12 @@ bool Pm_ResetViewBars(ViewKey key) {
     if (!Pm_HasView(key)) return false;
     for (int position = 0; PolicyInfo* entry = Pm_FindEntry(key, position); ++position) {
         if (!Pm_EntryHasData(*entry, 1)) continue;
+        Pm_ReturnLentBars(key, *entry);
         for (DataSourceRecord* record : entry->bound) {
             record->bars.clear();
             record->counter = 0;
         }
-        if (entry->formula && entry->pFormulaClear) entry->pFormulaClear(entry->formula);
+        Pm_ClearFormula(*entry);
     }
     return true;
 }

@@ -48,6 +48,14 @@ public:
                               const std::function<void(std::vector<BarRecord>&)>& /*work*/) {
         return false;
     }
+    // Lends the series' own list of bars to a record that is up to date with it, so that the
+    // record reads them in place and its copy is dropped; false when the store does not lend
+    // that series, and the record then keeps its copy.
+    virtual bool LendBars(DataSourceRecord& /*record*/) { return false; }
+    // Gives bars lent to the record back to its series; the record is left empty.
+    virtual void ReturnBars(DataSourceRecord& /*record*/) {}
+    // The bars of the record's series when they are lent to another record, else null.
+    virtual const std::vector<BarRecord>* LentBars(const DataSourceRecord& /*record*/) { return nullptr; }
 };
 
 } // namespace strategy
@@ -65,6 +73,10 @@ std::string Pm_ModifyDataToPolicy(ViewKey key, int position, std::int32_t period
                                   double funds, const std::string& code);
 std::string Pm_ModifyIndicator(ViewKey key, int position, std::int32_t period, std::int32_t priceSource,
                                double funds, const std::string& code);
+// Before anything empties, refills or frees the entry's main record: gives bars lent to it back
+// to the store, pointing the view's K-line outputs that showed them back at their own records,
+// and stops the entry's own output showing another's lent bars.
+void Pm_ReturnLentBars(ViewKey key, PolicyInfo& entry);
 // Drops the record's tick subscription and K-line reference (the history cache with the series).
 void Pm_DropBinding(ViewKey key, DataSourceRecord& record);
 

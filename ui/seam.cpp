@@ -180,6 +180,11 @@ bool OpenUrl(const QString& url) {
     return Seam_Current().OpenUrl(parsed.toString());
 }
 
+bool OpenFolder(const QString& folder) {
+    if (!QFileInfo(folder).isDir()) return false;
+    return Seam_Current().OpenUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()).toString());
+}
+
 QString FileFilter_FromWindows(const QString& filter) {
     if (!filter.contains(u'|')) return filter;
     const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);

@@ -66,6 +66,9 @@ std::optional<FontChoice> ChooseFont(const FontChoice& initial, Wnd* owner = nul
 // The shell's open verb for a web page: the desktop's browser (xdg-open). Only http and https
 // addresses are opened; false for any other.
 bool OpenUrl(const QString& url);
+// The shell's "explore" verb: an existing local folder in the desktop's file manager; false for
+// anything else.
+bool OpenFolder(const QString& folder);
 
 // The Qt filter of a Windows filter text.
 QString FileFilter_FromWindows(const QString& filter);

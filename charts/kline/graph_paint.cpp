@@ -157,6 +157,7 @@ void StockGraph_Paint(CStockGraph& graph, QPainter& dc, const ChartRect& client)
     // The engine's data thread changes the bars and outputs under this lock.
     const PmLockGuard lock(L"StockGraph_Paint");
     dc.save();
+    graph.seriesCache.BeginFrame();
     GraphPainter painter(graph, dc);
     switch (graph.graphType) {
     case kGraphTimeShare:

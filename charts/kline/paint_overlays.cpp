@@ -103,13 +103,14 @@ void GraphPainter::DrawCursorInfo() {
         };
         const double closeChange = bar.close - prev.close;
         const ui::ColorRef changeColor = prev.close > bar.close ? c.m_dowm : c.m_up;
-        rows = {{22, u"开盘"_s, c.m_text2},        {37, PriceText(bar.open), priceColor(bar.open)},
-                {52, u"最高"_s, c.m_text2},        {67, PriceText(bar.high), priceColor(bar.high)},
-                {82, u"最低"_s, c.m_text2},        {97, PriceText(bar.low), priceColor(bar.low)},
-                {112, u"收盘"_s, c.m_text2},       {127, PriceText(bar.close), priceColor(bar.close)}};
+        rows = {{22, u"开盘"_s, c.m_text2},  {37, PriceText(bar.open), priceColor(bar.open)},
+                {52, u"最高"_s, c.m_text2},  {67, PriceText(bar.high), priceColor(bar.high)},
+                {82, u"最低"_s, c.m_text2},  {97, PriceText(bar.low), priceColor(bar.low)},
+                {112, u"收盘"_s, c.m_text2}, {127, PriceText(bar.close), priceColor(bar.close)}};
         if (hasPrevious) {
             rows.push_back({142, PriceText(closeChange), changeColor});
-            rows.push_back({157, prev.close != 0 ? Number("%0.2f%%", closeChange / prev.close * 100) : u"--"_s,
+            rows.push_back({157,
+                            prev.close != 0 ? Number("%0.2f%%", closeChange / prev.close * 100) : u"--"_s,
                             changeColor});
         }
         rows.push_back({172, u"总手"_s, c.m_text2});
@@ -170,8 +171,6 @@ void GraphPainter::DrawTimeShareTitle() {
 void GraphPainter::DrawSwingPrices() {
     SetFont(font100);
     const int window = std::max(0, static_cast<int>(100 / g.barWidth));
-    std::vector<int> highs;
-    std::vector<int> lows;
     for (const IndicatorInfo* info : g.klineIndicators) {
         if (info == nullptr) continue;
         const int area = std::max(info->numShowRect, 0);
@@ -182,51 +181,16 @@ void GraphPainter::DrawSwingPrices() {
             const IndicatorOutput& out = info->outputs[o];
             if (out.targetStyle != kStyleKline || out.kline == nullptr || out.kline->empty()) continue;
             const std::vector<BarRecord>& bars = *out.kline;
-            const int n = static_cast<int>(bars.size());
-            const int from = std::max(g.firstVisible, 0);
-            const int to = std::min(g.lastVisible, n - 1);
-            if (from > to) continue;
-            // Highest high and lowest low of [j - window, j + window] for every visible j, by
-            // sliding monotonic queues: a pass costs the bars it covers, whatever the window.
-            // Each queue is a vector with a moving front, as every index enters it once.
-            const std::size_t span = static_cast<std::size_t>(std::min(n, to + window + 1) - std::max(0, from - window));
-            highs.assign(span, 0);
-            lows.assign(span, 0);
-            std::size_t highFront = 0, highBack = 0, lowFront = 0, lowBack = 0;
-            int next = std::max(0, from - window);
-            int lastHighColumn = INT32_MIN;
-            int lastLowColumn = INT32_MIN;
-            for (int j = from; j <= to; ++j) {
-                const int end = std::min(n - 1, j + window);
-                for (; next <= end; ++next) {
-                    const double h = bars[next].high;
-                    const double l = bars[next].low;
-                    while (highBack > highFront && bars[highs[highBack - 1]].high <= h)
-                        --highBack;
-                    highs[highBack++] = next;
-                    while (lowBack > lowFront && bars[lows[lowBack - 1]].low >= l)
-                        --lowBack;
-                    lows[lowBack++] = next;
-                }
-                while (highs[highFront] < j - window)
-                    ++highFront;
-                while (lows[lowFront] < j - window)
-                    ++lowFront;
-                const int column = Series_Column(g, j);
-                const bool high = bars[j].high >= bars[highs[highFront]].high;
-                const bool low = !high && bars[j].low <= bars[lows[lowFront]].low;
-                // Two labels of one kind in one pixel column are the same label.
-                if (high && column != lastHighColumn) {
-                    lastHighColumn = column;
-                    const QString text = PriceText(bars[j].high);
-                    const int y = g.ValueToY(area, bars[j].high);
-                    Text(column - TextWidth(text) / 2, g.invertedAxis ? y : y - 14, text, c.m_up);
-                } else if (low && column != lastLowColumn) {
-                    lastLowColumn = column;
-                    const QString text = PriceText(bars[j].low);
-                    const int y = g.ValueToY(area, bars[j].low);
-                    Text(column - TextWidth(text) / 2, g.invertedAxis ? y - 14 : y, text, c.m_dowm);
-                }
+            const SeriesBlocks& highs = g.seriesCache.Bars(bars, BarField::High);
+            const SeriesBlocks& lows = g.seriesCache.Bars(bars, BarField::Low);
+            for (const SwingLabel& label :
+                 Series_SwingLabels(g, highs, lows, std::max(g.firstVisible, 0), g.lastVisible, window)) {
+                const int column = Series_Column(g, label.bar);
+                const double price = label.high ? highs.At(label.bar) : lows.At(label.bar);
+                const QString text = PriceText(price);
+                const int y = g.ValueToY(area, price);
+                const bool above = label.high != g.invertedAxis;
+                Text(column - TextWidth(text) / 2, above ? y - 14 : y, text, label.high ? c.m_up : c.m_dowm);
             }
         }
     }

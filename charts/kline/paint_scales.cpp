@@ -112,18 +112,17 @@ void GraphPainter::TimeLabels() {
         Text(x(i), g.inner.bottom + 2, text, c.m_text3);
         lastLabelled = i;
     };
-    auto candidate = [&](int i) { return lastLabelled < 0 || i - lastLabelled >= spacing; };
+    // The next bar far enough from the last label: those between are not looked at.
+    auto next = [&](int i) { return lastLabelled < 0 ? i + 1 : std::max(i + 1, lastLabelled + spacing); };
     if (period <= 60) {
-        for (int i = from; i <= to; ++i) {
-            if (!candidate(i)) continue;
+        for (int i = from; i <= to; i = next(i)) {
             const double t = (*bars)[i].time;
             if (std::fmod(t, 3600) == 0) label(i, true);
         }
     } else if (period < 86400) {
         LocalDay day;
         int labelDay = day.Of((*bars)[from].time);
-        for (int i = from + 1; i <= to; ++i) {
-            if (!candidate(i)) continue;
+        for (int i = from + 1; i <= to; i = next(i)) {
             const int d = day.Of((*bars)[i].time);
             if (d != labelDay && d >= 0) {
                 label(i, false);
@@ -131,8 +130,8 @@ void GraphPainter::TimeLabels() {
             }
         }
     } else {
-        for (int i = from; i <= to; ++i)
-            if (candidate(i)) label(i, false);
+        for (int i = from; i <= to; i = next(i))
+            label(i, false);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "charts/kline/marker_bitmaps.h"
 #include "charts/kline/paint_context.h"
@@ -21,6 +23,14 @@ bool VisibleSpan(const CStockGraph& g, std::size_t size, int& from, int& to) {
 // The visible indices of a series drawn in an area that has a range to draw with.
 bool DrawableSpan(const CStockGraph& g, int area, std::size_t size, int& from, int& to) {
     return g.Range(area)->Drawable() && VisibleSpan(g, size, from, to);
+}
+
+// The lowest and highest y of the values of a range without gaps: a mapping that never turns
+// back takes them at the range's extremes.
+template <class Map> std::pair<int, int> MappedSpan(Map y, const SeriesExtremes& e) {
+    const int a = y(e.min);
+    const int b = y(e.max);
+    return {std::min(a, b), std::max(a, b)};
 }
 
 } // namespace
@@ -85,6 +95,8 @@ void GraphPainter::Candles(const std::vector<BarRecord>& bars, int area) {
         std::vector<QRect> margins;
     };
     Strokes sides[2]; // rising, falling
+    const SeriesBlocks& highs = g.seriesCache.Bars(bars, BarField::High);
+    const SeriesBlocks& lows = g.seriesCache.Bars(bars, BarField::Low);
     const bool solid[2] = {c.m_bUpSoild, c.m_bDownSoild};
     Series_ForEachColumn(g, from, to, [&](int column, int first, int last) {
         if (first == last) {
@@ -111,15 +123,8 @@ void GraphPainter::Candles(const std::vector<BarRecord>& bars, int area) {
         }
         // Bars sharing this column: one stroke from the highest high to the lowest low, rising or
         // falling by the first open and the last close.
-        double high = bars[first].high;
-        double low = bars[first].low;
-        for (int i = first + 1; i <= last; ++i) {
-            // Copies: the packed record's fields cannot be bound to references.
-            const double barHigh = bars[i].high;
-            const double barLow = bars[i].low;
-            high = std::max(high, barHigh);
-            low = std::min(low, barLow);
-        }
+        const double high = highs.Range(first, last).max;
+        const double low = lows.Range(first, last).min;
         const int side = bars[last].close >= bars[first].open ? 0 : 1;
         sides[side].lines.emplace_back(column, y(high), column, y(low));
     });
@@ -145,18 +150,13 @@ void GraphPainter::CloseLine(const std::vector<BarRecord>& bars, int area) {
     if (!DrawableSpan(g, area, bars.size(), from, to)) return;
     const ValueMapper yOf = g.Mapper(area);
     if (g.firstVisible > 0) from = g.firstVisible - 1;
+    const SeriesBlocks& closes = g.seriesCache.Bars(bars, BarField::Close);
     std::vector<QLine> lines;
     QPoint previous;
     bool hasPrevious = false;
     Series_ForEachColumn(g, from, to, [&](int, int first, int last) {
         const int x = Chart_ToPixel(g.BarRight(first));
-        int yMin = yOf(bars[first].close);
-        int yMax = yMin;
-        for (int i = first + 1; i <= last; ++i) {
-            const int y = yOf(bars[i].close);
-            yMin = std::min(yMin, y);
-            yMax = std::max(yMax, y);
-        }
+        const auto [yMin, yMax] = MappedSpan(yOf, closes.Range(first, last));
         const QPoint start(x, yOf(bars[first].close));
         if (hasPrevious) lines.emplace_back(previous, start);
         if (yMin != yMax) lines.emplace_back(x, yMin, x, yMax);
@@ -174,7 +174,7 @@ void GraphPainter::ValueLine(const IndicatorInfo& info, const IndicatorOutput& o
     if (!DrawableSpan(g, area, points.size(), from, to)) return;
     const ValueMapper yOf = g.Mapper(area);
     const double w = g.barWidth;
-    auto xOf = [&](int i) { return Chart_ToPixel(std::trunc(g.BarRight(i)) - 0.5 * w); };
+    const SeriesBlocks& values = g.seriesCache.Values(points);
     // Points that fall in one pixel column draw as one vertical run from their lowest to their
     // highest y, joined to the columns before and after; a value that is not a number breaks
     // the line.
@@ -195,26 +195,39 @@ void GraphPainter::ValueLine(const IndicatorInfo& info, const IndicatorOutput& o
         hasPrevious = true;
         open = false;
     };
-    for (int i = from; i <= to; ++i) {
+    auto add = [&](int x, int i) {
         const double v = points[i].value;
         if (std::isnan(v)) {
             flush();
             hasPrevious = false;
-            continue;
+            return;
         }
-        const int x = xOf(i);
         const int y = yOf(v);
         if (open && x == column) {
             lastY = y;
             minY = std::min(minY, y);
             maxY = std::max(maxY, y);
-            continue;
+            return;
         }
         flush();
         column = x;
         firstY = lastY = minY = maxY = y;
         open = true;
-    }
+    };
+    Series_ForEachRun(
+        from, to, [&](int i) { return Series_PointColumn(g, i); },
+        [&](int x, int first, int last) {
+            const SeriesExtremes e = values.Range(first, last);
+            if (e.nans > 0) {
+                for (int i = first; i <= last; ++i)
+                    add(x, i);
+                return;
+            }
+            // A run without gaps: one step for all its points.
+            add(x, first);
+            std::tie(minY, maxY) = MappedSpan(yOf, e);
+            lastY = yOf(points[last].value);
+        });
     flush();
     SetPen(OutputColor(out));
     Lines(lines);
@@ -224,7 +237,7 @@ void GraphPainter::ValueLine(const IndicatorInfo& info, const IndicatorOutput& o
     for (int i = (from + every - 1) / every * every; i <= to; i += every) {
         if (std::isnan(points[i].value)) continue;
         const int y = yOf(points[i].value);
-        if (y >= 1 && y <= 1999) dc.fillRect(QRect(xOf(i) - 2, y - 2, 5, 5), dot);
+        if (y >= 1 && y <= 1999) dc.fillRect(QRect(Series_PointColumn(g, i) - 2, y - 2, 5, 5), dot);
     }
 }
 
@@ -238,20 +251,29 @@ void GraphPainter::Sticks(const IndicatorOutput& out, int area) {
     auto clampY = [&](int y) { return std::clamp(y, r.top, std::max(r.top, r.bottom - 2)); };
     const int zero = clampY(yOf(0));
     // One colour for the output, or each point's own: batch by colour.
+    const SeriesBlocks& values = g.seriesCache.Values(points);
     std::vector<std::pair<ui::ColorRef, QLine>> sticks;
     Series_ForEachColumn(g, from, to, [&](int, int first, int last) {
         int yMin = zero;
         int yMax = zero;
         int lastValid = -1;
-        for (int i = first; i <= last; ++i) {
-            if (std::isnan(points[i].value)) continue;
-            const int y = clampY(yOf(points[i].value));
-            yMin = std::min(yMin, y);
-            yMax = std::max(yMax, y);
-            lastValid = i;
+        const SeriesExtremes e = values.Range(first, last);
+        if (e.nans == 0) {
+            const auto [y0, y1] = MappedSpan([&](double v) { return clampY(yOf(v)); }, e);
+            yMin = std::min(yMin, y0);
+            yMax = std::max(yMax, y1);
+            lastValid = last;
+        } else {
+            for (int i = first; i <= last; ++i) {
+                if (std::isnan(points[i].value)) continue;
+                const int y = clampY(yOf(points[i].value));
+                yMin = std::min(yMin, y);
+                yMax = std::max(yMax, y);
+                lastValid = i;
+            }
         }
         if (lastValid < 0) return;
-        const int x = Chart_ToPixel(std::trunc(g.BarRight(lastValid)) - 0.5 * g.barWidth);
+        const int x = Series_PointColumn(g, lastValid);
         const ui::ColorRef color = out.lcolor != -1 ? static_cast<ui::ColorRef>(out.lcolor)
                                                     : static_cast<ui::ColorRef>(points[lastValid].type);
         sticks.push_back({color, QLine(x, yMin, x, yMax)});
@@ -283,12 +305,12 @@ void GraphPainter::VolumeBars(const IndicatorOutput& out, int area, const std::v
     std::vector<QLine> risingLines;
     std::vector<QLine> fallingLines;
     std::vector<QRect> plainFills;
+    const SeriesBlocks& values = g.seriesCache.Values(points);
     Series_ForEachColumn(g, from, to, [&](int, int first, int last) {
-        // The column shows its largest volume, coloured by that bar.
-        int top = first;
-        for (int i = first + 1; i <= last; ++i)
-            if (points[i].value > points[top].value) top = i;
-        if (std::isnan(points[top].value)) return;
+        // The column shows its largest volume (the first of equals), coloured by that bar; a
+        // column that starts without a value shows nothing.
+        if (std::isnan(points[first].value)) return;
+        const int top = values.FirstAtLeast(first, last, values.Range(first, last).max);
         const double x = g.BarRight(top);
         const int left = Chart_ToPixel(x - 0.9 * w);
         const int right = Chart_ToPixel(x - 0.1 * w);
@@ -335,7 +357,7 @@ void GraphPainter::Markers(const PerBarList& points, int area) {
     for (int i = from; i <= to; ++i) {
         const PlotPoint& p = points[i];
         if (p.type == -1 || std::isnan(p.value)) continue;
-        const int x = Chart_ToPixel(std::trunc(g.BarRight(i)) - 0.5 * g.barWidth);
+        const int x = Series_PointColumn(g, i);
         const int y = yOf(p.value);
         // A marker on the very spot of the previous one would draw the same pixels.
         if (x == lastX && y == lastY && p.type == lastId) continue;
@@ -353,8 +375,12 @@ void GraphPainter::TradeSignals(const std::vector<FormulaFill>& fills, const std
     if (!VisibleSpan(g, bars.size(), from, to)) return;
     const MarkerBitmaps& bitmaps = MarkerBitmaps::Installed();
     const double period = g.BarPeriod();
-    // Fills are in time order: the first one of the first visible bar by bisection, then both
-    // lists walk forward together.
+    // Fills are in time order: the first one of the first visible bar by bisection, then each
+    // finds its bar where the bar period puts it (bars are a period apart but for the gaps
+    // between sessions), so the bars without fills cost nothing.
+    const SeriesBlocks& times = g.seriesCache.Bars(bars, BarField::Time);
+    const SeriesBlocks& highs = g.seriesCache.Bars(bars, BarField::High);
+    const SeriesBlocks& lows = g.seriesCache.Bars(bars, BarField::Low);
     const double firstTime = bars[from].time;
     auto fill = std::lower_bound(fills.begin(), fills.end(), firstTime,
                                  [](const FormulaFill& f, double t) { return f.time < t; });
@@ -363,11 +389,22 @@ void GraphPainter::TradeSignals(const std::vector<FormulaFill>& fills, const std
         bool operator==(const Drawn&) const = default;
     };
     std::vector<Drawn> column; // the arrows drawn in the current pixel column
-    for (int i = from; i <= to && fill != fills.end(); ++i) {
-        const double begin = bars[i].time;
-        while (fill != fills.end() && fill->time < begin)
+    // A fill belongs to the first bar (from the current one on) whose period it falls before
+    // the end of; one that falls before that bar's start lies in a gap and is not drawn.
+    int i = from;
+    while (fill != fills.end() && i <= to) {
+        const double time = fill->time;
+        double ahead = period > 0 ? (time - times.At(i)) / period : 0;
+        if (!(ahead > 0)) ahead = 0; // not a number too
+        const int guess = i + static_cast<int>(std::min(ahead, static_cast<double>(to - i + 1)));
+        i = Series_FirstWhereNear(i, to, guess, [&](int k) { return time < times.At(k) + period; });
+        if (i > to) break;
+        const double begin = times.At(i);
+        if (time < begin) {
             ++fill;
-        const int x = Chart_ToPixel(std::trunc(g.BarRight(i)) - 0.5 * g.barWidth);
+            continue;
+        }
+        const int x = Series_PointColumn(g, i);
         int above = 0;
         int below = 0;
         for (; fill != fills.end() && fill->time < begin + period; ++fill) {
@@ -389,7 +426,7 @@ void GraphPainter::TradeSignals(const std::vector<FormulaFill>& fills, const std
                 id = 0;
                 break;
             }
-            const int y = g.ValueToY(0, atHigh ? bars[i].high : bars[i].low);
+            const int y = g.ValueToY(0, atHigh ? highs.At(i) : lows.At(i));
             // Arrows stack away from the bar; the inverted axis turns above and below round.
             const int stacked = 16 * (atHigh ? above++ : below++);
             const bool up = atHigh != g.invertedAxis;
@@ -401,6 +438,7 @@ void GraphPainter::TradeSignals(const std::vector<FormulaFill>& fills, const std
             column.push_back(marker);
             bitmaps.DrawMarkerBitmap(dc, markerId, 5, marker.x, marker.y);
         }
+        ++i;
     }
 }
 

@@ -182,6 +182,12 @@ void CStockGraph::WidenRanges() {
     }
 }
 
+void CStockGraph::AccumulateLine(ValueRange& range, const std::vector<PlotPoint>& points) {
+    const int to = std::min(lastVisible, static_cast<int>(points.size()) - 1);
+    const SeriesExtremes e = seriesCache.Values(points).Range(std::max(firstVisible, 0), to);
+    Accumulate(range, e.max, e.min);
+}
+
 void CStockGraph::AccumulateRanges(const std::vector<IndicatorInfo*>& list, bool closesOnly) {
     ranges.assign(AreaCount(), ValueRange{});
     const int from = std::max(firstVisible, 0);
@@ -191,17 +197,16 @@ void CStockGraph::AccumulateRanges(const std::vector<IndicatorInfo*>& list, bool
         for (int o = 0; o < OutputCount(*info); ++o) {
             const IndicatorOutput& out = info->outputs[o];
             if (out.targetStyle == kStyleLine && out.line != nullptr) {
-                const int to = std::min(lastVisible, static_cast<int>(out.line->size()) - 1);
-                for (int i = from; i <= to; ++i)
-                    Accumulate(range, (*out.line)[i].value, (*out.line)[i].value);
+                AccumulateLine(range, *out.line);
             } else if (out.targetStyle == kStyleKline && out.kline != nullptr) {
                 const std::vector<BarRecord>& bars = *out.kline;
                 const int to = std::min(lastVisible, static_cast<int>(bars.size()) - 1);
-                for (int i = from; i <= to; ++i) {
-                    if (closesOnly)
-                        Accumulate(range, bars[i].close, bars[i].close);
-                    else
-                        Accumulate(range, bars[i].high, bars[i].low);
+                if (closesOnly) {
+                    const SeriesExtremes e = seriesCache.Bars(bars, BarField::Close).Range(from, to);
+                    Accumulate(range, e.max, e.min);
+                } else {
+                    Accumulate(range, seriesCache.Bars(bars, BarField::High).Range(from, to).max,
+                               seriesCache.Bars(bars, BarField::Low).Range(from, to).min);
                 }
             }
         }
@@ -234,14 +239,11 @@ void CStockGraph::TimeShareMinMax() {
 
 void CStockGraph::ValueCurveMinMax() {
     ranges.assign(AreaCount(), ValueRange{});
-    const int from = std::max(firstVisible, 0);
     for (const IndicatorInfo* info : klineIndicators) {
         if (info == nullptr || AreaOf(*info) >= AreaCount() || info->outputCount <= 0) continue;
         const IndicatorOutput& out = info->outputs[0];
         if (out.targetStyle != 0 || out.line == nullptr) continue;
-        const int to = std::min(lastVisible, static_cast<int>(out.line->size()) - 1);
-        for (int i = from; i <= to; ++i)
-            Accumulate(ranges[AreaOf(*info)], (*out.line)[i].value, (*out.line)[i].value);
+        AccumulateLine(ranges[AreaOf(*info)], *out.line);
     }
     WidenRanges();
 }

@@ -20,6 +20,7 @@
 #include "charts/chart_rect.h"
 #include "charts/kline/line_order.h"
 #include "charts/kline/quotation.h"
+#include "charts/kline/series_cache.h"
 #include "refdata/reference_records.h"
 #include "strategy/policy_info.h"
 
@@ -166,7 +167,7 @@ public:
     ChartPoint pointer;
     ChartPoint pressPoint{-1, -1}; // the last left or right press, for the indicator titles
     bool hasPressPoint = false;
-    ChartPoint downPoint;          // where the left button went down
+    ChartPoint downPoint; // where the left button went down
     bool buttonHeld = false;
     int lastVisibleAtPress = 0;
     int rightBlankAtPress = 0;
@@ -188,6 +189,8 @@ public:
     std::function<void()> repaint;
 
     RecentTicks recentTicks;
+    // Block summaries of the drawn series, for the value ranges and the merged columns.
+    SeriesCache seriesCache;
 
     // Graph type and the left margin that goes with it.
     void SetGraphType(int type);
@@ -289,5 +292,7 @@ private:
     bool ShiftTimes(const double* saved, double* times, int count, int barOffset) const;
     // Resets the ranges and takes in the visible values of the list's line and K-line outputs.
     void AccumulateRanges(const std::vector<IndicatorInfo*>& list, bool closesOnly);
+    // Takes in the visible values of a line.
+    void AccumulateLine(ValueRange& range, const std::vector<PlotPoint>& points);
     void WidenRanges();
 };

@@ -35,7 +35,9 @@ struct DocumentCommand {
     std::function<void(CMainFrame& frame)> run;
     std::function<ui::CommandUi(const CMainFrame& frame)> state;
 };
-// The commands by id. A command not listed has no handler: the menus and toolbar grey it.
+// The commands by id. A command not listed has no handler: the menus and toolbar grey it. File
+// Open (57601) of the menu and toolbar is the one that asks the user (the open-script dialog)
+// and then runs CMainFrame::OnFileOpen; start-up and hand-over call that directly.
 std::map<int, DocumentCommand>& Editor_DocumentCommands();
 // Lists the document commands built so far.
 void Editor_RegisterDocumentCommands();

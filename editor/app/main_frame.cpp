@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "editor/app/bulk_build.h"
 #include "editor/app/editor_startup.h"
 #include "editor/app/windows_dlg.h"
 #include "editor/store/script_catalogue.h"
@@ -61,12 +62,7 @@ const std::vector<ui::ToolButton>& ToolButtons() {
     return buttons;
 }
 
-using MenuRows = std::initializer_list<std::pair<int, QString>>;
-
-void AppendRows(ui::Menu& menu, MenuRows rows) {
-    for (const auto& [id, text] : rows)
-        menu.AppendMenu(id == 0 ? ui::MF_SEPARATOR : ui::MF_STRING, id, text);
-}
+constexpr auto AppendRows = Editor_AppendMenuRows;
 
 } // namespace
 
@@ -113,39 +109,38 @@ bool CMainFrame::CreateFrame() {
 
 void CMainFrame::BuildMenuBar() {
     ui::Menu bar, file, edit, view, script, windows, help;
-    AppendRows(file, {{kCmdFileNew, u"新建(&N)\tCtrl+N"_s},
-                      {kCmdFileOpen, u"打开(&O)...\tCtrl+O"_s},
-                      {kCmdFileSave, u"保存(&S)\tCtrl+S"_s},
-                      {0, {}},
-                      {kCmdExportFull, u"全部导出(包括策略源码)"_s},
-                      {kCmdExportCompiled, u"只导出编译的策略(不包括策略源码)"_s},
-                      {kCmdImportMenu, u"策略导入"_s},
-                      {kCmdUpload, u"策略上传"_s},
-                      {0, {}},
-                      {kCmdFilePrint, u"打印(&P)...\tCtrl+P"_s},
-                      {0, {}},
-                      {kCmdAppExit, u"退出(&X)"_s}});
+    AppendRows(file, {{kCmdFileNew, u"新建(&N)\tCtrl+N"},
+                      {kCmdFileOpen, u"打开(&O)...\tCtrl+O"},
+                      {kCmdFileSave, u"保存(&S)\tCtrl+S"},
+                      {0, u""},
+                      {kCmdExportFull, u"全部导出(包括策略源码)"},
+                      {kCmdExportCompiled, u"只导出编译的策略(不包括策略源码)"},
+                      {kCmdImportMenu, u"策略导入"},
+                      {kCmdUpload, u"策略上传"},
+                      {0, u""},
+                      {kCmdFilePrint, u"打印(&P)...\tCtrl+P"},
+                      {0, u""},
+                      {kCmdAppExit, u"退出(&X)"}});
     Editor_FillEditMenu(edit);
-    AppendRows(edit, {{0, {}},
-                      {kCmdEditFind, u"查找(&F)...\tCtrl+F"_s},
-                      {kCmdEditReplace, u"替换(&E)...\tCtrl+R"_s},
-                      {kCmdFindAgain, u"查找下一个\tF3"_s},
-                      {kCmdGoToLine, u"跳转到指定行\tCtrl+G"_s}});
-    AppendRows(view, {{kCmdShowLineNumbers, u"显示行号"_s},
-                      {kCmdShowFoldMargin, u"显示代码折叠"_s},
-                      {0, {}},
-                      {kCmdShowDebugInfo, u"显示调试信息"_s}});
-    AppendRows(script, {{kCmdSyntaxCheck, u"语法检查"_s},
-                        {kCmdCompile, u"编译所有"_s},
-                        {kCmdPassword, u"设置密码"_s},
-                        {kCmdPreview, u"K线预览"_s},
-                        {0, {}},
-                        {kCmdShowSymbolPicker, u"符号"_s},
-                        {kCmdSnippets, u"代码片段"_s},
-                        {kCmdScriptList, u"策略列表"_s},
-                        {kCmdOptimize, u"优化策略"_s}});
-    AppendRows(windows, {{kCmdWindows, u"窗口(&W)..."_s}});
-    AppendRows(help, {{kCmdAppAbout, u"关于 ZEP策略编辑器(&A)..."_s}});
+    AppendRows(edit, {{0, u""},
+                      {kCmdEditFind, u"查找(&F)...\tCtrl+F"},
+                      {kCmdEditReplace, u"替换(&E)...\tCtrl+R"},
+                      {kCmdFindAgain, u"查找下一个\tF3"},
+                      {kCmdGoToLine, u"跳转到指定行\tCtrl+G"}});
+    AppendRows(view, {{kCmdShowLineNumbers, u"显示行号"},
+                      {kCmdShowFoldMargin, u"显示代码折叠"},
+                      {0, u""},
+                      {kCmdShowDebugInfo, u"显示调试信息"}});
+    AppendRows(script, {{kCmdCompile, u"编译所有"},
+                        {kCmdPassword, u"设置密码"},
+                        {kCmdPreview, u"K线预览"},
+                        {0, u""},
+                        {kCmdShowSymbolPicker, u"符号"},
+                        {kCmdSnippets, u"代码片段"},
+                        {kCmdScriptList, u"策略列表"},
+                        {kCmdOptimize, u"优化策略"}});
+    AppendRows(windows, {{kCmdWindows, u"窗口(&W)..."}});
+    AppendRows(help, {{kCmdAppAbout, u"关于 ZEP策略编辑器(&A)..."}});
     bar.AppendPopup(ui::MF_STRING, &file, u"文件(&F)"_s);
     bar.AppendPopup(ui::MF_STRING, &edit, u"编辑(&E)"_s);
     bar.AppendPopup(ui::MF_STRING, &view, u"视图(&V)"_s);
@@ -214,12 +209,12 @@ void CMainFrame::MapFrameCommands() {
                 return;
             }
     });
-    MapCommand(kCmdFileOpen, 0, [this] { OnFileOpen(); });
     MapCommand(kCmdAppExit, 0, [this] { GetWidget()->close(); });
     MapCommand(kCmdAppAbout, 0, [this] {
         ui::MessageBox(u"ZEP策略编辑器\n版本 1.88"_s, u"关于 ZEP策略编辑器"_s,
                        ui::MB_OK | ui::MB_ICONINFORMATION, this);
     });
+    MapCommand(kCmdBuildAllUserScripts, 0, [this] { Editor_BuildAllUserScripts(userId_, this); });
     MapCommand(kCmdWindows, 0, [this] { CWindowsDlg(*mdi_, this).DoModal(); });
     MapCommand(kCmdNextPane, 0, [this] { MovePaneFocus(1); });
     MapCommand(kCmdPrevPane, 0, [this] { MovePaneFocus(-1); });

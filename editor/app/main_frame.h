@@ -36,7 +36,7 @@ inline constexpr int kCmdSnippets = 32836;
 inline constexpr int kCmdScriptList = 32844;
 inline constexpr int kCmdOptimize = 32847;
 inline constexpr int kCmdImport = 32850;
-// Ctrl+Shift+M: every user indicator built at once (the documents' command).
+// Ctrl+Shift+M: every user indicator built at once.
 inline constexpr int kCmdBuildAllUserScripts = 32899;
 
 // The editor's main window: menus, toolbar and status bar; the scripts as tabbed document

@@ -141,53 +141,52 @@ void CScriptEditorDemoView::OnInitialUpdate() {
     Sys_DebugPrint("\n OnInitialUpdate() cost: %ld\n", static_cast<long>(spent.count()));
 }
 
+void Editor_AppendMenuRows(ui::Menu& menu, std::initializer_list<std::pair<int, const char16_t*>> rows) {
+    for (const auto& [id, text] : rows)
+        menu.AppendMenu(id == 0 ? ui::MF_SEPARATOR : ui::MF_STRING, id, QString::fromUtf16(text));
+}
+
+namespace {
+
+constexpr auto AppendRows = Editor_AppendMenuRows;
+
+// The edit commands both menus start with.
+void AppendEditRows(ui::Menu& menu) {
+    AppendRows(menu, {{kCmdEditUndo, u"撤销(&U)\tCtrl+Z"},
+                      {kCmdEditRedo, u"重做(&R)\tCtrl+Y"},
+                      {0, u""},
+                      {kCmdEditCut, u"剪切(&T)\tCtrl+X"},
+                      {kCmdEditCopy, u"复制(&C)\tCtrl+C"},
+                      {kCmdEditPaste, u"粘贴(&P)\tCtrl+V"},
+                      {kCmdEditClear, u"删除(&D)\t"},
+                      {0, u""}});
+}
+
+} // namespace
+
 void Editor_FillEditMenu(ui::Menu& menu) {
-    using namespace Qt::StringLiterals;
-    const std::pair<int, QString> items[] = {
-        {kCmdEditUndo, u"撤销(&U)\tCtrl+Z"_s},
-        {kCmdEditRedo, u"重做(&R)\tCtrl+Y"_s},
-        {0, {}},
-        {kCmdEditCut, u"剪切(&T)\tCtrl+X"_s},
-        {kCmdEditCopy, u"复制(&C)\tCtrl+C"_s},
-        {kCmdEditPaste, u"粘贴(&P)\tCtrl+V"_s},
-        {kCmdEditClear, u"删除(&D)\t"_s},
-        {0, {}},
-        {kCmdToggleLineComment, u"行注释/删除行注释"_s},
-        {kCmdAddBlockComment, u"块注释"_s},
-        {kCmdRemoveStreamComment, u"删除块注释"_s},
-        {0, {}},
-        {kCmdEditSelectAll, u"选择所有(&S)\tCtrl+A"_s},
-        {0, {}},
-        {kCmdAddToSnippets, u"加入代码模板"_s},
-        {kCmdUnusedMenuItem, u"这个菜单不再使用了"_s},
-    };
-    for (const auto& [id, text] : items)
-        menu.AppendMenu(id == 0 ? ui::MF_SEPARATOR : ui::MF_STRING, id, text);
+    AppendEditRows(menu);
+    AppendRows(menu, {{kCmdToggleLineComment, u"行注释/删除行注释"},
+                      {kCmdAddBlockComment, u"块注释"},
+                      {kCmdRemoveStreamComment, u"删除块注释"},
+                      {0, u""},
+                      {kCmdEditSelectAll, u"选择所有(&S)\tCtrl+A"},
+                      {0, u""},
+                      {kCmdAddToSnippets, u"加入代码模板"},
+                      {kCmdUnusedMenuItem, u"这个菜单不再使用了"}});
 }
 
 bool CScriptEditorDemoView::OnContextMenu(const QPoint& screenPoint) {
-    using namespace Qt::StringLiterals;
     if (!GetWindowRect().contains(screenPoint)) return true;
     // The control's own menu, which a right click in the text meets before the view's menu 119.
     ui::Menu menu;
-    const std::pair<int, QString> items[] = {
-        {kCmdEditUndo, u"撤销(&U)\tCtrl+Z"_s},
-        {kCmdEditRedo, u"重做(&R)\tCtrl+Y"_s},
-        {0, {}},
-        {kCmdEditCut, u"剪切(&T)\tCtrl+X"_s},
-        {kCmdEditCopy, u"复制(&C)\tCtrl+C"_s},
-        {kCmdEditPaste, u"粘贴(&P)\tCtrl+V"_s},
-        {kCmdEditClear, u"删除(&D)\t"_s},
-        {0, {}},
-        {kCmdEditSelectAll, u"选择所有(&S)\tCtrl+A"_s},
-        {0, {}},
-        {kCmdToggleLineComment, u"行注释/删除行注释"_s},
-        {kCmdAddBlockComment, u"块注释"_s},
-        {kCmdRemoveStreamComment, u"删除块注释"_s},
-        {kCmdAddToSnippets, u"添加到代码模板"_s},
-    };
-    for (const auto& [id, text] : items)
-        menu.AppendMenu(id == 0 ? ui::MF_SEPARATOR : ui::MF_STRING, id, text);
+    AppendEditRows(menu);
+    AppendRows(menu, {{kCmdEditSelectAll, u"选择所有(&S)\tCtrl+A"},
+                      {0, u""},
+                      {kCmdToggleLineComment, u"行注释/删除行注释"},
+                      {kCmdAddBlockComment, u"块注释"},
+                      {kCmdRemoveStreamComment, u"删除块注释"},
+                      {kCmdAddToSnippets, u"添加到代码模板"}});
     const int command = menu.TrackPopupMenu(ui::TPM_RETURNCMD, screenPoint, this);
     if (command != 0) OnCommand(command, 0);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ inline constexpr int kCmdEditReplace = 57641;
 // F3: the last search again (the accelerator's command 1).
 inline constexpr int kCmdFindAgain = 1;
 
+// Appends menu items (command, text); a command of 0 is a separator.
+void Editor_AppendMenuRows(ui::Menu& menu, std::initializer_list<std::pair<int, const char16_t*>> rows);
 // The popup "编辑" of menu 119: the edit, comment and snippet commands.
 void Editor_FillEditMenu(ui::Menu& menu);
 

@@ -12,8 +12,8 @@
 
 #include "common.h"
 
-// Base of the functions below: the inputs of the bars so far, newest last.
-class InputSeriesFun : public FunTemplate {
+// Base of the functions below: the inputs of the bars so far (or the newest of them), newest last.
+template <class Series> class InputSeriesBase : public FunTemplate {
 public:
     void InitVar() override {}
     void USE_MAP {}
@@ -22,9 +22,15 @@ public:
         m_second.clear();
     }
 
-    NumericSeries m_input;
-    NumericSeries m_second; // a second input, or the function's own results
+    Series m_input;
+    Series m_second; // a second input, or the function's own results
 
+protected:
+    InputSeriesBase() = default;
+    ~InputSeriesBase() = default;
+};
+
+class InputSeriesFun : public InputSeriesBase<NumericSeries> {
 protected:
     InputSeriesFun() = default;
     ~InputSeriesFun() = default;
@@ -237,31 +243,45 @@ public:
 };
 
 // Price1 crosses above (CrossOver) or below (CrossUnder) Price2 on this bar: it lies beyond it
-// now and did not on the bar before.
-class CrossOver final : public InputSeriesFun {
+// now and did not on the bar before. Only this bar's and the last bar's inputs are kept.
+class Crossing : public InputSeriesBase<RecentValues<2>> {
+protected:
+    Crossing() = default;
+    ~Crossing() = default;
+
+    // Whether Price1 lies beyond Price2 by `now` on this bar and did not by `before` on the last.
+    bool Crossed(double Price1, double Price2, int now, int before) {
+        CALCULATE_INIT
+        SET_VALUE_TO_NS(Price1, m_input);
+        SET_VALUE_TO_NS(Price2, m_second);
+        return Double_Compare(Input(m_input, 0), Input(m_second, 0), now) &&
+               Double_Compare(Input(m_input, 1), Input(m_second, 1), before);
+    }
+
+private:
+    // The input `back` bars back as given (NaN included); NaN when it is not held.
+    static double Input(const RecentValues<2>& series, int back) {
+        const double* value = series.Find(back);
+        return value ? *value : kFormulaInvalid;
+    }
+};
+
+class CrossOver final : public Crossing {
 public:
     CrossOver() { FUN_INIT }
     ~CrossOver() { ClearFormulaData(); }
     void SetFormulaName() override { m_fomulaName = "CrossOver"; }
     bool Calculate(double Price1, double Price2) {
-        CALCULATE_INIT
-        SET_VALUE_TO_NS(Price1, m_input);
-        SET_VALUE_TO_NS(Price2, m_second);
-        return Double_Compare(Input(0), SecondInput(0), COMPARE_GREATER) &&
-               Double_Compare(Input(1), SecondInput(1), COMPARE_LESS_EQUAL);
+        return Crossed(Price1, Price2, COMPARE_GREATER, COMPARE_LESS_EQUAL);
     }
 };
 
-class CrossUnder final : public InputSeriesFun {
+class CrossUnder final : public Crossing {
 public:
     CrossUnder() { FUN_INIT }
     ~CrossUnder() { ClearFormulaData(); }
     void SetFormulaName() override { m_fomulaName = "CrossUnder"; }
     bool Calculate(double Price1, double Price2) {
-        CALCULATE_INIT
-        SET_VALUE_TO_NS(Price1, m_input);
-        SET_VALUE_TO_NS(Price2, m_second);
-        return Double_Compare(Input(0), SecondInput(0), COMPARE_LESS) &&
-               Double_Compare(Input(1), SecondInput(1), COMPARE_GREATER_EQUAL);
+        return Crossed(Price1, Price2, COMPARE_LESS, COMPARE_GREATER_EQUAL);
     }
 };

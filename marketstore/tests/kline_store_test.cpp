@@ -169,6 +169,52 @@ TEST_F(KlineStoreTest, CopyUpdateAndStepBackWorkOnTheStoredSeries) {
     EXPECT_THAT(BarTimes(LiveBars(key)), ElementsAre("20240409090000", "20240409090100"));
 }
 
+// Only a series no other thread feeds, without history, goes to a list that is up to date with it.
+TEST_F(KlineStoreTest, LiveBarsAreLentOnlyWhereTheEngineAloneUsesThem) {
+    const std::vector<BarRecord> day = MinuteBars(3);
+    const auto seriesWith = [&](std::int32_t kind, std::size_t bars) {
+        const std::string key = Kline_AddKLine("rb2405", 60, kPriceLast, kind, 0, 7);
+        for (std::size_t i = 0; i < bars; ++i)
+            EXPECT_TRUE(Kline_AppendBar(key, day[i]));
+        return key;
+    };
+    std::vector<BarRecord> copy(day.begin(), day.begin() + 2);
+    EXPECT_FALSE(Kline_LendLiveBars(seriesWith(kKlineLiveSeries, 2), copy));
+    EXPECT_FALSE(Kline_LendLiveBars(seriesWith(kKlinePlaybackSeries, 2), copy));
+    EXPECT_FALSE(Kline_LendLiveBars("nothing", copy));
+    const std::string own = seriesWith(3, 2);
+    std::vector<BarRecord> behind(day.begin(), day.begin() + 1);
+    EXPECT_FALSE(Kline_LendLiveBars(own, behind));
+    EXPECT_EQ(behind.size(), 1u);
+    const std::string withHistory = seriesWith(4, 2);
+    ASSERT_TRUE(Kline_WithSeries(withHistory, [&](KLine& s) { s.AddHisData(MinuteBars(1).data(), 1); }));
+    EXPECT_FALSE(Kline_LendLiveBars(withHistory, copy));
+
+    ASSERT_TRUE(Kline_LendLiveBars(own, copy));
+    EXPECT_EQ(Kline_LiveBarsBorrower(own), &copy);
+    std::vector<BarRecord> second(copy);
+    EXPECT_FALSE(Kline_LendLiveBars(own, second)); // lent once at a time
+    // The series works on the lent list: an appended bar lands there, a step back takes it off.
+    ASSERT_TRUE(Kline_AppendBar(own, day[2]));
+    ASSERT_EQ(copy.size(), 3u);
+    EXPECT_EQ(+copy[2].time, +day[2].time);
+    EXPECT_EQ(LiveBars(own).size(), 3u);
+    EXPECT_TRUE(Kline_FindByCode(own, [](std::vector<BarRecord>& bars) { bars.pop_back(); }));
+    EXPECT_EQ(copy.size(), 2u);
+    // Given back, the bars are the series' own again and the list is empty.
+    Kline_ReturnLiveBars(own, second); // not the borrower: nothing
+    EXPECT_EQ(copy.size(), 2u);
+    Kline_ReturnLiveBars(own, copy);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(Kline_LiveBarsBorrower(own), nullptr);
+    EXPECT_EQ(LiveBars(own).size(), 2u);
+    // A series that goes while lent takes its bars with it.
+    std::vector<BarRecord> last = LiveBars(own);
+    ASSERT_TRUE(Kline_LendLiveBars(own, last));
+    EXPECT_TRUE(Kline_DeleteKLine(own));
+    EXPECT_TRUE(last.empty());
+}
+
 TEST_F(KlineStoreTest, LastBarDayStartTellsWhetherHistoryReachesBackToATime) {
     const std::string key = Kline_AddKLine("rb1705", 60, kPriceLast, 3, 0, 1);
     std::int64_t dayStart = -1;

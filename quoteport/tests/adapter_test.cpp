@@ -149,5 +149,36 @@ TEST_F(AdapterTest, SourceChoiceAndQueuedDeliveryThenDeleteLeavesNothingRunning)
     platform::SetClockForTesting(nullptr);
 }
 
+// With CTP and the quote server both enabled and the CTP front unreachable, the quote server
+// takes the subscriptions and its quotes arrive.
+TEST_F(AdapterTest, AnUnreachableCtpFrontLeavesSubscriptionsToTheQuoteServer) {
+    platform::FakeClock clock(test::LocalTime("2017-08-15 10:00:00"));
+    platform::SetClockForTesting(&clock);
+    testsupport::MqttTestBroker broker;
+    ASSERT_TRUE(broker.Start());
+    test::WriteProgramFile("config/config.ini",
+                           "[HQ Module]\r\nCTP=1\r\nZEP=1\r\n[CTP Authority Info]\r\nIP=tcp://127.0.0.1:1"
+                           "\r\n[MqttServer]\r\nIP=" +
+                               broker.Host() + "\r\nPort=" + std::to_string(broker.Port()) + "\r\n");
+    test::WriteProgramFile("Instrument.json", "{}");
+    {
+        Adapter adapter;
+        adapter.Init(&RecordingHost::OnTick, &RecordingHost::OnStatus, nullptr, 0);
+        ASSERT_TRUE(WaitUntil([] { return RecordingHost::Instance().HasStatus(kHqQuoteServerConnected); }));
+        ASSERT_TRUE(adapter.Subscribe("rb1710"));
+        testsupport::MqttTestPublisher publisher(broker.Host(), broker.Port());
+        // The subscription reaches the broker a moment after the call: publish until a tick comes.
+        EXPECT_TRUE(WaitUntil([&] {
+            publisher.Publish("rb1710", "rb1710|SHFE|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19");
+            publisher.Flush();
+            return !RecordingHost::Instance().Ticks().empty();
+        }));
+        EXPECT_FALSE(RecordingHost::Instance().HasStatus(kHqCtpLoginOk));
+        adapter.Delete();
+    }
+    test::RemoveProgramFile("Instrument.json");
+    platform::SetClockForTesting(nullptr);
+}
+
 } // namespace
 } // namespace quoteport

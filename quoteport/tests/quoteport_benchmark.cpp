@@ -1,5 +1,11 @@
 // Payloads per second from a real mosquitto broker through the adapter (the quote-server
 // source, the data thread) to the host's data callback, with 1,000 subscribed contracts.
+//
+// BM_WholeMarketRate: the whole market's rate (Arg 0, payloads per second, in bursts of Arg 1
+// at even intervals) for 10 s; cpu_percent is the CPU time of the adapter's own threads (the
+// MQTT loop, the data thread with the callback, the message thread) over the wall time, in
+// percent of one core, and wakes_per_s their wake-ups; p50_ms and p99_ms are the times from
+// publishing a payload to its tick in the host's callback (the broker's hop included).
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +23,9 @@
 #include "platform/program_dir.h"
 #include "quoteport/adapter.h"
 #include "quoteport/kw_payload.h"
+#include "tools/testing/market_feed.h"
 #include "tools/testing/mqtt_test_broker.h"
+#include "tools/testing/thread_cpu.h"
 
 namespace {
 
@@ -28,11 +37,24 @@ constexpr int kPayloadsPerRound = 50000;
 std::atomic<long> g_received{0};
 std::array<std::atomic<bool>, kContracts> g_seen{};
 
+// Written by the data thread while g_recordLatency is set, read once it is cleared.
+constexpr long kMaxLatencies = 200000;
+std::vector<double> g_latencies(kMaxLatencies);
+std::atomic<long> g_latencyCount{0};
+std::atomic<bool> g_recordLatency{false};
+
 // Contracts are "c0000" to "c0999".
 void OnTick(const TickRecord* tick) {
     int index = 0;
     std::from_chars(tick->code + 1, tick->code + 5, index);
     if (index >= 0 && index < kContracts) g_seen[static_cast<std::size_t>(index)] = true;
+    if (g_recordLatency.load(std::memory_order_relaxed)) {
+        const long n = g_latencyCount.load(std::memory_order_relaxed);
+        if (n < kMaxLatencies) {
+            g_latencies[static_cast<std::size_t>(n)] = testsupport::MillisecondsSinceStamp(tick->turnover);
+            g_latencyCount.store(n + 1, std::memory_order_release);
+        }
+    }
     ++g_received;
 }
 
@@ -63,7 +85,8 @@ struct Setup {
     quoteport::Adapter adapter;
     std::unique_ptr<testsupport::MqttTestPublisher> publisher;
     std::vector<std::string> codes;
-    std::vector<std::string> payloads;
+    std::vector<testsupport::FeedMessage> messages;
+    std::set<pid_t> notAdapter; // the threads that were there before the adapter started
     bool ready = false;
 
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quoteport-benchmark";
@@ -82,29 +105,26 @@ struct Setup {
         std::ofstream(folder / "config/config.ini")
             << "[HQ Module]\r\nZEP=1\r\n[MqttServer]\r\nIP=" << broker.Host() << "\r\nPort=" << broker.Port()
             << "\r\n";
+        publisher = std::make_unique<testsupport::MqttTestPublisher>(broker.Host(), broker.Port());
+        notAdapter = testsupport::CurrentThreadIds();
         if (!adapter.Init(&OnTick, nullptr, nullptr, 0)) return;
         for (int i = 0; i < kContracts; ++i) {
             codes.push_back(Code(i));
-            payloads.push_back(Payload(codes.back(), i));
+            messages.push_back({codes.back(), Payload(codes.back(), i)});
             adapter.Subscribe(codes.back().c_str());
         }
-        publisher = std::make_unique<testsupport::MqttTestPublisher>(broker.Host(), broker.Port());
-        for (int round = 0; round < 50 && !ready; ++round) {
-            for (int i = 0; i < kContracts; ++i)
-                if (!g_seen[static_cast<std::size_t>(i)]) publisher->Publish(codes[i], payloads[i]);
-            ready = WaitUntil(
-                [] {
-                    for (const auto& seen : g_seen)
-                        if (!seen) return false;
-                    return true;
-                },
-                100ms);
-        }
+        ready = testsupport::PublishUntilAllArrive(*publisher, messages,
+                                                   [](std::size_t i) { return g_seen[i].load(); });
     }
 };
 
-void BM_BrokerToHostCallback(benchmark::State& state) {
+Setup& TheSetup() {
     static Setup setup;
+    return setup;
+}
+
+void BM_BrokerToHostCallback(benchmark::State& state) {
+    Setup& setup = TheSetup();
     if (!setup.ready) {
         state.SkipWithError("broker or adapter did not come up");
         return;
@@ -114,8 +134,8 @@ void BM_BrokerToHostCallback(benchmark::State& state) {
         const long start = g_received;
         for (int n = 0; n < kPayloadsPerRound; ++n) {
             const int i = n % kContracts;
-            setup.publisher->Publish(setup.codes[static_cast<std::size_t>(i)],
-                                     setup.payloads[static_cast<std::size_t>(i)]);
+            const testsupport::FeedMessage& message = setup.messages[static_cast<std::size_t>(i)];
+            setup.publisher->Publish(message.topic, message.payload);
         }
         if (!WaitUntil([&] { return g_received - start >= kPayloadsPerRound; }, 30s))
             lost += kPayloadsPerRound - (g_received - start);
@@ -125,6 +145,55 @@ void BM_BrokerToHostCallback(benchmark::State& state) {
     state.counters["contracts"] = kContracts;
 }
 BENCHMARK(BM_BrokerToHostCallback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_WholeMarketRate(benchmark::State& state) {
+    Setup& setup = TheSetup();
+    if (!setup.ready) {
+        state.SkipWithError("broker or adapter did not come up");
+        return;
+    }
+    const int rate = static_cast<int>(state.range(0));
+    const int burst = static_cast<int>(state.range(1));
+    const long count = 10L * rate;
+    long lost = 0;
+    // Repeats of the set-up's payloads may still be on their way.
+    testsupport::WaitUntilQuiet([] { return g_received.load(); }, 200ms);
+    g_latencyCount = 0;
+    g_recordLatency = true;
+    const double cpu0 = testsupport::CpuSecondsOfThreadsExcept(setup.notAdapter);
+    const long waits0 = testsupport::WaitsOfThreadsExcept(setup.notAdapter);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const long received = g_received;
+        testsupport::PublishAtRate(*setup.publisher, rate, burst, count, [&](long n) {
+            const std::string& code = setup.codes[static_cast<std::size_t>(n % kContracts)];
+            return testsupport::FeedMessage{code,
+                                            testsupport::StampedPayload(code, "SHFE", 1502762400.5,
+                                                                        3500 + static_cast<double>(n % 100),
+                                                                        static_cast<double>(n))};
+        });
+        if (!WaitUntil([&] { return g_received - received >= count; }, 10s))
+            lost += count - (g_received - received);
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = testsupport::CpuSecondsOfThreadsExcept(setup.notAdapter) - cpu0;
+    const long waits = testsupport::WaitsOfThreadsExcept(setup.notAdapter) - waits0;
+    g_recordLatency = false;
+    const long recorded = g_latencyCount.load(std::memory_order_acquire);
+    const std::vector<double> latencies(g_latencies.begin(), g_latencies.begin() + recorded);
+    state.counters["cpu_percent"] = 100.0 * cpu / wall;
+    state.counters["p50_ms"] = testsupport::Percentile(latencies, 0.5);
+    state.counters["p99_ms"] = testsupport::Percentile(latencies, 0.99);
+    state.counters["lost"] = static_cast<double>(lost);
+    state.counters["wakes_per_s"] = static_cast<double>(waits) / wall;
+}
+BENCHMARK(BM_WholeMarketRate)
+    ->Args({2000, 1})
+    ->Args({2000, 20})
+    ->Args({2000, 200})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The adapter's own share of each message: parsing the 21 fields on the MQTT loop thread.
 void BM_ParsePayload(benchmark::State& state) {

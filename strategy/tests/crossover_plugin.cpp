@@ -10,7 +10,8 @@
 
 namespace fs = std::filesystem;
 
-std::string CrossoverPlugin_Build(std::string& error) {
+std::string ScriptPlugin_Build(const std::string& className, const std::string& scriptFile,
+                               std::string& error) {
     const fs::path program = platform::ProgramDir();
     const fs::path formula = program / "system/formula";
     std::error_code ec;
@@ -28,8 +29,8 @@ std::string CrossoverPlugin_Build(std::string& error) {
     KWsyntax_InParam in;
     // The script file is UTF-8; the editor hands the translator GBK text.
     in.m_strScript = platform::Utf8ToGbk(
-        platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/strategy/tests/scripts/crossover.txt"));
-    in.m_strClassName = in.m_strFormulaName = in.m_strDisplayName = kCrossoverClass;
+        platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/strategy/tests/scripts/" + scriptFile));
+    in.m_strClassName = in.m_strFormulaName = in.m_strDisplayName = className;
     in.m_strEngineVer = "V1.1";
     KWsyntax_OutParam out;
     if (KWSyntaxCompile(in, out) != 0) {
@@ -38,11 +39,15 @@ std::string CrossoverPlugin_Build(std::string& error) {
     }
     int exitCode = -1;
     const std::string output =
-        PluginBuild_Run(program, formula, kCrossoverClass, out.m_strHeader, out.m_strSource, exitCode);
-    const fs::path plugin = formula / "standard" / (std::string(kCrossoverClass) + ".so");
+        PluginBuild_Run(program, formula, className, out.m_strHeader, out.m_strSource, exitCode);
+    const fs::path plugin = formula / "standard" / (className + ".so");
     if (exitCode != 0 || !fs::exists(plugin)) {
         error = output;
         return "";
     }
     return plugin.string();
+}
+
+std::string CrossoverPlugin_Build(std::string& error) {
+    return ScriptPlugin_Build(kCrossoverClass, "crossover.txt", error);
 }

@@ -13,3 +13,6 @@ inline constexpr char kCrossoverClass[] = "Crossover";
 // could not be made. Needs the shipped formula.db below the program folder; the runtime headers
 // and the class template come from the build's install tree.
 std::string CrossoverPlugin_Build(std::string& error);
+// The same for the script tests/scripts/<scriptFile>, translated as class `className`.
+std::string ScriptPlugin_Build(const std::string& className, const std::string& scriptFile,
+                               std::string& error);

@@ -119,7 +119,8 @@ protected:
     // The history reply and its one chunk of bars on the stand-in.
     void ServeHistory(const std::vector<BarRecord>& bars) {
         Data_ClearHisCache(kCode, 60);
-        const std::string reply = "{\"ret\":0,\"ip\":\"" + host_ + "\",\"port\":" + std::to_string(server_.Port()) +
+        const std::string reply = "{\"ret\":0,\"ip\":\"" + host_ +
+                                  "\",\"port\":" + std::to_string(server_.Port()) +
                                   ",\"path\":\"his\",\"path1\":\"chunks/\",\"filename\":\"rb2405x\","
                                   "\"last_index\":1,\"data_list\":[]}";
         server_.Script({Rule::For("/market/get_history_data").Body(reply),
@@ -199,6 +200,113 @@ TEST_F(models_live, FinishedBarsGivenOneByOneAreAppendedAndRunTheStrategy) {
     EXPECT_EQ(sent[1].direction, 4);
     EXPECT_EQ(sent[1].price, 3300);
     EXPECT_EQ(sent[1].policyId, id);
+}
+
+// A bar-fed model whose series only its own view uses: the strategy reads the store's bars in
+// place and the K-line entry shows that same list, so the engine keeps no copy of its own.
+class models_in_place : public models_live {
+protected:
+    void SetUp() override {
+        models_live::SetUp();
+        model_ = std::make_unique<RunPolicyClass>();
+        model_->m_code = kCode;
+        model_->m_settings.strCode = kCode;
+        model_->m_hrType = 3;
+        model_->m_barFeed = true;
+        ASSERT_GE(model_->CreateFormula(kCrossoverClass, 60), 1);
+        {
+            PmLockGuard lock(L"test");
+            seriesKey_ = Pm_FindEntry(model_->Key(), 0)->bound[0]->text3;
+        }
+        for (int i = 0; i < 6; ++i)
+            model_->UpdateData(MinuteBar(i));
+    }
+    void TearDown() override {
+        model_.reset();
+        models_live::TearDown();
+    }
+    // Minute bar i from 09:40 with the close 3500 + 10 i, and its three-bar average.
+    static BarRecord MinuteBar(int i) { return Bar(kCode, 1712713200 + 60.0 * i, 3500 + 10.0 * i); }
+    static double Fast(int i) { return 3500 + 10.0 * (i - 1); }
+    // The strategy's record and the K-line entry's shown bars, with the strategy's "Fast" line.
+    struct Seen {
+        const std::vector<BarRecord>* strategy = nullptr;
+        const std::vector<BarRecord>* shown = nullptr;
+        std::size_t pseudoBars = 0;
+        std::vector<PlotPoint> fast;
+    };
+    Seen Look() const {
+        PmLockGuard lock(L"test");
+        Seen seen;
+        const PolicyInfo* strategy = Pm_FindEntry(model_->Key(), 0);
+        const PolicyInfo* pseudo = Pm_FindEntry(model_->Key(), 1);
+        seen.strategy = &strategy->bound[0]->bars;
+        seen.shown = pseudo->info->outputs[0].kline;
+        seen.pseudoBars = pseudo->bound[0]->bars.size();
+        seen.fast = strategy->formula->time_Value_type_map.at("Fast");
+        return seen;
+    }
+    // The K-line key of the model's binding.
+    const std::string& SeriesKey() const { return seriesKey_; }
+    std::size_t StoreBars() const {
+        marketstore::KlineSeriesInfo series;
+        EXPECT_TRUE(Kline_CopySeriesInfo(SeriesKey(), series));
+        return series.liveBars.size();
+    }
+    std::unique_ptr<RunPolicyClass> model_;
+    std::string seriesKey_;
+};
+
+TEST_F(models_in_place, BarsAppendedToTheStoreAreSeenInPlaceOnePassEach) {
+    Seen seen = Look();
+    EXPECT_EQ(Kline_LiveBarsBorrower(SeriesKey()), seen.strategy);
+    EXPECT_EQ(seen.shown, seen.strategy);
+    EXPECT_EQ(seen.pseudoBars, 0u);
+    ASSERT_EQ(seen.strategy->size(), 6u);
+
+    // Two finished bars reach the store before the next pass: each runs the strategy on the bars
+    // up to it.
+    const auto store = Pm_KlineStore();
+    for (int i : {6, 7})
+        ASSERT_TRUE(store->FeedSeries(SeriesKey(), MinuteBar(i), true));
+    ASSERT_TRUE(Pm_UpdateModelFromStore(model_->Key(), MinuteBar(7)));
+    seen = Look();
+    ASSERT_EQ(seen.strategy->size(), 8u);
+    ASSERT_EQ(seen.fast.size(), 8u);
+    for (int i : {2, 6, 7}) {
+        EXPECT_DOUBLE_EQ(seen.fast[static_cast<std::size_t>(i)].value, Fast(i)) << i;
+        EXPECT_EQ(seen.fast[static_cast<std::size_t>(i)].time, +MinuteBar(i).time) << i;
+    }
+    EXPECT_EQ(StoreBars(), 8u);
+}
+
+TEST_F(models_in_place, ClearingOrReleasingTheStrategyGivesTheBarsBackToTheStore) {
+    // New parameters clear the strategy: the bars go back to the series and the next bar runs it
+    // over all of them again, reading them in place once more.
+    ASSERT_EQ(model_->SetVar("3/6"), 1);
+    Seen seen = Look();
+    EXPECT_EQ(Kline_LiveBarsBorrower(SeriesKey()), nullptr);
+    EXPECT_TRUE(seen.strategy->empty());
+    EXPECT_NE(seen.shown, seen.strategy);
+    EXPECT_EQ(StoreBars(), 6u);
+    model_->UpdateData(MinuteBar(6));
+    seen = Look();
+    EXPECT_EQ(Kline_LiveBarsBorrower(SeriesKey()), seen.strategy);
+    ASSERT_EQ(seen.fast.size(), 7u);
+    EXPECT_DOUBLE_EQ(seen.fast[6].value, Fast(6));
+
+    // Released, the strategy's record goes; the K-line entry shows its own record again, which
+    // the next pass fills from the series.
+    Pm_ReleasePolicy(model_->Key(), 0);
+    EXPECT_EQ(Kline_LiveBarsBorrower(SeriesKey()), nullptr);
+    EXPECT_EQ(StoreBars(), 7u);
+    model_->UpdateData(MinuteBar(7));
+    PmLockGuard lock(L"test");
+    const PolicyInfo* pseudo = Pm_FindEntry(model_->Key(), 1);
+    const std::vector<BarRecord>* shown = pseudo->info->outputs[0].kline;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->size(), 8u);
+    EXPECT_EQ(+shown->back().time, +MinuteBar(7).time);
 }
 
 class imports_live : public RunnerTest {

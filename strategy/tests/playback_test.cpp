@@ -22,7 +22,9 @@ using refdata_test::MinuteBars;
 using refdata_test::WriteBars;
 using standin::Rule;
 
-constexpr auto kDeadline = std::chrono::seconds(20);
+// Only a guard against a hang: a run of 100,000 records under TSan on a loaded machine takes
+// about half a minute.
+constexpr auto kDeadline = std::chrono::seconds(120);
 constexpr char kCode[] = "rb2405";
 
 // What the host's callback saw, shared with the playback thread.

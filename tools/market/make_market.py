@@ -16,7 +16,9 @@ import datetime
 import json
 import os
 import time
+from urllib.parse import quote
 
+import run_support
 import sample_market as sm
 
 
@@ -82,21 +84,19 @@ class Market:
 
     def goods(self):
         out = {}
-        for code, name, source, _ in sm.EXCHANGES:
+        for code, name, source, _, _ in sm.EXCHANGES:
             instruments = {}
             for p in (p for p in self.products if p.exchange == code):
                 listed = self.contracts[p.code]
-                start, end = p.ranges()[0][0], p.ranges()[-1][1]
+                ranges = p.ranges(self.today)
+                start, end = ranges[0][0], ranges[-1][1]
                 entry = {
                     "name": p.name, "othername": p.code.upper(), "ZL": listed[0], "valid_instrument": listed,
                     "minchange": "%g" % p.tick, "unitworth": "%g" % (p.tick * p.multiplier),
-                    "timeremarks": p.sessions, "starttime": start[:2] + ":" + start[2:4],
+                    "timeremarks": p.remarks(self.today), "starttime": start[:2] + ":" + start[2:4],
                     "endtime": end[:2] + ":" + end[2:4], "margin": "%g" % p.margin,
                     "zepmargin": "%g" % (p.margin + 0.03), "tradeunit": "%g" % p.multiplier,
-                    "priceunit": p.unit, "type": "1", "currencytype": "CNY", "updownlimit": "0.07"}
-                if code == "CFFEX":
-                    entry.update({"thismonth": listed[0], "nextmonth": listed[1], "thisseason": listed[2],
-                                  "nextseason": listed[2], "inst": "CFFEX"})
+                    "priceunit": p.unit, "type": "1", "currencytype": p.currency, "updownlimit": "0.1"}
                 instruments[p.code] = entry
             out[code] = {"name": name, "source": source, "instrument": instruments}
         write_json(self.www("hy/RecGoods.ashx"), out)
@@ -161,7 +161,10 @@ class Market:
         write_json(self.www("Login/reclogininfoB.ashx"), {"login": 1, "runstatus": 0})
         write_json(self.www("trade/getorder.ashx"), {"data": []})
         write(self.www("Settlement/userwin.ashx"), b"1")
-        write(self.www("Trade/RecOrder.ashx"), b"1")
+        # Fills and conditional orders sent to the server are taken (answer 1).
+        for page in ("Trade/RecOrder.ashx", "trade/RecOrderMA.ashx", "trade/UpdateOrderMA.ashx",
+                     "trade/ModifyOrderMA.ashx", "user/RecFuturescompany.ashx"):
+            write(self.www(page), b"1")
         write(self.www("login/firmLogin.ashx"), "雀弓远帆|雀弓模拟|1".encode("gbk"))
         # New update times every run: the terminal drops what it cached from an earlier one.
         stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(self.now))
@@ -170,8 +173,7 @@ class Market:
             for page in ("RecGoods.ashx", "RecWorkList.ashx", "RecContractDay.ashx", "Domainlist.ashx")]})
         write(self.www("LoginSer.aspx"), b"False")
         with open(self.args.password_file, encoding="utf-8") as source:
-            password = read_setting(source.read(), "Password")
-        from urllib.parse import quote
+            password = run_support.setting(source.read(), "Password")
         self.rules.append({"path": "/LoginSer.aspx", "body": "True", "contentType": "text/plain",
                            "query": "appKey=1&name=%s&sign=%s" % (quote(self.args.account, safe=""),
                                                                  quote(password, safe=""))})
@@ -216,22 +218,20 @@ class Market:
         write_json(self.www("market/get_history_data"), dict(address, last_index=0, data_list=[]))
 
     def trading_time_rules(self):
-        """update/tradingtimerule.json: per weekday group the sessions relative to the trading day
-        (a Monday's night part lies on the Friday before)."""
+        """update/tradingtimerule.json: per weekday group the sessions relative to the trading day,
+        in summer hours (a Monday's sessions of day -1 lie on the Friday before)."""
         table = {}
         for p in self.products:
-            def sessions(night_day):
+            def flat(back):
                 out = []
-                for index, (a, b) in enumerate(p.ranges()):
-                    night = p.has_night() and index == 0
-                    start = night_day if night else 0
-                    end = start + (1 if night and b < a else 0)
-                    out += [start, int(a[:4]), end, int(b[:4])]
+                for start_day, start, end_day, end in p.sessions:
+                    moved = back if start_day < 0 else 0
+                    out += [start_day + moved, int(start), end_day + moved, int(end)]
                 return out
-            groups = [(0, 0, sessions(-3)), (1, 6, sessions(-1))]
+            groups = [(0, 0, flat(-2)), (1, 6, flat(0))]
             rule = [len(groups)]
-            for first, last, flat in groups:
-                rule += [first, last, len(flat) // 4] + flat
+            for first, last, sessions in groups:
+                rule += [first, last, len(sessions) // 4] + sessions
             table.setdefault(p.exchange, {})[p.code] = {"rule": rule}
         write_json(os.path.join(self.args.out, "update", "tradingtimerule.json"), {"tradingtime": table}, "utf-8")
 
@@ -252,8 +252,8 @@ class Market:
         with open(self.args.password_file, encoding="utf-8") as source:
             text = source.read()
         setup = {"tradingDay": day.strftime("%Y%m%d"), "instruments": instruments, "prices": prices,
-                 "accounts": [{"broker": "9999", "user": read_setting(text, "BrokerUser") or self.args.account,
-                               "password": read_setting(text, "BrokerPassword") or read_setting(text, "Password"),
+                 "accounts": [{"broker": "9999", "user": run_support.setting(text, "BrokerUser") or self.args.account,
+                               "password": run_support.setting(text, "BrokerPassword") or run_support.setting(text, "Password"),
                                "preBalance": 1000000, "currency": "CNY"}]}
         path = os.path.join(self.args.out, "simexchange.json")
         write(path, json.dumps(setup, ensure_ascii=False, indent=1).encode())
@@ -271,15 +271,6 @@ class Market:
         os.chmod(path, 0o600)
 
 
-def read_setting(text, key):
-    """A key=value line of an INI text (the first one of that key)."""
-    for line in text.splitlines():
-        name, sep, value = line.partition("=")
-        if sep and name.strip() == key:
-            return value.strip()
-    return ""
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--out", required=True)
@@ -289,7 +280,7 @@ def main():
     parser.add_argument("--standin-port", type=int, required=True)
     parser.add_argument("--mqtt-port", type=int, required=True)
     parser.add_argument("--exchange-port", type=int, required=True)
-    parser.add_argument("--days", type=int, default=60, help="trading days of minute history")
+    parser.add_argument("--days", type=int, default=30, help="trading days of minute history")
     parser.add_argument("--now", type=float, default=time.time())
     args = parser.parse_args()
     market = Market(args)

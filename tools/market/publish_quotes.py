@@ -145,9 +145,8 @@ def main():
             if publisher is None:
                 publisher = Publisher(args.host, args.port)
             now = time.time()
-            clock = sm.clock_of(now)
             for contract in contracts:
-                if sm.in_session(contract.product, clock):
+                if sm.in_session(contract.product, now):
                     publisher.publish(contract.code, contract.payload(now))
             publisher.keep_alive()
         except OSError as error:

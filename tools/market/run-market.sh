@@ -10,7 +10,8 @@
 #                                      long offscreen, saves screenshots of its main window into
 #                                      BUILD_DIR/screenshots and closes
 #   run-market.sh BUILD_DIR --services FILE
-#                                      only the market: writes its settings as shell assignments
+#                                      the market and the terminal's settings, no terminal:
+#                                      writes the market's clock and ports as shell assignments
 #                                      to FILE and runs until stopped (SIGTERM)
 #
 # The demo account is the setting [DemoAccount] of BUILD_DIR/out/config/demo.ini; the sample
@@ -47,7 +48,7 @@ stop_all() {
     trap - EXIT INT TERM
     for pid in $pids; do kill "$pid" 2>/dev/null || true; done
     for pid in $pids; do wait "$pid" 2>/dev/null || true; done
-    rm -f "$out/DebugSettings.json" # the automatic login was for this run
+    rm -f "$out/DebugSettings.json" "$out/Hq_Config.ini" # both were for this run
 }
 trap stop_all EXIT
 trap 'exit 130' INT TERM
@@ -79,6 +80,15 @@ python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqt
     >"$run/publisher.log" 2>&1 &
 pids="$pids $!"
 
+# The terminal's settings for this market: the servers' ports, the trading-time rules, the
+# automatic login of the demo account with the update check off, the broker connection to the
+# simulated exchange; downloads of an earlier run
+# (other ports, another day) are dropped so that they are fetched again.
+python3 "$here/run_support.py" settings --out "$out" --market "$market" --account "$account" \
+    --demo "$demo" --business-port "$standin_port" --mqtt-port "$mqtt_port" --exchange-port "$exchange_port"
+ZEPHDESK_AUTOLOGIN_PWD=$(setting Password)
+export ZEPHDESK_AUTOLOGIN_PWD
+
 if [ "$mode" = "--services" ]; then
     cat >"$arg.part" <<EOF
 TZ='$TZ'
@@ -90,14 +100,6 @@ EOF
     mv "$arg.part" "$arg"
     while :; do sleep 1; done
 fi
-
-# The terminal's settings for this market: the servers' ports, the trading-time rules, the
-# automatic login of the demo account with the update check off; downloads of an earlier run
-# (other ports, another day) are dropped so that they are fetched again.
-python3 "$here/run_support.py" settings --out "$out" --market "$market" --account "$account" \
-    --business-port "$standin_port" --mqtt-port "$mqtt_port"
-ZEPHDESK_AUTOLOGIN_PWD=$(setting Password)
-export ZEPHDESK_AUTOLOGIN_PWD
 
 if [ "$mode" = "--headless" ]; then
     shots="$build/screenshots"

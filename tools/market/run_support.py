@@ -6,7 +6,8 @@
     run_support.py open QUOTES_JSON       the contracts of the list whose session holds the clock
     run_support.py ports N                N free loopback ports
     run_support.py wait PORT...           waits (at most 20 s) until each port accepts
-    run_support.py settings --out DIR --market DIR --account ID --business-port P --mqtt-port P
+    run_support.py settings --out DIR --market DIR --account ID --demo FILE --business-port P
+                            --mqtt-port P --exchange-port P
                                           the terminal's settings for the sample market
 """
 
@@ -25,9 +26,8 @@ EXCHANGE_ZONE = "Asia/Shanghai"
 
 def trading_share(t):
     """The share of the sample products whose session holds the local clock at t."""
-    clock = sm.clock_of(t)
     products = sm.products()
-    return sum(sm.in_session(p, clock) for p in products) / len(products)
+    return sum(sm.in_session(p, t) for p in products) / len(products)
 
 
 def with_zone(zone):
@@ -94,6 +94,15 @@ def set_ports(ini_text, ports_by_section):
     return "\r\n".join(lines) + "\r\n"
 
 
+def setting(text, key):
+    """A key=value line of an INI text (the first one of that key)."""
+    for line in text.splitlines():
+        name, sep, value = line.partition("=")
+        if sep and name.strip() == key:
+            return value.strip()
+    return ""
+
+
 def settings(args):
     out = args.out
     ini = os.path.join(out, "config", "config.ini")
@@ -127,6 +136,17 @@ def settings(args):
             os.remove(path)
     for folder in ("update/code", "hisdata"):
         shutil.rmtree(os.path.join(out, folder), ignore_errors=True)
+    # The broker connection to the simulated exchange (front, broker id in "Port", the demo
+    # account); the password is read only from a file nobody else may read.
+    with open(args.demo, encoding="utf-8") as source:
+        demo = source.read()
+    broker = os.path.join(out, "Hq_Config.ini")
+    descriptor = os.open(broker, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    os.fchmod(descriptor, 0o600)
+    with os.fdopen(descriptor, "w", encoding="gbk", newline="") as target:
+        target.write("[CTP TRADE]\r\nIP=tcp://127.0.0.1:%d\r\nPort=9999\r\nUser=%s\r\nPassword=%s\r\n" % (
+            args.exchange_port, setting(demo, "BrokerUser") or args.account,
+            setting(demo, "BrokerPassword") or setting(demo, "Password")))
 
 
 def main():
@@ -139,8 +159,8 @@ def main():
         with open(sys.argv[2], encoding="utf-8") as source:
             rows = json.load(source)["contracts"]
         by_code = {p.code: p for p in sm.products()}
-        clock_now = sm.clock_of(time.time())
-        print(" ".join(r["code"] for r in rows if sm.in_session(by_code[r["product"]], clock_now)))
+        now = time.time()
+        print(" ".join(r["code"] for r in rows if sm.in_session(by_code[r["product"]], now)))
     elif command == "ports":
         ports(int(sys.argv[2]))
     elif command == "wait":
@@ -149,8 +169,10 @@ def main():
         parser = argparse.ArgumentParser()
         for name in ("--out", "--market", "--account"):
             parser.add_argument(name, required=True)
+        parser.add_argument("--demo", required=True)
         parser.add_argument("--business-port", type=int, required=True)
         parser.add_argument("--mqtt-port", type=int, required=True)
+        parser.add_argument("--exchange-port", type=int, required=True)
         settings(parser.parse_args(sys.argv[2:]))
     else:
         sys.exit(__doc__)

@@ -11,91 +11,99 @@ import math
 import struct
 import time
 
-# Sessions as the exchanges keep them (hhmmss-hhmmss; a night part past midnight wraps).
-DAY = "090000-101500|103000-113000|133000-150000"
-NIGHT_2300 = "210000-230000|" + DAY
-NIGHT_0100 = "210000-010000|" + DAY
-NIGHT_0230 = "210000-023000|" + DAY
-INDEX = "093000-113000|130000-150000"
-BOND = "093000-113000|130000-151500"
+# Sessions relative to the trading day, in Beijing time: (start day, start hhmm, end day, end
+# hhmm); day -1 is the trading day before (an evening session of the next day's trade), +1
+# the calendar day after. The American exchanges' are written in their summer hours.
+HK = [(-1, "1715", 0, "0300"), (0, "0915", 0, "1200"), (0, "1300", 0, "1630")]
+A50 = [(-1, "1700", 0, "0515"), (0, "0900", 0, "1635")]
+NIKKEI = [(-1, "1455", 0, "0515"), (0, "0730", 0, "1425")]
+IRON = [(-1, "1915", 0, "0545"), (0, "0725", 0, "1900")]
+GLOBEX = [(0, "0600", 1, "0500")]
+
+MONTHLY = list(range(1, 13))
+QUARTERLY = [3, 6, 9, 12]
 
 EXCHANGES = [
-    # code, name, source number, product table:
-    # (product, name, base price, tick, multiplier, margin, sessions, price unit, lot fee)
-    ("SHFE", "上海期货交易所", 1, [
-        ("rb", "螺纹钢", 3600, 1, 10, 0.10, NIGHT_2300, "元/吨", 3),
-        ("hc", "热轧卷板", 3750, 1, 10, 0.10, NIGHT_2300, "元/吨", 3),
-        ("cu", "铜", 72000, 10, 5, 0.12, NIGHT_0100, "元/吨", 15),
-        ("al", "铝", 19500, 5, 5, 0.12, NIGHT_0100, "元/吨", 3),
-        ("au", "黄金", 580, 0.02, 1000, 0.12, NIGHT_0230, "元/克", 10),
-        ("ag", "白银", 7600, 1, 15, 0.12, NIGHT_0230, "元/千克", 5),
-        ("ru", "天然橡胶", 14500, 5, 10, 0.10, NIGHT_2300, "元/吨", 3),
+    # code, name, source number, currency, product table:
+    # (product, name, base price, tick, multiplier, margin, sessions, listed months, price unit, lot fee)
+    ("HKFE", "香港期货交易所", 1, "HKD", [
+        ("HSI", "恒生指数", 20000, 1, 50, 0.10, HK, MONTHLY, "指数点", 30),
+        ("HHI", "恒生中国企业指数", 7000, 1, 50, 0.10, HK, MONTHLY, "指数点", 30),
+        ("MHI", "小型恒生指数", 20000, 1, 10, 0.10, HK, MONTHLY, "指数点", 10),
+        ("MCH", "小型恒生中国企业指数", 7000, 1, 10, 0.10, HK, MONTHLY, "指数点", 10),
     ]),
-    ("DCE", "大连商品交易所", 2, [
-        ("m", "豆粕", 3300, 1, 10, 0.08, NIGHT_2300, "元/吨", 1.5),
-        ("i", "铁矿石", 800, 0.5, 100, 0.13, NIGHT_2300, "元/吨", 6),
-        ("y", "豆油", 8000, 2, 10, 0.08, NIGHT_2300, "元/吨", 2.5),
-        ("p", "棕榈油", 7800, 2, 10, 0.08, NIGHT_2300, "元/吨", 2.5),
-        ("c", "玉米", 2400, 1, 10, 0.08, NIGHT_2300, "元/吨", 1.2),
-        ("jd", "鸡蛋", 4100, 1, 10, 0.09, DAY, "元/500千克", 1.5),
+    ("SGX", "新加坡交易所", 2, "USD", [
+        ("CN", "富时中国A50指数", 13500, 2.5, 1, 0.08, A50, MONTHLY, "指数点", 1.5),
+        ("NK", "日经225指数", 38000, 5, 500, 0.08, NIKKEI, QUARTERLY, "指数点", 300),
+        ("FEF", "铁矿石", 105, 0.01, 100, 0.10, IRON, MONTHLY, "美元/吨", 1.5),
     ]),
-    ("CZCE", "郑州商品交易所", 3, [
-        ("SR", "白糖", 6500, 1, 10, 0.07, NIGHT_2300, "元/吨", 3),
-        ("CF", "棉花", 15000, 5, 5, 0.07, NIGHT_2300, "元/吨", 4.3),
-        ("TA", "精对苯二甲酸", 5800, 2, 5, 0.07, NIGHT_2300, "元/吨", 3),
-        ("MA", "甲醇", 2500, 1, 10, 0.07, NIGHT_2300, "元/吨", 2),
-        ("AP", "苹果", 8000, 1, 10, 0.10, DAY, "元/吨", 5),
+    ("CME", "芝加哥商业交易所", 3, "USD", [
+        ("ES", "标普500指数", 5800, 0.25, 50, 0.06, GLOBEX, QUARTERLY, "指数点", 2.5),
+        ("NQ", "纳斯达克100指数", 20500, 0.25, 20, 0.06, GLOBEX, QUARTERLY, "指数点", 2.5),
+        ("EC", "欧元", 1.08, 0.00005, 125000, 0.04, GLOBEX, QUARTERLY, "美元/欧元", 2.5),
     ]),
-    ("CFFEX", "中国金融期货交易所", 4, [
-        ("IF", "沪深300股指", 3900, 0.2, 300, 0.12, INDEX, "元/点", 25),
-        ("IH", "上证50股指", 2700, 0.2, 300, 0.12, INDEX, "元/点", 25),
-        ("IC", "中证500股指", 5600, 0.2, 200, 0.14, INDEX, "元/点", 25),
-        ("T", "10年期国债", 103.5, 0.005, 10000, 0.02, BOND, "元", 3),
+    ("NYMEX", "纽约商业交易所", 4, "USD", [
+        ("CL", "原油", 72, 0.01, 1000, 0.10, GLOBEX, MONTHLY, "美元/桶", 2.5),
+        ("NG", "天然气", 3.2, 0.001, 10000, 0.12, GLOBEX, MONTHLY, "美元/百万英热", 2.5),
+        ("PL", "铂金", 980, 0.1, 50, 0.08, GLOBEX, [1, 4, 7, 10], "美元/盎司", 2.5),
     ]),
 ]
 
+# The months' letters of foreign contract codes, January first.
+MONTH_LETTERS = "FGHJKMNQUVXZ"
+
 # Chinese public holidays the sample calendar closes on (month, day, length in days).
-HOLIDAYS = [(1, 1, 1), (4, 4, 3), (5, 1, 5), (6, 10, 1), (9, 15, 1), (10, 1, 7)]
+HOLIDAYS = [(1, 1, 1), (5, 1, 1), (10, 1, 2), (12, 25, 1)]
 
 
 class Product:
-    def __init__(self, exchange, row):
-        (self.code, self.name, self.base, self.tick, self.multiplier, self.margin, self.sessions,
+    def __init__(self, exchange, currency, row):
+        (self.code, self.name, self.base, self.tick, self.multiplier, self.margin, self.sessions, self.months,
          self.unit, self.fee) = row
         self.exchange = exchange
+        self.currency = currency
 
-    def ranges(self):
-        """The sessions as (start, end) hhmmss texts, night first."""
-        return [tuple(piece.split("-")) for piece in self.sessions.split("|")]
+    def summer_shift(self, day):
+        """Minutes the sessions of `day` start later than written: an hour for the American
+        exchanges outside their summer time (second Sunday of March to first Sunday of November)."""
+        if self.exchange not in ("CME", "NYMEX"):
+            return 0
+        def sunday(month, n):
+            first = datetime.date(day.year, month, 1)
+            return first + datetime.timedelta(days=(6 - first.weekday()) % 7 + 7 * (n - 1))
+        return 0 if sunday(3, 2) <= day <= sunday(11, 1) else 60
 
-    def has_night(self):
-        return self.sessions.startswith("21")
+    def ranges(self, day):
+        """The sessions of `day` as (start, end) hhmmss texts, in the rules' order."""
+        shift = self.summer_shift(day)
+        out = []
+        for _, start, _, end in self.sessions:
+            out.append(tuple(_shifted(t, shift) + "00" for t in (start, end)))
+        return out
+
+    def remarks(self, day):
+        return "|".join("%s-%s" % r for r in self.ranges(day))
+
+
+def _shifted(hhmm, minutes):
+    total = (int(hhmm[:2]) * 60 + int(hhmm[2:]) + minutes) % 1440
+    return "%02d%02d" % (total // 60, total % 60)
 
 
 def products():
-    return [Product(code, row) for code, _, _, rows in EXCHANGES for row in rows]
-
-
-def contract_code(product, year, month):
-    # Zhengzhou writes one digit of the year, the others two.
-    if product.exchange == "CZCE":
-        return "%s%d%02d" % (product.code, year % 10, month)
-    return "%s%02d%02d" % (product.code, year % 100, month)
+    return [Product(code, currency, row) for code, _, _, currency, rows in EXCHANGES for row in rows]
 
 
 def contracts_of(product, today):
-    """The listed contracts of a product on `today`, nearest first: the index futures the next
-    three months, the others the next three of their active months."""
-    months = [1, 5, 9] if product.exchange in ("DCE", "CZCE") else list(range(1, 13))
-    if product.exchange == "CFFEX":
-        months = list(range(1, 13))
+    """The three listed contracts nearest to `today` (from the next month on): product, month
+    letter and the year's last digit (HSIZ6)."""
     found = []
     year, month = today.year, today.month + 1
     while len(found) < 3:
         if month > 12:
             year, month = year + 1, 1
-        if month in months:
-            found.append(contract_code(product, year, month))
+        if month in product.months:
+            found.append("%s%s%d" % (product.code, MONTH_LETTERS[month - 1], year % 10))
         month += 1
     return found
 
@@ -119,11 +127,12 @@ def seconds_of(text):
     return int(text[0:2]) * 3600 + int(text[2:4]) * 60 + int(text[4:6])
 
 
-def in_session(product, clock_seconds):
-    """Whether a time of day (seconds after midnight) lies in one of the product's sessions."""
-    for start, end in product.ranges():
+def in_session(product, t):
+    """Whether the local clock at t lies in one of the product's sessions of that season."""
+    clock = clock_of(t)
+    for start, end in product.ranges(datetime.date.fromtimestamp(t)):
         a, b = seconds_of(start), seconds_of(end)
-        if (a <= clock_seconds < b) if a < b else (clock_seconds >= a or clock_seconds < b):
+        if (a <= clock < b) if a < b else (clock >= a or clock < b):
             return True
     return False
 
@@ -133,9 +142,28 @@ def midnight(t):
     return int(time.mktime((lt.tm_year, lt.tm_mon, lt.tm_mday, 0, 0, 0, 0, 0, -1)))
 
 
+def day_start(day):
+    return int(time.mktime((day.year, day.month, day.day, 0, 0, 0, 0, 0, -1)))
+
+
 def clock_of(t):
     lt = time.localtime(t)
     return lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec
+
+
+def session_intervals(product, day, previous_day):
+    """The sessions of trading day `day` as (start, end) seconds since 1970, oldest first; a
+    session of day -1 lies on `previous_day`, the trading day before."""
+    shift = product.summer_shift(day) * 60
+    out = []
+    for start_day, start, end_day, end in product.sessions:
+        base = day_start(previous_day if start_day < 0 else day + datetime.timedelta(days=start_day))
+        begin = base + int(start[:2]) * 3600 + int(start[2:]) * 60 + shift
+        # The end lies as many calendar days after the start's day as the rule says.
+        length = (end_day - start_day) * 86400 + (int(end[:2]) - int(start[:2])) * 3600 + \
+            (int(end[2:]) - int(start[2:])) * 60
+        out.append((begin, begin + length))
+    return out
 
 
 def _unit(seed, *parts):
@@ -189,13 +217,16 @@ class PriceModel:
 
 
 def trading_day_start(product, t):
-    """When the trading day that t falls in began: 21:00 of the evening before for a product
-    with a night session (the evening of t itself once 21:00 has passed), else the midnight."""
-    base = midnight(t)
-    if not product.has_night():
-        return base
-    evening = base + 21 * 3600
-    return evening if t >= evening else evening - 86400
+    """When the trading day that t falls in (or the last one before t) opened, by the calendar
+    of every day trading."""
+    day = datetime.date.fromtimestamp(t)
+    best = None
+    for offset in (-1, 0, 1):
+        d = day + datetime.timedelta(days=offset)
+        opened = session_intervals(product, d, d - datetime.timedelta(days=1))[0][0]
+        if opened <= t and (best is None or opened > best):
+            best = opened
+    return best if best is not None else midnight(t)
 
 
 # A bar of the history files: code (10 bytes), time, open, close, high, low, volume, open
@@ -212,16 +243,9 @@ def minute_bar(model, start, day_start):
                     float(volume), float(model.interest), close - tick, 8.0, close, 6.0)
 
 
-def session_minutes(product, day, night_day):
-    """The minute starts of the sessions of trading day `day` (a date), oldest first; the night
-    part lies on the evening of `night_day`, the trading day before."""
+def session_minutes(product, day, previous_day):
+    """The minute starts of the sessions of trading day `day`, oldest first."""
     starts = []
-    for index, (a, b) in enumerate(product.ranges()):
-        night = product.has_night() and index == 0
-        on = night_day if night else day
-        base = int(time.mktime((on.year, on.month, on.day, 0, 0, 0, 0, 0, -1)))
-        begin, end = seconds_of(a), seconds_of(b)
-        if end <= begin:
-            end += 86400
-        starts.extend(base + s for s in range(begin, end, 60))
-    return starts
+    for begin, end in session_intervals(product, day, previous_day):
+        starts.extend(range(begin, end, 60))
+    return sorted(starts)

@@ -323,7 +323,9 @@ bool TradeVarManager::HandleRundle(TradeVar& o, double last, bool& moved) {
 bool TradeVarManager::HandleTimed(const TradeVar& o, const TickRecord& tick) {
     const auto t = static_cast<std::int64_t>(tick.time);
     const auto s = static_cast<std::int64_t>(o.dVar1);
-    if (t < s || t > s + 5) return false;
+    // Due from its time on: the first tick at or after it sends the order, however late it comes.
+    // No time (a tracking order from its dialog) is never due.
+    if (s <= 0 || t < s) return false;
     if (o.conditionType == kConditionTimed) File_Log("TradeVarManager::HandleTimed", "预定时间发送条件触发");
     return PlaceTriggeredOrder(tick.last, o);
 }
@@ -349,6 +351,9 @@ bool TradeVarManager::PlaceTriggeredOrder(double price, const TradeVar& o) {
         // No position yet: the conditional order stays and is tried on the next tick.
         if (records.size() != 2) return false;
         const PositionClass& side = records[order.tradeDirection == DIR_CLOSE_LONG ? 0 : 1];
+        // Every hand is being closed by another order: the conditional order stays and waits,
+        // rather than being spent on an order of no hands.
+        if (side.canUseVol < 1) return false;
         if (side.canUseVol < order.vol) order.vol = side.canUseVol;
     }
     order.conditionType = (o.conditionType == 1 || o.conditionType == kConditionReverse)

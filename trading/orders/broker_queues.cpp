@@ -46,6 +46,9 @@ void Trade_PushRspMsg(const RspMsg& msg) {
 bool Trade_PopRspMsg(RspMsg& out) {
     return RspMsgQueue().TryPop(out);
 }
+std::size_t Trade_PendingRspMsgCount() {
+    return RspMsgQueue().Size();
+}
 void Trade_PushBrokerNotice(const BrokerNotice& notice) {
     BrokerNoticeQueue().Push(notice);
 }

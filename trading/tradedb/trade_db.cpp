@@ -124,6 +124,10 @@ void TradeDbClass::UpgradeColumns() {
         }
         m_db.ExecuteDML("create index if not exists " + name + "_FillKey on " + name + "(strFillKey)", {});
     }
+    if (!m_db.ExecuteDML("create table if not exists PendingUpload(Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                         "tradeEnv INTEGER, strText TEXT)",
+                         {}))
+        printDbError("TradeDbClass::UpgradeColumns");
 }
 
 bool TradeDbClass::ReplaceByTemplate(const char* reason) {
@@ -202,6 +206,9 @@ bool TradeDbClass::DbInit() {
         File_Log("TradeDbClass::DbInit",
                  "m_Env_TradeId[ENV_HIS_SIM]=%d m_Env_TradeId[ENV_REAL_SIM]=%d m_Env_TradeId[ENV_REAL]=%d",
                  m_Env_TradeId[0], m_Env_TradeId[1], m_Env_TradeId[2]);
+        // Fills the server had not taken when the program last ended go out again.
+        for (const std::string& text : PendingFillUploads(-1))
+            Trade_CloudTradeQueue().Push(text);
     }
     OpenEvaluationDb();
     return true;

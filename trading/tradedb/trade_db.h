@@ -94,8 +94,15 @@ public:
     // Inserts the fill row, its product row and its curve points in one transaction unless its
     // fill key is stored; true when the row is now stored.
     bool DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListClass& entry,
-                                   const std::vector<CurveWrite>& curve = {});
-    void AddCloudTradeRecord(const TradeListClass& entry) const;
+                                   const std::vector<CurveWrite>& curve = {},
+                                   const std::string* upload = nullptr);
+    // The sixteen fields of a fill's upload text.
+    std::string FillUploadText(const TradeListClass& entry) const;
+    // Fill texts kept in the file until the server took them: a stored fill's text is kept in
+    // its transaction, forgotten once sent, and queued again by DbInit after a restart. Those of
+    // one environment (or every one for -1), oldest first.
+    std::vector<std::string> PendingFillUploads(std::int32_t env);
+    void FillUploadSent(const std::string& text);
     bool DelTradeRecord(std::int32_t env);
     std::int32_t ReadTradeDataNum();
     void ReadHisTradeData(std::vector<TradeRecord>& list, std::int32_t start);
@@ -166,7 +173,9 @@ private:
     // Adds what newer versions keep to an older file of the same version (the fill key).
     void UpgradeColumns();
     bool InsertFill(std::int32_t env, const TradeListClass& entry, const std::vector<CurveWrite>& curve,
-                    std::string& newProduct, std::vector<double>& sums);
+                    const std::string* upload, std::string& newProduct, std::vector<double>& sums,
+                    bool& known);
+    bool StoreFill(std::int32_t env, const TradeListClass& entry, const std::vector<CurveWrite>& curve);
     void QueueCurveUpload(std::int32_t env, std::int64_t time, double sum, double moneyValue, double preMoney,
                           double profitLoss) const;
     bool ReplaceByTemplate(const char* reason);
@@ -191,4 +200,10 @@ private:
     std::string m_strTemplateVersion;
     std::string m_folder;
     std::vector<TradeRecord> m_hisTradeList;
+    struct UnsavedFill {
+        std::int32_t env;
+        TradeListClass entry;
+        std::vector<CurveWrite> curve;
+    };
+    std::vector<UnsavedFill> m_unsavedFills; // under the database lock
 };

@@ -99,17 +99,33 @@ bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry, const std::vector
         curveAlone();
         return false;
     }
-    if (!DbSaveOneTradeRecordQuick(env, entry, curve)) return false;
+    // Fills the file could not take before (another connection kept it busy) go first.
+    std::vector<UnsavedFill> retry;
+    {
+        auto lock = DbLock();
+        retry.swap(m_unsavedFills);
+    }
+    for (const UnsavedFill& kept : retry)
+        StoreFill(kept.env, kept.entry, kept.curve);
+    return StoreFill(env, entry, curve);
+}
+
+bool TradeDbClass::StoreFill(std::int32_t env, const TradeListClass& entry,
+                             const std::vector<CurveWrite>& curve) {
+    // The upload text goes into the file with the fill: a restart before the server took it
+    // sends it then.
+    const std::string upload = FillUploadText(entry);
+    if (!DbSaveOneTradeRecordQuick(env, entry, curve, &upload)) return false;
     g_bMoneyCurveChanged = 1;
     g_bTradeListChanged = 1;
     Trade_PushDrawLineCommand(DRAW_POSITION_LINES);
-    AddCloudTradeRecord(entry);
+    Trade_CloudTradeQueue().Push(upload);
     return true;
 }
 
 bool TradeDbClass::InsertFill(std::int32_t env, const TradeListClass& entry,
-                              const std::vector<CurveWrite>& curve, std::string& newProduct,
-                              std::vector<double>& sums) {
+                              const std::vector<CurveWrite>& curve, const std::string* upload,
+                              std::string& newProduct, std::vector<double>& sums, bool& known) {
     const std::string table = TradeTable(env);
     sqlite3* db = m_db.Handle();
     const std::string key = entry.strFillKey.empty() ? entry.strTradeNo : entry.strFillKey;
@@ -120,6 +136,7 @@ bool TradeDbClass::InsertFill(std::int32_t env, const TradeListClass& entry,
                         " where strFillKey=? or (strFillKey is null and strTradeNo=? and Data=?) limit 1",
                     {key, entry.strTradeNo, Fun_GetTodayStart()}, &stored))
         return false;
+    known = stored;
     if (stored) return false;
     const std::int32_t dir = entry.m_tradeVar.tradeDirection;
     if (!m_kept.Run(
@@ -149,6 +166,9 @@ bool TradeDbClass::InsertFill(std::int32_t env, const TradeListClass& entry,
              Round(entry.zepCommision, 2),
              key}))
         return false;
+    if (upload != nullptr && !m_kept.Run(db, "insert into PendingUpload(tradeEnv,strText) values(?,?)",
+                                         {env, foundation::SqlValue::FromGbk(*upload)}))
+        return false;
     const std::string product = m_instruments->GetProductCode(entry.strCode);
     if (!m_envCodeMap[env].count(product)) {
         if (!m_kept.Run(db, "insert into TradeCode(tradeId,strCode) values(?,?)", {m_curTradeId, product}))
@@ -171,7 +191,8 @@ bool TradeDbClass::InsertFill(std::int32_t env, const TradeListClass& entry,
 }
 
 bool TradeDbClass::DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListClass& entry,
-                                             const std::vector<CurveWrite>& curve) {
+                                             const std::vector<CurveWrite>& curve,
+                                             const std::string* upload) {
     constexpr const char* kTag = "TradeDbClass::DbSaveOneTradeRecordQuick";
     if (!IsEnvRecorded(env) || !Trade_IsListEnv(env)) return false;
     File_Log(kTag, "存储交易数据到数据库 查询是否相同的");
@@ -180,17 +201,21 @@ bool TradeDbClass::DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListCl
         auto lock = DbLock();
         sqlite3* db = m_db.Handle();
         // The fill, its product row and its curve points are stored together or not at all.
-        if (!m_kept.Run(db, "begin immediate", {})) {
+        // A fill of the trading road that the file could not take is kept and tried again with
+        // the next one; a fill the file already holds is not.
+        const auto keep = [&] {
             printDbError(kTag);
+            if (upload != nullptr) m_unsavedFills.push_back({env, entry, curve});
             return false;
-        }
+        };
+        if (!m_kept.Run(db, "begin immediate", {})) return keep();
         std::string newProduct;
-        const bool inserted = InsertFill(env, entry, curve, newProduct, sums);
+        bool known = false;
+        const bool inserted = InsertFill(env, entry, curve, upload, newProduct, sums, known);
         if (!inserted || !m_kept.Run(db, "commit", {})) {
             // A row that is not there is not reported as stored: no flags, no upload.
-            if (sqlite3_errcode(db) != SQLITE_OK && sqlite3_errcode(db) != SQLITE_DONE) printDbError(kTag);
             m_kept.Run(db, "rollback", {});
-            return false;
+            return known ? false : keep();
         }
         if (!sums.empty()) m_Env_PlValue[env] = sums.back();
         if (!newProduct.empty()) {
@@ -207,20 +232,38 @@ bool TradeDbClass::DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListCl
     return true;
 }
 
-void TradeDbClass::AddCloudTradeRecord(const TradeListClass& entry) const {
-    if (!g_bSaveTradeRecords.load() || g_tradeEnv.load() == ENV_HIS_SIM) return;
+std::string TradeDbClass::FillUploadText(const TradeListClass& entry) const {
     char price[64];
     std::snprintf(price, sizeof price, "%.7f", entry.transactionPrice);
     char commision[64];
     std::snprintf(commision, sizeof commision, "%.2f", entry.commision);
-    const std::string text =
-        m_instruments->GetUserId() + "|" + std::to_string(m_curTradeId) + "|" + entry.strCode + "|" +
-        std::to_string(entry.m_tradeVar.tradeDirection) + "|" + price + "|" +
-        std::to_string(entry.TradedVolume) + "|" + entry.strTradeTime + "|" + entry.strReportNo + "|" +
-        std::to_string(entry.tradeStatus) + "|" + entry.strTradeNo + "|" +
-        std::to_string(Fun_GetTodayStart()) + "|" + entry.m_tradeVar.strMemo + "|" + entry.strOrderTime +
-        "|" + entry.strEntrustTime + "|" + m_instruments->GetProductCode(entry.strCode) + "|" + commision;
-    Trade_CloudTradeQueue().Push(text);
+    return m_instruments->GetUserId() + "|" + std::to_string(m_curTradeId) + "|" + entry.strCode + "|" +
+           std::to_string(entry.m_tradeVar.tradeDirection) + "|" + price + "|" +
+           std::to_string(entry.TradedVolume) + "|" + entry.strTradeTime + "|" + entry.strReportNo + "|" +
+           std::to_string(entry.tradeStatus) + "|" + entry.strTradeNo + "|" +
+           std::to_string(Fun_GetTodayStart()) + "|" + entry.m_tradeVar.strMemo + "|" + entry.strOrderTime +
+           "|" + entry.strEntrustTime + "|" + m_instruments->GetProductCode(entry.strCode) + "|" + commision;
+}
+
+std::vector<std::string> TradeDbClass::PendingFillUploads(std::int32_t env) {
+    std::vector<std::string> texts;
+    auto lock = DbLock();
+    SQLite& db = m_db;
+    const bool asked =
+        env < 0 ? db.ExcuteQuery("select strText from PendingUpload order by Id", {})
+                : db.ExcuteQuery("select strText from PendingUpload where tradeEnv=? order by Id", {env});
+    if (!asked) return texts;
+    for (; db.HasRow(); db.NextRecord())
+        trade_db_rows::Utf8Text(db, 0, texts.emplace_back());
+    return texts;
+}
+
+void TradeDbClass::FillUploadSent(const std::string& text) {
+    auto lock = DbLock();
+    if (!m_kept.Run(m_db.Handle(),
+                    "delete from PendingUpload where Id=(select min(Id) from PendingUpload where strText=?)",
+                    {foundation::SqlValue::FromGbk(text)}))
+        printDbError("TradeDbClass::FillUploadSent");
 }
 
 bool TradeDbClass::DelTradeRecord(std::int32_t env) {

@@ -50,8 +50,7 @@ enum class SendResult { Done, Unreachable };
 
 // Sends the queue's texts in order until it is empty or the server cannot be reached; the text
 // that could not be sent goes back to the head, so nothing is lost or reordered.
-template <typename Send>
-void DrainQueue(LockedQueue<std::string>& queue, RetryWait& wait, Send send) {
+template <typename Send> void DrainQueue(LockedQueue<std::string>& queue, RetryWait& wait, Send send) {
     if (!wait.Ready(Trade_TickCount())) return;
     std::string text;
     while (queue.TryPop(text)) {
@@ -75,6 +74,8 @@ void SendAccountRecord() {
 SendResult SendFill(const std::string& text) {
     const std::optional<std::int32_t> reply = Data_TrySendUserRequest(kRequestRecOrder, text);
     if (!reply) return SendResult::Unreachable;
+    // The server has it, taken or refused: the file no longer keeps it for a restart.
+    Trade_Core().db.FillUploadSent(text);
     if (*reply == 0) {
         File_Log(kTag, "********************成交数据上传云失败*********************！");
         return SendResult::Done;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "foundation/log_writer.h"
@@ -89,6 +90,18 @@ void RebuildBooksFromServer(std::int32_t owner) {
     const std::string today = Fun_GetCurTimeString(kTimeDate);
     std::map<std::string, std::int32_t> fillsByCode;
     ServerFill fill;
+    // Fills stored here that the server has not taken yet belong to the books too.
+    std::set<std::string> serverTradeNos;
+    for (const std::string& text : texts) {
+        std::vector<std::string> f;
+        Fun_SplitString(text, "|", f);
+        if (f.size() > 9) serverTradeNos.insert(f[9]);
+    }
+    for (const std::string& text : Trade_Core().db.PendingFillUploads(ENV_REAL_SIM)) {
+        std::vector<std::string> f;
+        Fun_SplitString(text, "|", f);
+        if (f.size() > 9 && !serverTradeNos.count(f[9])) texts.push_back(text);
+    }
     for (const std::string& text : texts) {
         if (!ReadServerFill(kTag, text, kRebuildFields, SIZE_MAX, fill)) continue;
         ++fillsByCode[fill.Code()];

@@ -8,9 +8,9 @@
 #include "charts/kline/marker_bitmaps.h"
 #include "charts/kline/series_geometry.h"
 #include "charts/kline/stock_graph.h"
-#include "charts/kline/tool_data.h"
 #include "charts/kline/tests/chart_fixture.h"
 #include "charts/kline/tests/installed_chart_test.h"
+#include "charts/kline/tool_data.h"
 #include "ui/font.h"
 #include "ui/gdi.h"
 
@@ -291,6 +291,77 @@ TEST_F(ChartRender, CloseLineTimeShareAndValueCurveCharts) {
         const QImage image = Paint(g, 1280, 720);
         Save(image, "value_curve_chart.png");
         EXPECT_GT(CountColour(image, 0x00F000, g.mainArea), 300);
+    }
+}
+
+// A live bar appended to the chart's data, every series taking a value for it.
+void AppendBar(chart_fixture::Indicators& d, double close) {
+    BarRecord bar = d.bars.back();
+    bar.time += 60;
+    bar.open = bar.close;
+    bar.close = close;
+    bar.high = std::max(double(bar.open), close) + 1;
+    bar.low = std::min(double(bar.open), close) - 1;
+    d.bars.push_back(bar);
+    for (std::vector<PlotPoint>* line : {&d.ma5, &d.ma20, &d.volume, &d.diff, &d.sticks, &d.markers}) {
+        PlotPoint p = line->back();
+        p.time = bar.time;
+        line->push_back(p);
+    }
+    d.ma5.back().value = close;
+    d.volume.back().value = 900;
+}
+
+TEST_F(ChartRender, SummariesDrawTheSamePictureAsReadingEveryBar) {
+    auto data =
+        chart_fixture::Make(chart_fixture::RandomWalk(60000, 3500, chart_fixture::MorningOf20240301()));
+    // Gaps in the oscillator and the volume, across columns and inside them.
+    for (int i = 30000; i < 30500; ++i)
+        data->diff[i].value = data->sticks[i].value = kFormulaInvalid;
+    for (int i = 41000; i < 60000; i += 97)
+        data->diff[i].value = data->volume[i + 1].value = data->sticks[i + 2].value = kFormulaInvalid;
+    for (int i = 100; i < 60000; i += 1500)
+        data->markers[i].type = 2;
+    for (const int type : {kGraphKline, kGraphCloseLine}) {
+        auto setUp = [&](CStockGraph& g) {
+            g.SetGraphType(type);
+            g.invertedAxis = type == kGraphCloseLine;
+            g.klineIndicators = data->All();
+            Paint(g, 1600, 900); // lays the chart out
+        };
+        CStockGraph cached; // kept from paint to paint, as a window keeps it
+        setUp(cached);
+        // The same view painted by a chart of its own that reads every value.
+        auto reference = [&] {
+            CStockGraph g;
+            g.seriesCache.SetLevels(0);
+            setUp(g);
+            g.barWidth = cached.barWidth;
+            return Paint(g, 1600, 900);
+        };
+        const int width = cached.mainArea.Width() - cached.rightBlank;
+        for (const int visible : {60000, 7000, 1500, 200}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", " << visible << " bars");
+            cached.barWidth = width / (visible + 0.5);
+            const QImage image = Paint(cached, 1600, 900);
+            EXPECT_EQ(image, reference());
+            const StockGraphColors& c = StockGraph_Colors();
+            EXPECT_GT(CountColour(image, type == kGraphKline ? c.m_up : c.m_tick, cached.mainArea), 200);
+            if (type == kGraphKline && visible == 60000) Save(image, "kline_zoomed_out.png");
+            if (type == kGraphKline && visible == 200) Save(image, "kline_200_bars.png");
+        }
+        for (const int visible : {60000, 1500}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", " << visible << " bars, live");
+            cached.barWidth = width / (visible + 0.5);
+            // A live bar comes, then changes to a new high and low; the summaries follow.
+            AppendBar(*data, data->bars.back().close + 30);
+            EXPECT_EQ(Paint(cached, 1600, 900), reference());
+            BarRecord& live = data->bars.back();
+            live.high = live.high + 60;
+            live.low = live.low - 90;
+            data->diff.back().value = 40;
+            EXPECT_EQ(Paint(cached, 1600, 900), reference());
+        }
     }
 }
 

@@ -9,10 +9,12 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QToolBar>
+#include <QUrl>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "editor/app/bulk_build.h"
 #include "editor/app/editor_startup.h"
 #include "editor/app/main_frame.h"
 #include "editor/app/opened_files.h"
@@ -245,17 +247,73 @@ TEST_F(MainFrameTest, CommandsGoToTheActiveViewThenTheDocuments) {
     frame.ChooseCommand(kCmdToggleLineComment);
     ui::test::ProcessEvents(20);
     EXPECT_EQ(frame.ActiveView()->GetText().substr(0, 3), "// ");
+}
 
-    // Ctrl+Shift+M: the documents' bulk build, once per press, not again on auto-repeat.
-    int builds = 0;
-    Editor_DocumentCommands()[kCmdBuildAllUserScripts] = {[&builds](CMainFrame&) { ++builds; }, {}};
-    QWidget* target = frame.ActiveView()->GetWidget();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier, u"\r"_s, false);
-    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier, u"\r"_s, true);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &repeat);
-    EXPECT_EQ(builds, 1);
-    Editor_DocumentCommands().erase(kCmdBuildAllUserScripts);
+class BulkBuildTest : public MainFrameTest {
+protected:
+    void SetUp() override {
+        MainFrameTest::SetUp();
+        RunSql("system/user/u1/userformula.db", "delete from Function;");
+        // Something left in the export folder from an earlier run.
+        WriteFile("system/user/u1/ZEPCOMPILE/old.cz", "x");
+    }
+    // Ctrl+Shift+M as the keyboard gives it: a press, then an auto-repeat while held.
+    static void PressCtrlShiftM(CMainFrame& frame) {
+        QWidget* target = frame.ClassView().Tree().GetWidget();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier, u"\r"_s, false);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier, u"\r"_s, true);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &repeat);
+    }
+};
+
+TEST_F(BulkBuildTest, AnEmptyCatalogueRecreatesTheFolderOncePerPress) {
+    CMainFrame frame("u1");
+    ASSERT_TRUE(frame.CreateFrame());
+    ui::RecordingSeam seam;
+    PressCtrlShiftM(frame);
+    EXPECT_EQ(seam.MessageTexts(), (QStringList{u"全部编译成功!"_s}));
+    EXPECT_EQ(seam.RecordsOf(ui::SeamRecord::Kind::MessageBox)[0].caption, QString());
+    EXPECT_TRUE(std::filesystem::is_directory(PathOf("system/user/u1/ZEPCOMPILE")));
+    EXPECT_FALSE(Exists("system/user/u1/ZEPCOMPILE/old.cz"));
+    const auto opened = seam.RecordsOf(ui::SeamRecord::Kind::Url);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(std::filesystem::equivalent(QUrl(opened[0].text).toLocalFile().toStdString(),
+                                            PathOf("system/user/u1/ZEPCOMPILE")))
+        << opened[0].text.toStdString();
+}
+
+TEST_F(BulkBuildTest, FailuresAreCountedAndASystemNameEndsTheRun) {
+    // A row without its script file, then one named as a system indicator, then one never reached.
+    const std::vector<std::string> system =
+        QueryRows("system/formula/lib/formula.db", "select displayname from Function where type = 3 limit 1");
+    ASSERT_EQ(system.size(), 1u);
+    RunSql(
+        "system/user/u1/userformula.db",
+        Fun_GbkToUtf8(
+            "insert into Function values('wujiaoben_1', 3, 'wujiaoben_1.zep', 0, '', '', 4, '无脚本', "
+            "'', '', '', 5, 1, '');") +
+            "insert into Function values('sys_1', 3, 'sys_1.zep', 0, '', '', 4, '" + system[0] +
+            "', '', '', '', 5, 1, '');" +
+            "insert into Function values('later_1', 3, 'later_1.zep', 0, '', '', 4, 'Later', '', '', '', 5, "
+            "1, '');");
+    CMainFrame frame("u1");
+    ASSERT_TRUE(frame.CreateFrame());
+    ui::RecordingSeam seam;
+    const BulkBuildResult result = Editor_BuildAllUserScripts("u1", &frame);
+    EXPECT_EQ(seam.MessageTexts(),
+              (QStringList{u"无脚本公式脚本文件无法读取!!!"_s, u"系统指标不允许编译"_s}));
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.failed, 2);
+    EXPECT_TRUE(seam.RecordsOf(ui::SeamRecord::Kind::Url).empty());
+
+    // Without the system name the run ends with the count of its failures.
+    RunSql("system/user/u1/userformula.db", "delete from Function where funcname = 'sys_1';");
+    seam.Clear();
+    EXPECT_FALSE(Editor_BuildAllUserScripts("u1", &frame).stopped);
+    EXPECT_EQ(seam.MessageTexts(),
+              (QStringList{u"无脚本公式脚本文件无法读取!!!"_s, u"Later公式脚本文件无法读取!!!"_s,
+                           u"编译结束: 成功 0 个, 失败 2 个"_s}));
 }
 
 TEST_F(MainFrameTest, TheHandOverIsReadFromTheSecondActivationOn) {

@@ -8,15 +8,26 @@
 // market's rate (about 2,000 ticks per second) through the data callback, after one tick of
 // every contract (a session under way); the counter cpu_percent is the CPU time of the workers
 // and of the data callbacks over the wall time, in percent of one core (with_feeder_percent
-// adds the feeder's own pacing, which stands for the adapter's).
+// adds the feeder's own pacing, which stands for the adapter's; wakes_per_s counts the workers'
+// wake-ups).
+//
+// BM_WholeMarketFromBroker: the same with the real adapter in the feeder's place, fed by a real
+// mosquitto at the whole market's rate (Arg 0, payloads per second, in bursts of Arg 1) for
+// 10 s; cpu_percent is then the CPU time of the adapter's threads and of the workers,
+// wakes_per_s their wake-ups, and store_p50_ms, store_p99_ms and charts_p50_ms the times from
+// publishing a payload to its tick in the tick store and at the charts.
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,9 +40,13 @@
 #include "marketstore/kline_store.h"
 #include "marketstore/tick_store.h"
 #include "platform/program_dir.h"
+#include "quoteport/adapter.h"
 #include "terminal/app/run_flag.h"
 #include "terminal/app/tick_road.h"
 #include "terminal/app/workers.h"
+#include "tools/testing/market_feed.h"
+#include "tools/testing/mqtt_test_broker.h"
+#include "tools/testing/thread_cpu.h"
 #include "trading/books/trading_core.h"
 #include "trading/orders/trade_env.h"
 
@@ -39,9 +54,37 @@ namespace {
 
 constexpr int kContracts = 1000;
 
+// Latencies written by one thread while recording is on, read once it is off.
+struct LatencyLog {
+    static constexpr long kMax = 200000;
+    std::vector<double> values = std::vector<double>(kMax);
+    std::atomic<long> count{0};
+    std::atomic<bool> on{false};
+    void Note(const TickRecord& tick) {
+        if (!on.load(std::memory_order_relaxed)) return;
+        const long n = count.load(std::memory_order_relaxed);
+        if (n >= kMax) return;
+        values[static_cast<std::size_t>(n)] = testsupport::MillisecondsSinceStamp(tick.turnover);
+        count.store(n + 1, std::memory_order_release);
+    }
+    void Start() {
+        count = 0;
+        on = true;
+    }
+    std::vector<double> Stop() {
+        on = false;
+        return {values.begin(), values.begin() + count.load(std::memory_order_acquire)};
+    }
+};
+LatencyLog g_storeLatency;
+LatencyLog g_chartLatency;
+
 class CountingConsumers : public TickConsumers {
 public:
-    void DispatchTickToCharts(const TickRecord&) override { charts.fetch_add(1, std::memory_order_relaxed); }
+    void DispatchTickToCharts(const TickRecord& tick) override {
+        charts.fetch_add(1, std::memory_order_relaxed);
+        g_chartLatency.Note(tick);
+    }
     void DispatchTickToLists(const TickRecord&) override { lists.fetch_add(1, std::memory_order_relaxed); }
     void OnTopBarTick(const TickRecord&) override { topBar.fetch_add(1, std::memory_order_relaxed); }
     std::atomic<long> charts{0}, lists{0}, topBar{0};
@@ -67,8 +110,7 @@ std::vector<TickRecord>& Market() {
 // A program folder of its own, the stores started, every contract on a chart and a list.
 struct Terminal {
     Terminal() {
-        const auto dir =
-            std::filesystem::temp_directory_path() / ("tick-road-benchmark-" + std::to_string(getpid()));
+        dir = std::filesystem::temp_directory_path() / ("tick-road-benchmark-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir / "system/error");
         std::filesystem::create_directories(dir / "update");
         for (const char* name : {"tradingtimerule.json", "tradingtimerule2015.json"})
@@ -89,6 +131,7 @@ struct Terminal {
         bUIReady = true;
         TickRoad_SetConsumers(&consumers);
     }
+    std::filesystem::path dir;
     CountingConsumers consumers;
 };
 
@@ -137,11 +180,20 @@ double ThreadCpuSeconds() {
     return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
+// Every queue of the road empty and the last batches handled (the displays pause 50 ms).
+void WaitForQuietRoad() {
+    while (Tv_TickStore().QueuedTicks() > 0 || g_simMatchTickQueue.Size() > 0 ||
+           g_hqListTickQueue.Size() > 0 || g_topBarTickQueue.Size() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
 // Arg: ticks per second for the whole market (0: the workers idle).
 void BM_WholeMarket(benchmark::State& state) {
     Terminal& terminal = TheTerminal();
     const int rate = static_cast<int>(state.range(0));
     const long delivered = terminal.consumers.lists.load();
+    const std::set<pid_t> feeder = testsupport::CurrentThreadIds();
     MainWindowWorkers workers;
     Tv_SetTickIntake(true, Kline_AddData);
     workers.Start(1);
@@ -153,12 +205,13 @@ void BM_WholeMarket(benchmark::State& state) {
         tick.volume = static_cast<double>(i);
         Tv_Hq_DataCallBack(&tick);
     }
-    while (Tv_TickStore().QueuedTicks() > 0 || g_simMatchTickQueue.Size() > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitForQuietRoad();
     double cpu = 0;
     double withFeeder = 0;
     double wall = 0;
+    long waits = 0;
     for (auto _ : state) {
+        const long waits0 = testsupport::WaitsOfThreadsExcept(feeder);
         const double cpu0 = ProcessCpuSeconds();
         const double feeder0 = ThreadCpuSeconds();
         double callbacks = 0;
@@ -181,6 +234,7 @@ void BM_WholeMarket(benchmark::State& state) {
         withFeeder += process;
         // The feeder stands for the adapter: its pacing is not the terminal's, its callbacks are.
         cpu += process - (ThreadCpuSeconds() - feeder0) + callbacks;
+        waits += testsupport::WaitsOfThreadsExcept(feeder) - waits0;
     }
     Tv_SetTickIntake(false, nullptr);
     g_policyFunQuit.Set(0);
@@ -189,8 +243,107 @@ void BM_WholeMarket(benchmark::State& state) {
     TickRoad_ClearQueues();
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
     state.counters["with_feeder_percent"] = 100.0 * withFeeder / wall;
+    state.counters["wakes_per_s"] = static_cast<double>(waits) / wall;
     state.counters["lists_per_s"] = static_cast<double>(terminal.consumers.lists.load() - delivered) / wall;
 }
 BENCHMARK(BM_WholeMarket)->Arg(0)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The adapter's data callback in the benchmark: the terminal's, then the tick's time to the store.
+std::array<std::atomic<bool>, kContracts> g_arrived{};
+std::atomic<long> g_brokerTicks{0};
+void OnBrokerTick(const TickRecord* tick) {
+    Tv_Hq_DataCallBack(tick);
+    ++g_brokerTicks;
+    const int index = std::atoi(tick->code + 2) - 1000;
+    if (index >= 0 && index < kContracts) g_arrived[static_cast<std::size_t>(index)] = true;
+    g_storeLatency.Note(*tick);
+}
+
+// Args: payloads per second, payloads per burst.
+void BM_WholeMarketFromBroker(benchmark::State& state) {
+    Terminal& terminal = TheTerminal();
+    const int rate = static_cast<int>(state.range(0));
+    const int burst = static_cast<int>(state.range(1));
+    // The broker keeps every message for a lagging client: the figures are the terminal's.
+    testsupport::MqttTestBroker broker{"max_queued_messages 0\n"};
+    if (!broker.Start()) {
+        state.SkipWithError("no broker");
+        return;
+    }
+    std::filesystem::create_directories(terminal.dir / "config");
+    std::ofstream(terminal.dir / "config/config.ini")
+        << "[HQ Module]\r\nZEP=1\r\n[MqttServer]\r\nIP=" << broker.Host() << "\r\nPort=" << broker.Port()
+        << "\r\n";
+    testsupport::MqttTestPublisher publisher(broker.Host(), broker.Port());
+    const std::set<pid_t> feeder = testsupport::CurrentThreadIds();
+    MainWindowWorkers workers;
+    quoteport::Adapter adapter;
+    Tv_SetTickIntake(true, Kline_AddData);
+    workers.Start(1);
+    std::vector<testsupport::FeedMessage> first;
+    std::size_t sent = 0;
+    const auto message = [&](std::size_t n) {
+        const TickRecord& tick = Market()[n % kContracts];
+        const std::string code(TickRecord_Text(tick.code));
+        return testsupport::FeedMessage{
+            code, testsupport::StampedPayload(code, "", TickTime(n), tick.last, static_cast<double>(n))};
+    };
+    bool ready = adapter.Init(&OnBrokerTick, nullptr, nullptr, 0);
+    for (const TickRecord& tick : Market())
+        ready = ready && adapter.Subscribe(std::string(TickRecord_Text(tick.code)).c_str());
+    for (int k = 0; k < kContracts; ++k)
+        first.push_back(message(sent++));
+    // Every subscription in place and every contract with a tick (a session under way).
+    ready = ready && testsupport::PublishUntilAllArrive(publisher, first,
+                                                        [](std::size_t i) { return g_arrived[i].load(); });
+    double cpu = 0;
+    double wall = 0;
+    long waits = 0;
+    const long lists = terminal.consumers.lists.load();
+    if (ready) {
+        // Repeats of the set-up's payloads may still be on their way.
+        testsupport::WaitUntilQuiet([] { return g_brokerTicks.load(); }, std::chrono::milliseconds(200));
+        WaitForQuietRoad();
+        g_storeLatency.Start();
+        g_chartLatency.Start();
+        const double cpu0 = testsupport::CpuSecondsOfThreadsExcept(feeder);
+        const long waits0 = testsupport::WaitsOfThreadsExcept(feeder);
+        const auto start = std::chrono::steady_clock::now();
+        for (auto _ : state)
+            testsupport::PublishAtRate(publisher, rate, burst, 10L * rate,
+                                       [&](long) { return message(sent++); });
+        // The last burst's way through the road.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu = testsupport::CpuSecondsOfThreadsExcept(feeder) - cpu0;
+        waits = testsupport::WaitsOfThreadsExcept(feeder) - waits0;
+    } else {
+        state.SkipWithError("the adapter did not deliver every contract");
+        for (auto _ : state) {
+        }
+    }
+    adapter.Delete();
+    Tv_SetTickIntake(false, nullptr);
+    g_policyFunQuit.Set(0);
+    g_simTradeQuit.Set(0);
+    workers.Join();
+    TickRoad_ClearQueues();
+    if (!ready) return;
+    const std::vector<double> store = g_storeLatency.Stop();
+    const std::vector<double> charts = g_chartLatency.Stop();
+    state.counters["cpu_percent"] = 100.0 * cpu / wall;
+    state.counters["store_p50_ms"] = testsupport::Percentile(store, 0.5);
+    state.counters["store_p99_ms"] = testsupport::Percentile(store, 0.99);
+    state.counters["charts_p50_ms"] = testsupport::Percentile(charts, 0.5);
+    state.counters["wakes_per_s"] = static_cast<double>(waits) / wall;
+    state.counters["lists_per_s"] = static_cast<double>(terminal.consumers.lists.load() - lists) / wall;
+}
+BENCHMARK(BM_WholeMarketFromBroker)
+    ->Args({2000, 1})
+    ->Args({2000, 20})
+    ->Args({2000, 200})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

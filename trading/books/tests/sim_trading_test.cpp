@@ -28,7 +28,8 @@ protected:
     void SetUp() override {
         DatabaseTest::SetUp();
         CopyBuilt("resource/Template/tradeData.db");
-        for (const char* code : {"rb2501", "rb2505", "cu2501", "k0a", "k0b", "k0c", "k2", "k4", "k6", "k7"}) {
+        for (const char* code :
+             {"rb2501", "rb2505", "cu2501", "k0a", "k0b", "k0c", "k2", "k4", "k6", "k7", "k8"}) {
             InstrumentRecord& r = instruments->records[code];
             r.code = code;
             r.displayName = std::string("name_") + code;
@@ -256,15 +257,39 @@ TEST_F(SimTradingTest, ASteppedStopOnlyMovesInThePositionsFavourAndFires) {
     EXPECT_TRUE(Manager().OptionOrders("k6").empty());
 }
 
-TEST_F(SimTradingTest, ATimedOrderFiresInsideItsFiveSeconds) {
+// A timed order is due from its time on: the first tick at or after it fires it, however late.
+TEST_F(SimTradingTest, ATimedOrderFiresAtTheFirstTickFromItsTime) {
     Switch(ENV_REAL_SIM);
     TradeVar o = Order("k7", DIR_OPEN_LONG, 1, 100, kConditionTimed);
     o.dVar1 = std::floor(now) + 100;
     ASSERT_EQ(TradeOrder(o), TRADE_OK);
     Manager().CheckTrigger(Tick("k7", 100, 10, 10, o.dVar1 - 1));
     EXPECT_FALSE(Manager().OptionOrders("k7").empty());
-    Manager().CheckTrigger(Tick("k7", 100, 10, 10, o.dVar1 + 5));
+    Manager().CheckTrigger(Tick("k7", 100, 10, 10, o.dVar1 + 60)); // the market was quiet a minute
     EXPECT_TRUE(Manager().OptionOrders("k7").empty());
+}
+
+// A stop whose hands another close holds waits for them instead of firing an order of no hands.
+TEST_F(SimTradingTest, AStopOnHandsThatAreClosingWaitsForThem) {
+    Switch(ENV_REAL_SIM);
+    OpenLong("k8", 2);
+    TradeVar resting = Order("k8", DIR_CLOSE_LONG, 2, 200); // above the market: it rests
+    ASSERT_EQ(TradeOrder(resting), TRADE_OK);
+    Trade_OnTick(Tick("k8", 100));
+    ASSERT_EQ(Core().books.QueryCodePositionData(ENV_REAL_SIM, "k8", DIR_CLOSE_LONG), 0);
+    TradeVar stop = Order("k8", DIR_CLOSE_LONG, 2, 100, 4);
+    stop.dVar1 = 110;
+    stop.dVar2 = 90;
+    ASSERT_EQ(TradeOrder(stop), TRADE_OK);
+    const int refs = Core().books.GetOrderRef(ENV_REAL_SIM);
+    Manager().CheckTrigger(Tick("k8", 89));
+    EXPECT_FALSE(Manager().OptionOrders("k8").empty());
+    EXPECT_EQ(Core().books.GetOrderRef(ENV_REAL_SIM), refs) << "no order placed";
+    Core().books.OrderCancel(resting.orderRef, "");
+    Manager().OrderCancel(resting.orderRef, "");
+    Manager().CheckTrigger(Tick("k8", 89));
+    EXPECT_TRUE(Manager().OptionOrders("k8").empty());
+    EXPECT_EQ(LastEntry().vol, 2);
 }
 
 TEST_F(SimTradingTest, OpenWithStopsMakesOneChildPerFillForItsHands) {

@@ -174,6 +174,104 @@ TEST_F(BrokerMessagesTest, FillsWaitForTheImports) {
     EXPECT_EQ(Entry(order.orderRef).tradeStatus, STATUS_FILLED);
 }
 
+// An order of 5 filled 3 + 2 in the orders brokers send them: the final status may come with
+// the first trade, a trade may be repeated, and the trade numbers of two fills may be the same
+// on another exchange or another day. Every distinct fill is booked once, in the books, the
+// position counts and the fills table.
+TEST_F(BrokerMessagesTest, FillsAreBookedOnceEachWhateverOrderTheyComeIn) {
+    struct Fill {
+        const char* tradeNo;
+        const char* exchange;
+        const char* day;
+        std::int32_t volume;
+        std::int32_t surplus; // what the broker's status said was left
+    };
+    struct Case {
+        const char* name;
+        std::vector<Fill> fills;
+    };
+    const Case cases[] = {
+        {"in order", {{"T1", "SHFE", "20250102", 3, 2}, {"T2", "SHFE", "20250102", 2, 0}}},
+        {"all traded before its trades",
+         {{"T1", "SHFE", "20250102", 3, 0}, {"T2", "SHFE", "20250102", 2, 0}}},
+        {"a trade repeated",
+         {{"T1", "SHFE", "20250102", 3, 2},
+          {"T1", "SHFE", "20250102", 3, 2},
+          {"T2", "SHFE", "20250102", 2, 0}}},
+        {"one number on two exchanges", {{"T1", "SHFE", "20250102", 3, 2}, {"T1", "DCE", "20250102", 2, 0}}},
+        {"one number on two days", {{"T1", "SHFE", "20250102", 3, 2}, {"T1", "SHFE", "20250103", 2, 0}}},
+    };
+    ImportsDone();
+    std::int32_t stored = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Trade_ClearCodePositionInfo();
+        TradeVar order = Order(DIR_OPEN_LONG, 5);
+        ASSERT_EQ(Trade_TradeVarToCommand(order), TRADE_OK);
+        std::int32_t longBefore = 0;
+        std::vector<PositionClass> sides;
+        Trade_Core().books.ReadCodePositionData(ENV_REAL, "rb2505", sides);
+        for (const PositionClass& side : sides)
+            if (side.direction == DIR_OPEN_LONG) longBefore = side.vol;
+        for (const Fill& f : c.fills) {
+            RspMsg fill = Event(MSG_TRADER, order.orderRef, DIR_OPEN_LONG, 5);
+            fill.dealVolume = f.volume;
+            fill.surplusVolume = f.surplus;
+            fill.strTradeNo = std::string(f.tradeNo) + "-" + std::to_string(order.orderRef);
+            fill.strExchangeId = f.exchange;
+            fill.strTradingDay = f.day;
+            Trade_CallBack(&fill);
+        }
+        RunTurns();
+        const TradeListClass entry = Entry(order.orderRef);
+        EXPECT_EQ(entry.tradeStatus, STATUS_FILLED);
+        EXPECT_EQ(entry.TradedVolume, 5);
+        sides.clear();
+        Trade_Core().books.ReadCodePositionData(ENV_REAL, "rb2505", sides);
+        for (const PositionClass& side : sides) {
+            if (side.direction == DIR_OPEN_LONG) {
+                EXPECT_EQ(side.vol - longBefore, 5);
+            }
+        }
+        EXPECT_EQ(Trade_GetCodePositionInfo("rb2505").todayLongPosition, 5);
+        stored += 2;
+        EXPECT_EQ(Trade_Core().db.ReadTradeDataNum(), stored);
+    }
+}
+
+// What a close could send is what the caller hears: a close of 5 over 3 usable hands goes out as
+// 3, says so in its memo, and a 3 + 2 split reports 5.
+TEST_F(BrokerMessagesTest, ARoutedCloseReportsTheHandsItSent) {
+    struct Case {
+        const char* name;
+        std::int32_t yesterday, today, asked, sent;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"split 3 + 2", 3, 4, 5, 5, false},
+        {"3 of 5 usable", 0, 3, 5, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drain();
+        Trade_ClearCodePositionInfo();
+        Trade_ChangeCodePositionInfo("rb2505", [&](CodePositionInfo& info) {
+            info.strCode = "rb2505";
+            info.yesterdayLongPosition = info.yesterdayLongCanUsePosition = c.yesterday;
+            info.todayLongPosition = info.todayLongCanUsePosition = c.today;
+        });
+        TradeVar order = Order(DIR_CLOSE_LONG, c.asked);
+        ASSERT_EQ(Trade_TradeVarToCommand(order), TRADE_OK);
+        EXPECT_EQ(order.vol, c.sent);
+        EXPECT_EQ(order.strMemo.find("未发送") != std::string::npos, c.noted) << order.strMemo;
+        std::int32_t queued = 0;
+        TradeCommand command;
+        while (Trade_CommandQueue().TryPop(command))
+            queued += command.volume;
+        EXPECT_EQ(queued, c.sent);
+    }
+}
+
 // A close of 5 over 3 usable yesterday and 4 today goes out as 3 + 2; a refusal, a send failure
 // or a cancel of a part gives that part's hands back to its own day, once.
 TEST_F(BrokerMessagesTest, AnEndedClosePartGivesItsHandsBackToItsDay) {

@@ -23,6 +23,7 @@
 #include "trading/books/trading_core.h"
 #include "trading/broker/trade_base.h"
 #include "trading/ctp/ctp_trader.h"
+#include "trading/orders/broker_queues.h"
 #include "trading/orders/tests/fake_instruments.h"
 #include "trading/realaccount/broker_messages.h"
 #include "trading/realaccount/real_account_session.h"
@@ -175,6 +176,7 @@ struct Step {
         LinkDown,      // the front drops every connection and stays away
         LinkUp,        // the front is back: the adapter reconnects by itself
         Restart,       // the exchange restarts: what it had working is gone
+        Relogin,       // the reconnection check's forced login: close, reload, log in again
         RepeatReturns, // the broker sends every trade return of the day again
         ReaderHolds,   // another connection keeps a read open on the trade database
         WriterHolds,   // another connection writes to the trade database for a moment
@@ -211,14 +213,18 @@ const Scenario kScenarios[] = {
     {"LinkLostDuringPartFills",
      {SetPrice(3500, 1), Place(DIR_OPEN_LONG, 3, 3500), Do(Step::Settle), Do(Step::LinkDown),
       SetPrice(3500, 1), Do(Step::LinkUp), Do(Step::Settle), SetPrice(3500, 1), Do(Step::Settle)}},
+    {"ForcedLoginAfterAFillWhileAway",
+     {SetPrice(3600), Place(DIR_OPEN_LONG, 2, 3500), Do(Step::Settle), Do(Step::LinkDown), SetPrice(3500),
+      Do(Step::Relogin), Do(Step::LinkUp), Do(Step::Settle)}},
     {"ExchangeRestartForgetsWorkingOrders",
      {SetPrice(3600), Place(DIR_OPEN_LONG, 1, 3500), Do(Step::Settle), Do(Step::Restart), Do(Step::Settle)}},
     {"RepeatedReturns",
      {SetPrice(3500, 1), Place(DIR_OPEN_LONG, 2, 3500), SetPrice(3500), Do(Step::Settle),
       Do(Step::RepeatReturns), Do(Step::Settle)}},
-    {"ClosesOverlapAFill",
-     {SetPrice(3500), Place(DIR_CLOSE_LONG, 2, 3600), Do(Step::Settle), Place(DIR_OPEN_LONG, 1, 3500),
-      Do(Step::Settle), Place(DIR_CLOSE_LONG, 3, 3600), Do(Step::Settle), SetPrice(3600), Do(Step::Settle)}},
+    {"ClosesOverlapAPartFilledClose",
+     {SetPrice(3500, 1), Place(DIR_CLOSE_LONG, 2, 3500), Do(Step::Settle), Place(DIR_OPEN_LONG, 1, 3500),
+      SetPrice(3500, 1), Do(Step::Settle), Place(DIR_CLOSE_LONG, 3, 3600), Do(Step::Settle), SetPrice(3600),
+      Do(Step::Settle)}},
     {"AReaderHoldsTheDatabase",
      {Do(Step::ReaderHolds), SetPrice(3500), Place(DIR_OPEN_LONG, 1, 3500), Do(Step::Settle),
       Place(DIR_CLOSE_LONG, 1, 3500), Do(Step::Settle), Do(Step::Release)}},
@@ -297,6 +303,14 @@ protected:
             if (!same) text += what + "; ";
         };
         differ(Trade_IsLogin(), "not logged in");
+        std::size_t unacknowledged = 0;
+        for (std::int32_t ref : placed_) {
+            TradeListClass entry;
+            if (Trade_Core().books.GetTradeListObj(ENV_REAL, ref, "", entry) &&
+                entry.tradeStatus == STATUS_WORKING)
+                ++unacknowledged;
+        }
+        differ(unacknowledged == 0, std::to_string(unacknowledged) + " orders not yet acknowledged");
         differ(seen.booksNetLong == held.netLong, "books hold " + std::to_string(seen.booksNetLong) +
                                                       " long, the exchange " + std::to_string(held.netLong));
         differ(seen.countsNetLong == held.netLong, "the counts hold " + std::to_string(seen.countsNetLong) +
@@ -314,9 +328,19 @@ protected:
         return text;
     }
 
+    // Every broker event queued so far has been applied: a marker event queued behind them has
+    // been taken by the message thread, which handles one event at a time.
+    static bool Drained() {
+        RspMsg marker;
+        marker.rspMsgType = MSG_LOGOUT;
+        marker.strMsg = "scenario marker";
+        Trade_PushRspMsg(marker);
+        return WaitUntil([] { return Trade_PendingRspMsgCount() == 0; });
+    }
+
     void ExpectAgreement(const std::string& after) {
         std::string text;
-        WaitUntil([&] { return (text = Disagreement()).empty(); });
+        WaitUntil([&] { return Drained() && (text = Disagreement()).empty(); });
         EXPECT_EQ(text, "") << "after " << after;
     }
 
@@ -334,7 +358,11 @@ protected:
             order.price = step.price;
             order.conditionType = kConditionImmediate;
             order.strMemo = "场景单";
+            const std::int32_t first = Trade_Core().books.GetOrderRef(ENV_REAL);
             EXPECT_EQ(TradeOrder(order), step.expected) << after;
+            // A close split into parts placed one entry per part.
+            for (std::int32_t ref = first; ref < Trade_Core().books.GetOrderRef(ENV_REAL); ++ref)
+                placed_.push_back(ref);
             break;
         }
         case Step::Settle:
@@ -348,6 +376,9 @@ protected:
             break;
         case Step::LinkUp:
             simx::RegisterInProcess(kExchangeFront, exchange_);
+            break;
+        case Step::Relogin:
+            Trade_ReconnectRealAccount();
             break;
         case Step::Restart: {
             simx::UnregisterInProcess(kExchangeFront);
@@ -414,6 +445,7 @@ protected:
     std::shared_ptr<simx::SimExchange> exchange_;
     sqlite3* other_ = nullptr;
     std::thread holding_;
+    std::vector<std::int32_t> placed_; // references of the orders the scenario placed
 };
 
 TEST_P(MoneyRoad, TheTerminalAgreesWithTheExchange) {

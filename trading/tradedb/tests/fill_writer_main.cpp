@@ -1,5 +1,6 @@
 // Stores fills one by one in the trade database of a program folder and writes each trade
-// number to standard output once it is reported stored, until it is killed.
+// number to standard output once it is reported stored, until it is killed. Fill i trades the
+// product of two letters made from i; every odd fill closes and makes a curve point at 1000 + i.
 //   trading_fill_writer <program folder> <user id>
 #include <cstdio>
 #include <memory>
@@ -21,16 +22,19 @@ int main(int argc, char** argv) {
     db.SetCurrentEnv(ENV_REAL_SIM);
     g_bSaveTradeRecords = 1;
     for (int i = 0;; ++i) {
+        const std::string product = {static_cast<char>('a' + i / 26 % 26), static_cast<char>('a' + i % 26)};
         TradeListClass fill;
-        fill.strCode = "rb2501";
-        fill.m_tradeVar.tradeDirection = DIR_OPEN_LONG;
+        fill.strCode = product + "2501";
+        fill.m_tradeVar.tradeDirection = i % 2 ? DIR_CLOSE_LONG : DIR_OPEN_LONG;
         fill.m_tradeVar.strMemo = "批量";
         fill.TradedVolume = 1;
         fill.transactionPrice = 3500 + i;
         fill.strTradeTime = "2024-01-02 09:00:01";
         fill.strTradeNo = "K" + std::to_string(i);
         fill.tradeStatus = STATUS_FILLED;
-        if (!db.DbSaveOneTradeRecord(fill)) return 4;
+        std::vector<CurveWrite> curve;
+        if (i % 2) curve.push_back({1000000.0 + i, 1000000, 1, 1000.0 + i});
+        if (!db.DbSaveOneTradeRecord(fill, curve)) return 4;
         std::printf("%s\n", fill.strTradeNo.c_str());
         std::fflush(stdout);
     }

@@ -1,6 +1,7 @@
 #include "trading/tradedb/trade_db.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -194,6 +195,62 @@ TEST_F(TradeDbTest, AFillIsStoredOncePerTradeNumberWithItsTextsAndProduct) {
     EXPECT_EQ(model[0].strTradeNo, "T2") << "newest first";
     EXPECT_EQ(model[0].strKaiPing, "平昨");
     EXPECT_EQ(db->ReadTradeDataNum(), 2);
+}
+
+// Fills are keyed by exchange, trading day and trade number. A file of an earlier version opens
+// and gets the key column; its rows without a key are known by the trade number on the day they
+// were stored.
+TEST_F(TradeDbTest, AFillIsKeyedByExchangeDayAndNumberAndOldRowsStillCount) {
+    { auto first = Open(); }
+    RunSql(kFile, "drop index SimTradeList_FillKey; alter table SimTradeList drop column strFillKey;"
+                  "insert into SimTradeList(strTradeNo, Data) values('T8', " +
+                      std::to_string(Fun_GetTodayStart()) + "), ('T9', " +
+                      std::to_string(Fun_GetTodayStart() - 86400) + ");");
+    auto db = Open();
+    struct Case {
+        const char* tradeNo;
+        const char* key;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"T1", "SHFE|20250102|T1", true},
+        {"T1", "SHFE|20250102|T1", false}, // the same fill again
+        {"T1", "DCE|20250102|T1", true},
+        {"T1", "SHFE|20250103|T1", true},
+        {"T8", "T8", false}, // an old row of today
+        {"T9", "T9", true},  // an old row of another day
+    };
+    for (const Case& c : cases) {
+        TradeListClass f = Fill(c.tradeNo);
+        f.strFillKey = c.key;
+        EXPECT_EQ(db->DbSaveOneTradeRecord(f), c.stored) << c.key;
+    }
+    EXPECT_EQ(QueryRows(kFile, "select count(*) from SimTradeList where strFillKey is not null"),
+              (std::vector<std::string>{"4"}));
+}
+
+// Other connections on the file: a reader never keeps a fill out; a writer that holds the file
+// past the busy timeout does, and that fill is stored with the next one, uploaded once each.
+TEST_F(TradeDbTest, AFillTheFileCouldNotTakeIsStoredWithTheNextOne) {
+    auto db = Open();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(PathOf(kFile).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin; select count(*) from SimTradeList;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    TradeListClass read = Fill("T1");
+    EXPECT_TRUE(db->DbSaveOneTradeRecord(read));
+    ASSERT_EQ(sqlite3_exec(other, "commit; begin immediate;", nullptr, nullptr, nullptr), SQLITE_OK);
+    TradeListClass held = Fill("T2");
+    EXPECT_FALSE(db->DbSaveOneTradeRecord(held)); // after the busy timeout
+    ASSERT_EQ(sqlite3_exec(other, "commit;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    TradeListClass next = Fill("T3");
+    EXPECT_TRUE(db->DbSaveOneTradeRecord(next));
+    EXPECT_EQ(QueryRows(kFile, "select strTradeNo from SimTradeList order by Id"),
+              (std::vector<std::string>{"T1", "T2", "T3"}));
+    const auto uploads = Drain(Trade_CloudTradeQueue());
+    ASSERT_EQ(uploads.size(), 3u);
+    EXPECT_NE(uploads[1].find("|T2|"), std::string::npos);
 }
 
 TEST_F(TradeDbTest, AFillWithoutMemoGetsTheForeignFillMemoAndNothingIsStoredWhileSavingIsOff) {
@@ -537,7 +594,8 @@ TEST_F(TradeDbTest, AColumnAddedToTheTemplateShiftsNoFieldOfAnyRead) {
 }
 
 // The writer is killed in the middle of a batch of fills: every fill it reported stored is in a
-// database that still opens.
+// database that still opens, each with its product row and (for a close) its curve point, and no
+// fill or curve point stands without the other.
 TEST_F(TradeDbTest, FillsAcknowledgedBeforeAKillAreAllOnDisk) {
     { auto first = Open(); } // the account file exists before the child starts
     int pipeFds[2];
@@ -556,16 +614,28 @@ TEST_F(TradeDbTest, FillsAcknowledgedBeforeAKillAreAllOnDisk) {
     std::fclose(out);
     ASSERT_EQ(acknowledged.size(), 40u);
 
-    EXPECT_EQ(QueryRows(kFile, "PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+    // A writing connection first: it recovers what the killed writer left in the log.
     auto db = Open();
     ASSERT_TRUE(db->IsOpen());
-    std::vector<TradeRecord> rows;
-    db->ReadTradeData(rows, ENV_REAL_SIM, "", 0, 0);
+    EXPECT_EQ(QueryRows(kFile, "PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
     std::set<std::string> stored;
-    for (const TradeRecord& r : rows)
-        stored.insert(r.strTradeNo);
+    for (const std::string& no : QueryRows(kFile, "select strTradeNo from SimTradeList"))
+        stored.insert(no);
     for (const std::string& no : acknowledged)
         EXPECT_TRUE(stored.count(no)) << no;
+    std::set<std::string> products;
+    for (const std::string& product : QueryRows(kFile, "select strCode from TradeCode"))
+        products.insert(product);
+    std::set<int> closes, points;
+    for (const std::string& no : stored) {
+        const int i = std::atoi(no.c_str() + 1);
+        const std::string product = {static_cast<char>('a' + i / 26 % 26), static_cast<char>('a' + i % 26)};
+        EXPECT_TRUE(products.count(product)) << no << " has no product row";
+        if (i % 2) closes.insert(i);
+    }
+    for (const std::string& time : QueryRows(kFile, "select tradeTime from ProfitAndLossCurve"))
+        points.insert(std::atoi(time.c_str()) - 1000);
+    EXPECT_EQ(points, closes);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "foundation/text_helpers.h"
+#include "trading/uploads/server_sync.h"
 #include "trading/uploads/tests/cloud_fixture.h"
 
 namespace {
@@ -198,6 +199,38 @@ TEST_P(CloudOutage, KeepsEveryTextAndSendsEachOnceInOrderWhenTheServerIsBack) {
 INSTANTIATE_TEST_SUITE_P(Outages, CloudOutage,
                          testing::Values(Outage::ErrorStatus, Outage::EmptyReply, Outage::NoServer),
                          OutageName);
+
+// A fill the server could not take survives a restart: the file keeps its text, the next start
+// queues it again and the rebuilt simulation books hold it, and once sent the file forgets it.
+TEST_F(CloudUpload, AFillWaitingOutAnOutageSurvivesARestart) {
+    UseBusinessServer(standin::DeadPort());
+    FillOneOrder();
+    const std::vector<std::string> queued = Peek(Trade_CloudTradeQueue());
+    ASSERT_EQ(queued.size(), 1u);
+    Trade_UpdateTradeDataToCloud();
+    ASSERT_EQ(Trade_CloudTradeQueue().Size(), 1u);
+
+    // The program ends: what was in memory is gone. The next start opens the same file.
+    EmptyQueues();
+    Trade_Core().books.ClearEnvData(ENV_REAL_SIM);
+    {
+        TradeDbClass restarted(instruments);
+        restarted.DbInit();
+    }
+    EXPECT_THAT(Peek(Trade_CloudTradeQueue()), ElementsAre(queued[0]));
+    Trade_SynOrderFromServer(77); // the server is still away: the books come from the file alone
+    std::vector<PositionClass> sides;
+    Trade_Core().books.ReadCodePositionData(ENV_REAL_SIM, "rb2501", sides);
+    ASSERT_EQ(sides.size(), 2u);
+    EXPECT_EQ(sides[0].vol, 2);
+
+    UseBusinessServer(server_.Port());
+    server_.Script(Answering("1"));
+    clock_.Advance(std::chrono::seconds(6));
+    Trade_UpdateTradeDataToCloud();
+    EXPECT_THAT(DecodedQueries("/Trade/RecOrder.ashx"), ElementsAre("data=" + Fun_GbkToUtf8(queued[0])));
+    EXPECT_THAT(Trade_Core().db.PendingFillUploads(-1), IsEmpty());
+}
 
 TEST_F(CloudUpload, AQueueWhoseServerFailsDoesNotHoldBackTheOthers) {
     Trade_CloudTradeQueue().Push("fill-1");

@@ -1,0 +1,290 @@
+// Bars per second of a K-line evaluation through the evaluation runner, next to a bare loop of the
+// same rules over the same bars, run side by side in one process. The strategy is the reversal
+// crossover of reversal.txt (always in the market: a cross up buys a lot, closing a short first;
+// a cross down sells one short, closing the long first), translated from its script and built
+// into a plug-in with the installed template through the relay, as the editor builds it.
+//
+// The runner's thread loads the range into the K-line store and calculates the strategy over
+// it; here the store is a port that holds the 1,000,000 one-minute bars of the range already, so
+// the figure is the engine's history calculation with the runner's start and end around it, not
+// the reading of history files.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "editor/evaluation/evaluation.h"
+#include "editor/store/build_runner.h"
+#include "editor/store/script_build.h"
+#include "editor/store/script_store.h"
+#include "foundation/formula_catalogue.h"
+#include "foundation/identity.h"
+#include "foundation/text_helpers.h"
+#include "platform/program_dir.h"
+#include "platform/tests/temp_dir.h"
+#include "strategy/bench/strategy_bench_tree.h"
+#include "strategy/policy_engine.h"
+#include "strategy/run_policy.h"
+#include "strategy/view_manager.h"
+
+namespace {
+
+constexpr std::int64_t kBars = 1'000'000;
+constexpr char kCode[] = "rb2405";
+constexpr char kStrategy[] = "Reversal";
+constexpr std::size_t kFast = 5, kSlow = 20;
+
+// A minute market that swings around 3000, so the averages cross every few dozen bars.
+double Close(std::int64_t i) {
+    return 3000 + 40 * std::sin(static_cast<double>(i) * 0.11) + 7 * std::sin(static_cast<double>(i) * 0.7);
+}
+
+const std::vector<BarRecord>& MarketBars() {
+    static const std::vector<BarRecord> bars = [] {
+        std::vector<BarRecord> out(kBars);
+        for (std::int64_t i = 0; i < kBars; ++i) {
+            BarRecord& bar = out[static_cast<std::size_t>(i)];
+            BarRecord_SetCode(bar, kCode);
+            bar.time = 1483200000 + 60.0 * static_cast<double>(i);
+            const double open = Close(i - 1), close = Close(i);
+            bar.open = open;
+            bar.close = close;
+            bar.high = std::max(open, close) + 1;
+            bar.low = std::min(open, close) - 1;
+            bar.volume = static_cast<double>(i);
+        }
+        return out;
+    }();
+    return bars;
+}
+
+// The K-line store with the range's history loaded.
+class HistoryStore : public strategy::KlineStorePort {
+public:
+    std::string AddKLine(ViewKey view, std::int32_t period, std::int32_t, std::int32_t, std::int32_t,
+                         const std::string& code) override {
+        return code + "_" + std::to_string(period) + "_" + std::to_string(view);
+    }
+    bool DeleteKLine(const std::string&) override { return false; }
+    void ClearData(const std::string&) override {}
+    bool UpdateKLine(DataSourceRecord&, std::vector<BarRecord>&) override { return false; }
+    bool CopyKLine(DataSourceRecord& record) override {
+        record.bars = MarketBars();
+        return true;
+    }
+    bool AddHisData(const std::string&, const BarRecord*, std::size_t, bool) override { return true; }
+    bool LastBarDayStart(const std::string&, std::int64_t) override { return false; }
+    std::string WriteDataDirFile(const std::string&, std::int32_t) override { return ""; }
+};
+
+// A K-line store that lays ticks into one-minute bars by the minute of their time, without the
+// trading-time rules and reference data of the real store.
+class MinuteTickStore : public HistoryStore {
+public:
+    bool FeedSeries(const std::string&, const BarRecord& tick, bool finished) override {
+        if (finished) return false;
+        const double minute = std::floor(tick.time / 60) * 60, close = tick.close;
+        opened_ = bars_.empty() || bars_.back().time != minute;
+        if (opened_) {
+            BarRecord bar = tick;
+            bar.time = minute;
+            bars_.push_back(bar);
+        } else {
+            BarRecord& bar = bars_.back();
+            bar.close = close;
+            bar.high = std::max<double>(bar.high, close);
+            bar.low = std::min<double>(bar.low, close);
+        }
+        pending_ = true;
+        return true;
+    }
+    bool UpdateKLine(DataSourceRecord& record, std::vector<BarRecord>& out) override {
+        if (!pending_) return false;
+        out.assign(1, bars_.back());
+        record.newBar = opened_ ? 1 : 0;
+        pending_ = false;
+        return true;
+    }
+
+private:
+    std::vector<BarRecord> bars_;
+    bool opened_ = false, pending_ = false;
+};
+
+// Empty when the program folder holds the built strategy and the engine is ready, else why not.
+std::string Prepare() {
+    static platform::TempDir tree("evaluation-bench-");
+    static const std::string problem = []() -> std::string {
+        namespace fs = std::filesystem;
+        StrategyBench_LayOutTree(tree, kStrategy);
+        const std::string out = SUITE_OUT_DIR;
+        fs::copy(out + "/system/formula/include", tree.File("system/formula/include"),
+                 fs::copy_options::recursive);
+        fs::copy_file(out + "/system/formula/lib/formula.zep", tree.File("system/formula/lib/formula.zep"));
+        fs::copy_file(out + "/Runrelay", tree.File("Runrelay"));
+        // The K-line store lays bars out by the trading-time rules.
+        fs::create_directories(tree.File("update"));
+        for (const char* name : {"tradingtimerule.json", "tradingtimerule2015.json"})
+            fs::copy_file(std::string(SUITE_SOURCE_DIR) + "/tools/fixtures/update/" + name,
+                          tree.File(std::string("update/") + name));
+        platform::SetProgramDirForTesting(tree.Path());
+        UserIdentity::SetUserId("bench", "pw", "1.0", 0, "");
+        const std::string script =
+            platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/editor/evaluation/bench/reversal.txt");
+        if (Script_TranslateToFolder(script, kStrategy, L"Reversal", 4, 2) != 1) return "translation refused";
+        std::string output;
+        int exitCode = -1;
+        if (Formula_MakeByRelay(Fun_GbkToUnicode(Script_GetBuildPath(L"Reversal")), output, kBuildDll,
+                                kStrategy, &exitCode) != kBuildRan ||
+            Formula_BuildFailed(output, exitCode))
+            return "build failed: " + output;
+        std::vector<FormulaCategory> categories;
+        File_LoadFormulaList(categories, "bench");
+        Pm_Init("eval");
+        Pm_SetKlineStore(std::make_shared<HistoryStore>());
+        return "";
+    }();
+    return problem;
+}
+
+trading::AutoTradeModel Settings() {
+    trading::AutoTradeModel s;
+    s.strCode = kCode;
+    s.strPolicyModel = kStrategy;
+    s.nCycle = 1;
+    s.emCycleType = 60;
+    s.hrType = 1;
+    return s;
+}
+
+void BM_KlineEvaluation(benchmark::State& state) {
+    if (const std::string problem = Prepare(); !problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    MarketBars();
+    std::size_t trades = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (Evaluation_CreatModal(Settings()) < 0) {
+            state.SkipWithError("the strategy did not load");
+            return;
+        }
+        state.ResumeTiming();
+        Evaluation_StartAll("20170101", "20181231", 1000000, true);
+        while (!Evaluation_IsAllIdle())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        state.PauseTiming();
+        ModalInfo info;
+        Evaluation_GetModalInfo(info, 0);
+        trades = info.trades ? info.trades->size() : 0;
+        Evaluation_Release();
+        state.ResumeTiming();
+    }
+    state.counters["bars_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBars, benchmark::Counter::kIsRate);
+    state.counters["trades"] = static_cast<double>(trades);
+}
+BENCHMARK(BM_KlineEvaluation)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same rules written straight over the bars: running sums of the last 5 and 20 closes, a
+// cross up buys (closing a short first), a cross down sells short (closing the long first).
+void BM_BareLoop(benchmark::State& state) {
+    const std::vector<BarRecord>& bars = MarketBars();
+    std::size_t trades = 0;
+    for (auto _ : state) {
+        double fastSum = 0, slowSum = 0, fastBefore = 0, slowBefore = 0;
+        int position = 0;
+        trades = 0;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const double close = bars[i].close;
+            fastSum += close;
+            slowSum += close;
+            if (i >= kFast) fastSum -= bars[i - kFast].close;
+            if (i >= kSlow) slowSum -= bars[i - kSlow].close;
+            const double fast = fastSum / kFast, slow = slowSum / kSlow;
+            if (i >= kSlow) {
+                if (fast > slow && fastBefore <= slowBefore && position <= 0) {
+                    trades += position < 0 ? 2 : 1;
+                    position = 1;
+                } else if (fast < slow && fastBefore >= slowBefore && position >= 0) {
+                    trades += position > 0 ? 2 : 1;
+                    position = -1;
+                }
+            }
+            fastBefore = fast;
+            slowBefore = slow;
+        }
+        benchmark::DoNotOptimize(trades);
+    }
+    state.counters["bars_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBars, benchmark::Counter::kIsRate);
+    state.counters["trades"] = static_cast<double>(trades);
+}
+BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ticks per second of the tick evaluation's per-record road: records of a day file's layout
+// (98 bytes, the code field rewritten per record) handed one by one to the model, whose K-line
+// series in the real K-line store takes each as a tick and whose strategy runs on every new or
+// changed bar. The listing and download of the day files around it are left out (they need the
+// reference data and history servers), and the store is a port that lays ticks into minute bars.
+void BM_TickEvaluation(benchmark::State& state) {
+    if (const std::string problem = Prepare(); !problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    // A tick every 3 seconds from 09:00 to 10:00 of the weekdays from Monday 2 January 2017 on;
+    // 1,000,000 in all, 20 a bar and a new price every 5.
+    constexpr std::int64_t kTicks = 1'000'000, kPerDay = 1200;
+    std::vector<BarRecord> ticks(kTicks);
+    for (std::int64_t i = 0; i < kTicks; ++i) {
+        BarRecord& tick = ticks[static_cast<std::size_t>(i)];
+        BarRecord_SetCode(tick, "xx");
+        const std::int64_t day = i / kPerDay, weekday = day / 5 * 7 + day % 5;
+        tick.time =
+            1483318800 + 86400.0 * static_cast<double>(weekday) + 3.0 * static_cast<double>(i % kPerDay);
+        tick.open = tick.high = tick.low = tick.close = Close(i / 5);
+        tick.volume = static_cast<double>(i % kPerDay + 1);
+    }
+    std::int32_t bars = 0;
+    std::size_t trades = 0;
+    char code[10] = {};
+    std::string(kCode).copy(code, 9);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Pm_SetKlineStore(std::make_shared<MinuteTickStore>());
+        auto model = std::make_unique<RunPolicyClass>();
+        model->m_code = kCode;
+        model->m_settings = Settings();
+        model->m_hrType = kEvaluationKind;
+        if (model->CreateFormula(kStrategy, 60) < 1) {
+            state.SkipWithError("the strategy did not load");
+            return;
+        }
+        std::vector<BarRecord> records = ticks;
+        state.ResumeTiming();
+        for (BarRecord& record : records) {
+            std::memcpy(&record, code, sizeof code);
+            model->UpdateData(record);
+        }
+        state.PauseTiming();
+        bars = Pm_GetViewBarCount(model->Key());
+        std::vector<FormulaFill> fills;
+        Pm_GetPolicyFills(model->Key(), 0, fills);
+        trades = fills.size();
+        model.reset();
+        state.ResumeTiming();
+    }
+    Pm_SetKlineStore(std::make_shared<HistoryStore>());
+    state.counters["ticks_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kTicks, benchmark::Counter::kIsRate);
+    state.counters["bars"] = bars;
+    state.counters["trades"] = static_cast<double>(trades);
+}
+BENCHMARK(BM_TickEvaluation)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,327 @@
+// The evaluation runner over the crossover script, translated and built at test time: K-line
+// evaluation over day files the stand-in serves, tick evaluation record by record over tick day
+// files on disk, and stop and release of its thread.
+
+#include "editor/evaluation/evaluation.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "foundation/identity.h"
+#include "marketstore/kline_store.h"
+#include "refdata/history_files.h"
+#include "refdata/playback_history.h"
+#include "strategy/tests/crossover_plugin.h"
+#include "strategy/tests/model_fixture.h"
+
+namespace {
+
+using engine_test::kCode;
+using standin::Rule;
+
+// A market that swings around 3500 and drifts up, so the averages cross every few bars.
+double Price(int i) {
+    return 3500 + 30 * std::sin(i * 0.5 + 3.3) + 0.37 * i;
+}
+
+struct Trade {
+    int type;
+    double price;
+    int quantity;
+    double time;
+    bool operator==(const Trade&) const = default;
+};
+
+void PrintTo(const Trade& t, std::ostream* os) {
+    *os << "{" << t.type << ", " << t.price << ", " << t.quantity << ", " << std::fixed << t.time << "}";
+}
+
+std::vector<Trade> Trades(const std::vector<ModalTradeInfo>& records) {
+    std::vector<Trade> trades;
+    for (const ModalTradeInfo& r : records)
+        trades.push_back({r.type, r.price, r.quantity, r.time});
+    return trades;
+}
+
+double Mean(const std::vector<double>& closes, std::size_t end, std::size_t n) {
+    double sum = 0;
+    for (std::size_t i = end + 1 - n; i <= end; ++i)
+        sum += closes[i];
+    return sum / static_cast<double>(n);
+}
+
+// The script's rules worked out directly: 3- and 6-bar averages of the closes; a lot bought at the
+// close where the fast one crosses above the slow one, the lot sold where it crosses below.
+std::vector<Trade> WorkedOut(const std::vector<double>& closes, const std::vector<double>& times) {
+    std::vector<Trade> trades;
+    int position = 0;
+    for (std::size_t i = 6; i < closes.size(); ++i) {
+        const double fast = Mean(closes, i, 3), slow = Mean(closes, i, 6);
+        const double fastBefore = Mean(closes, i - 1, 3), slowBefore = Mean(closes, i - 1, 6);
+        if (fast > slow && fastBefore <= slowBefore) {
+            trades.push_back({3, closes[i], 1, times[i]});
+            ++position;
+        } else if (fast < slow && fastBefore >= slowBefore && position > 0) {
+            trades.push_back({4, closes[i], 1, times[i]});
+            --position;
+        }
+    }
+    return trades;
+}
+
+// The threads of the process, from /proc.
+std::size_t ThreadCount() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+class EvaluationTest : public engine_test::RunnerTest {
+protected:
+    void SetUp() override {
+        RunnerTest::SetUp();
+        UserIdentity::SetUserId(engine_test::kAccount, "pw", "1.0", 0, "");
+        static std::string error;
+        static const std::string plugin = CrossoverPlugin_Build(error);
+        ASSERT_FALSE(plugin.empty()) << error;
+        ASSERT_NO_FATAL_FAILURE(ListStrategy(kCrossoverClass, kCrossoverClass));
+        Evaluation_Init();
+    }
+    void TearDown() override {
+        Evaluation_Release();
+        RunnerTest::TearDown();
+    }
+
+    static trading::AutoTradeModel Settings(const std::string& code,
+                                            const std::string& strategy = kCrossoverClass) {
+        trading::AutoTradeModel s;
+        s.strCode = code;
+        s.strPolicyModel = strategy;
+        s.nCycle = 1;
+        s.emCycleType = 60;
+        s.hrType = 1;
+        return s;
+    }
+
+    // Waits for every runner to end, at most a minute.
+    static bool WaitIdle() {
+        for (int i = 0; i < 12000 && !Evaluation_IsAllIdle(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Evaluation_IsAllIdle();
+    }
+
+    static std::vector<Trade> RunnerTrades() {
+        ModalInfo info;
+        Evaluation_GetModalInfo(info, 0);
+        EXPECT_NE(info.trades, nullptr);
+        return info.trades ? Trades(*info.trades) : std::vector<Trade>{};
+    }
+};
+
+TEST_F(EvaluationTest, AnEmptyListAnswersAsIdle) {
+    EXPECT_EQ(Evaluation_NameEquals(kCrossoverClass, 0), -1);
+    EXPECT_TRUE(Evaluation_IsAllIdle());
+    int done = 7, total = 7;
+    std::wstring text = L"kept";
+    Evaluation_GetProgress(done, total, text);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(total, 0);
+    EXPECT_EQ(text, L"kept");
+    EXPECT_FALSE(Evaluation_DeleteModal(0));
+    EXPECT_EQ(Evaluation_SetVar({5, 20}, 0), "");
+    ModalInfo info;
+    info.name = "stale";
+    EXPECT_EQ(Evaluation_GetModalInfo(info, 0).name, "");
+}
+
+TEST_F(EvaluationTest, ARunnerIsMadeOnlyForAStrategyTheCatalogueLists) {
+    EXPECT_EQ(Evaluation_CreatModal(Settings(kCode, "NoSuchStrategy")), -1);
+    EXPECT_EQ(Evaluation_CreatModal(Settings("")), -1);
+    EXPECT_EQ(Evaluation_CreatModal(Settings("rb2405xxxxx")), -1); // longer than the records' code field
+    EXPECT_EQ(Evaluation_NameEquals(kCrossoverClass, 0), -1);
+    ASSERT_GE(Evaluation_CreatModal(Settings(kCode)), 0);
+    EXPECT_EQ(Evaluation_NameEquals(kCrossoverClass, 0), 1);
+    EXPECT_EQ(Evaluation_NameEquals("Other", 0), 0);
+    EXPECT_EQ(Evaluation_NameEquals(kCrossoverClass, 1), -1);
+
+    EXPECT_EQ(Evaluation_SetVar({5, 20}, 0), "5,20");
+    EXPECT_EQ(Evaluation_SetVar({5}, 0), ""); // fewer values than parameters
+    std::vector<std::pair<std::string, std::string>> texts;
+    ASSERT_TRUE(Evaluation_GetOutputTexts(texts, 0));
+    EXPECT_EQ(texts,
+              (std::vector<std::pair<std::string, std::string>>{{"FastLength", "5"}, {"SlowLength", "20"}}));
+    ModalInfo info;
+    Evaluation_GetModalInfo(info, 0);
+    EXPECT_EQ(info.paramText, "5,20");
+    EXPECT_EQ(info.period, 60);
+    EXPECT_EQ(info.code, kCode);
+
+    EXPECT_TRUE(Evaluation_DeleteModal(0));
+    EXPECT_EQ(Evaluation_NameEquals(kCrossoverClass, 0), -1);
+}
+
+TEST_F(EvaluationTest, CycleSecondsGiveTheLetter) {
+    const std::pair<std::int32_t, char> cases[] = {{1, 's'}, {60, 'f'}, {3600, 'h'}, {86400, 'd'}};
+    for (const auto& [seconds, letter] : cases)
+        EXPECT_EQ(Evaluation_CycleLetter(seconds), letter) << seconds;
+    trading::AutoTradeModel s = Settings(kCode);
+    s.nCycle = 5;
+    ASSERT_GE(Evaluation_CreatModal(s), 0);
+    s.emCycleType = 86400;
+    ASSERT_GE(Evaluation_CreatModal(s), 0);
+    ModalInfo info;
+    EXPECT_EQ(Evaluation_GetModalInfo(info, 0).period, 300);
+    EXPECT_EQ(Evaluation_GetModalInfo(info, 1).period, 259200); // five days count as three
+}
+
+TEST_F(EvaluationTest, ARunOfAnotherTradeModeDoesNotStart) {
+    trading::AutoTradeModel s = Settings(kCode);
+    s.emTradeMode = 2;
+    ASSERT_GE(Evaluation_CreatModal(s), 0);
+    const std::size_t threads = ThreadCount();
+    Evaluation_StartAll("20240408", "20240409", 100000, true);
+    EXPECT_TRUE(Evaluation_IsAllIdle());
+    EXPECT_EQ(ThreadCount(), threads);
+}
+
+// Three day files of the main contract's index (2 April is missing on the server and skipped).
+TEST_F(EvaluationTest, KlineEvaluationTradesTheCrossesOfTheHistory) {
+    std::vector<double> closes, times;
+    std::vector<Rule> rules{
+        Rule::For("/webjson/rbZL-f.json")
+            .Body(platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/tools/fixtures/history/rbZL-f.json"))};
+    int i = 0;
+    for (const char* day : {"20240403", "20240408", "20240409"}) {
+        std::vector<BarRecord> bars = refdata_test::MinuteBars(kCode, std::string(day) + "090100", 20);
+        for (BarRecord& bar : bars) {
+            bar.open = bar.close = Price(i++);
+            bar.high = bar.close + 1;
+            bar.low = bar.close - 1;
+            // Copied out first: the packed record's fields cannot bind to push_back's reference.
+            const double close = bar.close, time = bar.time;
+            closes.push_back(close);
+            times.push_back(time);
+        }
+        rules.push_back(Rule::For(std::string("/his/2024/") + day + "/rb2405-f-" + day + ".dat.zep")
+                            .Body(refdata_test::BarBytes(bars))
+                            .Gzip());
+    }
+    // The first bar with both averages must not look like a cross, which the script's rule and
+    // the worked-out one would read differently.
+    ASSERT_LE(Mean(closes, 5, 3), Mean(closes, 5, 6));
+    const std::vector<Trade> expected = WorkedOut(closes, times);
+    ASSERT_GE(expected.size(), 4u);
+    server_.Script(rules);
+    Data_ClearMainIndexCacheForTesting();
+    CFuturesInstrumentInfo::SetCodeDownloadAddr(kCode, 'f', "his", "", host_, server_.Port(), "");
+
+    ASSERT_GE(Evaluation_CreatModal(Settings("rbZL")), 0);
+    Evaluation_StartAll("20240403", "20240409", 100000, true);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(RunnerTrades(), expected);
+    int done = 0, total = 0;
+    std::wstring text;
+    Evaluation_GetProgress(done, total, text);
+    EXPECT_EQ(done, total);
+}
+
+class TickEvaluationTest : public EvaluationTest {
+protected:
+    void SetUp() override {
+        EvaluationTest::SetUp();
+        LoadReferenceData();
+        Pm_SetKlineStore(nullptr);
+        Kline_InitStore();
+    }
+    void TearDown() override {
+        EvaluationTest::TearDown();
+        Kline_Release();
+    }
+    // A tick day file of the contract on disk; its code field holds another text, which the
+    // runner must replace.
+    static void WriteTickDay(const std::string& day, const std::vector<double>& prices, double step,
+                             std::vector<double>* times = nullptr) {
+        std::vector<BarRecord> ticks;
+        const double start = static_cast<double>(Fun_ParseDateTimeCompact(day + "090130"));
+        for (std::size_t k = 0; k < prices.size(); ++k) {
+            BarRecord tick{};
+            BarRecord_SetCode(tick, "xx");
+            tick.time = start + step * static_cast<double>(k);
+            tick.open = tick.high = tick.low = tick.close = prices[k];
+            tick.volume = static_cast<double>(k + 1);
+            tick.bidPrice = prices[k] - 1;
+            tick.askPrice = prices[k] + 1;
+            tick.bidVolume = tick.askVolume = 5;
+            ticks.push_back(tick);
+            if (times) times->push_back(start + step * static_cast<double>(k));
+        }
+        refdata_test::WriteBars(Data_HisFolder('t') + Data_MakeDayFileName('t', kCode, day, ""), ticks);
+    }
+};
+
+// One tick a minute on 8 and 9 April: every tick opens a bar of its own, so the crosses are
+// those of the ticks' prices, and the days must come in date order.
+TEST_F(TickEvaluationTest, TickEvaluationTradesTheCrossesRecordByRecordInDateOrder) {
+    std::vector<double> prices, times;
+    for (int i = 0; i < 80; ++i)
+        prices.push_back(Price(i));
+    ASSERT_LE(Mean(prices, 5, 3), Mean(prices, 5, 6));
+    WriteTickDay("20240408", {prices.begin(), prices.begin() + 40}, 60, &times);
+    WriteTickDay("20240409", {prices.begin() + 40, prices.end()}, 60, &times);
+    const std::vector<Trade> expected = WorkedOut(prices, times);
+    ASSERT_GE(expected.size(), 4u);
+
+    ASSERT_GE(Evaluation_CreatModal(Settings(kCode)), 0);
+    Evaluation_StartAll("20240408", "20240409", 100000, false);
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<Trade> trades = RunnerTrades();
+    ASSERT_EQ(trades.size(), expected.size());
+    for (std::size_t k = 0; k < trades.size(); ++k) {
+        EXPECT_EQ(trades[k].type, expected[k].type) << k;
+        EXPECT_EQ(trades[k].price, expected[k].price) << k;
+        EXPECT_EQ(trades[k].quantity, 1) << k;
+        // The bar's time: the minute of the tick that made the cross.
+        EXPECT_LT(std::abs(trades[k].time - expected[k].time), 60) << k;
+    }
+    int done = 0, total = 0;
+    std::wstring text;
+    Evaluation_GetProgress(done, total, text);
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(total, 2);
+    EXPECT_TRUE(text == L"正在评测 20240408 的数据" || text == L"正在评测 20240409 的数据");
+    EXPECT_FALSE(Evaluation_GetModal(0)->Incomplete());
+
+    // A second run over the same days starts from empty series and gives the same trades.
+    Evaluation_StartAll("20240408", "20240409", 100000, false);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(RunnerTrades().size(), expected.size());
+    EXPECT_EQ(Pm_GetViewBarCount(Evaluation_GetModal(0)->Key()), 80);
+}
+
+TEST_F(TickEvaluationTest, StopThenReleaseLeavesNoThread) {
+    std::vector<double> prices;
+    for (int i = 0; i < 200000; ++i)
+        prices.push_back(Price(i / 100));
+    WriteTickDay("20240408", prices, 0.05);
+    WriteTickDay("20240409", prices, 0.05);
+    ASSERT_GE(Evaluation_CreatModal(Settings(kCode)), 0);
+    // A sanitizer starts a helper thread of its own with the first thread of the process.
+    std::thread([] {}).join();
+    const std::size_t threads = ThreadCount();
+
+    Evaluation_StartAll("20240408", "20240409", 100000, false);
+    EXPECT_FALSE(Evaluation_IsAllIdle());
+    Evaluation_StopAll();
+    EXPECT_TRUE(Evaluation_IsAllIdle());
+    EXPECT_EQ(ThreadCount(), threads);
+    RunnerTrades(); // readable once stopped
+
+    // A release while a run goes on stops and joins it too.
+    Evaluation_StartAll("20240408", "20240409", 100000, false);
+    Evaluation_Release();
+    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(Evaluation_NameEquals(kCrossoverClass, 0), -1);
+}
+
+} // namespace

@@ -1,0 +1,325 @@
+// The run command's road end to end, offscreen, on a copy of the program tree: the sample market
+// of run-market.sh (generated data, stand-in server, mosquitto with the quote publisher, the
+// simulated exchange), the terminal logged in by its automatic login with the demo account, live
+// ticks through the real quote adapter into a quotes list and a chart, a manual buy and a
+// conditional order of the simulation filled on the replayed ticks, and nothing left running
+// once the run ends.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "marketstore/kline.h"
+#include "marketstore/kline_store.h"
+#include "marketstore/tick_store.h"
+#include "platform/program_dir.h"
+#include "records/tick_record.h"
+#include "terminal/app/login_dialog.h"
+#include "terminal/app/main_window.h"
+#include "terminal/app/tick_road.h"
+#include "terminal/app/zephdesk_app.h"
+#include "tools/testing/suite_paths.h"
+#include "trading/books/account_view.h"
+#include "trading/books/trade_var_manager.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/trade_env.h"
+#include "trading/orders/trade_var.h"
+#include "ui/recording_seam.h"
+#include "ui/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uintptr_t kPaneOwner = 0x4b31;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The value of `key=` in a file of key=value lines (shell assignments or INI), quotes removed.
+std::string Setting(const fs::path& file, const std::string& key) {
+    std::istringstream lines(ReadText(file));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(key + "=", 0) != 0) continue;
+        std::string value = line.substr(key.size() + 1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\''))
+            value.pop_back();
+        if (!value.empty() && value.front() == '\'') value.erase(0, 1);
+        return value;
+    }
+    return {};
+}
+
+// Output of a shell command.
+std::string Output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer;
+        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+            text.append(buffer.data(), n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+// Processes (other than this one) whose command line names `text`.
+std::vector<std::string> ProcessesNaming(const std::string& text) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid())
+            continue;
+        std::string line = ReadText(entry.path() / "cmdline");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        if (line.find(text) != std::string::npos) found.push_back(name + ": " + line);
+    }
+    return found;
+}
+
+// A build tree of its own for each test: a copy of the program folder beside the built servers.
+class RunTree {
+public:
+    RunTree() {
+        std::random_device random;
+        root_ = fs::temp_directory_path() / ("market-run-" + std::to_string(random()));
+        fs::create_directories(root_);
+        fs::copy(SUITE_OUT_DIR, root_ / "out", fs::copy_options::recursive);
+        fs::create_directory_symlink(suite_testing::BuildPath("bin"), root_ / "bin");
+    }
+    ~RunTree() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    const fs::path& Root() const { return root_; }
+    std::string Script() const { return std::string(SUITE_SOURCE_DIR) + "/tools/market/run-market.sh"; }
+
+private:
+    fs::path root_;
+};
+
+// Last prices per code, as a quotes list would show them.
+class QuoteBoard : public TickConsumers {
+public:
+    void DispatchTickToCharts(const TickRecord&) override {}
+    void DispatchTickToLists(const TickRecord& tick) override {
+        const double last = tick.last; // the record is packed: no reference to its fields
+        std::lock_guard lock(mutex_);
+        prices_[std::string(TickRecord_Text(tick.code))].insert(last);
+    }
+    void OnTopBarTick(const TickRecord&) override {}
+    std::size_t DistinctPrices(const std::string& code) const {
+        std::lock_guard lock(mutex_);
+        auto it = prices_.find(code);
+        return it == prices_.end() ? 0 : it->second.size();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::set<double>> prices_;
+};
+
+std::size_t LiveBars(const std::string& key) {
+    std::size_t count = 0;
+    Kline_WithSeries(key, [&](KLine& series) { count = series.LiveBars().size(); });
+    return count;
+}
+
+double LastPrice(const std::string& code) {
+    BarRecord bar{};
+    return Tv_GetLastTickBar(code, bar) ? bar.close : 0;
+}
+
+// What a trader does on the live market: a quotes list and a chart of `code`, a manual buy and a
+// conditional buy of the simulation.
+void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard& board) {
+    ASSERT_EQ(main.Logic().WorkerCount(), 8u) << "the quote adapter started";
+    EXPECT_EQ(g_tradeEnv.load(), ENV_REAL_SIM);
+
+    // A quotes list and a chart of a contract whose session is open.
+    const std::string list = Tv_SubHqListData(code, kPaneOwner);
+    const std::string chart = Tv_SubHqData(kPaneOwner, code, kLiveSeriesType);
+    const std::string bars = Kline_AddKLine(code, 60, kPriceLast, kKlineLiveSeries, 0, kPaneOwner);
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return board.DistinctPrices(code) >= 3; }, 30000))
+        << code << " moves in the list";
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return LiveBars(bars) >= 1; }, 30000));
+    const std::size_t barsBefore = LiveBars(bars);
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return LiveBars(bars) > barsBefore; }, 90000))
+        << "the chart gains a minute bar";
+
+    // A manual buy at a price above the market fills at the ask.
+    EXPECT_TRUE(ui::test::WaitUntil([] { return g_bTradeNotify.load() == 1; }, 30000));
+    Trade_Core().books.SetStartMoney(1000000);
+    const double last = LastPrice(code);
+    ASSERT_GT(last, 0);
+    TradeVar buy;
+    buy.strCode = code;
+    buy.tradeDirection = DIR_OPEN_LONG;
+    buy.vol = 1;
+    buy.price = last * 1.01;
+    buy.conditionType = kConditionImmediate;
+    buy.tradeListType = 2;
+    buy.createTime = static_cast<double>(std::time(nullptr));
+    EXPECT_EQ(TradeOrder(buy), TRADE_OK);
+    const auto held = [&] {
+        return Trade_Core().books.QueryCodePositionData(ENV_REAL_SIM, code, DIR_CLOSE_LONG);
+    };
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return held() == 1; }, 30000)) << "the buy filled";
+    std::vector<PositionRowRecord> positions;
+    Trade_GetPositionRows(positions);
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_EQ(positions[0].strCode, code);
+    EXPECT_EQ(positions[0].strVol, "1");
+    std::vector<TradeRecord> fills;
+    Trade_ReadTradeRecords(fills, 0);
+    ASSERT_EQ(fills.size(), 1u) << "a fresh tree has no earlier fills";
+    EXPECT_EQ(fills[0].strCode, code);
+    EXPECT_EQ(fills[0].vol, 1);
+
+    // A conditional buy once the price has risen one tick above the last: the replayed
+    // ticks fire it and its order fills.
+    TradeVar conditional = buy;
+    conditional.conditionType = 0; // one way: fires when the last reaches dVar1
+    conditional.price = LastPrice(code);
+    conditional.dVar1 = conditional.price + 1e-6 + std::fabs(conditional.price) * 1e-4;
+    conditional.addPrice = 5; // ticks above the trigger, so the order takes the ask
+    conditional.createTime = static_cast<double>(std::time(nullptr));
+    EXPECT_EQ(TradeOrder(conditional), TRADE_OK);
+    EXPECT_FALSE(Trade_GetTradeVarManager()->OptionOrders(code).empty()) << "the condition waits";
+    EXPECT_TRUE(
+        ui::test::WaitUntil([&] { return Trade_GetTradeVarManager()->OptionOrders(code).empty(); }, 90000))
+        << "the condition fired";
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return held() == 2; }, 30000)) << "its order filled";
+
+    Kline_DeleteKLine(bars);
+    Tv_UnSubHqData(kPaneOwner, chart);
+    Tv_UnSubHqListData(kPaneOwner, list);
+}
+
+// run-market.sh in its services mode, stopped (as a user's close stops it) when this goes.
+class MarketServices {
+public:
+    MarketServices(const RunTree& tree, const fs::path& settings) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execl("/bin/sh", "sh", tree.Script().c_str(), tree.Root().c_str(), "--services",
+                    settings.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~MarketServices() { Stop(); }
+    void Stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The terminal's part, run by the test below from a copy of this program inside the tree, so
+// that the terminal and its quote adapter find the tree as their program folder.
+TEST(MarketRunTerminal, DISABLED_LogsInSeesLiveQuotesAndFillsItsSimulatedOrders) {
+    const char* settingsFile = std::getenv("MARKET_SETTINGS");
+    ASSERT_NE(settingsFile, nullptr);
+    const fs::path settings = settingsFile;
+    // As the command starts the terminal: the market's clock, the tree's settings (its
+    // automatic login included) and the demo account's password from its setting.
+    ::setenv("TZ", Setting(settings, "TZ").c_str(), 1);
+    ::tzset();
+    const fs::path out = platform::ProgramDir();
+    ::setenv("ZEPHDESK_AUTOLOGIN_PWD", Setting(out / "config/demo.ini", "Password").c_str(), 1);
+    const std::string quotes = Setting(settings, "MARKET_DIR") + "/quotes.json";
+    std::istringstream open(
+        Output("python3 " + std::string(SUITE_SOURCE_DIR) + "/tools/market/run_support.py open " + quotes));
+    std::string code;
+    open >> code;
+    ASSERT_FALSE(code.empty()) << "the sample clock lies in a session";
+
+    ui::test::EnsureApplication();
+    ui::RecordingSeam seam;
+    QuoteBoard board;
+    TickRoad_SetConsumers(&board);
+    seam.AnswerModal([](ui::Dialog& dialog) {
+        auto& login = static_cast<CZEPLoaderDlg&>(dialog);
+        EXPECT_TRUE(ui::test::WaitUntil([&] { return login.successFlag.load() == 1; }, 90000))
+            << "the automatic login went through";
+        return ui::IDCANCEL;
+    });
+    seam.AnswerModal([&](ui::Dialog& dialog) {
+        auto& main = static_cast<CZephdeskDlg&>(dialog);
+        UseTheMarket(main, code, board);
+        main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    CZephdeskApp app;
+    app.InitInstance();
+    TickRoad_SetConsumers(nullptr);
+    EXPECT_EQ(seam.RecordsOf(ui::SeamRecord::Kind::Modal).size(), 2u);
+    // The one message: the message centre is a side program not built yet.
+    EXPECT_EQ(seam.MessageTexts().size(), 1) << seam.MessageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(seam.MessageTexts().value(0).startsWith(QString::fromUtf16(u"无法找到消息中心程序")));
+}
+
+TEST(MarketRunTest, TheTerminalLogsInOnTheSampleMarketSeesLiveQuotesAndItsSimulatedOrdersFill) {
+    RunTree tree;
+    const fs::path settings = tree.Root() / "market.env";
+    MarketServices market(tree, settings);
+    ASSERT_TRUE(ui::test::WaitUntil([&] { return fs::exists(settings); }, 120000)) << "the market came up";
+    const fs::path terminal = tree.Root() / "out/market_run_terminal";
+    fs::copy_file(platform::ProgramFilePath(), terminal);
+    const std::string output =
+        Output("MARKET_SETTINGS=" + settings.string() + " " + terminal.string() +
+               " --gtest_also_run_disabled_tests --gtest_filter=MarketRunTerminal.* 2>&1");
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    market.Stop();
+    EXPECT_TRUE(ProcessesNaming(tree.Root().string()).empty())
+        << ProcessesNaming(tree.Root().string()).front();
+}
+
+TEST(MarketRunTest, HeadlessTheCommandSavesScreenshotsOfTheMainWindowAndLeavesNothingRunning) {
+    RunTree tree;
+    const std::string output = Output("QT_QPA_PLATFORM=offscreen ZEPHDESK_SCREENSHOT_EVERY=5 sh " +
+                                      tree.Script() + " " + tree.Root().string() + " --headless 12 2>&1");
+    const std::string heading = "Screenshots of the main window:\n";
+    const auto at = output.find(heading);
+    ASSERT_NE(at, std::string::npos) << output;
+    std::istringstream listed(output.substr(at + heading.size()));
+    std::vector<std::string> shots;
+    for (std::string line; std::getline(listed, line);)
+        if (!line.empty()) shots.push_back(line);
+    ASSERT_GE(shots.size(), 3u) << output; // at 0, 5, 10 and the last at 12 s
+    for (const std::string& shot : shots) {
+        EXPECT_EQ(fs::path(shot).parent_path(), tree.Root() / "screenshots");
+        EXPECT_GT(fs::file_size(shot), 0u) << shot;
+    }
+    EXPECT_TRUE(ProcessesNaming(tree.Root().string()).empty())
+        << ProcessesNaming(tree.Root().string()).front();
+    EXPECT_FALSE(fs::exists(tree.Root() / "out/DebugSettings.json"))
+        << "the automatic login was for that run";
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+#include "tools/testing/thread_cpu.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace testsupport {
+namespace {
+
+// The kernel's CPU clock of one thread of this process: the thread id in the high bits, the
+// per-thread flag and the scheduler clock in the low three (as glibc makes them).
+clockid_t ThreadClock(pid_t tid) {
+    constexpr clockid_t kSchedClock = 2;
+    constexpr clockid_t kPerThread = 4;
+    return static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | kPerThread | kSchedClock);
+}
+
+} // namespace
+
+std::set<pid_t> CurrentThreadIds() {
+    std::set<pid_t> ids;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error))
+        ids.insert(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    return ids;
+}
+
+double CpuSecondsOfThreadsExcept(const std::set<pid_t>& excluded) {
+    double seconds = 0;
+    for (const pid_t tid : CurrentThreadIds()) {
+        timespec used{};
+        if (excluded.count(tid) != 0 || clock_gettime(ThreadClock(tid), &used) != 0) continue;
+        seconds += static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+    }
+    return seconds;
+}
+
+long WaitsOfThreadsExcept(const std::set<pid_t>& excluded) {
+    long waits = 0;
+    for (const pid_t tid : CurrentThreadIds()) {
+        if (excluded.count(tid) != 0) continue;
+        std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+        const std::string key = "voluntary_ctxt_switches:";
+        for (std::string line; std::getline(status, line);)
+            if (line.compare(0, key.size(), key) == 0) waits += std::stol(line.substr(key.size()));
+    }
+    return waits;
+}
+
+} // namespace testsupport

@@ -46,6 +46,7 @@ struct WorkSpace {
     std::vector<RectLine> panes;
     QString name;
     int serial = 0;
+    bool marketPage = false; // a market's quotes, never saved
 };
 
 // A pane's rectangle as the container client keeps it: left and top inclusive, right and

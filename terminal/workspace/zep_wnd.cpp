@@ -95,6 +95,7 @@ int CZEPWnd::OnCreate() {
     SetWindowClassName(QString::fromUtf8("ZEPWND"));
     GetWidget()->setMouseTracking(true);
     const auto text = [this](std::intptr_t, const PaneTextCommand& c) {
+        if (c.lText == u"SWND_POINT" || c.lText == u"MODIFYGRAPH") m_ptCurrent = c.point;
         OnTextCommand(c.wText, c.lText, c.window);
     };
     MapMessage(kMsgQuoteListText, text);
@@ -359,7 +360,9 @@ void CZEPWnd::LoadWorkSpace(const QString& name) {
     const bool read = Page_IsFileName(name) && WorkSpace_ReadJson(WorkSpace_PagePath(name), root) &&
                       Page_FromJson(root, current, contents);
     if (!read) {
-        if (std::filesystem::exists(WorkSpace_PagePath(name))) Tell(u"页面文件已损坏，已打开默认页面。");
+        if (Page_IsFileName(name) && std::filesystem::exists(WorkSpace_PagePath(name)))
+            ui::MessageBox(QString::fromUtf16(u"页面“%1”的文件已损坏，已打开默认页面。").arg(name),
+                           Text(ui::kMessageCaption), ui::MB_OK, this);
         current.lines.clear();
         current.panes.clear();
         RectLine pane;
@@ -378,7 +381,8 @@ void CZEPWnd::LoadWorkSpace(const QString& name) {
 
 bool CZEPWnd::SaveWorkSpace(bool changeMark) {
     WorkSpace* page = Current();
-    if (page == nullptr || page->name == Text(kPlaybackPageName) || !Page_IsFileName(page->name))
+    if (page == nullptr || page->marketPage || page->name == Text(kPlaybackPageName) ||
+        !Page_IsFileName(page->name))
         return false;
     std::vector<Json::Value> contents;
     for (const RectLine& pane : page->panes) {
@@ -452,11 +456,19 @@ void CZEPWnd::SwitchWorkSpace(const QString& name, bool saveCurrent, bool savedP
         if (savedPage) {
             LoadWorkSpace(name);
         } else {
+            // A market page: one list of that market, never saved.
             auto page = std::make_unique<WorkSpace>();
             page->name = name;
+            page->serial = ++manager_.m_nSpaceSerial;
+            page->marketPage = true;
             page->panes.emplace_back();
             CloseCurrent();
             manager_.m_pCurSpace = std::move(page);
+            RectLine& pane = manager_.m_pCurSpace->panes.front();
+            auto* list = NewList(manager_.m_nNextViewId++);
+            pane.view = list;
+            pane.kind = kPaneList;
+            list->FillByMarket(name);
         }
     }
     Relayout();
@@ -613,9 +625,28 @@ void CZEPWnd::OnTextCommand(const QString& wText, const QString& lText, ui::Hwnd
         if (WorkSpace* page = Current())
             for (RectLine& pane : page->panes)
                 pane.focus = pane.view != nullptr && pane.view->GetSafeHwnd() == sender;
+    } else if (lText == u"MODIFYGRAPH") {
+        DropListRow(sender);
     } else if (lText == u"ADDUSERMSG_MSG") {
         UI_AddUserSel(ui::Text_ToGbk(wText));
     }
+}
+
+void CZEPWnd::DropListRow(ui::Hwnd list) {
+    WorkSpace* page = Current();
+    if (page == nullptr) return;
+    std::string code;
+    for (const RectLine& pane : page->panes)
+        if (pane.kind == kPaneList && pane.view != nullptr && pane.view->GetSafeHwnd() == list)
+            code = static_cast<CZEPQuotationListCtrl*>(pane.view)->GetDraggedCode();
+    if (code.empty()) return;
+    CalcPaneRects();
+    for (std::size_t i = 0; i < page->panes.size() && i < m_arryPaneRect.size(); ++i) {
+        const RectLine& pane = page->panes[i];
+        if (pane.kind == kPaneChart && pane.view != nullptr && m_arryPaneRect[i].Contains(m_ptCurrent))
+            static_cast<CZEPCustomGraph*>(pane.view)->ChangeContract(code);
+    }
+    Invalidate();
 }
 
 void CZEPWnd::OnGraphCommand(const QString& category, const std::string& payload) {

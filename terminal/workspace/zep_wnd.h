@@ -96,6 +96,8 @@ private:
     CZEPQuotationListCtrl* NewList(int id);
     void FillPane(RectLine& pane, PaneKind kind, const Json::Value& content);
     void ClearCurrent();
+    // A row of that list dropped on the charts under the current point switches their contract.
+    void DropListRow(ui::Hwnd list);
     void SetViewsEnabled(bool enabled);
     void Tell(const char16_t* text);
 

@@ -415,5 +415,45 @@ TEST_F(WorkspaceWindowTest, TheOnlyBookmarkStaysAndATemplateButtonMakesItsPage) 
     EXPECT_EQ(wnd_->Current()->name, U(u"新建页面1"));
 }
 
+TEST_F(WorkspaceWindowTest, AListsPointDropAndDoubleClickReachTheContainer) {
+    wnd_->ReadWorkSpaceList();
+    Verb(QPoint(10, 10), u"Right");
+    wnd_->SetCurrentPoint(QPoint(10, 10));
+    wnd_->InsertListAtPoint();
+    List(0)->FillByMarket(U(u"上期所"));
+    wnd_->SetCurrentPoint(QPoint(900, 10));
+    wnd_->InsertChartAtPoint(CZEPCustomGraph::kKindLive, "rb2405");
+    CZEPQuotationListCtrl& list = *List(0);
+    const QRect row1 = list.GetCellRect(1, 3);
+    const std::string firstCode = list.Rows().Codes().front();
+
+    // A drag from the list onto the chart switches the chart to the row's contract.
+    using ui::test::Mouse;
+    ui::test::SendMouse(list, Mouse::LeftDown, row1.center());
+    ui::test::SendMouse(list, Mouse::Move, row1.center() + QPoint(6, 0));
+    ui::test::SendMouse(list, Mouse::LeftUp, QPoint(700, row1.center().y()));
+    ASSERT_TRUE(ui::test::WaitUntil([&] { return Chart(1)->Graph().contractCode == firstCode; }));
+    EXPECT_TRUE(wnd_->Current()->panes[0].focus); // the press focused the list's pane
+    EXPECT_FALSE(wnd_->Current()->panes[1].focus);
+
+    // A double click on a row: its point, then a chart of the row in the list's pane.
+    ui::test::DoubleClick(list, row1.center());
+    ASSERT_TRUE(ui::test::WaitUntil([&] { return Chart(0) != nullptr; }));
+    EXPECT_EQ(Chart(0)->Graph().contractCode, firstCode);
+    ASSERT_TRUE(wnd_->RestorePaneContent());
+    EXPECT_NE(List(0), nullptr);
+}
+
+TEST_F(WorkspaceWindowTest, AMarketPageShowsItsQuotesAndIsNeverSaved) {
+    wnd_->ReadWorkSpaceList();
+    wnd_->SwitchWorkSpace(U(u"上期所"), true, false);
+    ASSERT_NE(List(0), nullptr);
+    EXPECT_FALSE(List(0)->Rows().Codes().empty());
+    EXPECT_EQ(wnd_->PaneRects()[0], (PaneRect{0, 0, kWidth, kHeight}));
+    EXPECT_FALSE(wnd_->SaveWorkSpace(false));
+    EXPECT_FALSE(std::filesystem::exists(WorkSpace_PagePath(U(u"上期所"))));
+    EXPECT_EQ(wnd_->Manager().m_arryWorkSpace, std::vector<QString>{U(u"新建页面")});
+}
+
 } // namespace
 } // namespace workspace_test

@@ -46,6 +46,16 @@ protected:
         wnd_->SetCurrentPoint(point);
         wnd_->OnTextCommand(U(verb), U(u"SWND"), 0);
     }
+    // A first page split in two: the quotes of one market on the left, a chart of rb2405 right.
+    void OpenListBesideChart() {
+        wnd_->ReadWorkSpaceList();
+        Verb(QPoint(10, 10), u"Right");
+        wnd_->SetCurrentPoint(QPoint(10, 10));
+        wnd_->InsertListAtPoint();
+        List(0)->FillByMarket(U(u"上期所"));
+        wnd_->SetCurrentPoint(QPoint(900, 10));
+        wnd_->InsertChartAtPoint(CZEPCustomGraph::kKindLive, "rb2405");
+    }
     CZEPCustomGraph* Chart(std::size_t pane) {
         const RectLine& p = wnd_->Current()->panes.at(pane);
         return p.kind == kPaneChart ? static_cast<CZEPCustomGraph*>(p.view) : nullptr;
@@ -214,13 +224,7 @@ TEST_F(WorkspaceWindowTest, MultiCycleAndMultiContractPagesAndNewPageNames) {
 }
 
 TEST_F(WorkspaceWindowTest, TicksReachChartsAndListsByTheirFilter) {
-    wnd_->ReadWorkSpaceList();
-    Verb(QPoint(10, 10), u"Right");
-    wnd_->SetCurrentPoint(QPoint(10, 10));
-    wnd_->InsertListAtPoint();
-    List(0)->FillByMarket(U(u"上期所"));
-    wnd_->SetCurrentPoint(QPoint(900, 10));
-    wnd_->InsertChartAtPoint(CZEPCustomGraph::kKindLive, "rb2405");
+    OpenListBesideChart();
     // The last price of the list row of the code (the packed tick copied out).
     const auto lastOfRow = [&](const char* code) {
         for (int i = 0; i < List(0)->Rows().Count(); ++i)
@@ -416,13 +420,7 @@ TEST_F(WorkspaceWindowTest, TheOnlyBookmarkStaysAndATemplateButtonMakesItsPage) 
 }
 
 TEST_F(WorkspaceWindowTest, AListsPointDropAndDoubleClickReachTheContainer) {
-    wnd_->ReadWorkSpaceList();
-    Verb(QPoint(10, 10), u"Right");
-    wnd_->SetCurrentPoint(QPoint(10, 10));
-    wnd_->InsertListAtPoint();
-    List(0)->FillByMarket(U(u"上期所"));
-    wnd_->SetCurrentPoint(QPoint(900, 10));
-    wnd_->InsertChartAtPoint(CZEPCustomGraph::kKindLive, "rb2405");
+    OpenListBesideChart();
     CZEPQuotationListCtrl& list = *List(0);
     const QRect row1 = list.GetCellRect(1, 3);
     const std::string firstCode = list.Rows().Codes().front();

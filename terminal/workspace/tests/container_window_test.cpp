@@ -114,6 +114,11 @@ TEST_F(WorkspaceWindowTest, TheTerminalsFirstStartShowsQuotesBesideChartsAndKeep
     EXPECT_EQ(Chart(2)->Graph().cycleValue, 5);
     EXPECT_EQ(wnd_->PaneRects()[0], (PaneRect{0, 0, kWidth / 3, kHeight}));
     EXPECT_TRUE(std::filesystem::exists(WorkSpace_ListPath()));
+    for (std::size_t k : {1u, 2u})
+        for (int kind : {CZEPCustomGraph::kKindPlayback, CZEPCustomGraph::kKindLive})
+            container_test::ContainerTest::LoadBars(*Chart(k), kind);
+    ui::test::ProcessEvents(50);
+    SaveSnapshot(*wnd_, "workspace_first_start.png");
 
     // The next start opens what was kept, not a new page.
     wnd_ = std::make_unique<CZEPWnd>();
@@ -451,6 +456,34 @@ TEST_F(WorkspaceWindowTest, AMarketPageShowsItsQuotesAndIsNeverSaved) {
     EXPECT_FALSE(wnd_->SaveWorkSpace(false));
     EXPECT_FALSE(std::filesystem::exists(WorkSpace_PagePath(U(u"上期所"))));
     EXPECT_EQ(wnd_->Manager().m_arryWorkSpace, std::vector<QString>{U(u"新建页面")});
+}
+
+TEST_F(WorkspaceWindowTest, DraggingASplitterMovesItWithinItsBoundsAndTheViewsFollow) {
+    OpenListBesideChart();
+    Verb(QPoint(900, 10), u"Bottom"); // the right half cut in two at y 350
+    using ui::test::Mouse;
+    ui::test::SendMouse(*wnd_, Mouse::Move, QPoint(600, 100));
+    ui::test::SendMouse(*wnd_, Mouse::LeftDown, QPoint(600, 100));
+    EXPECT_FALSE(List(0)->IsWindowEnabled()); // the views rest while the line moves
+    ui::test::SendMouse(*wnd_, Mouse::Move, QPoint(1199, 100));
+    ui::test::SendMouse(*wnd_, Mouse::LeftUp, QPoint(1199, 100));
+    // Five pixels before the client's right edge; the horizontal line's left end follows.
+    EXPECT_EQ(wnd_->Current()->lines[0].x1, kWidth - 5);
+    EXPECT_EQ(wnd_->Current()->lines[1].x1, kWidth - 5);
+    EXPECT_TRUE(List(0)->IsWindowEnabled());
+    EXPECT_EQ(List(0)->GetRectInParent(), QRect(3, 3, kWidth - 5 - 6, kHeight - 6));
+
+    // The horizontal line stops five pixels below the top.
+    ui::test::SendMouse(*wnd_, Mouse::Move, QPoint(1197, 350));
+    ui::test::SendMouse(*wnd_, Mouse::LeftDown, QPoint(1197, 350));
+    ui::test::SendMouse(*wnd_, Mouse::Move, QPoint(1197, 0));
+    ui::test::SendMouse(*wnd_, Mouse::LeftUp, QPoint(1197, 0));
+    EXPECT_EQ(wnd_->Current()->lines[1].y1, 5);
+    // Away from every line a press starts nothing.
+    ui::test::SendMouse(*wnd_, Mouse::Move, QPoint(300, 300));
+    ui::test::SendMouse(*wnd_, Mouse::LeftDown, QPoint(300, 300));
+    ui::test::SendMouse(*wnd_, Mouse::LeftUp, QPoint(300, 300));
+    EXPECT_EQ(wnd_->Current()->lines[0].x1, kWidth - 5);
 }
 
 } // namespace

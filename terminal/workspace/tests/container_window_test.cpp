@@ -40,11 +40,10 @@ protected:
         wnd_.reset();
         ContainerTest::TearDown();
     }
-    // A text command of a pane at a point of the container.
+    // A chart's text command at a point of the container, as its menu sends them.
     void Verb(QPoint point, const char16_t* verb) {
-        wnd_->OnTextCommand({}, U(u"SWND_POINT"), 0);
-        wnd_->SetCurrentPoint(point);
-        wnd_->OnTextCommand(U(verb), U(u"SWND"), 0);
+        wnd_->OnGraphPoint(point);
+        wnd_->OnGraphCommand(U(u"SWND"), U(verb).toStdString());
     }
     // A first page split in two: the quotes of one market on the left, a chart of rb2405 right.
     void OpenListBesideChart() {

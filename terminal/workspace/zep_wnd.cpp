@@ -78,6 +78,13 @@ std::vector<std::string> SiblingContracts(const std::string& code) {
     return codes;
 }
 
+// The chart rebuilt from the layout; the switch to its contract binds the indicators to the
+// live data and calculates their history.
+void ShowLayout(CZEPCustomGraph& chart, const Json::Value& layout, const std::string& code) {
+    chart.ApplyLayout(layout, code);
+    chart.ChangeContract(code);
+}
+
 } // namespace
 
 CZEPWnd::CZEPWnd() {
@@ -248,7 +255,7 @@ void CZEPWnd::FillPane(RectLine& pane, PaneKind kind, const Json::Value& content
         CZEPCustomGraph* chart = NewChart(CZEPCustomGraph::kKindLive);
         pane.view = chart;
         pane.kind = kPaneChart;
-        chart->ApplyLayout(content, ChiefCode(content));
+        ShowLayout(*chart, content, ChiefCode(content));
     } else if (kind == kPaneList) {
         CZEPQuotationListCtrl* list = NewList(manager_.m_nNextViewId++);
         pane.view = list;
@@ -342,9 +349,7 @@ void CZEPWnd::AddGraph(int p, int mode, int count, int unitSeconds, const std::s
     CZEPCustomGraph* chart = NewChart(mode);
     pane.view = chart;
     pane.kind = kPaneChart;
-    chart->ApplyLayout(NewChartLayout(count, unitSeconds, code), code);
-    // The switch binds the indicators to the live data and calculates their history.
-    chart->ChangeContract(code);
+    ShowLayout(*chart, NewChartLayout(count, unitSeconds, code), code);
 }
 
 void CZEPWnd::LoadWorkSpace(const QString& name) {
@@ -576,6 +581,67 @@ std::string CZEPWnd::GetChartCodeAtPoint() {
     const RectLine& pane = page->panes[static_cast<std::size_t>(p)];
     if (pane.kind != kPaneChart || pane.view == nullptr) return {};
     return static_cast<CZEPCustomGraph*>(pane.view)->Graph().contractCode;
+}
+
+// ---- the focused charts ----
+
+bool CZEPWnd::ForEachFocusedChart(const std::function<void(RectLine&, CZEPCustomGraph&)>& act,
+                                  const char16_t* noChart) {
+    WorkSpace* page = Current();
+    if (page == nullptr) return false;
+    const auto isChart = [](const RectLine& p) { return p.kind == kPaneChart && p.view != nullptr; };
+    if (std::none_of(page->panes.begin(), page->panes.end(),
+                     [&](const RectLine& p) { return p.focus && isChart(p); })) {
+        const auto first = std::find_if(page->panes.begin(), page->panes.end(), isChart);
+        if (first == page->panes.end()) {
+            Tell(noChart);
+            return false;
+        }
+        first->focus = true;
+    }
+    for (RectLine& pane : page->panes)
+        if (pane.focus && isChart(pane)) act(pane, *static_cast<CZEPCustomGraph*>(pane.view));
+    return true;
+}
+
+void CZEPWnd::SetChartCycle(int count, int unitSeconds) {
+    ForEachFocusedChart(
+        [&](RectLine& pane, CZEPCustomGraph& chart) {
+            PushPaneHistory(pane);
+            Json::Value layout;
+            chart.GetLayoutJson(layout);
+            layout["cycleValue"] = count;
+            layout["cycleUnit"] = unitSeconds;
+            const std::string code = chart.Graph().contractCode;
+            chart.SaveToolData();
+            const std::lock_guard lock(g_hqListLock);
+            ShowLayout(chart, layout, code);
+        },
+        u"此操作需先进入k线图！");
+}
+
+void CZEPWnd::ChangeChartContract(const std::string& code) {
+    ForEachFocusedChart(
+        [&](RectLine& pane, CZEPCustomGraph& chart) {
+            PushPaneHistory(pane);
+            chart.ChangeContract(code);
+        },
+        u"此操作需先进入k线图！");
+}
+
+void CZEPWnd::InvertFocusedChartAxis() {
+    if (WorkSpace* page = Current())
+        for (RectLine& pane : page->panes)
+            if (pane.focus && pane.kind == kPaneChart && pane.view != nullptr)
+                static_cast<CZEPCustomGraph*>(pane.view)->OnInvertAxis();
+}
+
+int CZEPWnd::GetFocusedGraphType() {
+    if (WorkSpace* page = Current())
+        for (RectLine& pane : page->panes)
+            if (pane.focus && pane.kind == kPaneChart && pane.view != nullptr)
+                return static_cast<CZEPCustomGraph*>(pane.view)->GraphType();
+    return 0;
 }
 
 // ---- verbs ----

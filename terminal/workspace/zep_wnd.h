@@ -67,6 +67,12 @@ public:
     void CloseCurrent();
     std::string GetChartCodeAtPoint();
 
+    // --- The focused charts (the main window's commands) ---
+    void SetChartCycle(int count, int unitSeconds);
+    void ChangeChartContract(const std::string& code);
+    void InvertFocusedChartAxis();
+    int GetFocusedGraphType();
+
     // --- Verbs of the charts and lists ---
     void OnTextCommand(const QString& wText, const QString& lText, ui::Hwnd sender);
     void OnGraphCommand(const QString& category, const std::string& payload) override;
@@ -96,6 +102,10 @@ private:
     CZEPQuotationListCtrl* NewList(int id);
     void FillPane(RectLine& pane, PaneKind kind, const Json::Value& content);
     void ClearCurrent();
+    // Runs `act` on every focused chart; with none the first chart takes the focus, and a page
+    // without charts tells `noChart`. False when nothing ran.
+    bool ForEachFocusedChart(const std::function<void(RectLine&, CZEPCustomGraph&)>& act,
+                             const char16_t* noChart);
     // A row of that list dropped on the charts under the current point switches their contract.
     void DropListRow(ui::Hwnd list);
     void SetViewsEnabled(bool enabled);

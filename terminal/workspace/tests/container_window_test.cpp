@@ -485,5 +485,28 @@ TEST_F(WorkspaceWindowTest, DraggingASplitterMovesItWithinItsBoundsAndTheViewsFo
     EXPECT_EQ(wnd_->Current()->lines[0].x1, kWidth - 5);
 }
 
+TEST_F(WorkspaceWindowTest, FocusedChartOperationsFallBackToTheFirstChartOrTellTheUser) {
+    wnd_->ReadWorkSpaceList();
+    wnd_->SetCurrentPoint(QPoint(10, 10));
+    wnd_->InsertListAtPoint();
+    wnd_->SetChartCycle(5, 60);
+    EXPECT_EQ(seam_.MessageTexts(), QStringList{U(u"此操作需先进入k线图！")});
+
+    OpenListBesideChart(); // the list's pane holds the focus
+    wnd_->SetChartCycle(15, 60);
+    ASSERT_NE(Chart(1), nullptr);
+    EXPECT_TRUE(wnd_->Current()->panes[1].focus);
+    EXPECT_EQ(Chart(1)->Graph().cycleValue, 15);
+    EXPECT_EQ(Chart(1)->Graph().contractCode, "rb2405");
+    wnd_->ChangeChartContract("cu2405");
+    EXPECT_EQ(Chart(1)->Graph().contractCode, "cu2405");
+    EXPECT_EQ(wnd_->GetFocusedGraphType(), Chart(1)->GraphType());
+    // Each change went into the pane's history: back gives the 15-minute rb2405 again.
+    ASSERT_TRUE(wnd_->RestorePaneContent());
+    EXPECT_EQ(Chart(1)->Graph().contractCode, "rb2405");
+    EXPECT_EQ(Chart(1)->Graph().cycleValue, 15);
+    EXPECT_EQ(seam_.MessageTexts().size(), 1);
+}
+
 } // namespace
 } // namespace workspace_test

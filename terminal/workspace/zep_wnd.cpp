@@ -251,38 +251,38 @@ CZEPQuotationListCtrl* CZEPWnd::NewList(int id) {
 }
 
 void CZEPWnd::FillPane(RectLine& pane, PaneKind kind, const Json::Value& content) {
+    // Built before it is put in place: its data requests never run while the ticks wait.
+    std::unique_ptr<ui::Wnd> view;
     if (kind == kPaneChart) {
-        CZEPCustomGraph* chart = NewChart(CZEPCustomGraph::kKindLive);
-        pane.view = chart;
-        pane.kind = kPaneChart;
+        std::unique_ptr<CZEPCustomGraph> chart(NewChart(CZEPCustomGraph::kKindLive));
         ShowLayout(*chart, content, ChiefCode(content));
+        view = std::move(chart);
     } else if (kind == kPaneList) {
-        CZEPQuotationListCtrl* list = NewList(manager_.m_nNextViewId++);
-        pane.view = list;
-        pane.kind = kPaneList;
+        std::unique_ptr<CZEPQuotationListCtrl> list(NewList(manager_.m_nNextViewId++));
         list->LoadContracts(content);
-    } else {
-        pane.kind = kPaneEmpty;
+        view = std::move(list);
     }
+    const std::lock_guard lock(g_hqListLock);
+    pane.kind = view != nullptr ? kind : kPaneEmpty;
+    pane.view = view.release();
 }
 
 void CZEPWnd::ReplacePaneAtPoint(const std::function<void(RectLine& pane, int index)>& fill) {
     WorkSpace* page = Current();
     const int p = PaneUnderPoint();
     if (page == nullptr || p < 0) return;
-    {
-        const std::lock_guard lock(g_hqListLock);
-        RectLine& pane = page->panes[static_cast<std::size_t>(p)];
-        PushPaneHistory(pane);
-        DestroyPaneView(pane);
-        fill(pane, p);
-    }
+    RectLine& pane = page->panes[static_cast<std::size_t>(p)];
+    PushPaneHistory(pane);
+    DestroyPaneView(pane);
+    fill(pane, p);
     Relayout();
 }
 
 void CZEPWnd::InsertListAtPoint() {
     ReplacePaneAtPoint([this](RectLine& pane, int) {
-        pane.view = NewList(m_nNextListId++);
+        CZEPQuotationListCtrl* list = NewList(m_nNextListId++);
+        const std::lock_guard lock(g_hqListLock);
+        pane.view = list;
         pane.kind = kPaneList;
     });
 }
@@ -309,11 +309,8 @@ bool CZEPWnd::RestorePaneContent() {
         if (pane.history.empty()) return false;
         PaneHistoryEntry entry = pane.history.back();
         if (entry.kind == kPaneEmpty) continue;
-        {
-            const std::lock_guard lock(g_hqListLock);
-            DestroyPaneView(pane);
-            FillPane(pane, entry.kind, entry.layout);
-        }
+        DestroyPaneView(pane);
+        FillPane(pane, entry.kind, entry.layout);
         pane.history.pop_back();
         Relayout();
     }
@@ -343,45 +340,44 @@ void CZEPWnd::CloseCurrent() {
 void CZEPWnd::AddGraph(int p, int mode, int count, int unitSeconds, const std::string& code) {
     WorkSpace* page = Current();
     if (page == nullptr || p < 0 || p >= static_cast<int>(page->panes.size())) return;
+    // Built before it is put in place: its data requests never run while the ticks wait.
+    std::unique_ptr<CZEPCustomGraph> chart(NewChart(mode));
+    ShowLayout(*chart, NewChartLayout(count, unitSeconds, code), code);
     const std::lock_guard lock(g_hqListLock);
     RectLine& pane = page->panes[static_cast<std::size_t>(p)];
     DestroyPaneView(pane);
-    CZEPCustomGraph* chart = NewChart(mode);
-    pane.view = chart;
+    pane.view = chart.release();
     pane.kind = kPaneChart;
-    ShowLayout(*chart, NewChartLayout(count, unitSeconds, code), code);
 }
 
 void CZEPWnd::LoadWorkSpace(const QString& name) {
+    // The page is built aside and then made current, so no tick waits for its views.
     auto page = std::make_unique<WorkSpace>();
     page->name = name;
     page->serial = ++manager_.m_nSpaceSerial;
-    const std::lock_guard lock(g_hqListLock);
-    CloseCurrent();
-    manager_.m_pCurSpace = std::move(page);
-    WorkSpace& current = *manager_.m_pCurSpace;
     Json::Value root;
     std::vector<Json::Value> contents;
     const bool read = Page_IsFileName(name) && WorkSpace_ReadJson(WorkSpace_PagePath(name), root) &&
-                      Page_FromJson(root, current, contents);
+                      Page_FromJson(root, *page, contents);
     if (!read) {
         if (Page_IsFileName(name) && std::filesystem::exists(WorkSpace_PagePath(name)))
             ui::MessageBox(QString::fromUtf16(u"页面“%1”的文件已损坏，已打开默认页面。").arg(name),
                            Text(ui::kMessageCaption), ui::MB_OK, this);
-        current.lines.clear();
-        current.panes.clear();
-        RectLine pane;
-        pane.focus = true;
-        current.panes.push_back(std::move(pane));
-        AddGraph(0, CZEPCustomGraph::kKindLive, 1, 60, kDefaultContract);
-        return;
+        page->lines.clear();
+        page->panes.assign(1, RectLine{});
+        page->panes[0].focus = true;
+        contents.assign(1, NewChartLayout(1, 60, kDefaultContract));
+        page->panes[0].kind = kPaneChart;
     }
-    for (std::size_t i = 0; i < current.panes.size(); ++i) {
-        RectLine& pane = current.panes[i];
+    for (std::size_t i = 0; i < page->panes.size(); ++i) {
+        RectLine& pane = page->panes[i];
         const PaneKind kind = pane.kind;
         pane.kind = kPaneEmpty;
         FillPane(pane, kind, contents[i]);
     }
+    const std::lock_guard lock(g_hqListLock);
+    CloseCurrent();
+    manager_.m_pCurSpace = std::move(page);
 }
 
 bool CZEPWnd::SaveWorkSpace(bool changeMark) {
@@ -455,26 +451,23 @@ void CZEPWnd::AddNewPage(int templateNo) {
 }
 
 void CZEPWnd::SwitchWorkSpace(const QString& name, bool saveCurrent, bool savedPage) {
-    {
+    if (saveCurrent) SaveWorkSpace(false);
+    if (savedPage) {
+        LoadWorkSpace(name);
+    } else {
+        // A market page: one list of that market, never saved.
+        auto page = std::make_unique<WorkSpace>();
+        page->name = name;
+        page->serial = ++manager_.m_nSpaceSerial;
+        page->marketPage = true;
+        page->panes.emplace_back();
+        auto* list = NewList(manager_.m_nNextViewId++);
+        page->panes.front().view = list;
+        page->panes.front().kind = kPaneList;
+        list->FillByMarket(name);
         const std::lock_guard lock(g_hqListLock);
-        if (saveCurrent) SaveWorkSpace(false);
-        if (savedPage) {
-            LoadWorkSpace(name);
-        } else {
-            // A market page: one list of that market, never saved.
-            auto page = std::make_unique<WorkSpace>();
-            page->name = name;
-            page->serial = ++manager_.m_nSpaceSerial;
-            page->marketPage = true;
-            page->panes.emplace_back();
-            CloseCurrent();
-            manager_.m_pCurSpace = std::move(page);
-            RectLine& pane = manager_.m_pCurSpace->panes.front();
-            auto* list = NewList(manager_.m_nNextViewId++);
-            pane.view = list;
-            pane.kind = kPaneList;
-            list->FillByMarket(name);
-        }
+        CloseCurrent();
+        manager_.m_pCurSpace = std::move(page);
     }
     Relayout();
 }
@@ -483,12 +476,8 @@ void CZEPWnd::AddMultiContractPage(const std::vector<std::string>& codes) {
     if (codes.empty()) return;
     const std::size_t n = codes.size();
     AddNewPage(n <= 4 ? 3 : n <= 6 ? 6 : n <= 8 ? 8 : 9);
-    {
-        const std::lock_guard lock(g_hqListLock);
-        for (std::size_t k = 0; k < n && k < Current()->panes.size(); ++k)
-            AddGraph(static_cast<int>(k), CZEPCustomGraph::kKindLive, 1, 60, codes[k]);
-        Relayout();
-    }
+    for (std::size_t k = 0; k < n && k < Current()->panes.size(); ++k)
+        AddGraph(static_cast<int>(k), CZEPCustomGraph::kKindLive, 1, 60, codes[k]);
     Relayout();
 }
 
@@ -497,13 +486,8 @@ void CZEPWnd::AddMultiCyclePage(const std::string& code) {
                                                       {15, 60},  {30, 60},   {1, 3600},   {2, 3600},
                                                       {3, 3600}, {1, 86400}, {1, 432000}, {1, 2592000}};
     AddNewPage(9);
-    {
-        const std::lock_guard lock(g_hqListLock);
-        for (std::size_t k = 0; k < std::size(kCycles) && k < Current()->panes.size(); ++k)
-            AddGraph(static_cast<int>(k), CZEPCustomGraph::kKindLive, kCycles[k].first, kCycles[k].second,
-                     code);
-        Relayout();
-    }
+    for (std::size_t k = 0; k < std::size(kCycles) && k < Current()->panes.size(); ++k)
+        AddGraph(static_cast<int>(k), CZEPCustomGraph::kKindLive, kCycles[k].first, kCycles[k].second, code);
     Relayout();
 }
 
@@ -614,7 +598,6 @@ void CZEPWnd::SetChartCycle(int count, int unitSeconds) {
             layout["cycleUnit"] = unitSeconds;
             const std::string code = chart.Graph().contractCode;
             chart.SaveToolData();
-            const std::lock_guard lock(g_hqListLock);
             ShowLayout(chart, layout, code);
         },
         u"此操作需先进入k线图！");

@@ -14,6 +14,8 @@
 #include "refdata/user_requests.h"
 #include "terminal/app/login_report.h"
 #include "terminal/app/tick_road.h"
+#include "terminal/workspace/workspace_start.h"
+#include "terminal/workspace/zep_wnd.h"
 #include "ui/application.h"
 #include "ui/color.h"
 #include "ui/metrics.h"
@@ -55,6 +57,8 @@ CZephdeskDlg::CZephdeskDlg() : ui::Dialog(kMainTemplate), restoreRect_(MiddleThr
 
 CZephdeskDlg::~CZephdeskDlg() {
     if (IsWindow()) DestroyWindow();
+    if (TickRoad_Consumers() == container_.get()) TickRoad_SetConsumers(nullptr);
+    container_.reset();
     logic_.LogicRelease();
     File_Log("CZephdeskDlg::~CZephdeskDlg", "正常退出!\r\n");
 }
@@ -79,10 +83,17 @@ bool CZephdeskDlg::OnInitDialog() {
         ui::MessageBox(ui::Text_FromGbk(text), QString(), ui::MB_OK, this);
     };
     host.quoteOwner = kMainWindowQuoteOwner;
+    // The container takes the ticks from the workers' first pass on, unless consumers were set
+    // before the window came (a recorder of the whole road keeps them).
+    container_ = std::make_unique<CZEPWnd>();
+    container_->Create({}, ui::WS_CHILD | ui::WS_VISIBLE, GetClientRect(), this);
+    if (TickRoad_Consumers() == nullptr) TickRoad_SetConsumers(container_.get());
+    Workspace_InstallDialogHooks();
     logic_.LogicInit(host);
     Data_CountTime(1);
     SetWindowText(QString::fromUtf16(u"雀弓操盘手"));
     MoveWindow(ui::WorkArea());
+    Workspace_Open(*container_);
     Data_CountTime(43);
     Data_StopCountTime();
     bUIReady = true;
@@ -105,6 +116,14 @@ void CZephdeskDlg::OnPaint(QPainter& dc) {
     dc.fillRect(GetClientRect(), ui::Color_FromRef(kPanelColour));
 }
 
+void CZephdeskDlg::OnSize(int type, int cx, int cy) {
+    ui::Dialog::OnSize(type, cx, cy);
+    if (container_ != nullptr && container_->IsWindow()) {
+        container_->MoveWindow(QRect(0, 0, cx, cy));
+        container_->Relayout();
+    }
+}
+
 void CZephdeskDlg::OnCancel() {
     OnClose();
     ui::Dialog::OnCancel();
@@ -117,6 +136,10 @@ bool CZephdeskDlg::OnClose() {
     Login_ReportSession(kReportLogout, DebugSettings::Instance().openServerLogin);
     bUIReady = false;
     logic_.StopWorkers();
+    if (container_ != nullptr) {
+        if (TickRoad_Consumers() == container_.get()) TickRoad_SetConsumers(nullptr);
+        container_->SaveWorkSpaceList();
+    }
     // The file object writes back the record it was loaded into.
     CCapitalManageFileToJson saved;
     std::int32_t capital = 0;

@@ -12,10 +12,13 @@
 #include <QRect>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "terminal/app/terminal_logic.h"
 #include "ui/dialog.h"
+
+class CZEPWnd;
 
 // The starting capital of market playback; read at the window's set-up.
 extern std::int32_t g_playbackInitCapital;
@@ -33,6 +36,8 @@ public:
 
     const TerminalLogic& Logic() const { return logic_; }
     bool UiReady() const;
+    // The sub-window container in the client area: the user's workspace pages.
+    CZEPWnd* Container() const { return container_.get(); }
     QRect RestoreRect() const { return restoreRect_; }
 
     // What timer 1 runs once: the reload of the last run, installed by its part.
@@ -44,11 +49,13 @@ protected:
     void OnDestroy() override;
     void OnTimer(int id) override;
     void OnPaint(QPainter& dc) override;
+    void OnSize(int type, int cx, int cy) override;
     // The logout report, the workers stopped, the playback capital saved; the window then closes.
     bool OnClose() override;
 
 private:
     TerminalLogic logic_;
+    std::unique_ptr<CZEPWnd> container_;
     QRect restoreRect_;
     std::string firmFirst_; // the firm texts the business server gives the account
     std::string firmSecond_;

@@ -367,8 +367,10 @@ bool CZEPQuotationListCtrl::OnLButtonUp(const ui::MouseEvent& e) {
                          releasePoint_.y() < 0 || releasePoint_.y() > client.height();
     if (outside && draggedRow_ >= 0)
         if (ui::Wnd* parent = GetParent())
-            ui::PostMessage(parent->GetSafeHwnd(), kMsgQuoteListText, 0,
-                            PaneTextCommand{{}, u"MODIFYGRAPH"_s, {}, GetSafeHwnd()});
+            ui::PostMessage(
+                parent->GetSafeHwnd(), kMsgQuoteListText, 0,
+                PaneTextCommand{
+                    {}, u"MODIFYGRAPH"_s, GetRectInParent().topLeft() + releasePoint_, GetSafeHwnd()});
     return handled;
 }
 

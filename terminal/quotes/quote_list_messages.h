@@ -7,7 +7,8 @@
 #include "ui/win_constants.h"
 
 // One text command: the texts of its wParam and lParam ("New" with "SWND", a contract code with
-// "ENTERGRAPH"), the click point of "SWND_POINT" and the list of "BUTTON_DOWN" and "MODIFYGRAPH".
+// "ENTERGRAPH"), the click point of "SWND_POINT", the drop point of "MODIFYGRAPH" (both in the
+// container's coordinates) and the list of "BUTTON_DOWN" and "MODIFYGRAPH".
 // Posted commands carry copies, so nothing dangles by the time the container reads them.
 struct PaneTextCommand {
     QString wText;

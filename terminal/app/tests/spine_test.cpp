@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +54,15 @@
 #include "ui/testing.h"
 
 using namespace Qt::StringLiterals;
+
+// ThreadSanitizer's suppressions for this program (unused in other builds). The main window paints
+// its workspace page's charts and quotes lists while the test waits, and Qt hands that work to its
+// own thread pool, allocating on the GUI thread and freeing or moving on a pooled one through
+// mutexes TSan cannot see inside the uninstrumented Qt libraries (the quotes lists' threads test
+// meets the same). Every access of the terminal's own code stays watched.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n";
+}
 
 namespace {
 
@@ -322,6 +333,8 @@ TEST_F(SpineTest, TicksReachEveryConsumerAModelGetsItsBarsAndTheCloseReleasesInO
               at("<CZephdeskDlg::~CZephdeskDlg>:正常退出!"));
     EXPECT_THAT(server_.RequestsTo("/Login/reclogininfoB.ashx"), testing::SizeIs(testing::Ge(1u)))
         << "the logout report";
+    // The pool threads Qt paints the workspace's views with are not the terminal's.
+    QThreadPool::globalInstance()->waitForDone();
     EXPECT_TRUE(ui::test::WaitUntil([&] { return ThreadCount() <= threadsBefore; }, 20000))
         << ThreadCount() << " threads, " << threadsBefore << " before";
 }

@@ -24,6 +24,25 @@ inline TickRecord PriceTick(const char* code, double last, double pre) {
     return tick;
 }
 
+// A whole quote around the last price, as a trading day shows it.
+inline TickRecord WholeTick(const char* code, double last, double pre) {
+    TickRecord tick = PriceTick(code, last, pre);
+    TickRecord_SetText(tick.exchange, "SHFE");
+    tick.preClose = pre;
+    tick.open = pre + 2;
+    tick.high = last + 5;
+    tick.low = pre - 4;
+    tick.volume = 125000;
+    tick.openInterest = 1800230;
+    tick.preOpenInterest = 1790000;
+    tick.bidPrice[0] = last - 1;
+    tick.askPrice[0] = last + 1;
+    tick.bidVolume[0] = 35;
+    tick.askVolume[0] = 12;
+    tick.time = 1712718000; // 11:00:00
+    return tick;
+}
+
 // The whole reference start-up against the stand-in with that catalogue, and user "u1" logged in.
 class QuotesTest : public refdata_test::RefdataTest {
 protected:

@@ -71,12 +71,15 @@ public:
 class CallReceiver : public QObject {
 public:
     bool event(QEvent* event) override {
-        if (event->type() != CallEvent::Type()) return QObject::event(event);
+        // The event was made by the posting thread: even its type is read under the hand-over lock.
+        bool isCall = false;
         std::function<void()> call;
         {
             std::lock_guard lock(HandOverLock());
-            call = std::move(static_cast<CallEvent*>(event)->call_);
+            isCall = event->type() == CallEvent::Type();
+            if (isCall) call = std::move(static_cast<CallEvent*>(event)->call_);
         }
+        if (!isCall) return QObject::event(event);
         call();
         return true;
     }

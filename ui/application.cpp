@@ -108,9 +108,11 @@ void RunOnUiThread(std::function<void()> call, bool wait) {
         done.set_value();
     })
                                       : std::move(call);
+    // Made before the lock is taken: making it sends it an event, which takes the lock.
+    QObject* receiver = Receiver();
     {
         std::lock_guard lock(HandOverLock());
-        QCoreApplication::postEvent(Receiver(), std::make_unique<CallEvent>(std::move(task)).release());
+        QCoreApplication::postEvent(receiver, std::make_unique<CallEvent>(std::move(task)).release());
     }
     if (wait) finished.wait();
 }

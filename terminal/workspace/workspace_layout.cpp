@@ -77,35 +77,19 @@ std::optional<std::vector<PaneRect>> Layout_CalcPaneRects(WorkSpace& page, int w
         LinePoint* right = LineAt(page, pane.right);
         LinePoint* top = LineAt(page, pane.top);
         LinePoint* bottom = LineAt(page, pane.bottom);
+        // An edge without its line is the client border, and the lines across it reach that border.
+        const auto edge = [](const LinePoint* line, int LinePoint::*position, int border, bool smaller,
+                             void (*reach)(LinePoint&, bool, int), LinePoint* acrossA, LinePoint* acrossB) {
+            if (line != nullptr) return line->*position;
+            for (LinePoint* across : {acrossA, acrossB})
+                if (across != nullptr) reach(*across, smaller, border);
+            return border;
+        };
         PaneRect r;
-        if (left != nullptr) {
-            r.left = left->x1;
-        } else {
-            r.left = 0;
-            if (top != nullptr) MoveXEnd(*top, true, 0);
-            if (bottom != nullptr) MoveXEnd(*bottom, true, 0);
-        }
-        if (right != nullptr) {
-            r.right = right->x1;
-        } else {
-            r.right = width;
-            if (top != nullptr) MoveXEnd(*top, false, width);
-            if (bottom != nullptr) MoveXEnd(*bottom, false, width);
-        }
-        if (top != nullptr) {
-            r.top = top->y1;
-        } else {
-            r.top = 0;
-            if (left != nullptr) MoveYEnd(*left, true, 0);
-            if (right != nullptr) MoveYEnd(*right, true, 0);
-        }
-        if (bottom != nullptr) {
-            r.bottom = bottom->y1;
-        } else {
-            r.bottom = height;
-            if (left != nullptr) MoveYEnd(*left, false, height);
-            if (right != nullptr) MoveYEnd(*right, false, height);
-        }
+        r.left = edge(left, &LinePoint::x1, 0, true, MoveXEnd, top, bottom);
+        r.right = edge(right, &LinePoint::x1, width, false, MoveXEnd, top, bottom);
+        r.top = edge(top, &LinePoint::y1, 0, true, MoveYEnd, left, right);
+        r.bottom = edge(bottom, &LinePoint::y1, height, false, MoveYEnd, left, right);
         rects.push_back(r);
     }
     return rects;

@@ -9,6 +9,9 @@
 #include "foundation/identity.h"
 #include "foundation/launcher.h"
 #include "foundation/text_helpers.h"
+#include "terminal/brokerlogin/broker_login_dlg.h"
+#include "terminal/brokerlogin/password_dlgs.h"
+#include "terminal/brokerlogin/transfer_dlg.h"
 #include "trading/realaccount/real_account_session.h"
 #include "ui/seam.h"
 #include "ui/text.h"
@@ -19,7 +22,11 @@ using ui::ControlKind;
 using ui::ControlSpec;
 
 const ControlSpec kControls[] = {
-    {CDlgSettingMain::kIdTree, ControlKind::Tree, u"", {}, QRect(8, 8, 170, 444),
+    {CDlgSettingMain::kIdTree,
+     ControlKind::Tree,
+     u"",
+     {},
+     QRect(8, 8, 170, 444),
      ui::WS_BORDER | ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT},
     {CDlgSettingMain::kIdPageArea, ControlKind::Static, u"", {}, QRect(188, 8, 800, 410)},
     {ui::IDOK, ControlKind::Button, u"确定", {}, QRect(820, 426, 80, 26), ui::BS_DEFPUSHBUTTON},
@@ -28,10 +35,12 @@ const ControlSpec kControls[] = {
 
 const ui::DialogTemplate kTemplate{CDlgSettingMain::kIdd, u"设置", QSize(996, 460), kControls};
 
-const char* const kPageClasses[] = {"CDlgSettingQuotations", "CDlgSettingCapitalPWDModify", "CLikeSetDlg",
-                                    "CCapitalManageDlg",     "CTransferDlg",                "CDlgNetWorkStat",
-                                    "CZEPModifyPwDlg",       "CDlgSendErrInfo",             "CDlgSendEmail",
-                                    "CDlgClearHisData",      "CDlgAboutSystem"};
+const char* const kPageClasses[] = {"CDlgSettingQuotations", "CDlgSettingCapitalPWDModify",
+                                    "CLikeSetDlg",           "CCapitalManageDlg",
+                                    "CTransferDlg",          "CDlgNetWorkStat",
+                                    "CZEPModifyPwDlg",       "CDlgSendErrInfo",
+                                    "CDlgSendEmail",         "CDlgClearHisData",
+                                    "CDlgAboutSystem"};
 
 constexpr const char* kRevertor = "Revertor";
 constexpr const char* kHelp = "help";
@@ -46,6 +55,10 @@ std::unique_ptr<ui::Dialog> MakePage(const std::string& className, ui::Wnd* pare
     if (className == "CLikeSetDlg") return std::make_unique<CLikeSetDlg>(parent);
     if (className == "CDlgNetWorkStat") return std::make_unique<CDlgNetWorkStat>(parent);
     if (className == "CDlgSettingQuotations") return std::make_unique<CDlgSettingQuotations>(parent);
+    if (className == "CTransferDlg") return std::make_unique<CTransferDlg>(parent);
+    if (className == "CDlgSettingCapitalPWDModify")
+        return std::make_unique<CDlgSettingCapitalPWDModify>(parent);
+    if (className == "CZEPModifyPwDlg") return std::make_unique<CZEPModifyPwDlg>(parent);
     return nullptr;
 }
 
@@ -61,7 +74,9 @@ const std::vector<TreeItem>& TreeItems() {
         {u"关于", "CDlgAboutSystem", {}},
         {u"银期管理",
          nullptr,
-         {{u"期银转账", "CTransferDlg", {}}, {u"密码修改", "CDlgSettingCapitalPWDModify", {}}, {u"账单查询", nullptr, {}}}},
+         {{u"期银转账", "CTransferDlg", {}},
+          {u"密码修改", "CDlgSettingCapitalPWDModify", {}},
+          {u"账单查询", nullptr, {}}}},
         {u"行情设置", "CDlgSettingQuotations", {}},
         {u"声音设置", "CLikeSetDlg", {}},
         {u"资金管理", "CCapitalManageDlg", {}},
@@ -160,7 +175,8 @@ void CDlgSettingMain::BuildTree() {
         if (item.className) itemClasses_[ui::Text_ToGbk(QString::fromUtf16(item.text))] = item.className;
         for (const TreeItem& child : item.children) {
             tree_.InsertItem(QString::fromUtf16(child.text), roots.back());
-            if (child.className) itemClasses_[ui::Text_ToGbk(QString::fromUtf16(child.text))] = child.className;
+            if (child.className)
+                itemClasses_[ui::Text_ToGbk(QString::fromUtf16(child.text))] = child.className;
         }
     }
     for (ui::HTREEITEM root : roots)
@@ -177,12 +193,12 @@ void CDlgSettingMain::ShowItemPage(const std::string& className, const QString& 
 void CDlgSettingMain::OnTreeClick(ui::HTREEITEM item) {
     if (!item) return;
     const QString text = tree_.GetItemText(item);
-    if ((text == QString::fromUtf16(u"期银转账") || text == QString::fromUtf16(u"密码修改")) && !Trade_IsLogin()) {
-        if (ui::MessageBox(QString::fromUtf16(u"请先登录实盘，是否现在登录？"), QString::fromUtf16(ui::kMessageCaption),
-                           ui::MB_YESNO, this) != ui::IDYES)
+    if ((text == QString::fromUtf16(u"期银转账") || text == QString::fromUtf16(u"密码修改")) &&
+        !Trade_IsLogin()) {
+        if (ui::MessageBox(QString::fromUtf16(u"请先登录实盘，是否现在登录？"),
+                           QString::fromUtf16(ui::kMessageCaption), ui::MB_YESNO, this) != ui::IDYES)
             return;
-        // The broker account login dialog is the terminal's; until it is there a Yes finds no
-        // login and the page stays closed.
+        CTradeAccountLoginDlg(this).DoModal();
         if (!Trade_IsLogin()) return;
     }
     const auto found = itemClasses_.find(ui::Text_ToGbk(text));
@@ -193,8 +209,8 @@ void CDlgSettingMain::OnTreeClick(ui::HTREEITEM item) {
         return;
     }
     if (className == kRevertor) {
-        Sys_OpenProgramOrTell(Fun_UnicodeToGbk(Sys_GetRevertorExeName()), "-R " + UserIdentity::GetSoftVersion(),
-                              "版本回退程序启动失败");
+        Sys_OpenProgramOrTell(Fun_UnicodeToGbk(Sys_GetRevertorExeName()),
+                              "-R " + UserIdentity::GetSoftVersion(), "版本回退程序启动失败");
         return;
     }
     ShowItemPage(className, text);

@@ -24,7 +24,16 @@ bool TabCtrl::AcceptsWidget(QWidget* widget) const {
 void TabCtrl::OnAttached() {
     bar_ = qobject_cast<QTabBar*>(GetWidget());
     QObject::connect(bar_, &QTabBar::currentChanged, SignalContext(), [this] {
-        if (!settingSel_) NotifyParent(kTcnSelChange);
+        if (settingSel_) return;
+        noSelection_ = false;
+        NotifyParent(kTcnSelChange);
+    });
+    // With no selection the bar's current tab looks unselected: a click on it selects it.
+    QObject::connect(bar_, &QTabBar::tabBarClicked, SignalContext(), [this](int index) {
+        if (!noSelection_ || index < 0 || index != bar_->currentIndex()) return;
+        noSelection_ = false;
+        bar_->update();
+        NotifyParent(kTcnSelChange);
     });
 }
 
@@ -53,15 +62,22 @@ int TabCtrl::GetItemCount() const {
 }
 
 int TabCtrl::GetCurSel() const {
-    return bar_->currentIndex();
+    return noSelection_ ? -1 : bar_->currentIndex();
 }
 
 int TabCtrl::SetCurSel(int index) {
+    const int previous = GetCurSel();
+    if (index == -1) {
+        noSelection_ = true;
+        bar_->update();
+        return previous;
+    }
     if (index < 0 || index >= bar_->count()) return -1;
-    const int previous = bar_->currentIndex();
     settingSel_ = true;
+    noSelection_ = false;
     bar_->setCurrentIndex(index);
     settingSel_ = false;
+    bar_->update();
     return previous;
 }
 
@@ -80,7 +96,7 @@ QRect TabCtrl::GetItemRect(int index) const {
 }
 
 unsigned TabCtrl::GetItemState(int index) const {
-    return index == bar_->currentIndex() ? TCIS_BUTTONPRESSED : 0;
+    return !noSelection_ && index == bar_->currentIndex() ? TCIS_BUTTONPRESSED : 0;
 }
 
 int TabCtrl::HitTest(const QPoint& point) const {

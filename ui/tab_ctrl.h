@@ -16,6 +16,7 @@ inline constexpr unsigned TCIS_BUTTONPRESSED = 0x1;
 inline constexpr Notification<TCN_SELCHANGE> kTcnSelChange;
 
 // The current tab reports TCIS_BUTTONPRESSED. Reports TCN_SELCHANGE when a person changes tabs.
+// SetCurSel(-1) leaves no tab selected until a person picks one (the tab that was current too).
 class TabCtrl : public Wnd {
 public:
     int InsertItem(int index, const QString& text);
@@ -23,7 +24,7 @@ public:
     void DeleteAllItems();
     int GetItemCount() const;
     int GetCurSel() const;
-    int SetCurSel(int index); // the previous tab, or -1
+    int SetCurSel(int index); // the previous tab, or -1; -1 clears the selection
     QString GetItemText(int index) const;
     bool SetItemText(int index, const QString& text);
     QRect GetItemRect(int index) const; // client coordinates
@@ -38,6 +39,7 @@ protected:
 private:
     QTabBar* bar_ = nullptr;
     bool settingSel_ = false;
+    bool noSelection_ = false;
 };
 
 // CMFCTabCtrl: tabs with a window on each page. The pages become children of the tab control,

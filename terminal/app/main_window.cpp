@@ -9,10 +9,13 @@
 #include "foundation/file_helpers.h"
 #include "foundation/identity.h"
 #include "foundation/log_writer.h"
+#include "foundation/order_sound_flag.h"
 #include "foundation/user_settings.h"
 #include "refdata/history_files.h"
 #include "refdata/user_requests.h"
 #include "terminal/app/login_report.h"
+#include "terminal/app/main_commands.h"
+#include "terminal/app/main_layout.h"
 #include "terminal/app/tick_road.h"
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
@@ -57,7 +60,10 @@ CZephdeskDlg::CZephdeskDlg() : ui::Dialog(kMainTemplate), restoreRect_(MiddleThr
 
 CZephdeskDlg::~CZephdeskDlg() {
     if (IsWindow()) DestroyWindow();
-    if (TickRoad_Consumers() == container_.get()) TickRoad_SetConsumers(nullptr);
+    if (TickRoad_Consumers() == tickConsumers_.get()) TickRoad_SetConsumers(nullptr);
+    tickConsumers_.reset();
+    commands_.reset();
+    layout_.reset();
     container_.reset();
     logic_.LogicRelease();
     File_Log("CZephdeskDlg::~CZephdeskDlg", "正常退出!\r\n");
@@ -87,13 +93,17 @@ bool CZephdeskDlg::OnInitDialog() {
     // before the window came (a recorder of the whole road keeps them).
     container_ = std::make_unique<CZEPWnd>();
     container_->Create({}, ui::WS_CHILD | ui::WS_VISIBLE, GetClientRect(), this);
-    if (TickRoad_Consumers() == nullptr) TickRoad_SetConsumers(container_.get());
+    CreatePanes();
+    if (TickRoad_Consumers() == nullptr) TickRoad_SetConsumers(tickConsumers_.get());
     Workspace_InstallDialogHooks();
     logic_.LogicInit(host);
     Data_CountTime(1);
     SetWindowText(QString::fromUtf16(u"雀弓操盘手"));
     MoveWindow(ui::WorkArea());
     Workspace_Open(*container_);
+    if (container_->Current() != nullptr)
+        layout_->FillPageTabs(container_->Manager().m_arryWorkSpaceShow, container_->Current()->name);
+    layout_->LayoutPanes(GetClientRect());
     Data_CountTime(43);
     Data_StopCountTime();
     bUIReady = true;
@@ -116,12 +126,42 @@ void CZephdeskDlg::OnPaint(QPainter& dc) {
     dc.fillRect(GetClientRect(), ui::Color_FromRef(kPanelColour));
 }
 
+// The borderless window's chrome: the top bar is its caption, the panes round the container.
+void CZephdeskDlg::CreatePanes() {
+    CDlgMenu::Host host;
+    host.contractPicked = [this](const ContractCodeName& pair) {
+        container_->ChangeChartContract(pair.code);
+        const MainCommandHooks hooks = MainCommands_GetHooks();
+        if (hooks.changeBoxesContract) hooks.changeBoxesContract(pair.name, pair.code);
+    };
+    host.close = [this] { ui::PostMessage(GetSafeHwnd(), ui::kWmClose); };
+    host.minimise = [this] { ShowWindow(ui::SW_MINIMIZE); };
+    host.maximise = [this] { Main_ToggleMaximise(*this, restoreRect_); };
+    layout_ = std::make_unique<MainLayout>(*this, *container_);
+    layout_->Create(host);
+    layout_->TopBar().SetCaptionBand(QRect(0, 0, 1 << 15, 30));
+    commands_ = std::make_unique<MainCommands>(*this, *container_, *layout_, firmFirst_);
+    commands_->Install();
+    g_bOrderSoundOn = true;
+    layout_->InitToggleButtons(commands_->SignalsShown(), commands_->SoundOn());
+    tickConsumers_ = std::make_unique<MainTickConsumers>(*container_, layout_->TopBar());
+    SetFrameless(true);
+    EnableKeyPreview(true);
+}
+
 void CZephdeskDlg::OnSize(int type, int cx, int cy) {
     ui::Dialog::OnSize(type, cx, cy);
-    if (container_ != nullptr && container_->IsWindow()) {
-        container_->MoveWindow(QRect(0, 0, cx, cy));
-        container_->Relayout();
-    }
+    if (layout_ != nullptr) layout_->LayoutPanes(QRect(0, 0, cx, cy), type == ui::SIZE_MINIMIZED);
+    if (type != ui::SIZE_MINIMIZED && GetWindowRect() != ui::WorkArea()) restoreRect_ = GetWindowRect();
+}
+
+void CZephdeskDlg::OnMove(const QPoint& topLeft) {
+    ui::Dialog::OnMove(topLeft);
+    if (IsWindowVisible() && GetWindowRect() != ui::WorkArea()) restoreRect_ = GetWindowRect();
+}
+
+bool CZephdeskDlg::PreTranslateKey(const ui::KeyEvent& e) {
+    return commands_ != nullptr ? commands_->PreTranslateKey(e) : ui::Dialog::PreTranslateKey(e);
 }
 
 void CZephdeskDlg::OnCancel() {
@@ -137,7 +177,7 @@ bool CZephdeskDlg::OnClose() {
     bUIReady = false;
     logic_.StopWorkers();
     if (container_ != nullptr) {
-        if (TickRoad_Consumers() == container_.get()) TickRoad_SetConsumers(nullptr);
+        if (TickRoad_Consumers() == tickConsumers_.get()) TickRoad_SetConsumers(nullptr);
         container_->SaveWorkSpaceList();
     }
     // The file object writes back the record it was loaded into.

@@ -19,6 +19,9 @@
 #include "ui/dialog.h"
 
 class CZEPWnd;
+class MainCommands;
+class MainLayout;
+class MainTickConsumers;
 
 // The starting capital of market playback; read at the window's set-up.
 extern std::int32_t g_playbackInitCapital;
@@ -39,6 +42,9 @@ public:
     // The sub-window container in the client area: the user's workspace pages.
     CZEPWnd* Container() const { return container_.get(); }
     QRect RestoreRect() const { return restoreRect_; }
+    // The panes round the container (top bar, toolbar, panels, tabs) and the commands and keys.
+    MainLayout* Layout() const { return layout_.get(); }
+    MainCommands* Commands() const { return commands_.get(); }
 
     // What timer 1 runs once: the reload of the last run, installed by its part.
     void SetReloadLastRun(std::function<void()> reload) { reloadLastRun_ = std::move(reload); }
@@ -50,12 +56,19 @@ protected:
     void OnTimer(int id) override;
     void OnPaint(QPainter& dc) override;
     void OnSize(int type, int cx, int cy) override;
+    void OnMove(const QPoint& topLeft) override;
+    bool PreTranslateKey(const ui::KeyEvent& e) override;
     // The logout report, the workers stopped, the playback capital saved; the window then closes.
     bool OnClose() override;
 
 private:
+    void CreatePanes();
+
     TerminalLogic logic_;
     std::unique_ptr<CZEPWnd> container_;
+    std::unique_ptr<MainLayout> layout_;
+    std::unique_ptr<MainCommands> commands_;
+    std::unique_ptr<MainTickConsumers> tickConsumers_;
     QRect restoreRect_;
     std::string firmFirst_; // the firm texts the business server gives the account
     std::string firmSecond_;

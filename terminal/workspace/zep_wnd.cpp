@@ -588,19 +588,35 @@ bool CZEPWnd::ForEachFocusedChart(const std::function<void(RectLine&, CZEPCustom
     return true;
 }
 
-void CZEPWnd::SetChartCycle(int count, int unitSeconds) {
+void CZEPWnd::RebuildFocusedCharts(const std::function<void(Json::Value&)>& edit, bool keepHistory) {
     ForEachFocusedChart(
         [&](RectLine& pane, CZEPCustomGraph& chart) {
-            PushPaneHistory(pane);
+            if (keepHistory) PushPaneHistory(pane);
             Json::Value layout;
             chart.GetLayoutJson(layout);
-            layout["cycleValue"] = count;
-            layout["cycleUnit"] = unitSeconds;
+            edit(layout);
             const std::string code = chart.Graph().contractCode;
             chart.SaveToolData();
             ShowLayout(chart, layout, code);
         },
         u"此操作需先进入k线图！");
+}
+
+void CZEPWnd::SetChartCycle(int count, int unitSeconds) {
+    RebuildFocusedCharts(
+        [&](Json::Value& layout) {
+            layout["cycleValue"] = count;
+            layout["cycleUnit"] = unitSeconds;
+        },
+        true);
+}
+
+void CZEPWnd::SetChartGraphType(int graphType) {
+    RebuildFocusedCharts([&](Json::Value& layout) { layout["graphType"] = graphType; }, true);
+}
+
+void CZEPWnd::ReloadChartData() {
+    RebuildFocusedCharts([](Json::Value&) {}, false);
 }
 
 void CZEPWnd::ChangeChartContract(const std::string& code) {

@@ -69,6 +69,10 @@ public:
 
     // --- The focused charts (the main window's commands) ---
     void SetChartCycle(int count, int unitSeconds);
+    // 0 K-line, 1 time sharing, 2 flash chart; the pane's previous content goes to its history.
+    void SetChartGraphType(int graphType);
+    // The focused charts fetch their data again.
+    void ReloadChartData();
     void ChangeChartContract(const std::string& code);
     void InvertFocusedChartAxis();
     int GetFocusedGraphType();
@@ -106,6 +110,9 @@ private:
     // without charts tells `noChart`. False when nothing ran.
     bool ForEachFocusedChart(const std::function<void(RectLine&, CZEPCustomGraph&)>& act,
                              const char16_t* noChart);
+    // The focused charts rebuilt from their layouts after the edit; the pane's previous content
+    // goes to its history when kept.
+    void RebuildFocusedCharts(const std::function<void(Json::Value&)>& edit, bool keepHistory);
     // A row of that list dropped on the charts under the current point switches their contract.
     void DropListRow(ui::Hwnd list);
     void SetViewsEnabled(bool enabled);

@@ -49,7 +49,8 @@ inline constexpr const char* kSetup = R"({
                 "accountPassword": "fund-pw",
                 "bank": {"bankId": "1", "bankBranchId": "0001", "bankName": "ICBC", "bankAccount": "6222000011112222",
                          "password": "bank-pw", "balance": 50000}},
-               {"broker": "", "user": "sp1", "password": "trade-pw", "preBalance": 1000000}]
+               {"broker": "", "user": "sp1", "password": "trade-pw", "preBalance": 1000000,
+                "netting": true}]
 })";
 
 // The server list: one broker per edition, each with one trade front.

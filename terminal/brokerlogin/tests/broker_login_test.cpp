@@ -69,8 +69,24 @@ TEST_F(LoginTest, ALoginThroughEitherAdapterClosesTheDialogAndTellsTheWindow) {
         ASSERT_FALSE(reports.empty());
         EXPECT_THAT(reports.back().query, testing::HasSubstr(c.edition == 0 ? "ctp1" : "sp1"));
         EXPECT_THAT(reports.back().query, testing::Not(testing::HasSubstr("trade-pw")));
+
+        // The account trades: an open order freezes 3450 x 10 x 0.1 of margin at the exchange.
+        g_tradeEnv = ENV_REAL;
+        TradeVar order;
+        order.strCode = "rb2505";
+        order.tradeDirection = DIR_OPEN_LONG;
+        order.vol = 1;
+        order.price = 3450;
+        EXPECT_EQ(Trade_TradeVarToCommand(order), TRADE_OK);
+        const std::string brokerId = c.edition == 0 ? "9999" : "";
+        const std::string user = c.edition == 0 ? "ctp1" : "sp1";
+        EXPECT_TRUE(WaitUntil([&] {
+            const simx::SimAccount account = exchange_->AccountOf(brokerId, user);
+            return account.frozenMargin + account.currMargin > 3449;
+        }));
         Trade_CloseTrade();
     }
+    EXPECT_THAT(LogText(), testing::Not(testing::HasSubstr("trade-pw")));
 }
 
 TEST_F(LoginTest, ARefusalShowsTheBrokersTextThenFailsAndTheDialogIsUsableAgain) {

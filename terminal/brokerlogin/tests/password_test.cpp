@@ -145,6 +145,8 @@ TEST_F(PasswordTest, TheBrokersAnswerToAPasswordChangeIsShown) {
             c.message ? U(c.message) : U(u"修改失败 ") + ui::Text_FromGbk("CTP:原口令不匹配");
         EXPECT_EQ(seam_.MessageTexts(), QStringList{expected});
     }
+    for (const char* password : {"trade-pw", "fund-pw", "changed"})
+        EXPECT_THAT(LogText(), testing::Not(testing::HasSubstr(password)));
 }
 
 TEST_F(PasswordTest, ABrokerThatNeverAnswersTimesOut) {

@@ -18,7 +18,7 @@
 #include "foundation/user_databases.h"
 #include "foundation/user_settings.h"
 #include "terminal/app/error_upload.h"
-#include "terminal/app/main_window.h"
+#include "terminal/app/playback_capital.h"
 #include "ui/controls.h"
 #include "ui/resource.h"
 #include "ui/seam.h"
@@ -45,38 +45,60 @@ const ControlSpec kAboutControls[] = {
     {ui::IDC_STATIC, ControlKind::Static, u"启动时间：", {}, QRect(136, 158, 80, 20)},
     {CDlgAboutSystem::kIdStarted, ControlKind::Static, u"", {}, QRect(220, 158, 240, 20)},
     {ui::IDC_STATIC, ControlKind::Static, u"雀弓操盘手 期货交易终端", {}, QRect(136, 182, 320, 20)},
-    {CDlgAboutSystem::kIdLink, ControlKind::Static, u"访问产品主页", {}, QRect(136, 206, 200, 20),
+    {CDlgAboutSystem::kIdLink,
+     ControlKind::Static,
+     u"访问产品主页",
+     {},
+     QRect(136, 206, 200, 20),
      ui::SS_NOTIFY},
 };
 const ui::DialogTemplate kAboutTemplate{CDlgAboutSystem::kIdd, u"关于", QSize(492, 240), kAboutControls};
 
 const ControlSpec kMailControls[] = {
-    {ui::IDC_STATIC, ControlKind::Static, u"可输入多个邮箱地址，用\";\"隔开，例如：a@example.com;b@example.com", {},
+    {ui::IDC_STATIC,
+     ControlKind::Static,
+     u"可输入多个邮箱地址，用\";\"隔开，例如：a@example.com;b@example.com",
+     {},
      QRect(16, 12, 460, 20)},
-    {CDlgSendEmail::kIdList, ControlKind::Edit, u"", {}, QRect(16, 38, 460, 150), ui::ES_MULTILINE | ui::WS_BORDER},
+    {CDlgSendEmail::kIdList,
+     ControlKind::Edit,
+     u"",
+     {},
+     QRect(16, 38, 460, 150),
+     ui::ES_MULTILINE | ui::WS_BORDER},
     {CDlgSendEmail::kIdSave, ControlKind::Button, u"保存邮件列表", {}, QRect(356, 198, 120, 28)},
 };
 const ui::DialogTemplate kMailTemplate{CDlgSendEmail::kIdd, u"邮件监控", QSize(492, 240), kMailControls};
 
 const ControlSpec kReportControls[] = {
     {CDlgSendErrInfo::kIdSend, ControlKind::Button, u"发送错误报告", {}, QRect(16, 16, 130, 28)},
-    {ui::IDC_STATIC, ControlKind::Static, u"如果程序运行出现异常，可以在这里手动发送报告", {}, QRect(16, 56, 460, 20)},
+    {ui::IDC_STATIC,
+     ControlKind::Static,
+     u"如果程序运行出现异常，可以在这里手动发送报告",
+     {},
+     QRect(16, 56, 460, 20)},
 };
-const ui::DialogTemplate kReportTemplate{CDlgSendErrInfo::kIdd, u"发送报告", QSize(492, 240), kReportControls};
+const ui::DialogTemplate kReportTemplate{CDlgSendErrInfo::kIdd, u"发送报告", QSize(492, 240),
+                                         kReportControls};
 
 const ControlSpec kClearControls[] = {
     {CDlgClearHisData::kIdClear, ControlKind::Button, u"清理数据", {}, QRect(16, 16, 120, 28)},
     {ui::IDC_STATIC, ControlKind::Group, u"帮助", {}, QRect(16, 60, 460, 80)},
-    {ui::IDC_STATIC, ControlKind::Static, u"当发现数据异常，或者数据有延迟的时候，可以清除一下数据，让系统数据恢复初始值。", {},
+    {ui::IDC_STATIC,
+     ControlKind::Static,
+     u"当发现数据异常，或者数据有延迟的时候，可以清除一下数据，让系统数据恢复初始值。",
+     {},
      QRect(30, 84, 436, 40)},
 };
-const ui::DialogTemplate kClearTemplate{CDlgClearHisData::kIdd, u"历史数据清理", QSize(492, 240), kClearControls};
+const ui::DialogTemplate kClearTemplate{CDlgClearHisData::kIdd, u"历史数据清理", QSize(492, 240),
+                                        kClearControls};
 
 const ControlSpec kCapitalControls[] = {
     {ui::IDC_STATIC, ControlKind::Static, u"回放初始资金", {}, QRect(16, 20, 100, 22)},
     {CCapitalManageDlg::kIdCapital, ControlKind::Edit, u"", {}, QRect(120, 18, 160, 24), ui::WS_BORDER},
 };
-const ui::DialogTemplate kCapitalTemplate{CCapitalManageDlg::kIdd, u"资金管理", QSize(492, 240), kCapitalControls};
+const ui::DialogTemplate kCapitalTemplate{CCapitalManageDlg::kIdd, u"资金管理", QSize(492, 240),
+                                          kCapitalControls};
 
 constexpr int kLogoBitmap = 330;
 
@@ -98,7 +120,8 @@ constexpr SoundChoice kSoundChoices[CLikeSetDlg::kChoices] = {
 // What an event shows when its stored file is empty: the choice at its own position, but 警告
 // for the last event.
 QString DisplayDefault(int event) {
-    return QString::fromUtf16(kSoundChoices[event == CLikeSetDlg::kEvents - 1 ? CLikeSetDlg::kChoices - 1 : event].file);
+    return QString::fromUtf16(
+        kSoundChoices[event == CLikeSetDlg::kEvents - 1 ? CLikeSetDlg::kChoices - 1 : event].file);
 }
 
 std::vector<ControlSpec> SoundControls() {
@@ -108,9 +131,12 @@ std::vector<ControlSpec> SoundControls() {
         const int row = n % 7;
         const int x = 20 + column * 236;
         const int y = 12 + row * 36;
-        controls.push_back({ui::IDC_STATIC, ControlKind::Static, kEventNames[n], {}, QRect(x, y + 3, 40, 20)});
-        controls.push_back({CLikeSetDlg::kFirstCombo + n, ControlKind::Combo, u"", {}, QRect(x + 44, y, 110, 24)});
-        controls.push_back({CLikeSetDlg::kFirstCheck + n, ControlKind::Check, u"开启", {}, QRect(x + 160, y + 2, 60, 20)});
+        controls.push_back(
+            {ui::IDC_STATIC, ControlKind::Static, kEventNames[n], {}, QRect(x, y + 3, 40, 20)});
+        controls.push_back(
+            {CLikeSetDlg::kFirstCombo + n, ControlKind::Combo, u"", {}, QRect(x + 44, y, 110, 24)});
+        controls.push_back(
+            {CLikeSetDlg::kFirstCheck + n, ControlKind::Check, u"开启", {}, QRect(x + 160, y + 2, 60, 20)});
     }
     return controls;
 }
@@ -189,8 +215,8 @@ CDlgSendErrInfo::CDlgSendErrInfo(ui::Wnd* parent) : Dialog(kReportTemplate, pare
 
 void CDlgSendErrInfo::OnSend() {
     const bool sent = UI_SendErrorInfo();
-    ui::MessageBox(QString::fromUtf16(sent ? u"发送成功！" : u"发送失败！"), QString::fromUtf16(ui::kMessageCaption),
-                   ui::MB_OK, this);
+    ui::MessageBox(QString::fromUtf16(sent ? u"发送成功！" : u"发送失败！"),
+                   QString::fromUtf16(ui::kMessageCaption), ui::MB_OK, this);
 }
 
 // ---- history data ----
@@ -202,7 +228,8 @@ CDlgClearHisData::CDlgClearHisData(ui::Wnd* parent) : Dialog(kClearTemplate, par
 void CDlgClearHisData::OnClear() {
     File_DeleteListedPaths({"hisdata/d", "hisdata/f", "hisdata/h", "hisdata/m", "hisdata/q", "hisdata/s",
                             "hisdata/t", "hisdata/w", "hisdata/y", "update/code"});
-    ui::MessageBox(QString::fromUtf16(u"历史数据已清理。"), QString::fromUtf16(ui::kMessageCaption), ui::MB_OK, this);
+    ui::MessageBox(QString::fromUtf16(u"历史数据已清理。"), QString::fromUtf16(ui::kMessageCaption),
+                   ui::MB_OK, this);
 }
 
 // ---- playback capital ----
@@ -221,8 +248,8 @@ bool CCapitalManageDlg::Save() {
     if (!InCapitalRange(value)) {
         char text[128];
         std::snprintf(text, sizeof text, "回放初始资金设置范围（%d - %d）!", kMinCapital, kMaxCapital);
-        ui::MessageBox(ui::Text_FromGbk(text), QString::fromUtf16(ui::kMessageCaption), ui::MB_OK | ui::MB_ICONWARNING,
-                       this);
+        ui::MessageBox(ui::Text_FromGbk(text), QString::fromUtf16(ui::kMessageCaption),
+                       ui::MB_OK | ui::MB_ICONWARNING, this);
         return false;
     }
     CCapitalManageFileToJson file;
@@ -245,7 +272,10 @@ bool CLikeSetDlg::OnInitDialog() {
     CSetOrderSoundFileToJson().Load(stored);
     const QFont font = ui::Font_Point(90, QString::fromUtf16(u"宋体"));
     for (int i = 0; i < kChoices; ++i) {
-        ui::Wnd* button = AddControl({i + 1, ControlKind::Button, kSoundChoices[i].name, {},
+        ui::Wnd* button = AddControl({i + 1,
+                                      ControlKind::Button,
+                                      kSoundChoices[i].name,
+                                      {},
                                       QRect(40 + 74 * (i % 8), 285 + (i < 8 ? 0 : 30), 60, 21)});
         if (button != nullptr) button->SetFont(font);
     }
@@ -287,7 +317,8 @@ void CLikeSetDlg::SaveSounds() {
         }
         const auto* combo = GetItem<ui::ComboBox>(kFirstCombo + n);
         const int chosen = combo ? combo->GetCurSel() : -1;
-        if (chosen >= 0 && chosen < kChoices) UI_SetOrderSoundName(n, ui::Text_ToGbk(QString::fromUtf16(kSoundChoices[chosen].file)));
+        if (chosen >= 0 && chosen < kChoices)
+            UI_SetOrderSoundName(n, ui::Text_ToGbk(QString::fromUtf16(kSoundChoices[chosen].file)));
     }
     for (int n = 0; n < kEvents; ++n)
         stored.texts[static_cast<std::size_t>(n)] = UI_GetOrderSoundName(n);

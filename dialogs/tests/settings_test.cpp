@@ -5,15 +5,15 @@
 #include <fstream>
 
 #include "catalogue_fixture.h"
-#include "dialogs/settings_dlg.h"
 #include "dialogs/quotation_page.h"
+#include "dialogs/settings_dlg.h"
 #include "dialogs/settings_pages.h"
 #include "dialogs_fixture.h"
 #include "foundation/json_files.h"
 #include "foundation/message_box_hook.h"
-#include "foundation/user_settings.h"
 #include "foundation/order_sound.h"
-#include "terminal/app/main_window.h"
+#include "foundation/user_settings.h"
+#include "terminal/app/playback_capital.h"
 #include "ui/controls.h"
 #include "ui/sound.h"
 
@@ -65,9 +65,9 @@ TEST_F(SettingsTest, TheTreeOpensOnTheAboutPageAndEachPageIsMadeOnce) {
         std::vector<QString> roots;
         for (ui::HTREEITEM root = d.Tree().GetRootItem(); root; root = d.Tree().GetNextSiblingItem(root))
             roots.push_back(d.Tree().GetItemText(root));
-        EXPECT_THAT(roots, ElementsAre(u"关于"_s, u"银期管理"_s, u"行情设置"_s, u"声音设置"_s, u"资金管理"_s, u"系统密码"_s,
-                                       u"网络状态"_s, u"发送报告"_s, u"邮件监控"_s, u"回滚版本"_s, u"历史数据清理"_s,
-                                       u"帮助"_s));
+        EXPECT_THAT(roots, ElementsAre(u"关于"_s, u"银期管理"_s, u"行情设置"_s, u"声音设置"_s, u"资金管理"_s,
+                                       u"系统密码"_s, u"网络状态"_s, u"发送报告"_s, u"邮件监控"_s,
+                                       u"回滚版本"_s, u"历史数据清理"_s, u"帮助"_s));
         EXPECT_EQ(d.GetWindowText(), u"关于"_s);
         ui::Dialog* about = d.Pages().GetPage("CDlgAboutSystem");
         ASSERT_NE(about, nullptr);
@@ -196,8 +196,9 @@ TEST_F(SettingsTest, TheCapitalIsCheckedByOkWithinItsLimits) {
 }
 
 TEST_F(SettingsTest, ClearingHistoryEmptiesOnlyTheListedFoldersInsideTheProgramFolder) {
-    for (const char* name : {"hisdata/d/rb2405.day", "hisdata/m/rb2405.min", "hisdata/y/a.year", "update/code/allzl.json",
-                             "hisdata/d/keep/inner.day", "hisdata/x/other.day", "update/Instrument.json"}) {
+    for (const char* name :
+         {"hisdata/d/rb2405.day", "hisdata/m/rb2405.min", "hisdata/y/a.year", "update/code/allzl.json",
+          "hisdata/d/keep/inner.day", "hisdata/x/other.day", "update/Instrument.json"}) {
         std::filesystem::create_directories(std::filesystem::path(File(name)).parent_path());
         platform::WriteFile(File(name), "x");
     }
@@ -211,12 +212,12 @@ TEST_F(SettingsTest, ClearingHistoryEmptiesOnlyTheListedFoldersInsideTheProgramF
         d.ClickButton(ui::IDCANCEL);
     });
     EXPECT_THAT(seam_.MessageTexts(), ElementsAre(u"历史数据已清理。"_s, u"历史数据已清理。"_s));
-    for (const char* gone : {"hisdata/d/rb2405.day", "hisdata/m/rb2405.min", "hisdata/y/a.year", "update/code/allzl.json"})
+    for (const char* gone :
+         {"hisdata/d/rb2405.day", "hisdata/m/rb2405.min", "hisdata/y/a.year", "update/code/allzl.json"})
         EXPECT_FALSE(std::filesystem::exists(File(gone))) << gone;
     for (const char* kept : {"hisdata/d/keep/inner.day", "hisdata/x/other.day", "update/Instrument.json"})
         EXPECT_TRUE(std::filesystem::exists(File(kept))) << kept;
 }
-
 
 TEST_F(SettingsTest, TheSoundPageSavesTheChosenFilesIntoTheFileAndTheSoundTable) {
     ui::RecordingSoundSink sink;
@@ -237,10 +238,11 @@ TEST_F(SettingsTest, TheSoundPageSavesTheChosenFilesIntoTheFileAndTheSoundTable)
         SaveSnapshot(d, "settings_sounds.png");
 
         page->ClickButton(12); // preview 反手女
-        EXPECT_THAT(sink.Played(), ElementsAre(QString::fromStdString(File("resource/sound/")) + u"反手.wav"_s));
+        EXPECT_THAT(sink.Played(),
+                    ElementsAre(QString::fromStdString(File("resource/sound/")) + u"反手.wav"_s));
         page->CheckDlgButton(CLikeSetDlg::kFirstCheck + 3, ui::BST_UNCHECKED); // 成交: silent
-        combo(page, 11)->SetCurSel(11);                                          // 反空: 反手女
-        combo(page, 5)->SetCurSel(12);                                           // 止盈: 做多
+        combo(page, 11)->SetCurSel(11);                                        // 反空: 反手女
+        combo(page, 5)->SetCurSel(12);                                         // 止盈: 做多
         d.ClickButton(ui::IDOK);
     });
     OrderSoundSetting saved;
@@ -268,7 +270,7 @@ TEST_F(SettingsTest, TheQuotationPageWritesEveryKeyAndKeepsTextsThatAreNoOption)
     {
         SettingQuotationToJson file;
         QuotationSetting stored;
-        file.Load(stored); // written with the defaults
+        file.Load(stored);        // written with the defaults
         stored.texts[0] = "中间"; // no option of its combo
         file.Update();
     }
@@ -318,7 +320,8 @@ TEST_F(SettingsTest, TheQuotationPageWritesEveryKeyAndKeepsTextsThatAreNoOption)
 TEST_F(SettingsTest, TheReportPageTellsWhetherTheServerConfirmedTheUpload) {
     std::filesystem::create_directories(File("system/error"));
     platform::WriteFile(File("system/error/formula.txt"), "log");
-    for (const auto& [confirmation, told] : {std::pair{"ok", u"发送成功！"}, std::pair{"no", u"发送失败！"}}) {
+    for (const auto& [confirmation, told] :
+         {std::pair{"ok", u"发送成功！"}, std::pair{"no", u"发送失败！"}}) {
         server_.Reset();
         server_.Script({standin::Rule::For("/UpFile/UpdateFile.ashx").Method("POST").Body("done"),
                         standin::Rule::For("/UpFile/UpdateReturn.ashx").Body(confirmation)});

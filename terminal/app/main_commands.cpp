@@ -11,7 +11,6 @@
 #include "foundation/file_helpers.h"
 #include "foundation/identity.h"
 #include "foundation/launcher.h"
-#include "foundation/locked_value.h"
 #include "foundation/order_sound_flag.h"
 #include "foundation/server_table.h"
 #include "foundation/text_helpers.h"
@@ -27,11 +26,6 @@
 #include "ui/text.h"
 
 namespace {
-
-foundation::LockedValue<MainCommandHooks>& Hooks() {
-    static foundation::LockedValue<MainCommandHooks> hooks;
-    return hooks;
-}
 
 QString U(const char16_t* text) {
     return QString::fromUtf16(text);
@@ -50,21 +44,13 @@ constexpr Cycle kCycles[] = {{1, 60},     {3, 60},      {5, 60},      {10, 60}, 
                              {1, 432000}, {1, 2592000}, {3, 2592000}, {1, 25920000}};
 
 ChartMainWindow* ChartSide() {
-    const MainCommandHooks hooks = Hooks().Get();
+    const MainCommandHooks hooks = MainCommands_GetHooks();
     return hooks.chartMainWindow ? hooks.chartMainWindow() : nullptr;
 }
 
 using ShowEvaluationDlgFn = void (*)(const char* userId);
 
 } // namespace
-
-void MainCommands_SetHooks(const MainCommandHooks& hooks) {
-    Hooks().Set(hooks);
-}
-
-MainCommandHooks MainCommands_GetHooks() {
-    return Hooks().Get();
-}
 
 MainCommands::MainCommands(ui::Wnd& window, CZEPWnd& container, MainLayout& layout, std::string brokerAccount)
     : window_(window), container_(container), layout_(layout), brokerAccount_(std::move(brokerAccount)) {}
@@ -88,7 +74,7 @@ void MainCommands::OnCommandRange(int id) {
     if (InPlayback() &&
         std::find(kBlockedInPlayback.begin(), kBlockedInPlayback.end(), id) != kBlockedInPlayback.end())
         return;
-    const MainCommandHooks hooks = Hooks().Get();
+    const MainCommandHooks hooks = MainCommands_GetHooks();
     if (id >= 3012 && id <= 3025) {
         const Cycle& c = kCycles[id - 3012];
         container_.SetChartCycle(c.count, c.unit);
@@ -153,7 +139,7 @@ void MainCommands::OnCommandRange(int id) {
         CDlgPolicyManager(&window_).DoModal();
         return;
     case 3036:
-        if (hooks.openPlayback) hooks.openPlayback();
+        if (hooks.openPlayback) hooks.openPlayback(window_);
         return;
     case 3037:
         StartSideProgram(Sys_GetAssaydeskExeName(), u"打开雀弓评测系统失败 !");
@@ -171,7 +157,7 @@ void MainCommands::OnCommandRange(int id) {
         if (hooks.showHistoryTrades) hooks.showHistoryTrades();
         return;
     case 3042:
-        if (hooks.showSettings) hooks.showSettings();
+        if (hooks.showSettings) hooks.showSettings(window_);
         return;
     case 3043:
         CPolicyManager2Dlg(&window_).DoModal();
@@ -241,7 +227,7 @@ bool MainCommands::PreTranslateKey(const ui::KeyEvent& e) {
 }
 
 void MainCommands::OnFunctionKey(int key) {
-    const MainCommandHooks hooks = Hooks().Get();
+    const MainCommandHooks hooks = MainCommands_GetHooks();
     const bool playback = InPlayback();
     switch (key) {
     case ui::VK_ESCAPE:

@@ -8,29 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "terminal/app/main_hooks.h"
 #include "ui/wnd.h"
 
 class CZEPWnd;
 class MainLayout;
-class ChartMainWindow;
-
-// What other parts of the terminal give the commands: the order boxes and the main window's
-// chart side (its messages), and the windows of the layers above (the floating choice panels,
-// the settings, the playback dialog and its commands, the history trades). A hook not installed
-// leaves its command without effect.
-struct MainCommandHooks {
-    std::function<void(const std::string& code)> openManualOrderBox;
-    // Every open order box takes the contract {name, code}.
-    std::function<void(const std::string& name, const std::string& code)> changeBoxesContract;
-    std::function<ChartMainWindow*()> chartMainWindow;
-    std::function<void(int command)> showChoicePanel; // 3003 layouts, 3011 seconds cycles
-    std::function<void()> showSettings;
-    std::function<void()> openPlayback;
-    std::function<void(const QString& command)> playbackCommand; // message 2025
-    std::function<void()> showHistoryTrades;
-};
-void MainCommands_SetHooks(const MainCommandHooks& hooks);
-MainCommandHooks MainCommands_GetHooks();
 
 class MainCommands {
 public:

@@ -25,8 +25,6 @@
 #include "ui/seam.h"
 #include "ui/text.h"
 
-std::int32_t g_playbackInitCapital = 100000000;
-
 namespace {
 
 constexpr ui::ColorRef kPanelColour = ui::Rgb(236, 233, 217);
@@ -48,10 +46,6 @@ void RemoveFile(const std::string& path) {
 }
 
 } // namespace
-
-std::int32_t Playback_ValidCapital(std::int32_t stored) {
-    return stored < 100000 || stored > 1000000000 ? 100000000 : stored;
-}
 
 CZephdeskDlg::CZephdeskDlg() : ui::Dialog(kMainTemplate), restoreRect_(MiddleThreeQuarters(ui::WorkArea())) {
     SetOwnerPaint(true);

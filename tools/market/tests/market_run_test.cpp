@@ -263,9 +263,7 @@ void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard&
     // A broker login to the simulated exchange with the demo account's connection settings
     // switches to the real environment, where a buy fills at the exchange.
     const fs::path broker = platform::ProgramDir() + "Hq_Config.ini";
-    // The adapter is made on first use by whichever thread asks, unguarded: made here, before
-    // the login starts the broker threads, it is made once.
-    ASSERT_NE(Trade_GetTradeObj(), nullptr);
+    ASSERT_NE(Trade_GetTradeObj(), nullptr) << "the broker adapter of the edition is registered";
     ASSERT_TRUE(Trade_LoginRealAccount(Setting(broker, "IP"), Setting(broker, "Port"),
                                        Setting(broker, "User"), Setting(broker, "Password"), ""));
     ASSERT_TRUE(ui::test::WaitUntil([] { return Trade_IsLogin(); }, 30000)) << "logged in at the exchange";

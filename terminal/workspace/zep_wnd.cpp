@@ -78,10 +78,16 @@ std::vector<std::string> SiblingContracts(const std::string& code) {
     return codes;
 }
 
-// The chart rebuilt from the layout; the switch to its contract binds the indicators to the
-// live data and calculates their history.
+// The chart rebuilt from the layout; the switch to its contract binds the indicators and
+// calculates their history. A playback chart's indicators are fed by the playback, every other
+// chart's by live data: only those are of the kind the live ticks and the history load serve.
 void ShowLayout(CZEPCustomGraph& chart, const Json::Value& layout, const std::string& code) {
-    chart.ApplyLayout(layout, code);
+    if (chart.Mode() == 1) {
+        chart.ApplyLayout(layout, code);
+    } else {
+        const Json::Value& type = layout["graphType"];
+        chart.SetLayoutFromJson(layout, type.isInt() ? type.asInt() : kGraphKline);
+    }
     chart.ChangeContract(code);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/store/script_store.h"
+#include "foundation/text_helpers.h"
 #include "ui/menu.h"
 
 using namespace Qt::StringLiterals;
@@ -78,7 +79,7 @@ void COutputWnd::ClearBuildList() {
 void COutputWnd::OnBuildListDoubleClick(int item) {
     if (item < 0 || item >= buildList_.GetItemCount() || !onGoToLine) return;
     const QString name = buildList_.GetItemText(item, 2);
-    onGoToLine(name.toStdString(), buildList_.GetItemText(item, 1).toInt());
+    onGoToLine(Fun_UnicodeToGbk(name.toStdWString()), buildList_.GetItemText(item, 1).toInt());
 }
 
 QString COutputWnd::ListText(const ui::ListCtrl& list) const {

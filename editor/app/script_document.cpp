@@ -215,7 +215,10 @@ int Editor_CheckKind(int scriptType) {
 
 void Editor_UpdateFrameState(CMainFrame& frame, const ScriptWindow& window) {
     frame.ShowCompiledState(window.compiled);
-    frame.ShowScriptKind(window.type);
+    // A formula of the user's own reads as a user formula, as the open-script dialog lists it.
+    const bool userFormula =
+        window.type == kIndicatorType && !Script_IsSystemScript(Fun_GbkToUnicode(window.title));
+    frame.ShowScriptKind(userFormula ? 2 : window.type);
 }
 
 bool Editor_NewDocument(CMainFrame& frame, ScriptWindow& window) {

@@ -46,9 +46,9 @@ int COutputWnd::OnCreate() {
         if (hit.item >= 0) OnBuildListDoubleClick(hit.item);
     });
     tabs_.MapNotify(kIdBuildList, ui::kListRClick,
-                    [this](const ui::ListItemActivate&) { ShowListMenu(buildList_); });
+                    [this](const ui::ListItemActivate&) { OnListContextMenu(buildList_); });
     tabs_.MapNotify(kIdFindList, ui::kListRClick,
-                    [this](const ui::ListItemActivate&) { ShowListMenu(findList_); });
+                    [this](const ui::ListItemActivate&) { OnListContextMenu(findList_); });
     const QRect client = GetClientRect();
     OnSize(0, client.width(), client.height());
     return 0;
@@ -93,7 +93,7 @@ QString COutputWnd::ListText(const ui::ListCtrl& list) const {
     return text;
 }
 
-void COutputWnd::ShowListMenu(ui::ListCtrl& list) {
+void COutputWnd::OnListContextMenu(ui::ListCtrl& list) {
     ui::Menu menu;
     menu.AppendMenu(ui::MF_STRING, kCmdCopy, u"复制(&C)"_s);
     menu.AppendMenu(ui::MF_STRING, kCmdClear, u"清除(&C)"_s);

@@ -36,6 +36,8 @@ public:
     void UpdateFonts();
     // The row's script in its window, the caret on the row's line.
     void OnBuildListDoubleClick(int item);
+    // The lists' menu (182): copy the list's rows, clear it, hide the pane.
+    void OnListContextMenu(ui::ListCtrl& list);
 
     ui::ListCtrl& BuildList() { return buildList_; }
     ui::ListCtrl& FindList() { return findList_; }
@@ -50,7 +52,6 @@ protected:
     void OnSize(int type, int cx, int cy) override;
 
 private:
-    void ShowListMenu(ui::ListCtrl& list);
     QString ListText(const ui::ListCtrl& list) const;
 
     ui::TabPages tabs_;

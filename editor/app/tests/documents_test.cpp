@@ -6,9 +6,11 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <filesystem>
 
+#include "editor/app/editor_startup.h"
 #include "editor/app/main_frame.h"
 #include "editor/app/output_wnd.h"
 #include "editor/app/script_document.h"
@@ -21,6 +23,7 @@
 #include "editor/tools/name_dlg.h"
 #include "editor/tools/open_dlg.h"
 #include "editor/tools/password_dlg.h"
+#include "editor/views/cue_dlg.h"
 #include "editor/views/script_view.h"
 #include "editor/views/tests/editor_ui_fixture.h"
 #include "foundation/file_helpers.h"
@@ -376,6 +379,21 @@ TEST_F(DocumentTest, ACrossoverStrategyWrittenInTheEditorLoadsInTheTerminal) {
     EXPECT_EQ(entry.dllPath, "system/user/u1/" + funcname + ".so");
     ASSERT_TRUE(Pm_Init("main"));
     EXPECT_EQ(Pm_CreatePolicy(entry.dllPath, 0x51000, 2), 0);
+
+    // The editor reads the same plug-in's parameters for the imported-indicator page.
+    std::vector<IndicatorParam> params;
+    std::vector<std::string> outputs;
+    ASSERT_TRUE(Editor_IndicatorParams("金叉策略", params, outputs));
+    ASSERT_EQ(params.size(), 2u);
+    EXPECT_EQ(params[0].name, "FastLength");
+    EXPECT_EQ(params[0].defaultValue, 3);
+    EXPECT_EQ(params[1].name, "SlowLength");
+    EXPECT_EQ(params[1].defaultValue, 6);
+    // The strategy's two plotted values first; the engine adds the outputs every strategy has.
+    ASSERT_GE(outputs.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(outputs.begin(), outputs.begin() + 2),
+              (std::vector<std::string>{"Fast", "Slow"}));
+    EXPECT_FALSE(Editor_IndicatorParams("无此指标", params, outputs));
     Pm_Release();
 }
 
@@ -562,6 +580,46 @@ TEST_F(DocumentTest, TheOptimiserIsStartedWithTheScriptOrTellsItIsMissing) {
     ASSERT_TRUE(ui::test::WaitUntil([&] { return Exists("argument"); }));
     EXPECT_TRUE(ui::test::WaitUntil([&] { return ReadFile("argument").find("优化") != std::string::npos; }))
         << ReadFile("argument");
+}
+
+TEST_F(DocumentTest, TheBuildListShowsTheNewestRowFirstWithItsKindAndItsMenuWorks) {
+    COutputWnd& pane = frame_->OutputPane();
+    pane.AddBuildError({u"A"_s, u"001"_s, 7, u"甲"_s, 3});
+    pane.AddBuildError({u"B"_s, u"002"_s, 1234, u"乙"_s, 4});
+    pane.AddBuildError({u"C"_s, {}, 0, u"丙"_s, 1});
+    EXPECT_EQ(BuildRows(), (QStringList{u"C@0|丙|"_s, u"B@1234|乙|策略模型"_s, u"A@7|甲|策略指标"_s}));
+
+    frame_->ShowWindow(ui::SW_SHOW);
+    ui::test::ProcessEvents(20);
+    seam_.AnswerMenu(COutputWnd::kCmdCopy);
+    pane.OnListContextMenu(pane.BuildList());
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              u"C\t0\t丙\t\nB\t1234\t乙\t策略模型\nA\t7\t甲\t策略指标\n"_s);
+    const auto menus = seam_.RecordsOf(ui::SeamRecord::Kind::Menu);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].text, u"复制(&C)|清除(&C)||隐藏(&H)"_s);
+    seam_.AnswerMenu(COutputWnd::kCmdClear);
+    pane.OnListContextMenu(pane.BuildList());
+    EXPECT_EQ(pane.BuildList().GetItemCount(), 0);
+    seam_.AnswerMenu(COutputWnd::kCmdHide);
+    pane.OnListContextMenu(pane.BuildList());
+    EXPECT_FALSE(frame_->IsPaneVisible(pane));
+}
+
+TEST_F(DocumentTest, TheCueWindowIsYellowOnBlack) {
+    CEsCueDlg cue;
+    ASSERT_TRUE(cue.CreateModeless());
+    ui::test::ProcessEvents(20);
+    EXPECT_EQ(cue.GetDlgItemText(CEsCueDlg::kIdText), u"正在评测，请稍后查询评测结果"_s);
+    EXPECT_EQ(cue.GetDlgItem(CEsCueDlg::kIdText)->GetWidget()->font().pixelSize(), 25);
+    const QImage image = cue.GetWidget()->grab().toImage();
+    ASSERT_TRUE(ui::Window_SavePng(cue, Snapshots() + u"/editor_cue_window.png"_s));
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(0, 0, 0));
+    int yellow = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            yellow += image.pixelColor(x, y) == QColor(255, 255, 0) ? 1 : 0;
+    EXPECT_GT(yellow, 50); // the text's strokes
 }
 
 } // namespace

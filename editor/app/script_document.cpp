@@ -255,9 +255,10 @@ bool Editor_OpenDocument(CMainFrame& frame, ScriptWindow& window, const std::str
     std::string text;
     std::error_code ec;
     if (fs::exists(path, ec)) {
-        text = Script_ReadScriptText(path, nameOrPath, &password, true);
+        bool read = false;
+        text = Script_ReadScriptText(path, nameOrPath, &password, true, &read);
         // A damaged file opened as an empty script would be overwritten by the next save.
-        if (text.empty() && Formula_GetScriptBufferSize(path) < 0) {
+        if (!read) {
             Tell(frame, u"脚本文件已损坏，无法打开！"_s);
             return false;
         }

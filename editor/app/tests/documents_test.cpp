@@ -37,6 +37,7 @@
 #include "ui/recording_seam.h"
 #include "ui/resource.h"
 #include "ui/snapshot.h"
+#include "ui/tab_ctrl.h"
 
 using namespace Qt::StringLiterals;
 using Sci = QsciScintillaBase;
@@ -412,11 +413,57 @@ TEST_F(DocumentTest, ABrokenBuildIsNoSuccess) {
     frame_->OnCommand(kCmdCompile, 0);
     EXPECT_TRUE(TakeMessages().isEmpty());
     EXPECT_EQ(BuildRows(), QStringList{u"生成DLL失败@0|坏构建|策略指标"_s});
-    // A system indicator is not compiled at all.
+}
+
+TEST_F(DocumentTest, FileOpenAsksWhichScriptAndASystemIndicatorOpensReadOnly) {
+    RunSql("system/user/u1/userformula.db", "insert into Function values('mine_1', 3, 'mine_1.zep', 1, '', "
+                                            "'', 4, 'Mine', '', '', '', 5, 1, '');");
+    ASSERT_EQ(Formula_WriteScriptFile("Begin\r\nEnd\r\n", PathOf("system/user/u1/mine_1.zep"), ""), 0);
+    // Chooses the row of that name on a page of the open dialog, or cancels it.
+    auto choose = [this](int page, const QString& name) {
+        seam_.AnswerModal([page, name](ui::Dialog& dialog) {
+            auto& open = dynamic_cast<OpenDlg&>(dialog);
+            if (name.isEmpty()) return ui::IDCANCEL;
+            open.GetItem<ui::TabCtrl>(OpenDlg::kIdTab)->SetCurSel(page);
+            open.ShowTab(page);
+            ui::ListCtrl& list = open.Page(page).List();
+            for (int i = 0; i < list.GetItemCount(); ++i)
+                if (list.GetItemText(i, 0) == name) list.SetSelectedItem(i);
+            dialog.ClickButton(ui::IDOK);
+            return ui::IDCANCEL;
+        });
+        frame_->OnCommand(kCmdFileOpen, 0);
+    };
+    choose(0, {});
+    EXPECT_TRUE(frame_->Windows().empty());
+    choose(0, u"Mine"_s);
+    ASSERT_EQ(frame_->Windows().size(), 1u);
+    EXPECT_EQ(frame_->ActiveWindow()->title, "Mine");
+    EXPECT_EQ(frame_->ActiveWindow()->compiled, 1); // the dialog's mark
+    EXPECT_EQ(frame_->GetPaneText(1), u"用户公式"_s);
+    EXPECT_EQ(frame_->ActiveView()->SendScintilla(Sci::SCI_GETREADONLY), 0);
+
+    // A system indicator: read-only, and its compile is refused before anything is saved.
     const std::vector<std::string> system =
         QueryRows("system/formula/lib/formula.db", "select displayname from Function where type = 3 limit 1");
     ASSERT_EQ(system.size(), 1u);
-    ASSERT_TRUE(frame_->OpenScript(Fun_Utf8ToGbk(system[0])) || frame_->ActiveWindow() != nullptr);
+    const std::string systemFile =
+        PathOf("system/formula/script/" +
+               QueryRows("system/formula/lib/formula.db",
+                         "select funcname from Function where type = 3 limit 1")[0] +
+               ".zep");
+    std::filesystem::create_directories(std::filesystem::path(systemFile).parent_path());
+    // A damaged file is refused, not opened as an empty script a save would write over.
+    WriteFile("system/formula/script/" + std::filesystem::path(systemFile).filename().string(), "damaged");
+    choose(1, QString::fromUtf8(system[0]));
+    EXPECT_EQ(TakeMessages(), QStringList{u"脚本文件已损坏，无法打开！"_s});
+    EXPECT_EQ(frame_->Windows().size(), 1u);
+    ASSERT_EQ(Formula_WriteScriptFile("Begin\r\nEnd\r\n", systemFile, ""), 0);
+    choose(1, QString::fromUtf8(system[0]));
+    ASSERT_EQ(frame_->Windows().size(), 2u);
+    EXPECT_EQ(frame_->ActiveView()->SendScintilla(Sci::SCI_GETREADONLY), 1);
+    frame_->OnCommand(kCmdCompile, 0);
+    EXPECT_EQ(TakeMessages(), QStringList{u"系统指标不允许编译"_s});
 }
 
 TEST_F(DocumentTest, APackageTravelsToASecondUserUnderAUniqueName) {

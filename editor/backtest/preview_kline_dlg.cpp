@@ -24,6 +24,7 @@
 #include "terminal/quotes/select_contract_dlg.h"
 #include "ui/controls.h"
 #include "ui/font.h"
+#include "ui/menu.h"
 #include "ui/metrics.h"
 #include "ui/seam.h"
 #include "ui/text.h"
@@ -169,6 +170,35 @@ private:
     };
     static constexpr DialogTemplate kNoticeTemplate{347, u"", {280, 64}, kNoticeControls};
 };
+
+std::vector<std::pair<int, QString>> PreviewChart::MenuItems() {
+    return {{D::kCmdReloadStrategy, u"重新加载策略"_s},
+            {0, {}},
+            {10331, u"1小时"_s},
+            {10332, u"2小时"_s},
+            {10333, u"3小时"_s},
+            {10334, u"1分钟"_s},
+            {10335, u"3分钟"_s},
+            {10336, u"5分钟"_s},
+            {10337, u"10分钟"_s},
+            {10338, u"15分钟"_s},
+            {10339, u"30分钟"_s}};
+}
+
+bool PreviewChart::OnContextMenu(const QPoint& screenPoint) {
+    Menu menu;
+    for (const auto& [id, text] : MenuItems())
+        menu.AppendMenu(id == 0 ? MF_SEPARATOR : MF_STRING, id, text);
+    menu.TrackPopupMenu(0, screenPoint, GetParent()); // the choice goes to the dialog as a command
+    return true;
+}
+
+void CDlgPreViewKline::ShowForStrategy(const std::string& name, Wnd* parent) {
+    if (!Evaluation_IsAllIdle()) MessageBox(u"正在评测策略,请停止再重试"_s);
+    CDlgPreViewKline dialog(parent);
+    dialog.LoadStrategy(name, false);
+    dialog.DoModal();
+}
 
 CDlgPreViewKline::CDlgPreViewKline(Wnd* parent)
     : Dialog(kTemplate, parent), params_(this), progress_(std::make_unique<PreviewProgressBar>()) {

@@ -18,6 +18,16 @@
 class PreviewProgressBar;
 class PreviewNoticeDlg;
 
+// The preview's chart: its right-click menu sends the preview's chart commands to the dialog.
+class PreviewChart : public CZEPStockGraphCtrl {
+public:
+    // The menu's items, each with its command id.
+    static std::vector<std::pair<int, QString>> MenuItems();
+
+protected:
+    bool OnContextMenu(const QPoint& screenPoint) override;
+};
+
 // The editor's preview and back-test window (5000, "预览-" and the strategy): a K-line chart of a
 // test contract with the strategy's outputs, the choice of contract, dates, period, capital and
 // time windows, K-line and tick back-tests through evaluation runner 0 polled once a second, and
@@ -56,6 +66,9 @@ public:
 
     // Before the dialog is shown: the strategy (GBK) and its runner. `reload` is not used.
     void LoadStrategy(const std::string& name, bool reload = false);
+    // The editor's preview command: a warning while an evaluation runs, then the dialog for the
+    // strategy, shown modally.
+    static void ShowForStrategy(const std::string& name, ui::Wnd* parent);
     // From the parameter panel: refused outside 0 to 10000.
     void SetParamValue(int index, int value);
 
@@ -66,7 +79,7 @@ public:
     bool IsRunning() const { return running_; }
     const BacktestResult& Result() const { return result_; }
     const EvaluationResultRecord& ResultRecord() const { return result_.record; }
-    CZEPStockGraphCtrl& Chart() { return chart_; }
+    PreviewChart& Chart() { return chart_; }
     BacktestResultViews& ResultViews() { return views_; }
     CEditorParamDlg& ParamPanel() { return params_; }
     int BottomHeight() const { return bottomHeight_; }
@@ -142,7 +155,7 @@ private:
     BacktestResult result_;
     ModalInfo shownModel_; // the runner's descriptions the chart shows
 
-    CZEPStockGraphCtrl chart_;
+    PreviewChart chart_;
     BacktestResultViews views_;
     CMFCTabCtrlEx tabs_;
     CAdjustEdgeCtrl edge_{CAdjustEdgeCtrl::Form::Editor};

@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+
 #include <cmath>
 
 #include "editor/backtest/tests/snapshot.h"
 #include "editor/evaluation/evaluation.h"
 #include "editor/evaluation/tests/crossover_history.h"
+#include "foundation/formula_catalogue.h"
 #include "foundation/identity.h"
 #include "refdata/history_files.h"
 #include "refdata/playback_history.h"
@@ -22,6 +26,12 @@
 #include "ui/testing.h"
 
 using namespace Qt::StringLiterals;
+
+// Qt's own worker pool (image conversions and scaling) hands its tasks over inside the Qt
+// libraries, which the thread checker does not see into; the runner's thread touches no Qt.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libQt6Core.so\nrace:libQt6Gui.so\n";
+}
 
 namespace {
 
@@ -180,6 +190,67 @@ TEST_F(PreviewTest, ChecksStopARunAtTheFirstFailure) {
         d.OnNotify(D::kIdEndDate, ui::DTN_DATETIMECHANGE, ui::Payload(std::time_t{}));
         EXPECT_EQ(seam_.MessageTexts(), QStringList{u"日期不能大于今天！"_s});
         EXPECT_EQ(end.GetTime(), Fun_ParseTimeByKind("2024-04-08", kTimeDate));
+    });
+}
+
+TEST_F(PreviewTest, ChartMenuParametersAndStrategySettings) {
+    WritePreviewSettings("rbZL", 0, 0, 100000);
+    D dialog;
+    dialog.LoadStrategy(kCrossoverClass);
+    const std::string settingsFile = File_GetFormulaJsonPath(kCrossoverClass);
+    ASSERT_FALSE(settingsFile.empty());
+    Run(dialog, [&](D& d) {
+        // The chart's menu sends its choice to the dialog: five minutes.
+        seam_.AnswerMenu(10336);
+        const QPoint at(100, 100);
+        ui::test::RightClick(d.Chart(), at);
+        // The context-menu event the system makes of the click.
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, d.Chart().ClientToScreen(at));
+        QCoreApplication::sendEvent(d.Chart().GetWidget(), &click);
+        ASSERT_TRUE(ui::test::WaitUntil([&] { return d.Chart().Graph().cycleValue == 5; }));
+        ASSERT_EQ(seam_.RecordsOf(ui::SeamRecord::Kind::Menu).size(), 1u);
+        EXPECT_TRUE(seam_.RecordsOf(ui::SeamRecord::Kind::Menu)[0].text.startsWith(u"重新加载策略|"_s));
+        EXPECT_EQ(d.Chart().Graph().cycleValue, 5);
+        EXPECT_EQ(d.Chart().Graph().cycleUnit, 60);
+        d.OnCommand(10331, ui::BN_CLICKED);
+        EXPECT_EQ(d.Chart().Graph().cycleValue, 1);
+        EXPECT_EQ(d.Chart().Graph().cycleUnit, 3600);
+        for (const IndicatorInfo* info : d.Chart().Graph().klineIndicators)
+            EXPECT_EQ(info->unitCycle, 3600) << info->name;
+
+        // Parameters outside 0 to 10000 are refused and keep the old value.
+        seam_.Clear();
+        d.ParamPanel().ValueEdit(0)->SetWindowText(u"10001"_s);
+        EXPECT_EQ(seam_.MessageTexts(), QStringList{u"请输入0到10000间的整数值！"_s});
+        d.ParamPanel().ValueEdit(1)->SetWindowText(u"12"_s);
+        EXPECT_EQ(d.ParamValues(), (std::vector<std::string>{"3", "12"}));
+
+        // The time settings come back from their dialog on OK.
+        seam_.AnswerModal([](ui::Dialog& shown) {
+            shown.GetItem<ui::DateTimeCtrl>(CTimeSetDlg::PickerId(2))
+                ->SetTime(Fun_ParseTimeByKind("09:00:00", kTimeClock));
+            shown.GetItem<ui::DateTimeCtrl>(CTimeSetDlg::PickerId(3))
+                ->SetTime(Fun_ParseTimeByKind("11:30:00", kTimeClock));
+            shown.ClickButton(CTimeSetDlg::kIdOk);
+            return ui::IDCANCEL;
+        });
+        d.ClickButton(D::kIdTimeSet);
+        EXPECT_EQ(d.TimeSettings().texts[2], "09:00:00");
+        EXPECT_EQ(d.TimeSettings().texts[3], "11:30:00");
+
+        // The strategy's own settings: saved with its parameters, then deleted.
+        seam_.Clear();
+        d.ClickButton(D::kIdSaveConfig);
+        const std::string saved = platform::ReadFile(File(settingsFile));
+        EXPECT_NE(saved.find("\"strParam\":\"3/12\""), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\"strCode\":\"rbZL\""), std::string::npos) << saved;
+        const std::string preview =
+            platform::ReadFile(File(std::string("user/") + engine_test::kAccount + "/PreviewKlineCfg.json"));
+        EXPECT_NE(preview.find("\"strTradeTime2\":\"11:30:00\""), std::string::npos) << preview;
+        d.ClickButton(D::kIdDeleteConfig);
+        EXPECT_FALSE(std::filesystem::exists(File(settingsFile)));
+        d.ClickButton(D::kIdDeleteConfig); // nothing left: nothing shown
+        EXPECT_EQ(seam_.MessageTexts(), (QStringList{u"保存配置成功"_s, u"已删除"_s}));
     });
 }
 

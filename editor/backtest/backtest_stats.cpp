@@ -202,12 +202,13 @@ BacktestResult Backtest_Compute(const std::vector<ModalTradeInfo>& trades, const
         equity += tradeMoney - (close.reserved + matchedFees);
         r.equity.emplace_back(close.time, equity);
         atClose.emplace_back(points, money);
-        if (i == 0) s.highestEquity = s.lowestEquity = equity;
+        // Every close moves the equity, a break-even one or one that only pays fees too.
+        s.highestEquity = i == 0 ? equity : std::max(s.highestEquity, equity);
+        s.lowestEquity = i == 0 ? equity : std::min(s.lowestEquity, equity);
         if (tradeMoney > 0) {
             ++s.winningCount;
             s.grossProfit += tradeMoney;
             s.largestWin = std::max(s.largestWin, tradeMoney);
-            s.highestEquity = std::max(s.highestEquity, equity);
             if (winRun == 0) runBase = equity - tradeMoney;
             winRun += tradeMoney;
             if (winRun > largestRun) {
@@ -218,7 +219,6 @@ BacktestResult Backtest_Compute(const std::vector<ModalTradeInfo>& trades, const
             ++s.losingCount;
             s.grossLoss += tradeMoney;
             s.largestLoss = std::min(s.largestLoss, tradeMoney);
-            s.lowestEquity = std::min(s.lowestEquity, equity);
             winRun = 0;
         }
     }

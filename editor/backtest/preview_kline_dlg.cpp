@@ -548,8 +548,8 @@ void CDlgPreViewKline::FinishRun() {
 void CDlgPreViewKline::ShowResult() {
     ModalInfo info;
     Evaluation_GetModalInfo(info, 0); // joins the run's thread before the trades are read
-    capital_ = static_cast<std::int32_t>(std::max<long long>(GetDlgItemInt(kIdInitMoney), 1));
-    run_.capital = capital_;
+    // The capital of the run, not what the edit holds now: it stays open during a run.
+    capital_ = run_.capital;
     result_ = Backtest_Compute(info.trades != nullptr ? *info.trades : std::vector<ModalTradeInfo>{}, run_,
                                Backtest_InstrumentCosts());
     views_.Refresh(result_, capital_);

@@ -206,6 +206,17 @@ TEST(BacktestStatistics, SmallRatiosAreClampedToOneHundredth) {
                          {36, "9950.00 RMB"}});
 }
 
+// A break-even close that pays its fees lowers the equity: the period's lowest equity counts it.
+TEST(BacktestStatistics, EveryCloseCountsForTheHighestAndLowestEquity) {
+    const BacktestResult r =
+        Backtest_Compute({Trade(3, 100, 1, "2024-04-08 09:30:00"), Trade(4, 110, 1, "2024-04-08 09:31:00"),
+                          Trade(3, 100, 1, "2024-04-08 09:32:00"), Trade(4, 100, 1, "2024-04-08 09:33:00")},
+                         RunOf(1000), FlatCosts());
+    ASSERT_EQ(r.equity.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.equity[1].second, 90); // +100 - 5, then 0 - 5
+    ExpectTexts(r, {{35, "1095.00 RMB"}, {36, "1090.00 RMB"}, {15, "1 笔"}, {16, "0 笔"}});
+}
+
 TEST(BacktestStatistics, NoTradesShowNothing) {
     const BacktestResult r = Backtest_Compute({}, RunOf(1000), FlatCosts());
     EXPECT_TRUE(r.displayTexts.empty());

@@ -270,6 +270,7 @@ TEST_F(PreviewTest, AKlineRunFillsTheStatisticsTheCurveAndTheTrades) {
         ASSERT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join(u'|').toStdString();
         EXPECT_TRUE(d.IsRunning());
         EXPECT_FALSE(d.IsItemEnabled(D::kIdKlineTest));
+        d.SetDlgItemText(D::kIdInitMoney, u"5"_s); // the run keeps its own capital
         ASSERT_TRUE(ui::test::WaitUntil([&] { return !d.IsRunning(); }, 60000));
         EXPECT_TRUE(d.IsItemEnabled(D::kIdKlineTest));
         EXPECT_FALSE(d.IsNoticeShown());

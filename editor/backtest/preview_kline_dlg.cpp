@@ -405,6 +405,10 @@ void CDlgPreViewKline::ShowNotice(bool show) {
     if (show) PlaceNotice();
 }
 
+Dialog* CDlgPreViewKline::Notice() const {
+    return notice_.get();
+}
+
 bool CDlgPreViewKline::IsNoticeShown() const {
     return notice_ != nullptr && notice_->IsWindowVisible();
 }

@@ -84,6 +84,7 @@ public:
     CEditorParamDlg& ParamPanel() { return params_; }
     int BottomHeight() const { return bottomHeight_; }
     bool IsNoticeShown() const;
+    ui::Dialog* Notice() const;
     // The checks of a period count and unit seconds: the refusal text, or empty.
     static QString PeriodCheckText(int count, int unitSeconds);
 

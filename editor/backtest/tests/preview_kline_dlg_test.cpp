@@ -84,7 +84,8 @@ protected:
     // by the runner's own tests.
     void ServeHistory() {
         std::vector<double> closes, times;
-        std::vector<Rule> rules = evaluation_test::CrossoverHistoryRules(kCode, closes, times);
+        std::vector<Rule> rules =
+            evaluation_test::CrossoverHistoryRules(kCode, server_.Port(), closes, times);
         for (Rule& rule : ReferenceRules())
             rules.push_back(std::move(rule));
         server_.Script(rules);
@@ -259,6 +260,7 @@ TEST_F(PreviewTest, AKlineRunFillsTheStatisticsTheCurveAndTheTrades) {
     const std::int64_t start = Fun_ParseTimeByKind("2024-04-03", kTimeDate);
     const std::int64_t end = Fun_ParseTimeByKind("2024-04-09", kTimeDate);
     WritePreviewSettings("rbZL", start, end, 100000);
+    platform::WriteFile(File("config/sysset.json"), "{\"ScriptDefCode\":\"SHFE/rbZL\"}");
     D dialog;
     dialog.LoadStrategy(kCrossoverClass);
     std::vector<ModalTradeInfo> trades;
@@ -266,10 +268,22 @@ TEST_F(PreviewTest, AKlineRunFillsTheStatisticsTheCurveAndTheTrades) {
         EXPECT_EQ(d.GetDlgItemText(D::kIdInitMoney), u"100000"_s);
         EXPECT_EQ(d.GetItem<ui::DateTimeCtrl>(D::kIdStartDate)->GetTime(), start);
         d.MoveWindow(0, 0, 1284, 800); // a desktop's size; the offscreen screen is smaller
+        // The strategy over the chart contract's history before any run.
+        EXPECT_EQ(d.Chart().Graph().contractCode, "rbZL");
+        ASSERT_EQ(d.Chart().Graph().klineIndicators.size(), 2u);
+        const auto& own = d.Chart().Graph().klineIndicators;
+        ASSERT_NE(own[0]->outputs[0].kline, nullptr);
+        EXPECT_EQ(own[0]->outputs[0].kline->size(), 60u); // three days of 20 bars
+        ASSERT_NE(own[1]->outputs[0].line, nullptr);
+        EXPECT_EQ(own[1]->outputs[0].line->size(), 60u);
+        ui::test::ProcessEvents(200);
+        backtest_test::SaveSnapshot(d, u"editor_preview_chart.png");
         d.ClickButton(D::kIdKlineTest);
         ASSERT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join(u'|').toStdString();
         EXPECT_TRUE(d.IsRunning());
         EXPECT_FALSE(d.IsItemEnabled(D::kIdKlineTest));
+        ASSERT_NE(d.Notice(), nullptr);
+        backtest_test::SaveSnapshot(*d.Notice(), u"editor_preview_notice.png");
         d.SetDlgItemText(D::kIdInitMoney, u"5"_s); // the run keeps its own capital
         ASSERT_TRUE(ui::test::WaitUntil([&] { return !d.IsRunning(); }, 60000));
         EXPECT_TRUE(d.IsItemEnabled(D::kIdKlineTest));
@@ -280,6 +294,15 @@ TEST_F(PreviewTest, AKlineRunFillsTheStatisticsTheCurveAndTheTrades) {
         trades = *info.trades;
         ui::test::ProcessEvents(200);
         backtest_test::SaveSnapshot(d, u"editor_preview_backtest.png");
+        // A double click on the money curve opens the larger window with the same points.
+        ui::SendMessage(&d, kCtlCurveDblClk, std::optional<CurvePointValue>{});
+        PreviewMoneyCurveDlg* window = d.ResultViews().MoneyCurveWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->Curve().GetCurve(u"Curve"_s), nullptr);
+        EXPECT_EQ(window->Curve().GetCurve(u"Curve"_s)->points.size(),
+                  d.ResultViews().Curve().GetCurve(u"Curve"_s)->points.size());
+        ui::test::ProcessEvents(50);
+        backtest_test::SaveSnapshot(*window, u"editor_money_curve.png");
     });
     ASSERT_GE(trades.size(), 4u);
     // Counted from the runner's trades: opens and closes.

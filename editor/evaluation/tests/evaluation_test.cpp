@@ -185,7 +185,7 @@ TEST_F(EvaluationTest, ARunOfAnotherTradeModeDoesNotStart) {
 // Three day files of the main contract's index (2 April is missing on the server and skipped).
 TEST_F(EvaluationTest, KlineEvaluationTradesTheCrossesOfTheHistory) {
     std::vector<double> closes, times;
-    const std::vector<Rule> rules = evaluation_test::CrossoverHistoryRules(kCode, closes, times);
+    const std::vector<Rule> rules = evaluation_test::CrossoverHistoryRules(kCode, server_.Port(), closes, times);
     // The first bar with both averages must not look like a cross, which the script's rule and
     // the worked-out one would read differently.
     ASSERT_LE(Mean(closes, 5, 3), Mean(closes, 5, 6));

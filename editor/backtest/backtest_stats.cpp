@@ -46,33 +46,34 @@ std::string Integer(double value) {
 }
 
 struct OpenLot {
-    std::int32_t type;
     double price;
     std::int32_t volume;
     double fee;
 };
 
+// The opens not yet closed, one queue per side, so that a close walks only its own side.
+struct OpenBook {
+    std::deque<OpenLot> longs, shorts;
+    std::deque<OpenLot>& Side(std::int32_t openType) { return openType == kOpenLong ? longs : shorts; }
+};
+
 // Price points of a close against the opens of its side, first in first out; the fees of the
 // opens it used up go into `matchedFees`. A close with nothing to match earns nothing.
-double MatchClose(std::deque<OpenLot>& opens, const ModalTradeInfo& close, double& matchedFees) {
-    const std::int32_t side = close.type == kCloseLong ? kOpenLong : kOpenShort;
+double MatchClose(OpenBook& book, const ModalTradeInfo& close, double& matchedFees) {
+    std::deque<OpenLot>& opens = book.Side(close.type == kCloseLong ? kOpenLong : kOpenShort);
     std::int32_t left = close.quantity;
     double points = 0;
-    for (auto it = opens.begin(); it != opens.end() && left > 0;) {
-        if (it->type != side) {
-            ++it;
-            continue;
-        }
-        if (left < it->volume) {
-            points += (close.price - it->price) * left;
-            it->volume -= left;
-            left = 0;
+    while (!opens.empty() && left > 0) {
+        OpenLot& open = opens.front();
+        if (left < open.volume) {
+            points += (close.price - open.price) * left;
+            open.volume -= left;
             break;
         }
-        points += (close.price - it->price) * it->volume;
-        left -= it->volume;
-        matchedFees += it->fee;
-        it = opens.erase(it);
+        points += (close.price - open.price) * open.volume;
+        left -= open.volume;
+        matchedFees += open.fee;
+        opens.pop_front();
     }
     return close.type == kCloseShort ? -points : points;
 }
@@ -159,7 +160,7 @@ BacktestResult Backtest_Compute(const std::vector<ModalTradeInfo>& trades, const
     BacktestResult r;
     BacktestStatistics& s = r.statistics;
     const double capital = run.capital;
-    std::deque<OpenLot> opens;
+    OpenBook opens;
     std::vector<std::size_t> closes; // indices into r.trades
     std::unordered_set<std::string> days;
     double openFees = 0, closeFees = 0;
@@ -169,7 +170,7 @@ BacktestResult Backtest_Compute(const std::vector<ModalTradeInfo>& trades, const
         if (IsOpen(trade.type)) {
             trade.reserved = costs.openFee(trade.code, trade.quantity, trade.price);
             openFees += trade.reserved;
-            opens.push_back({trade.type, trade.price, trade.quantity, trade.reserved});
+            opens.Side(trade.type).push_back({trade.price, trade.quantity, trade.reserved});
             s.lots += trade.quantity;
             ++s.tradeCount;
         } else if (IsClose(trade.type)) {

@@ -255,6 +255,26 @@ TEST_F(PreviewTest, ChartMenuParametersAndStrategySettings) {
     });
 }
 
+// A tick run over a day without tick files ends without trades: the views stay empty.
+TEST_F(PreviewTest, ARunWithoutTradesLeavesTheViewsEmpty) {
+    WritePreviewSettings("rbZL", 0, 0, 100000);
+    D dialog;
+    dialog.LoadStrategy(kCrossoverClass);
+    Run(dialog, [&](D& d) {
+        SetDates(d, "2024-04-08", "2024-04-08");
+        d.ClickButton(D::kIdTickTest);
+        ASSERT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join(u'|').toStdString();
+        ASSERT_TRUE(ui::test::WaitUntil([&] { return !d.IsRunning(); }, 60000));
+    });
+    BacktestResultViews& views = dialog.ResultViews();
+    for (int row = 0; row < static_cast<int>(kBacktestStatisticRows); ++row)
+        EXPECT_EQ(views.Statistics().GetItemText(row, 1), QString()) << row;
+    ASSERT_NE(views.Curve().GetCurve(u"Curve"_s), nullptr);
+    EXPECT_TRUE(views.Curve().GetCurve(u"Curve"_s)->points.empty());
+    EXPECT_EQ(views.Trades().GetRowCount(), 1); // the header row only
+    EXPECT_EQ(views.Trades().GetItemText(0, 9), u"成交时间"_s);
+}
+
 TEST_F(PreviewTest, AKlineRunFillsTheStatisticsTheCurveAndTheTrades) {
     ServeHistory();
     const std::int64_t start = Fun_ParseTimeByKind("2024-04-03", kTimeDate);

@@ -73,6 +73,17 @@ public:
     void InvertFocusedChartAxis();
     int GetFocusedGraphType();
 
+    // --- Draw-line orders ---
+    // Every chart of the page enters the draw-line tool with the request's kind and volume; the
+    // other views are disabled meanwhile.
+    void ArmOrderTool(const LineOrder& request);
+    // Each focused chart reports its draw-line orders for deletion; without a focused pane the
+    // first pane takes the focus.
+    void DeleteChartLineOrders();
+    // A close (10) or reverse (13) request settled from each focused chart's positions.
+    void ResolveLineOrderSide(LineOrder& request);
+    bool InToolMode() const { return m_bToolMode; }
+
     // --- Verbs of the charts and lists ---
     void OnTextCommand(const QString& wText, const QString& lText, ui::Hwnd sender);
     void OnGraphCommand(const QString& category, const std::string& payload) override;
@@ -122,6 +133,7 @@ private:
     LinePoint dragPos_;
     int m_nNextListId = 22101;
     bool m_bZoomed = false;
+    bool m_bToolMode = false;
     int m_nZoomPane = 0;
     ChartMainWindow* chartMainWindow_ = nullptr;
 };

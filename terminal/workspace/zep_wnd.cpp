@@ -242,6 +242,7 @@ CZEPCustomGraph* CZEPWnd::NewChart(int mode) {
     chart->SetMode(mode == CZEPCustomGraph::kKindPlayback ? 1 : 0);
     chart->Create({}, ui::WS_VISIBLE, QRect(), this, manager_.m_nNextViewId++);
     chart->SetGraphOwner(this);
+    chart->SetOwner(this);
     if (chartMainWindow_ != nullptr) chart->SetChartMainWindow(chartMainWindow_);
     return chart.release();
 }
@@ -646,6 +647,26 @@ void CZEPWnd::ArmOrderTool(const LineOrder& request) {
             pane.view->EnableWindow(false);
             pane.view->Invalidate();
         }
+    }
+}
+
+void CZEPWnd::EndToolMode() {
+    if (WorkSpace* page = Current())
+        for (RectLine& pane : page->panes)
+            if (pane.kind == kPaneChart && pane.view != nullptr)
+                static_cast<CZEPCustomGraph*>(pane.view)->ArmTool(kToolNone);
+    m_bToolMode = false;
+    SetViewsEnabled(true);
+}
+
+void CZEPWnd::OnChartVerb(const QString& verb, CZEPStockGraphCtrl& chart) {
+    if (verb == u"BUTTON_DOWN") {
+        if (WorkSpace* page = Current())
+            for (RectLine& pane : page->panes)
+                pane.focus = pane.view == &chart;
+    } else if (verb == u"TOOL_DOWN" || verb == u"SIGNAL_DOWN" || verb == u"DRAWORDER_DOWN" ||
+               verb == u"TEXTREMARKS_DOWN") {
+        EndToolMode();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "terminal/orderboxes/plain_boxes.h"
 
+#include <utility>
 #include <vector>
 
 #include "foundation/text_helpers.h"
@@ -130,7 +131,17 @@ const ui::DialogTemplate& ModelTemplate() {
     return tpl;
 }
 
+// Set at start-up and read on the window thread.
+PlainBoxSettingsOpener& SettingsOpener() {
+    static PlainBoxSettingsOpener opener;
+    return opener;
+}
+
 } // namespace
+
+void PlainBox_SetSettingsOpener(PlainBoxSettingsOpener opener) {
+    SettingsOpener() = std::move(opener);
+}
 
 // ---- CPlainOrderBoxDlg ----
 
@@ -144,7 +155,9 @@ CPlainOrderBoxDlg::CPlainOrderBoxDlg(const PlainBoxIds& ids, const ui::DialogTem
     MapCommand(ids.close, ui::BN_CLICKED, [this] { ToggleOpenClose(box_.open, box_.close); });
     MapCommand(ids.buy, ui::BN_CLICKED, [this] { Submit(1); });
     MapCommand(ids.sell, ui::BN_CLICKED, [this] { Submit(2); });
-    MapCommand(ids.settings, ui::BN_CLICKED, [this] { OpenSettings(); });
+    MapCommand(ids.settings, ui::BN_CLICKED, [this] {
+        if (SettingsOpener()) SettingsOpener()(box_.kind, *this);
+    });
     MapPriceSpin(ids.limitSpin, ids.limit);
 }
 
@@ -246,11 +259,7 @@ void CPaoPolicyDlg::SetUpControls() {
     FillCombo(styles_, *GetItem<ui::ComboBox>(kIdStrategy), kPolicyStyleStart);
 }
 
-void CPaoPolicyDlg::OpenSettings() {}
-
 // ---- CPaoModelDlg ----
 
 CPaoModelDlg::CPaoModelDlg(const OrderBoxRequest& request, const OrderBoxParams* params, ui::Wnd* mainWindow)
     : CPlainOrderBoxDlg(kModel, ModelTemplate(), request, params, mainWindow) {}
-
-void CPaoModelDlg::OpenSettings() {}

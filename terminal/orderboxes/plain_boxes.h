@@ -4,10 +4,17 @@
 // box with a row of strategy choices and a settings button. An order at market goes out at
 // once; with a limit it is filed as a one-way limit order that fires when the price reaches it.
 
+#include <functional>
 #include <vector>
 
 #include "terminal/controls/buttons.h"
 #include "terminal/orderboxes/order_dialog_base.h"
+
+// Opens the settings dialog of a box's mode, kBoxPolicy the strategy-style settings, kBoxModel
+// the model's, over the box. Those dialogs belong to the trading windows; the application
+// installs the opener. Without one the settings button does nothing.
+using PlainBoxSettingsOpener = std::function<void(BoxKind kind, ui::Wnd& box)>;
+void PlainBox_SetSettingsOpener(PlainBoxSettingsOpener opener);
 
 // What tells the two boxes apart.
 struct PlainBoxIds {
@@ -40,8 +47,6 @@ protected:
     void OnCloseButton() override { CloseBox(); }
     int BackgroundBitmap() const override { return box_.background; }
     void OnTimer(int id) override;
-    // The settings dialog of the box's mode.
-    virtual void OpenSettings() = 0;
 
     const PlainBoxIds& box_;
 
@@ -88,7 +93,6 @@ public:
 
 protected:
     void SetUpControls() override;
-    void OpenSettings() override;
 
 private:
     // The six strategy styles, each beginning with two blanks.
@@ -128,5 +132,4 @@ public:
     CPaoModelDlg(const OrderBoxRequest& request, const OrderBoxParams* params, ui::Wnd* mainWindow);
 
 protected:
-    void OpenSettings() override;
 };

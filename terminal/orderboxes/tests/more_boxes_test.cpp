@@ -381,6 +381,23 @@ TEST_F(MoreBoxesTest, StrategyAndModelBoxesSendAtOnceOrFileTheirLimit) {
     }
 }
 
+TEST_F(MoreBoxesTest, TheSettingsButtonOpensTheSettingsOfTheBoxsMode) {
+    std::vector<std::pair<BoxKind, ui::Wnd*>> opened;
+    PlainBox_SetSettingsOpener([&](BoxKind kind, ui::Wnd& box) { opened.emplace_back(kind, &box); });
+    for (const BoxKind kind : {kBoxPolicy, kBoxModel}) {
+        SCOPED_TRACE(kind);
+        opened.clear();
+        Open(kind);
+        Press(static_cast<CPlainOrderBoxDlg&>(*box_).Ids().settings);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].first, kind);
+        EXPECT_EQ(opened[0].second, box_.get());
+    }
+    PlainBox_SetSettingsOpener(nullptr);
+    Press(static_cast<CPlainOrderBoxDlg&>(*box_).Ids().settings); // nothing installed: nothing opens
+    EXPECT_EQ(opened.size(), 1u);
+}
+
 TEST_F(MoreBoxesTest, AnotherKindTakesTheBoxsPlaceWithItsSettings) {
     struct Case {
         BoxKind from;

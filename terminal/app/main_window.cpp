@@ -13,6 +13,7 @@
 #include "refdata/history_files.h"
 #include "refdata/user_requests.h"
 #include "terminal/app/login_report.h"
+#include "terminal/app/main_messages.h"
 #include "terminal/app/tick_road.h"
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
@@ -58,6 +59,7 @@ CZephdeskDlg::CZephdeskDlg() : ui::Dialog(kMainTemplate), restoreRect_(MiddleThr
 CZephdeskDlg::~CZephdeskDlg() {
     if (IsWindow()) DestroyWindow();
     if (TickRoad_Consumers() == container_.get()) TickRoad_SetConsumers(nullptr);
+    messages_.reset(); // the open order boxes
     container_.reset();
     logic_.LogicRelease();
     File_Log("CZephdeskDlg::~CZephdeskDlg", "正常退出!\r\n");
@@ -88,6 +90,9 @@ bool CZephdeskDlg::OnInitDialog() {
     container_ = std::make_unique<CZEPWnd>();
     container_->Create({}, ui::WS_CHILD | ui::WS_VISIBLE, GetClientRect(), this);
     if (TickRoad_Consumers() == nullptr) TickRoad_SetConsumers(container_.get());
+    messages_ = std::make_unique<CMainMessages>(*this, container_.get(), restoreRect_);
+    container_->SetChartMainWindow(messages_.get());
+    CMainMessages::LoadOrderSounds();
     Workspace_InstallDialogHooks();
     logic_.LogicInit(host);
     Data_CountTime(1);
@@ -118,10 +123,16 @@ void CZephdeskDlg::OnPaint(QPainter& dc) {
 
 void CZephdeskDlg::OnSize(int type, int cx, int cy) {
     ui::Dialog::OnSize(type, cx, cy);
+    SetCaptionBand(QRect(0, 0, cx, CMainMessages::kCaptionBand));
     if (container_ != nullptr && container_->IsWindow()) {
         container_->MoveWindow(QRect(0, 0, cx, cy));
         container_->Relayout();
     }
+}
+
+void CZephdeskDlg::OnMove(const QPoint& topLeft) {
+    ui::Dialog::OnMove(topLeft);
+    if (messages_ != nullptr) messages_->OnWindowMoved();
 }
 
 void CZephdeskDlg::OnCancel() {

@@ -710,6 +710,13 @@ void CZEPWnd::ResolveLineOrderSide(LineOrder& request) {
 // ---- verbs ----
 
 void CZEPWnd::OnTextCommand(const QString& wText, const QString& lText, ui::Hwnd sender) {
+    // The verbs meant for the main window go up unchanged.
+    if (lText == u"TRADER_MSG" || wText == u"DEL_SHOW" || wText == u"ADD_SHOW" || wText == u"MOVE_SHOW" ||
+        wText == u"MODIFYNAME_SHOW") {
+        if (GetParent() != nullptr)
+            ui::SendMessage(GetParent(), kMsgMainTextCommand, 0, PaneTextCommand{wText, lText, {}, sender});
+        return;
+    }
     if (lText == u"SWND") {
         if (wText == u"Left")
             SplitPane(SplitDirection::Left);

@@ -18,6 +18,7 @@
 #include "terminal/app/terminal_logic.h"
 #include "ui/dialog.h"
 
+class CWndNoteList;
 class CZEPWnd;
 
 // The starting capital of market playback; read at the window's set-up.
@@ -40,8 +41,10 @@ public:
     CZEPWnd* Container() const { return container_.get(); }
     QRect RestoreRect() const { return restoreRect_; }
 
-    // What timer 1 runs once: the reload of the last run, installed by its part.
+    // What timer 1 runs once: the reload of the last run unless another is installed.
     void SetReloadLastRun(std::function<void()> reload) { reloadLastRun_ = std::move(reload); }
+    // The list panel of the window, made by its layout; the reload appends to it.
+    void SetNoteList(CWndNoteList* panel) { noteList_ = panel; }
 
 protected:
     bool OnInitDialog() override;
@@ -60,5 +63,6 @@ private:
     std::string firmFirst_; // the firm texts the business server gives the account
     std::string firmSecond_;
     std::function<void()> reloadLastRun_;
+    CWndNoteList* noteList_ = nullptr;
     bool closing_ = false;
 };

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "foundation/event_records.h"
 #include "marketstore/tick_store.h"
@@ -20,6 +22,7 @@
 #include "trading/books/trading_core.h"
 #include "trading/orders/tests/fake_instruments.h"
 #include "trading/orders/trade_env.h"
+#include "ui/dialog.h"
 #include "ui/recording_seam.h"
 #include "ui/snapshot.h"
 #include "ui/testing.h"
@@ -38,6 +41,15 @@ inline std::string G(const QString& text) {
     return ui::Text_ToGbk(text);
 }
 
+// The fixed contracts, with sessions closed per contract.
+class SessionInstruments : public FakeInstruments {
+public:
+    bool IsInTradeTime(const std::string& code, std::int64_t time) const override {
+        return closedCodes.count(code) == 0 && FakeInstruments::IsInTradeTime(code, time);
+    }
+    std::set<std::string> closedCodes;
+};
+
 class PanelTest : public engine_test::RunnerTest {
 protected:
     void SetUp() override {
@@ -50,7 +62,7 @@ protected:
                       tree.File("resource/Template/tradeData.db"), fs::copy_options::overwrite_existing);
         fs::remove_all(tree.File("system/user/M1001"));
         ASSERT_EQ(Event_InitMessageDb("M1001"), 1);
-        for (const char* code : {"rb2405", "cu2405", "ag2406"}) {
+        for (const char* code : {"rb2405", "cu2405", "ag2406", "ni2405"}) {
             InstrumentRecord& r = instruments->records[code];
             r.code = code;
             r.displayName = std::string("name_") + code;
@@ -155,6 +167,18 @@ protected:
         Modal_StartModal(static_cast<std::size_t>(index));
         panel().AppendLoadedStrategy(s);
     }
+    // The newest entry of the books: the order the last action sent.
+    static TradeListClass LastEntry() {
+        TradeListClass entry;
+        Trade_Core().books.GetTradeListObj(g_tradeEnv, Trade_Core().books.GetOrderRef(g_tradeEnv) - 1, "",
+                                           entry);
+        return entry;
+    }
+    // Selects whole grid rows (their cells right of the row headings), as a click and a
+    // shift-click do.
+    static void SelectRows(ui::GridCtrl& grid, int first, int last) {
+        grid.SetSelectedRange(first, 1, last, grid.GetColumnCount() - 1);
+    }
     // A second of the panel's timers.
     void Timers() {
         panel().OnTimer(CWndNoteList::kOrderTimer);
@@ -190,7 +214,7 @@ protected:
     }
 
     static constexpr std::uintptr_t kOwner = 0x715;
-    std::shared_ptr<FakeInstruments> instruments = std::make_shared<FakeInstruments>();
+    std::shared_ptr<SessionInstruments> instruments = std::make_shared<SessionInstruments>();
     std::vector<std::string> keys;
     ui::RecordingSeam seam;
     ui::Wnd host;

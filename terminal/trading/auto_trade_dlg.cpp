@@ -125,6 +125,14 @@ const ui::DialogTemplate kTemplate{Dlg::kIdd, u"智能全自动—启动设置",
 constexpr std::int32_t kUnitSeconds[] = {1, 60, 3600, 86400};
 const char16_t* const kUnitEntries[] = {u" 秒", u" 分钟", u" 小时", u" 日"};
 
+// The catalogue's name of a contract, or `fallback` when it has none.
+std::string CatalogueName(const std::string& code, const std::string& fallback) {
+    InstrumentRecord instrument;
+    if (CFuturesInstrumentInfo::GetInstrumentInfo(code, instrument) && !instrument.displayName.empty())
+        return instrument.displayName;
+    return fallback;
+}
+
 int UnitIndexOf(std::int32_t cycleType) {
     for (int i = 0; i < 4; ++i)
         if (kUnitSeconds[i] == cycleType) return i;
@@ -245,9 +253,7 @@ void CAutoTradeDlg::LoadValues() {
     if (modify_) {
         stored = record_;
         contractCode_ = record_.strCode;
-        InstrumentRecord instrument;
-        if (CFuturesInstrumentInfo::GetInstrumentInfo(contractCode_, instrument))
-            contractName_ = instrument.displayName;
+        contractName_ = CatalogueName(contractCode_, record_.strCodeName);
         SetDlgItemText(kIdContract, ui::Text_FromGbk(contractCode_));
         SetDlgItemText(kIdStrategy, ui::Text_FromGbk(record_.strPolicyModel));
         ShowCycle(record_.nCycle, record_.emCycleType);
@@ -292,10 +298,7 @@ void CAutoTradeDlg::OnPickStrategy() {
     previewLoaded_ = true;
     if (preview_.strCode.empty()) return;
     contractCode_ = CFuturesInstrumentInfo::GetMainRealCode(preview_.strCode);
-    contractName_ = preview_.strCodeName;
-    InstrumentRecord instrument;
-    if (CFuturesInstrumentInfo::GetInstrumentInfo(contractCode_, instrument))
-        contractName_ = instrument.displayName;
+    contractName_ = CatalogueName(contractCode_, preview_.strCodeName);
     SetDlgItemText(kIdContract, ui::Text_FromGbk(contractCode_));
     ShowCycle(preview_.nCycle, preview_.emCycleType);
 }

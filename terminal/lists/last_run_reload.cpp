@@ -69,12 +69,14 @@ bool RestartModels(std::vector<trading::AutoTradeModel>& rows, CWndNoteList* pan
                 .arg(row.dLogicShortPositionAvgPrice, 0, 'f', 2)
                 .arg(row.nLogicLongPosition)
                 .arg(row.dLogicLongPositionAvgPrice, 0, 'f', 2)
-                .arg(row.nModalShortPosition)
+                .arg(row.ModalShortPosition)
                 .arg(row.ModalShortPositionAvgPrice, 0, 'f', 2)
-                .arg(row.nModalLongPosition)
+                .arg(row.ModalLongPosition)
                 .arg(row.ModalLongPositionAvgPrice, 0, 'f', 2);
         if (Ask(positions, ui::MB_YESNO, owner) == ui::IDYES) Modal_SetLogicPosition(model, row);
-        core.db.SaveOneRecordToModalOption(row, true, false);
+        // The row is saved again in place: a second insert would offer the model twice next time.
+        core.db.ModifyOneModalData(row);
+        core.db.SaveOneRecordToModalOption(row, false, false);
         const bool run =
             Ask(u"是否要立即启动(%1)策略运行?"_s.arg(strategy), ui::MB_YESNO, owner) == ui::IDYES;
         Modal_ChangeModal(model, run ? 1 : 7);

@@ -47,7 +47,11 @@ public:
     bool IsInTradeTime(const std::string& code, std::int64_t time) const override {
         return closedCodes.count(code) == 0 && FakeInstruments::IsInTradeTime(code, time);
     }
+    std::int32_t DaysToLastDate(const std::string& code) const override {
+        return expiredCodes.count(code) != 0 ? -1 : FakeInstruments::DaysToLastDate(code);
+    }
     std::set<std::string> closedCodes;
+    std::set<std::string> expiredCodes;
 };
 
 class PanelTest : public engine_test::RunnerTest {

@@ -48,7 +48,7 @@ constexpr ControlSpec PickerAt(int id, int row, int x, bool time) {
     return {id, ControlKind::DateTime, u"", {}, QRect(x, Y(row), 120, 24), time ? ui::DTS_TIMEFORMAT : 0u};
 }
 constexpr ControlSpec ComboAt(int id, int row, int x, int width, bool visible = true) {
-    return {id, ControlKind::Combo, u"", {}, QRect(x, Y(row), width, 200), 0, visible};
+    return {id, ControlKind::Combo, u"", {}, QRect(x, Y(row), width, 24), 0, visible};
 }
 
 // A window row: check box, start picker, "至", end picker.

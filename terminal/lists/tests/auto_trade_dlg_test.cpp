@@ -10,6 +10,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 #include "platform/tests/temp_dir.h"
+#include "terminal/lists/change_position_dlg.h"
 #include "terminal/lists/tests/lists_fixture.h"
 #include "terminal/trading/auto_trade_config.h"
 #include "terminal/trading/auto_trade_dlg.h"
@@ -329,6 +330,26 @@ TEST_F(AutoTradeDlgTest, SmartLoadRunsTheDialogAndLoadsTheStrategyAsANewModel) {
     seam.Clear();
     Press(7);
     EXPECT_EQ(panel().LoadedStrategyCount(), 1);
+}
+
+TEST_F(AutoTradeDlgTest, PicturesOfTheDialogsForAPerson) {
+    const QString dir = QString::fromUtf8(SUITE_OUT_DIR) + u"/../snapshots/lists"_s;
+    QDir().mkpath(dir);
+    const auto snap = [&](ui::Dialog& dialog, const QString& name) {
+        seam.AnswerModal([&, name](ui::Dialog& d) {
+            ui::test::ProcessEvents(50);
+            EXPECT_TRUE(ui::Window_SavePng(d, dir + u"/"_s + name + u".png"_s));
+            return ui::IDCANCEL;
+        });
+        dialog.DoModal();
+    };
+    Dlg start;
+    snap(start, u"auto_trade_dlg"_s);
+    COrderAutoSetDlg times;
+    snap(times, u"order_auto_set_dlg"_s);
+    CChangePositionDataDlg positions(
+        0, {PositionPair{2, 3500}, PositionPair{1, 3600}, PositionPair{3, 3400}, PositionPair{0, 0}});
+    snap(positions, u"change_position_dlg"_s);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "terminal/app/login_report.h"
 #include "terminal/app/main_messages.h"
 #include "terminal/app/tick_road.h"
+#include "terminal/lists/last_run_reload.h"
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "ui/application.h"
@@ -114,7 +115,10 @@ bool CZephdeskDlg::OnInitDialog() {
 void CZephdeskDlg::OnTimer(int id) {
     if (id != kReloadTimer) return;
     KillTimer(kReloadTimer);
-    if (reloadLastRun_) reloadLastRun_();
+    if (reloadLastRun_)
+        reloadLastRun_();
+    else
+        LastRun_OnStartTimer(noteList_, this);
 }
 
 void CZephdeskDlg::OnPaint(QPainter& dc) {

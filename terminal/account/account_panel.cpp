@@ -94,7 +94,7 @@ QString CWndBaseInfo::NoticeAddress() const {
 }
 
 void CWndBaseInfo::CreateControls() {
-    logo_.Create({}, ui::WS_CHILD | ui::WS_VISIBLE | ui::SS_NOTIFY, QRect(), this, kIdLogo);
+    logo_.Create({}, ui::WS_CHILD | ui::WS_VISIBLE | ui::SS_NOTIFY | ui::SS_CENTER, QRect(), this, kIdLogo);
     logo_.SetBitmap(kLogoBitmap);
     CreateGrid();
     CreateCurveControls();
@@ -126,6 +126,7 @@ void CWndBaseInfo::CreateGrid() {
     grid_.SetColumnWidth(0, 80);
     grid_.SetColumnWidth(1, 120);
     grid_.SetBkColor(kBeige);
+    grid_.ShowScrollBars(false, false);
     grid_.SetEditable(false);
     grid_.EnableSelection(false);
 }

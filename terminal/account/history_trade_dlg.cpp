@@ -23,8 +23,8 @@ constexpr int kColumns = 13;
 
 // The filters stand to the right of the tab strip.
 const ControlSpec kControls[] = {
-    {CHistoryTradeRecordDlg::kIdDataType, ControlKind::Combo, u"", {}, QRect(260, 12, 100, 200)},
-    {CHistoryTradeRecordDlg::kIdVariety, ControlKind::Combo, u"", {}, QRect(370, 12, 160, 300)},
+    {CHistoryTradeRecordDlg::kIdDataType, ControlKind::Combo, u"", {}, QRect(260, 12, 100, 22)},
+    {CHistoryTradeRecordDlg::kIdVariety, ControlKind::Combo, u"", {}, QRect(370, 12, 160, 22)},
     {CHistoryTradeRecordDlg::kIdToday,
      ControlKind::Radio,
      u"  当日",
@@ -73,12 +73,13 @@ CHistoryTradeRecordDlg::CHistoryTradeRecordDlg(ui::Wnd* owner) : ui::Dialog(kTem
 }
 
 void CHistoryTradeRecordDlg::ShowWindowFor() {
-    if (!IsWindow()) CreateModeless();
+    if (!made_) CreateModeless();
     FillVarietyCombo();
     ShowWindow(ui::SW_SHOWNOACTIVATE);
 }
 
 bool CHistoryTradeRecordDlg::OnInitDialog() {
+    made_ = true;
     const QRect work = ui::WorkArea();
     QRect frame = GetWindowRect();
     if (frame.width() > work.width()) frame.setRight(1300);
@@ -117,9 +118,8 @@ bool CHistoryTradeRecordDlg::OnInitDialog() {
     statsGrid_.SetRowCount(kHistoryStatRows);
     statsGrid_.SetColumnCount(2);
     statsGrid_.SetEditable(false);
+    statsGrid_.ShowScrollBars(true, false);
     statsGrid_.SetDefCellHeight(20);
-    statsGrid_.SetColumnWidth(0, 80);
-    statsGrid_.SetColumnWidth(1, 150);
     for (int row = 0; row < kHistoryStatRows; ++row) {
         statsGrid_.SetItemText(row, 0, QString::fromUtf16(HistoryStats_Labels()[row]));
         statsGrid_.SetItemBkColour(row, 0, kBeige);
@@ -143,6 +143,9 @@ void CHistoryTradeRecordDlg::Layout() {
     Place(statsGrid_, l + 10, t + 40, l + 245, b - 10);
     Place(curve_, l + 255, t + 41, r - 10, b - 10);
     SizeTradeColumns();
+    // The values keep 150 pixels; the labels take the rest.
+    statsGrid_.SetColumnWidth(1, 150);
+    statsGrid_.SetColumnWidth(0, std::max(statsGrid_.GetClientRect().width() - 150, 60));
 }
 
 void CHistoryTradeRecordDlg::SizeTradeColumns() {

@@ -82,4 +82,5 @@ private:
     std::array<QString, kHistoryStatRows> texts_;
     HistoryPeriod period_;
     bool initialised_ = false;
+    bool made_ = false; // the window was made: later requests only show it
 };

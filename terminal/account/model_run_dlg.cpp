@@ -69,6 +69,7 @@ void CModelRunDlg::SetParamsEditor(ParamsEditor editor) {
 }
 
 bool CModelRunDlg::OnInitDialog() {
+    made_ = true;
     if (!title_.isEmpty()) SetWindowText(title_);
     CreateChart();
     tabs_.Create({}, ui::WS_CHILD | ui::WS_VISIBLE, QRect(), this, kIdTabs);
@@ -132,10 +133,12 @@ void CModelRunDlg::Layout() {
     Place(*GetDlgItem(kIdCurveButton), l + 180, b - h + 2, l + 255, b - h + 23);
     Place(*GetDlgItem(kIdParamsButton), l + 260, b - h + 2, l + 335, b - h + 23);
     Place(splitter_, l + 10, b - h - 5, r - 10, b - h);
-    const int w = grid_.GetClientRect().width();
+    // Shares of the width after the number column: the times and numbers get the most.
+    static constexpr int kShares[kColumns] = {0, 2, 2, 1, 1, 2, 1, 2, 2, 2, 4, 3, 3};
+    const int unit = std::max((grid_.GetClientRect().width() - 50) / 25, 16);
     grid_.SetColumnWidth(0, 50);
     for (int col = 1; col < kColumns; ++col)
-        grid_.SetColumnWidth(col, std::max((w - 50) / (kColumns - 1), 40));
+        grid_.SetColumnWidth(col, kShares[col] * unit);
     grid_.SetRowHeight(0, ui::Font_PointToPixels(90) + 15);
 }
 
@@ -177,7 +180,7 @@ void CModelRunDlg::OnDestroy() {
 }
 
 void CModelRunDlg::ShowAgain() {
-    if (!IsWindow()) CreateModeless();
+    if (!made_) CreateModeless();
     RefreshTradeList(QString::fromUtf16(kTradeTab));
     SetMinimised(false);
     ShowWindow(ui::SW_SHOWNOACTIVATE);

@@ -106,4 +106,5 @@ private:
     int viewMode_ = 1;
     bool minimised_ = false;
     bool initialised_ = false;
+    bool made_ = false; // the window was made: later requests only show it
 };

@@ -10,7 +10,7 @@ using ui::ControlKind;
 using ui::ControlSpec;
 
 const ControlSpec kControls[] = {
-    {CMoneyCurveDlg::kIdKind, ControlKind::Combo, u"", {}, QRect(10, 5, 180, 200), ui::CBS_DROPDOWNLIST},
+    {CMoneyCurveDlg::kIdKind, ControlKind::Combo, u"", {}, QRect(10, 4, 180, 22), ui::CBS_DROPDOWNLIST},
 };
 const ui::DialogTemplate kTemplate{CMoneyCurveDlg::kIdd, u"实时资金曲线", QSize(860, 520), kControls};
 
@@ -24,6 +24,7 @@ CMoneyCurveDlg::CMoneyCurveDlg() : ui::Dialog(kTemplate), view_(u"Curve", 0x0000
 }
 
 bool CMoneyCurveDlg::OnInitDialog() {
+    made_ = true;
     auto* kind = GetItem<ui::ComboBox>(kIdKind);
     kind->SetFont(ui::Font_Point(90, QString::fromUtf16(u"宋体")));
     kind->AddString(QString::fromUtf16(u"按笔盈亏资金曲线"));
@@ -44,7 +45,7 @@ int CMoneyCurveDlg::Kind() const {
 }
 
 void CMoneyCurveDlg::Open(int kind) {
-    if (!IsWindow()) CreateModeless();
+    if (!made_) CreateModeless();
     GetItem<ui::ComboBox>(kIdKind)->SetCurSel(kind);
     RefreshCurve();
     SetTimer(kCurveTimer, 1000);

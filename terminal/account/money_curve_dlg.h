@@ -45,4 +45,5 @@ private:
     CurveView view_;
     CurveHoverTip tip_;
     std::function<void()> onFlagTaken_;
+    bool made_ = false; // the window was made: later requests only show it
 };

@@ -24,8 +24,6 @@
 #include "ui/seam.h"
 #include "ui/text.h"
 
-std::int32_t g_playbackInitCapital = 100000000;
-
 namespace {
 
 constexpr ui::ColorRef kPanelColour = ui::Rgb(236, 233, 217);
@@ -47,10 +45,6 @@ void RemoveFile(const std::string& path) {
 }
 
 } // namespace
-
-std::int32_t Playback_ValidCapital(std::int32_t stored) {
-    return stored < 100000 || stored > 1000000000 ? 100000000 : stored;
-}
 
 CZephdeskDlg::CZephdeskDlg() : ui::Dialog(kMainTemplate), restoreRect_(MiddleThreeQuarters(ui::WorkArea())) {
     SetOwnerPaint(true);
@@ -155,12 +149,7 @@ bool CZephdeskDlg::OnClose() {
         if (TickRoad_Consumers() == container_.get()) TickRoad_SetConsumers(nullptr);
         container_->SaveWorkSpaceList();
     }
-    // The file object writes back the record it was loaded into.
-    CCapitalManageFileToJson saved;
-    std::int32_t capital = 0;
-    saved.Load(capital);
-    capital = g_playbackInitCapital;
-    saved.Update();
+    SavePlaybackCapital();
     return false;
 }
 

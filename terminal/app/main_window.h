@@ -15,18 +15,13 @@
 #include <memory>
 #include <string>
 
+#include "terminal/account/playback_capital.h"
 #include "terminal/app/terminal_logic.h"
 #include "ui/dialog.h"
 
 class CMainMessages;
 class CWndNoteList;
 class CZEPWnd;
-
-// The starting capital of market playback; read at the window's set-up.
-extern std::int32_t g_playbackInitCapital;
-
-// The capital a stored value stands for: 100000000 unless it lies within 100000 and 1000000000.
-std::int32_t Playback_ValidCapital(std::int32_t stored);
 
 class CZephdeskDlg : public ui::Dialog {
 public:

@@ -36,31 +36,6 @@ QString Text(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-// A chart layout with no indicator but the main "K线".
-Json::Value NewChartLayout(int count, int unitSeconds, const std::string& code) {
-    Json::Value layout(Json::objectValue);
-    layout["cycleValue"] = count;
-    layout["cycleUnit"] = unitSeconds;
-    layout["graphType"] = 0;
-    layout["showQuotation"] = false;
-    Json::Value& chief = layout["chief"];
-    chief["contractCode"] = code;
-    Json::Value kline(Json::objectValue);
-    kline["name"] = "K线";
-    kline["chName"] = "K线";
-    kline["numShowRect"] = 0;
-    kline["unitCycle"] = unitSeconds;
-    kline["valCycle"] = count;
-    Json::Value candles(Json::objectValue);
-    candles["name"] = "K线";
-    candles["targetStyle"] = 2;
-    kline["arryTarget"].append(candles);
-    chief["idctrArry"].append(kline);
-    chief["idctrArryMinute"] = Json::Value(Json::arrayValue);
-    chief["idctrArryTick"] = Json::Value(Json::arrayValue);
-    return layout;
-}
-
 std::string ChiefCode(const Json::Value& layout) {
     const Json::Value& code = layout["chief"]["contractCode"];
     return code.isString() ? code.asString() : std::string();
@@ -94,6 +69,30 @@ void ShowLayout(CZEPCustomGraph& chart, const Json::Value& layout, const std::st
 }
 
 } // namespace
+
+Json::Value NewChartLayout(int count, int unitSeconds, const std::string& code) {
+    Json::Value layout(Json::objectValue);
+    layout["cycleValue"] = count;
+    layout["cycleUnit"] = unitSeconds;
+    layout["graphType"] = 0;
+    layout["showQuotation"] = false;
+    Json::Value& chief = layout["chief"];
+    chief["contractCode"] = code;
+    Json::Value kline(Json::objectValue);
+    kline["name"] = "K线";
+    kline["chName"] = "K线";
+    kline["numShowRect"] = 0;
+    kline["unitCycle"] = unitSeconds;
+    kline["valCycle"] = count;
+    Json::Value candles(Json::objectValue);
+    candles["name"] = "K线";
+    candles["targetStyle"] = 2;
+    kline["arryTarget"].append(candles);
+    chief["idctrArry"].append(kline);
+    chief["idctrArryMinute"] = Json::Value(Json::arrayValue);
+    chief["idctrArryTick"] = Json::Value(Json::arrayValue);
+    return layout;
+}
 
 CZEPWnd::CZEPWnd() {
     SetOwnerPaint(true);

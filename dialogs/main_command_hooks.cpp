@@ -1,7 +1,10 @@
 #include "dialogs/main_command_hooks.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "dialogs/interface_dlg.h"
 #include "dialogs/market_playback_dlg.h"
 #include "dialogs/settings_dlg.h"
 #include "terminal/app/main_hooks.h"
@@ -12,6 +15,30 @@ namespace {
 std::unique_ptr<CMarketPlaybackDlg>& PlaybackPanel() {
     static std::unique_ptr<CMarketPlaybackDlg> panel;
     return panel;
+}
+
+// The floating choice panel shown last; a new one replaces it.
+std::unique_ptr<CInterfaceDlg>& ChoicePanel() {
+    static std::unique_ptr<CInterfaceDlg> panel;
+    return panel;
+}
+
+void ShowChoicePanel(ui::Wnd& owner, int command) {
+    std::vector<std::int32_t> entries;
+    if (command == 3003)
+        entries = {4001, 4002, 4003, 4004};
+    else if (command == 3011)
+        entries = {4005, 4006, 4007, 4008};
+    else
+        return;
+    auto& panel = ChoicePanel();
+    panel = std::make_unique<CInterfaceDlg>(std::move(entries), &owner);
+    if (!panel->CreateModeless()) {
+        panel.reset();
+        return;
+    }
+    panel->ShowAtCursor();
+    panel->ShowWindow(ui::SW_SHOWNOACTIVATE);
 }
 
 void OpenPlayback(ui::Wnd& owner) {
@@ -32,7 +59,12 @@ void Dialogs_InstallMainCommandHooks() {
     MainCommandHooks hooks = MainCommands_GetHooks();
     hooks.showSettings = [](ui::Wnd& owner) { CDlgSettingMain(&owner).DoModal(); };
     hooks.openPlayback = OpenPlayback;
+    hooks.showChoicePanel = ShowChoicePanel;
     MainCommands_SetHooks(hooks);
+}
+
+CInterfaceDlg* Dialogs_ChoicePanel() {
+    return ChoicePanel().get();
 }
 
 CMarketPlaybackDlg* Dialogs_PlaybackPanel() {
@@ -43,6 +75,8 @@ void Dialogs_ReleaseMainCommandHooks() {
     MainCommandHooks hooks = MainCommands_GetHooks();
     hooks.showSettings = nullptr;
     hooks.openPlayback = nullptr;
+    hooks.showChoicePanel = nullptr;
     MainCommands_SetHooks(hooks);
     PlaybackPanel().reset();
+    ChoicePanel().reset();
 }

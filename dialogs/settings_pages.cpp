@@ -18,7 +18,7 @@
 #include "foundation/user_databases.h"
 #include "foundation/user_settings.h"
 #include "terminal/app/error_upload.h"
-#include "terminal/app/playback_capital.h"
+#include "terminal/account/playback_capital.h"
 #include "ui/controls.h"
 #include "ui/resource.h"
 #include "ui/seam.h"

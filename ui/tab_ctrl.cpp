@@ -25,16 +25,23 @@ void TabCtrl::OnAttached() {
     bar_ = qobject_cast<QTabBar*>(GetWidget());
     QObject::connect(bar_, &QTabBar::currentChanged, SignalContext(), [this] {
         if (settingSel_) return;
-        noSelection_ = false;
+        SetNoSelection(false);
         NotifyParent(kTcnSelChange);
     });
-    // With no selection the bar's current tab looks unselected: a click on it selects it.
+    // A click on the tab that stays current while none is selected selects it again.
     QObject::connect(bar_, &QTabBar::tabBarClicked, SignalContext(), [this](int index) {
-        if (!noSelection_ || index < 0 || index != bar_->currentIndex()) return;
-        noSelection_ = false;
-        bar_->update();
+        if (!noSelection_ || index != bar_->currentIndex()) return;
+        SetNoSelection(false);
         NotifyParent(kTcnSelChange);
     });
+}
+
+void TabCtrl::SetNoSelection(bool none) {
+    if (noSelection_ == none) return;
+    noSelection_ = none;
+    // The current tab drawn like the others.
+    bar_->setStyleSheet(none ? QStringLiteral("QTabBar::tab:selected { background: palette(button); }")
+                             : QString());
 }
 
 int TabCtrl::InsertItem(int index, const QString& text) {
@@ -68,16 +75,14 @@ int TabCtrl::GetCurSel() const {
 int TabCtrl::SetCurSel(int index) {
     const int previous = GetCurSel();
     if (index == -1) {
-        noSelection_ = true;
-        bar_->update();
+        SetNoSelection(true);
         return previous;
     }
     if (index < 0 || index >= bar_->count()) return -1;
     settingSel_ = true;
-    noSelection_ = false;
     bar_->setCurrentIndex(index);
     settingSel_ = false;
-    bar_->update();
+    SetNoSelection(false);
     return previous;
 }
 
@@ -96,7 +101,7 @@ QRect TabCtrl::GetItemRect(int index) const {
 }
 
 unsigned TabCtrl::GetItemState(int index) const {
-    return !noSelection_ && index == bar_->currentIndex() ? TCIS_BUTTONPRESSED : 0;
+    return index == GetCurSel() ? TCIS_BUTTONPRESSED : 0;
 }
 
 int TabCtrl::HitTest(const QPoint& point) const {

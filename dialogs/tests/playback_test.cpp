@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "dialogs/interface_dlg.h"
 #include "dialogs/main_command_hooks.h"
 #include "dialogs/settings_dlg.h"
 #include "playback_fixture.h"
@@ -162,10 +163,18 @@ TEST_F(PlaybackTest, OpeningTakesTheCatalogueDaysAndClampsTheStrategySettings) {
     EXPECT_EQ(ReadFile().nSpeed, 2);
 }
 
-TEST_F(PlaybackTest, TheMainWindowsCommandsOpenTheSettingsAndOnePlaybackPanel) {
+TEST_F(PlaybackTest, TheMainWindowsCommandsOpenTheirPanelsTheSettingsAndOnePlaybackPanel) {
     Dialogs_InstallMainCommandHooks();
     const MainCommandHooks hooks = MainCommands_GetHooks();
-    ASSERT_TRUE(hooks.showSettings && hooks.openPlayback);
+    ASSERT_TRUE(hooks.showSettings && hooks.openPlayback && hooks.showChoicePanel);
+
+    // The layouts' four choices, then the seconds cycles' four in a new panel.
+    for (const int command : {3003, 3011}) {
+        hooks.showChoicePanel(main_, command);
+        ASSERT_NE(Dialogs_ChoicePanel(), nullptr);
+        EXPECT_EQ(Dialogs_ChoicePanel()->GetEntryCount(), 4u);
+        EXPECT_TRUE(Dialogs_ChoicePanel()->IsWindowVisible());
+    }
 
     bool settingsShown = false;
     seam_.AnswerModal([&](ui::Dialog& d) {
@@ -192,7 +201,9 @@ TEST_F(PlaybackTest, TheMainWindowsCommandsOpenTheSettingsAndOnePlaybackPanel) {
 
     Dialogs_ReleaseMainCommandHooks();
     EXPECT_EQ(Dialogs_PlaybackPanel(), nullptr);
-    EXPECT_FALSE(MainCommands_GetHooks().showSettings || MainCommands_GetHooks().openPlayback);
+    EXPECT_EQ(Dialogs_ChoicePanel(), nullptr);
+    EXPECT_FALSE(MainCommands_GetHooks().showSettings || MainCommands_GetHooks().openPlayback ||
+                 MainCommands_GetHooks().showChoicePanel);
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "foundation/message_box_hook.h"
 #include "foundation/order_sound.h"
 #include "foundation/user_settings.h"
-#include "terminal/app/playback_capital.h"
+#include "terminal/account/playback_capital.h"
 #include "ui/controls.h"
 #include "ui/sound.h"
 

@@ -89,7 +89,7 @@ void MainCommands::OnCommandRange(int id) {
         return;
     case 3003:
     case 3011:
-        if (hooks.showChoicePanel) hooks.showChoicePanel(id);
+        if (hooks.showChoicePanel) hooks.showChoicePanel(window_, id);
         return;
     case 3004:
         CSaveAlterPageDlg(container_, &window_).DoModal();

@@ -18,10 +18,8 @@ class ChartMainWindow;
 // leaves its command without effect.
 struct MainCommandHooks {
     std::function<void(const std::string& code)> openManualOrderBox;
-    // Every open order box takes the contract {name, code}.
-    std::function<void(const std::string& name, const std::string& code)> changeBoxesContract;
     std::function<ChartMainWindow*()> chartMainWindow;
-    std::function<void(int command)> showChoicePanel; // 3003 layouts, 3011 seconds cycles
+    std::function<void(ui::Wnd& owner, int command)> showChoicePanel; // 3003 layouts, 3011 seconds cycles
     std::function<void(ui::Wnd& owner)> showSettings;
     std::function<void(ui::Wnd& owner)> openPlayback;
     std::function<void(const QString& command)> playbackCommand; // message 2025

@@ -73,29 +73,10 @@ const std::vector<QString>& Main_MarketTabNames() {
     return names;
 }
 
-void Main_ToggleMaximise(ui::Wnd& window, const QRect& remembered) {
-    const QRect workArea = ui::WorkArea();
-    if (window.GetWindowRect() == workArea && remembered.left() >= 0)
-        window.MoveWindow(remembered);
-    else
-        window.MoveWindow(workArea);
-    window.Invalidate();
-}
+// ---- the drag guide ----
 
-// ---- the placeholder ----
-
-PanelPlaceholder::PanelPlaceholder(QString name) : name_(std::move(name)) {
-    SetOwnerPaint(true);
-}
-
-void PanelPlaceholder::OnPaint(QPainter& dc) {
-    const QRect client = GetClientRect();
-    dc.fillRect(client, name_.isEmpty() ? QColor(60, 60, 60) : ui::Color_FromRef(kPanelColour));
-    if (name_.isEmpty()) return;
-    dc.setPen(QColor(150, 150, 150));
-    dc.drawRect(client.adjusted(0, 0, -1, -1));
-    dc.setFont(ui::Font_Point(105, U(u"宋体")));
-    ui::Gdi_DrawText(dc, client, name_, ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE);
+void EdgeDragGuide::OnPaint(QPainter& dc) {
+    dc.fillRect(GetClientRect(), QColor(60, 60, 60));
 }
 
 // ---- the layout ----
@@ -112,11 +93,14 @@ void MainLayout::Create(const CDlgMenu::Host& topBarHost) {
     toolbar_.SetOwnerWnd(&window_);
     toolbar_.Create({}, ui::WS_CHILD | ui::WS_VISIBLE,
                     Edges(208, kTopBarHeight, client.width(), kToolbarBottom), &window_);
-    account_ = std::make_unique<PanelPlaceholder>(U(u"账户信息"));
+    account_ = std::make_unique<CWndBaseInfo>();
     account_->Create({}, ui::WS_CHILD | ui::WS_VISIBLE, QRect(5, 65, 210, std::max(client.height() - 70, 1)),
                      &window_, kIdAccount);
-    list_ = std::make_unique<PanelPlaceholder>(U(u"策略运行 委托 成交 持仓"));
-    list_->Create({}, ui::WS_CHILD | ui::WS_VISIBLE, QRect(0, 0, 10, 10), &window_, kIdList);
+    account_->CreateControls();
+    account_->StartTimers();
+    list_ = std::make_unique<CWndNoteList>();
+    list_->CreatePanel(&window_, QRect(0, 0, 10, 10));
+    list_->StartTimers();
     splitter_.SetFillColor(kPanelColour);
     splitter_.SetDragHost(this);
     splitter_.Create(U(u"ClientEdge"), ui::WS_CHILD | ui::WS_VISIBLE, QRect(0, 0, 10, 5), &window_,
@@ -147,7 +131,10 @@ void MainLayout::LayoutPanes(const QRect& client, bool minimised) {
     listHeight_ = r.listHeight;
     if (topBar_) topBar_->MoveWindow(r.topBar);
     Place(toolbar_, r.toolbar, true);
-    if (account_) Place(*account_, r.account, accountShown_);
+    if (account_) {
+        Place(*account_, r.account, accountShown_);
+        if (accountShown_) account_->LayoutControls(r.account);
+    }
     Place(container_, r.container, true);
     container_.Relayout();
     Place(splitter_, r.splitter, listShown_);
@@ -157,6 +144,9 @@ void MainLayout::LayoutPanes(const QRect& client, bool minimised) {
 }
 
 void MainLayout::SetPanelsShown(bool account, bool list) {
+    // A hidden panel's timers stop with it.
+    if (account_ && account != accountShown_) account ? account_->StartTimers() : account_->StopTimers();
+    if (list_ && list != listShown_) list ? list_->StartTimers() : list_->StopTimers();
     accountShown_ = account;
     listShown_ = list;
 }

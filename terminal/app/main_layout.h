@@ -9,10 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "terminal/account/account_panel.h"
 #include "terminal/app/main_toolbar.h"
 #include "terminal/app/tick_road.h"
 #include "terminal/app/top_bar.h"
 #include "terminal/controls/tabs_edge_logo.h"
+#include "terminal/lists/note_list.h"
 #include "ui/wnd.h"
 
 class CZEPWnd;
@@ -28,16 +30,13 @@ MainPaneRects Main_LayoutPanes(const QRect& client, bool accountShown, bool list
 // The 19 market pages of the upper tab row, in order.
 const std::vector<QString>& Main_MarketTabNames();
 
-// A panel that is not built yet holds its place, painted in the panel colour with its name.
-class PanelPlaceholder : public ui::Wnd {
+// The splitter's drag line: a thin dark window over the panes.
+class EdgeDragGuide : public ui::Wnd {
 public:
-    explicit PanelPlaceholder(QString name);
+    EdgeDragGuide() { SetOwnerPaint(true); }
 
 protected:
     void OnPaint(QPainter& dc) override;
-
-private:
-    QString name_;
 };
 
 // The road's consumers of the main window: charts and lists in the container, the price
@@ -54,15 +53,11 @@ private:
     CDlgMenu& topBar_;
 };
 
-// The window between the work area and the remembered rectangle (the top bar's maximise
-// button); a remembered rectangle with a negative left goes to the work area.
-void Main_ToggleMaximise(ui::Wnd& window, const QRect& remembered);
-
 class MainLayout : public EdgeDragHost {
 public:
     static constexpr int kIdTopBarHost = 1000;
-    static constexpr int kIdAccount = 2000;
-    static constexpr int kIdList = 2009;
+    static constexpr int kIdAccount = CWndBaseInfo::kId;
+    static constexpr int kIdList = CWndNoteList::kControlId;
     static constexpr int kIdLowerTabs = 10013;
     static constexpr int kIdUpperTabs = 10014;
     static constexpr int kIdSplitter = 0xFFFF;
@@ -93,8 +88,8 @@ public:
     CMyMFCToolBar& ToolBar() { return toolbar_; }
     CReTabCtrl& PageTabs() { return lowerTabs_; }
     CReTabCtrl& MarketTabs() { return upperTabs_; }
-    ui::Wnd& AccountPanel() { return *account_; }
-    ui::Wnd& ListPanel() { return *list_; }
+    CWndBaseInfo& AccountPanel() { return *account_; }
+    CWndNoteList& ListPanel() { return *list_; }
     CAdjustEdgeCtrl& Splitter() { return splitter_; }
     ui::Wnd& EdgeGuide() { return guide_; }
 
@@ -111,10 +106,10 @@ private:
     CZEPWnd& container_;
     std::unique_ptr<CDlgMenu> topBar_;
     CMyMFCToolBar toolbar_;
-    std::unique_ptr<ui::Wnd> account_;
-    std::unique_ptr<ui::Wnd> list_;
+    std::unique_ptr<CWndBaseInfo> account_;
+    std::unique_ptr<CWndNoteList> list_;
     CAdjustEdgeCtrl splitter_;
-    PanelPlaceholder guide_{QString()};
+    EdgeDragGuide guide_;
     CReTabCtrl upperTabs_;
     CReTabCtrl lowerTabs_;
     bool accountShown_ = true;

@@ -16,7 +16,9 @@
 #include "terminal/app/login_report.h"
 #include "terminal/app/main_commands.h"
 #include "terminal/app/main_layout.h"
+#include "terminal/app/main_messages.h"
 #include "terminal/app/tick_road.h"
+#include "terminal/lists/last_run_reload.h"
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "ui/application.h"
@@ -58,6 +60,7 @@ CZephdeskDlg::~CZephdeskDlg() {
     tickConsumers_.reset();
     commands_.reset();
     layout_.reset();
+    messages_.reset(); // the open order boxes
     container_.reset();
     logic_.LogicRelease();
     File_Log("CZephdeskDlg::~CZephdeskDlg", "正常退出!\r\n");
@@ -87,6 +90,9 @@ bool CZephdeskDlg::OnInitDialog() {
     // before the window came (a recorder of the whole road keeps them).
     container_ = std::make_unique<CZEPWnd>();
     container_->Create({}, ui::WS_CHILD | ui::WS_VISIBLE, GetClientRect(), this);
+    messages_ = std::make_unique<CMainMessages>(*this, container_.get(), restoreRect_);
+    container_->SetChartMainWindow(messages_.get());
+    CMainMessages::LoadOrderSounds();
     CreatePanes();
     if (TickRoad_Consumers() == nullptr) TickRoad_SetConsumers(tickConsumers_.get());
     Workspace_InstallDialogHooks();
@@ -113,27 +119,40 @@ bool CZephdeskDlg::OnInitDialog() {
 void CZephdeskDlg::OnTimer(int id) {
     if (id != kReloadTimer) return;
     KillTimer(kReloadTimer);
-    if (reloadLastRun_) reloadLastRun_();
+    if (reloadLastRun_)
+        reloadLastRun_();
+    else
+        LastRun_OnStartTimer(noteList_, this);
 }
 
 void CZephdeskDlg::OnPaint(QPainter& dc) {
     dc.fillRect(GetClientRect(), ui::Color_FromRef(kPanelColour));
 }
 
-// The borderless window's chrome: the top bar is its caption, the panes round the container.
+// The borderless window's chrome: the top bar is its caption, the panes round the container;
+// the switchboard carries out what the bar, the commands and the panels ask of the window.
 void CZephdeskDlg::CreatePanes() {
     CDlgMenu::Host host;
-    host.contractPicked = [this](const ContractCodeName& pair) {
-        container_->ChangeChartContract(pair.code);
-        const MainCommandHooks hooks = MainCommands_GetHooks();
-        if (hooks.changeBoxesContract) hooks.changeBoxesContract(pair.name, pair.code);
-    };
+    host.contractPicked = [this](const ContractCodeName& pair) { messages_->OnContractChosen(pair); };
     host.close = [this] { ui::PostMessage(GetSafeHwnd(), ui::kWmClose); };
     host.minimise = [this] { ShowWindow(ui::SW_MINIMIZE); };
-    host.maximise = [this] { Main_ToggleMaximise(*this, restoreRect_); };
+    host.maximise = [this] { messages_->ToggleMaximise(); };
     layout_ = std::make_unique<MainLayout>(*this, *container_);
     layout_->Create(host);
-    layout_->TopBar().SetCaptionBand(QRect(0, 0, 1 << 15, 30));
+    layout_->TopBar().SetCaptionBand(QRect(0, 0, 1 << 15, CMainMessages::kCaptionBand));
+    if (noteList_ == nullptr) noteList_ = &layout_->ListPanel();
+    messages_->SetTabRows(&layout_->PageTabs(), &layout_->MarketTabs());
+    MainMessageTargets targets;
+    targets.accountPanel = [this](bool shown) { layout_->SetPanelsShown(shown, layout_->ListShown()); };
+    targets.listPanel = [this](bool shown) { layout_->SetPanelsShown(layout_->AccountShown(), shown); };
+    targets.refreshLists = [this](int list) { layout_->ListPanel().RefreshLists(list); };
+    targets.clearLoadedStrategies = [this] { layout_->ListPanel().ClearStrategyRuns(); };
+    messages_->SetTargets(std::move(targets));
+
+    MainCommandHooks hooks = MainCommands_GetHooks();
+    hooks.openManualOrderBox = [this](const std::string& code) { messages_->OpenManualOrderBox(code); };
+    hooks.chartMainWindow = [this]() -> ChartMainWindow* { return messages_.get(); };
+    MainCommands_SetHooks(hooks);
     commands_ = std::make_unique<MainCommands>(*this, *container_, *layout_, firmFirst_);
     commands_->Install();
     g_bOrderSoundOn = true;
@@ -146,12 +165,11 @@ void CZephdeskDlg::CreatePanes() {
 void CZephdeskDlg::OnSize(int type, int cx, int cy) {
     ui::Dialog::OnSize(type, cx, cy);
     if (layout_ != nullptr) layout_->LayoutPanes(QRect(0, 0, cx, cy), type == ui::SIZE_MINIMIZED);
-    if (type != ui::SIZE_MINIMIZED && GetWindowRect() != ui::WorkArea()) restoreRect_ = GetWindowRect();
 }
 
 void CZephdeskDlg::OnMove(const QPoint& topLeft) {
     ui::Dialog::OnMove(topLeft);
-    if (IsWindowVisible() && GetWindowRect() != ui::WorkArea()) restoreRect_ = GetWindowRect();
+    if (messages_ != nullptr) messages_->OnWindowMoved();
 }
 
 bool CZephdeskDlg::PreTranslateKey(const ui::KeyEvent& e) {
@@ -174,12 +192,7 @@ bool CZephdeskDlg::OnClose() {
         if (TickRoad_Consumers() == tickConsumers_.get()) TickRoad_SetConsumers(nullptr);
         container_->SaveWorkSpaceList();
     }
-    // The file object writes back the record it was loaded into.
-    CCapitalManageFileToJson saved;
-    std::int32_t capital = 0;
-    saved.Load(capital);
-    capital = g_playbackInitCapital;
-    saved.Update();
+    SavePlaybackCapital();
     return false;
 }
 

@@ -15,10 +15,12 @@
 #include <memory>
 #include <string>
 
-#include "terminal/app/playback_capital.h"
+#include "terminal/account/playback_capital.h"
 #include "terminal/app/terminal_logic.h"
 #include "ui/dialog.h"
 
+class CMainMessages;
+class CWndNoteList;
 class CZEPWnd;
 class MainCommands;
 class MainLayout;
@@ -40,9 +42,13 @@ public:
     // The panes round the container (top bar, toolbar, panels, tabs) and the commands and keys.
     MainLayout* Layout() const { return layout_.get(); }
     MainCommands* Commands() const { return commands_.get(); }
+    // The private messages and the order boxes (made at the set-up).
+    CMainMessages* Messages() const { return messages_.get(); }
 
-    // What timer 1 runs once: the reload of the last run, installed by its part.
+    // What timer 1 runs once: the reload of the last run unless another is installed.
     void SetReloadLastRun(std::function<void()> reload) { reloadLastRun_ = std::move(reload); }
+    // The list panel of the window, made by its layout; the reload appends to it.
+    void SetNoteList(CWndNoteList* panel) { noteList_ = panel; }
 
 protected:
     bool OnInitDialog() override;
@@ -61,6 +67,7 @@ private:
 
     TerminalLogic logic_;
     std::unique_ptr<CZEPWnd> container_;
+    std::unique_ptr<CMainMessages> messages_;
     std::unique_ptr<MainLayout> layout_;
     std::unique_ptr<MainCommands> commands_;
     std::unique_ptr<MainTickConsumers> tickConsumers_;
@@ -68,5 +75,6 @@ private:
     std::string firmFirst_; // the firm texts the business server gives the account
     std::string firmSecond_;
     std::function<void()> reloadLastRun_;
+    CWndNoteList* noteList_ = nullptr;
     bool closing_ = false;
 };

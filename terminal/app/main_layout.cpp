@@ -93,13 +93,15 @@ void MainLayout::Create(const CDlgMenu::Host& topBarHost) {
     toolbar_.SetOwnerWnd(&window_);
     toolbar_.Create({}, ui::WS_CHILD | ui::WS_VISIBLE,
                     Edges(208, kTopBarHeight, client.width(), kToolbarBottom), &window_);
+    // The panels lay out their children in their first rectangle and keep the shares after.
+    const MainPaneRects first = Main_LayoutPanes(client, true, true, listHeight_, false);
     account_ = std::make_unique<CWndBaseInfo>();
-    account_->Create({}, ui::WS_CHILD | ui::WS_VISIBLE, QRect(5, 65, 210, std::max(client.height() - 70, 1)),
-                     &window_, kIdAccount);
+    account_->Create({}, ui::WS_CHILD | ui::WS_VISIBLE, first.account, &window_, kIdAccount);
     account_->CreateControls();
+    account_->FillAccountRows();
     account_->StartTimers();
     list_ = std::make_unique<CWndNoteList>();
-    list_->CreatePanel(&window_, QRect(0, 0, 10, 10));
+    list_->CreatePanel(&window_, first.list);
     list_->StartTimers();
     splitter_.SetFillColor(kPanelColour);
     splitter_.SetDragHost(this);

@@ -233,6 +233,8 @@ TEST_F(SpineTest, TicksReachEveryConsumerAModelGetsItsBarsAndTheCloseReleasesInO
     AnswerLogin();
     seam_.AnswerModal([&](ui::Dialog& dialog) {
         auto& main = static_cast<CZephdeskDlg&>(dialog);
+        // The model this test makes is no last run to offer again.
+        main.SetReloadLastRun([] {});
         EXPECT_EQ(main.Logic().WorkerCount(), 8u);
         EXPECT_TRUE(main.UiReady());
         EXPECT_TRUE(adapter_->running());
@@ -240,7 +242,7 @@ TEST_F(SpineTest, TicksReachEveryConsumerAModelGetsItsBarsAndTheCloseReleasesInO
         EXPECT_TRUE(ui::test::WaitUntil([&] { return Exists("notehub.started"); }, 20000));
 
         // rb2405 on a chart, a quotes list and a model (type 3); ag2406 on a list (2); cu2405 on
-        // a chart (1); zn2405 on nothing.
+        // a chart and on the quotes list of the first start's page (3); zn2405 on nothing.
         ListProbe();
         trading::AutoTradeModel settings;
         settings.strCode = "rb2405";
@@ -279,15 +281,15 @@ TEST_F(SpineTest, TicksReachEveryConsumerAModelGetsItsBarsAndTheCloseReleasesInO
         EXPECT_TRUE(
             ui::test::WaitUntil([&] { return consumers_.Count(RecordingConsumers::kCharts) == 5; }, 20000));
         EXPECT_TRUE(
-            ui::test::WaitUntil([&] { return consumers_.Count(RecordingConsumers::kLists) == 4; }, 20000));
+            ui::test::WaitUntil([&] { return consumers_.Count(RecordingConsumers::kLists) == 5; }, 20000));
         EXPECT_TRUE(
-            ui::test::WaitUntil([&] { return consumers_.Count(RecordingConsumers::kTopBar) == 4; }, 20000));
+            ui::test::WaitUntil([&] { return consumers_.Count(RecordingConsumers::kTopBar) == 5; }, 20000));
         EXPECT_THAT(CodesOf(consumers_.Seen(RecordingConsumers::kCharts)),
-                    testing::ElementsAre("rb2405/3", "ag2406/2", "cu2405/1", "rb2405/3", "rb2405/3"));
+                    testing::ElementsAre("rb2405/3", "ag2406/2", "cu2405/3", "rb2405/3", "rb2405/3"));
         EXPECT_THAT(CodesOf(consumers_.Seen(RecordingConsumers::kLists)),
-                    testing::ElementsAre("rb2405/3", "ag2406/2", "rb2405/3", "rb2405/3"));
+                    testing::ElementsAre("rb2405/3", "ag2406/2", "cu2405/3", "rb2405/3", "rb2405/3"));
         EXPECT_THAT(CodesOf(consumers_.Seen(RecordingConsumers::kTopBar)),
-                    testing::ElementsAre("rb2405/3", "ag2406/2", "rb2405/3", "rb2405/3"));
+                    testing::ElementsAre("rb2405/3", "ag2406/2", "cu2405/3", "rb2405/3", "rb2405/3"));
         // The simulated matching fills the buy at the quote that asks 3600.
         EXPECT_TRUE(ui::test::WaitUntil(
             [] {

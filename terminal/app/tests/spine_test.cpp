@@ -59,9 +59,11 @@ using namespace Qt::StringLiterals;
 // its workspace page's charts and quotes lists while the test waits, and Qt hands that work to its
 // own thread pool, allocating on the GUI thread and freeing or moving on a pooled one through
 // mutexes TSan cannot see inside the uninstrumented Qt libraries (the quotes lists' threads test
-// meets the same). Every access of the terminal's own code stays watched.
+// meets the same), and the glib allocator Qt's threads share. Every access of the terminal's own
+// code stays watched.
 extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n";
+    return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\ncalled_from_lib:libglib-2.0.so."
+           "0\n";
 }
 
 namespace {

@@ -101,6 +101,22 @@ const std::vector<QString>& OrderBox_TPlusOneItems() {
     return items;
 }
 
+QString OrderBox_Description(int kind, const std::vector<QString>& texts) {
+    static const char16_t* const kFormats[] = {
+        u"单向限价开平 限价=%s 追价=%s跳 %s",
+        u"单向限价反手 反手价=%s 追价=%s跳 %s",
+        u"突破顺势开仓 开多价=%s 开空价=%s 追价=%s跳",
+        u"突破反向开仓 开空价=%s 开多价=%s 追价=%s跳",
+        u"双向限制盈损 止盈价=%s 止损价=%s 追价=%s跳 %s",
+        u"开仓自带盈损 止盈点数=%s 止损点数=%s 开仓=%s 追价=%s跳 %s",
+        u"梯级自动盈损 目标价=%s 止损价=%s 追价=%s跳 梯级=%s %s",
+        u"预定时间发送 时间日期=%s 追价=%s跳 %s",
+        u"跟踪自动盈损 策略=%s 叠加=%s 价格=%s 追价=%s跳 %s",
+    };
+    return kind >= 0 && kind < static_cast<int>(std::size(kFormats)) ? FillFormat(U(kFormats[kind]), texts)
+                                                                     : QString();
+}
+
 // ---- COrderBaseDlg ----
 
 COrderBaseDlg::COrderBaseDlg(const ui::DialogTemplate& tpl, BoxKind kind, const OrderBoxControls& controls,
@@ -372,22 +388,8 @@ void COrderBaseDlg::DescribeOrder(TradeVar& order, int kind, const std::vector<Q
     auto* combo = GetItem<ui::ComboBox>(ids_.condition);
     const int index = combo != nullptr ? combo->GetCurSel() : -1;
     if (index == -1) return;
-    static const char16_t* const kFormats[] = {
-        u"单向限价开平 限价=%s 追价=%s跳 %s",
-        u"单向限价反手 反手价=%s 追价=%s跳 %s",
-        u"突破顺势开仓 开多价=%s 开空价=%s 追价=%s跳",
-        u"突破反向开仓 开空价=%s 开多价=%s 追价=%s跳",
-        u"双向限制盈损 止盈价=%s 止损价=%s 追价=%s跳 %s",
-        u"开仓自带盈损 止盈点数=%s 止损点数=%s 开仓=%s 追价=%s跳 %s",
-        u"梯级自动盈损 目标价=%s 止损价=%s 追价=%s跳 梯级=%s %s",
-        u"预定时间发送 时间日期=%s 追价=%s跳 %s",
-        u"跟踪自动盈损 策略=%s 叠加=%s 价格=%s 追价=%s跳 %s",
-    };
-    const QString description = kind >= 0 && kind < static_cast<int>(std::size(kFormats))
-                                    ? FillFormat(U(kFormats[kind]), texts)
-                                    : QString();
     order.tradeListType = 2;
-    order.strMemo = ui::Text_ToGbk(description);
+    order.strMemo = ui::Text_ToGbk(OrderBox_Description(kind, texts));
     order.conditionType = index;
 }
 

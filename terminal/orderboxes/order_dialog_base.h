@@ -51,6 +51,10 @@ double OrderBox_StepPrice(double value, double tick, int decimals, int delta, bo
 const std::vector<QString>& OrderBox_ConditionItems();
 const std::vector<QString>& OrderBox_TPlusOneItems();
 
+// The description of a conditional order of `kind` (0-8) from its texts in order; empty for
+// another kind.
+QString OrderBox_Description(int kind, const std::vector<QString>& texts);
+
 // Ids of the controls every box has, by which the shared handlers find them.
 struct OrderBoxControls {
     int contract = 0;     // edit showing the code

@@ -16,6 +16,7 @@
 #include "terminal/app/main_messages.h"
 #include "terminal/app/tick_road.h"
 #include "terminal/lists/last_run_reload.h"
+#include "terminal/lists/note_list.h"
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "ui/application.h"
@@ -87,6 +88,12 @@ bool CZephdeskDlg::OnInitDialog() {
     if (TickRoad_Consumers() == nullptr) TickRoad_SetConsumers(container_.get());
     messages_ = std::make_unique<CMainMessages>(*this, container_.get(), restoreRect_);
     container_->SetChartMainWindow(messages_.get());
+    messages_->Targets().refreshLists = [this](int code) {
+        if (noteList_ != nullptr) noteList_->RefreshLists(code);
+    };
+    messages_->Targets().reRunModal = [this](const QString& prompt, std::int32_t env) {
+        ReRunModal(prompt, env, noteList_, this);
+    };
     CMainMessages::LoadOrderSounds();
     Workspace_InstallDialogHooks();
     logic_.LogicInit(host);

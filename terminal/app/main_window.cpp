@@ -15,6 +15,8 @@
 #include "terminal/app/login_report.h"
 #include "terminal/app/main_messages.h"
 #include "terminal/app/tick_road.h"
+#include "terminal/app/workers.h"
+#include "terminal/orderboxes/container_line_charts.h"
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "ui/application.h"
@@ -43,6 +45,18 @@ QRect MiddleThreeQuarters(const QRect& workArea) {
 void RemoveFile(const std::string& path) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+}
+
+// The charts' lines and the draw-order box reach the draw-line orders of the container's page.
+void AddLineOrderTargets(MainMessageTargets& targets, CZEPWnd& container) {
+    targets.lineOrderVerb = [&container](const QString& verb, const LineOrder& line) {
+        ContainerLineCharts charts(container);
+        DrawLineOrders(charts).OnGraphMsgOrderLine(verb, line);
+    };
+    targets.drawOrderCommand = [&container](const QString& verb, const LineOrder* request) {
+        ContainerLineCharts charts(container);
+        DrawLineOrders(charts).OnDrawOrderMsg(verb, request);
+    };
 }
 
 } // namespace
@@ -92,6 +106,10 @@ bool CZephdeskDlg::OnInitDialog() {
     if (TickRoad_Consumers() == nullptr) TickRoad_SetConsumers(container_.get());
     messages_ = std::make_unique<CMainMessages>(*this, container_.get(), restoreRect_);
     container_->SetChartMainWindow(messages_.get());
+    MainMessageTargets targets;
+    AddLineOrderTargets(targets, *container_);
+    messages_->SetTargets(std::move(targets));
+    DrawLine_SetHandler(DrawLine_ApplyRecord);
     CMainMessages::LoadOrderSounds();
     Workspace_InstallDialogHooks();
     logic_.LogicInit(host);

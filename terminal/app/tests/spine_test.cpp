@@ -21,6 +21,7 @@
 #include <functional>
 #include <thread>
 
+#include "charts/kline/line_order_store.h"
 #include "foundation/account_history.h"
 #include "foundation/file_helpers.h"
 #include "foundation/formula_catalogue.h"
@@ -40,6 +41,7 @@
 #include "strategy/view_manager.h"
 #include "terminal/app/disclaimer.h"
 #include "terminal/app/login_dialog.h"
+#include "terminal/app/main_messages.h"
 #include "terminal/app/main_window.h"
 #include "terminal/app/run_flag.h"
 #include "terminal/app/tests/quoteport_script.h"
@@ -357,6 +359,46 @@ TEST_F(SpineTest, AnAdapterThatDoesNotStartStartsNoWorker) {
     EXPECT_FALSE(Exists("notehub.started")) << "the message centre is not started";
     EXPECT_THAT(LogMessagesOf(LogText(), "CZephdeskDlg::LogicRelease"),
                 testing::Contains("HqAdapter_Release"));
+}
+
+TEST_F(SpineTest, AChartsLineBecomesItsOrderAndTheDrawLineThreadKeepsTheChartsStoreInStep) {
+    AnswerLogin();
+    seam_.AnswerModal([&](ui::Dialog& dialog) {
+        auto& main = static_cast<CZephdeskDlg&>(dialog);
+        EXPECT_TRUE(ui::test::WaitUntil([] { return g_bTradeNotify.load() == 1; }, 20000));
+        const auto stored = [] {
+            std::vector<int> refs;
+            const LineOrderLock lock = LineOrder_Lock();
+            for (const LineOrder& line : LineOrder_CodeMap()["rb2405"].orders)
+                refs.push_back(line.orderRef);
+            return refs;
+        };
+        // An open-long line far below the market, as a chart reports it once placed.
+        LineOrder line;
+        line.kind = 2;
+        line.code = "rb2405";
+        line.volume = 1;
+        line.price = 1800.4; // on the grid of 1: 1800
+        main.Messages()->OnLineOrderVerb(u"LINE_ORDER"_s, line);
+        const std::vector<TradeVar> filed = Trade_GetTradeVarManager()->OptionOrders("rb2405");
+        EXPECT_EQ(filed.size(), 1u);
+        if (filed.size() == 1) {
+            EXPECT_EQ(filed[0].tradeDirection, DIR_OPEN_LONG);
+            EXPECT_DOUBLE_EQ(filed[0].dVar1, 1800);
+            EXPECT_TRUE(
+                ui::test::WaitUntil([&] { return stored() == std::vector<int>{filed[0].orderRef}; }, 20000));
+
+            line.orderRef = filed[0].orderRef;
+            main.Messages()->OnLineOrderVerb(u"LINE_ORDER_DELETE"_s, line);
+            EXPECT_TRUE(Trade_GetTradeVarManager()->OptionOrders("rb2405").empty());
+            EXPECT_TRUE(ui::test::WaitUntil([&] { return stored().empty(); }, 20000));
+        }
+        main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    CZephdeskApp app;
+    app.InitInstance();
+    EXPECT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join("|").toStdString();
 }
 
 TEST_F(SpineTest, ACancelledLoginEndsBeforeTheMainWindow) {

@@ -16,6 +16,7 @@
 #include "terminal/app/main_messages.h"
 #include "terminal/app/tick_road.h"
 #include "terminal/app/workers.h"
+#include "terminal/lists/last_run_reload.h"
 #include "terminal/orderboxes/container_line_charts.h"
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
@@ -24,8 +25,6 @@
 #include "ui/metrics.h"
 #include "ui/seam.h"
 #include "ui/text.h"
-
-std::int32_t g_playbackInitCapital = 100000000;
 
 namespace {
 
@@ -60,10 +59,6 @@ void AddLineOrderTargets(MainMessageTargets& targets, CZEPWnd& container) {
 }
 
 } // namespace
-
-std::int32_t Playback_ValidCapital(std::int32_t stored) {
-    return stored < 100000 || stored > 1000000000 ? 100000000 : stored;
-}
 
 CZephdeskDlg::CZephdeskDlg() : ui::Dialog(kMainTemplate), restoreRect_(MiddleThreeQuarters(ui::WorkArea())) {
     SetOwnerPaint(true);
@@ -132,7 +127,10 @@ bool CZephdeskDlg::OnInitDialog() {
 void CZephdeskDlg::OnTimer(int id) {
     if (id != kReloadTimer) return;
     KillTimer(kReloadTimer);
-    if (reloadLastRun_) reloadLastRun_();
+    if (reloadLastRun_)
+        reloadLastRun_();
+    else
+        LastRun_OnStartTimer(noteList_, this);
 }
 
 void CZephdeskDlg::OnPaint(QPainter& dc) {
@@ -169,12 +167,7 @@ bool CZephdeskDlg::OnClose() {
         if (TickRoad_Consumers() == container_.get()) TickRoad_SetConsumers(nullptr);
         container_->SaveWorkSpaceList();
     }
-    // The file object writes back the record it was loaded into.
-    CCapitalManageFileToJson saved;
-    std::int32_t capital = 0;
-    saved.Load(capital);
-    capital = g_playbackInitCapital;
-    saved.Update();
+    SavePlaybackCapital();
     return false;
 }
 

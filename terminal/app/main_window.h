@@ -15,17 +15,13 @@
 #include <memory>
 #include <string>
 
+#include "terminal/account/playback_capital.h"
 #include "terminal/app/terminal_logic.h"
 #include "ui/dialog.h"
 
 class CMainMessages;
+class CWndNoteList;
 class CZEPWnd;
-
-// The starting capital of market playback; read at the window's set-up.
-extern std::int32_t g_playbackInitCapital;
-
-// The capital a stored value stands for: 100000000 unless it lies within 100000 and 1000000000.
-std::int32_t Playback_ValidCapital(std::int32_t stored);
 
 class CZephdeskDlg : public ui::Dialog {
 public:
@@ -43,8 +39,10 @@ public:
     // The private messages and the order boxes (made at the set-up).
     CMainMessages* Messages() const { return messages_.get(); }
 
-    // What timer 1 runs once: the reload of the last run, installed by its part.
+    // What timer 1 runs once: the reload of the last run unless another is installed.
     void SetReloadLastRun(std::function<void()> reload) { reloadLastRun_ = std::move(reload); }
+    // The list panel of the window, made by its layout; the reload appends to it.
+    void SetNoteList(CWndNoteList* panel) { noteList_ = panel; }
 
 protected:
     bool OnInitDialog() override;
@@ -65,5 +63,6 @@ private:
     std::string firmFirst_; // the firm texts the business server gives the account
     std::string firmSecond_;
     std::function<void()> reloadLastRun_;
+    CWndNoteList* noteList_ = nullptr;
     bool closing_ = false;
 };

@@ -36,7 +36,40 @@ QString Text(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-// A chart layout with no indicator but the main "K线".
+std::string ChiefCode(const Json::Value& layout) {
+    const Json::Value& code = layout["chief"]["contractCode"];
+    return code.isString() ? code.asString() : std::string();
+}
+
+// The contracts of the same product as `code`, the code's own first.
+std::vector<std::string> SiblingContracts(const std::string& code) {
+    GoodsMap goods;
+    ExchangeProductList products;
+    ProductKindMap kinds;
+    CFuturesInstrumentInfo::CopyGoodsTables(goods, products, kinds);
+    const auto own = goods.find(code);
+    if (own == goods.end()) return {};
+    std::vector<std::string> codes{code};
+    for (const auto& [other, entry] : goods)
+        if (other != code && entry.productName == own->second.productName) codes.push_back(other);
+    return codes;
+}
+
+// The chart rebuilt from the layout; the switch to its contract binds the indicators and
+// calculates their history. A playback chart's indicators are fed by the playback, every other
+// chart's by live data: only those are of the kind the live ticks and the history load serve.
+void ShowLayout(CZEPCustomGraph& chart, const Json::Value& layout, const std::string& code) {
+    if (chart.Mode() == 1) {
+        chart.ApplyLayout(layout, code);
+    } else {
+        const Json::Value& type = layout["graphType"];
+        chart.SetLayoutFromJson(layout, type.isInt() ? type.asInt() : kGraphKline);
+    }
+    chart.ChangeContract(code);
+}
+
+} // namespace
+
 Json::Value NewChartLayout(int count, int unitSeconds, const std::string& code) {
     Json::Value layout(Json::objectValue);
     layout["cycleValue"] = count;
@@ -60,34 +93,6 @@ Json::Value NewChartLayout(int count, int unitSeconds, const std::string& code) 
     chief["idctrArryTick"] = Json::Value(Json::arrayValue);
     return layout;
 }
-
-std::string ChiefCode(const Json::Value& layout) {
-    const Json::Value& code = layout["chief"]["contractCode"];
-    return code.isString() ? code.asString() : std::string();
-}
-
-// The contracts of the same product as `code`, the code's own first.
-std::vector<std::string> SiblingContracts(const std::string& code) {
-    GoodsMap goods;
-    ExchangeProductList products;
-    ProductKindMap kinds;
-    CFuturesInstrumentInfo::CopyGoodsTables(goods, products, kinds);
-    const auto own = goods.find(code);
-    if (own == goods.end()) return {};
-    std::vector<std::string> codes{code};
-    for (const auto& [other, entry] : goods)
-        if (other != code && entry.productName == own->second.productName) codes.push_back(other);
-    return codes;
-}
-
-// The chart rebuilt from the layout; the switch to its contract binds the indicators to the
-// live data and calculates their history.
-void ShowLayout(CZEPCustomGraph& chart, const Json::Value& layout, const std::string& code) {
-    chart.ApplyLayout(layout, code);
-    chart.ChangeContract(code);
-}
-
-} // namespace
 
 CZEPWnd::CZEPWnd() {
     SetOwnerPaint(true);

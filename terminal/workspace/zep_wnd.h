@@ -26,6 +26,9 @@ struct _CWorkSpaceManager {
     int m_nNextViewId = 11101;
 };
 
+// A chart layout of the cycle and contract with no indicator but the main "K线".
+Json::Value NewChartLayout(int count, int unitSeconds, const std::string& code);
+
 class CZEPWnd : public ui::Wnd, public CustomGraphOwner, public StockGraphOwner, public TickConsumers {
 public:
     CZEPWnd();

@@ -4,6 +4,7 @@
 
 #include "charts/container/tests/container_fixture.h"
 #include "charts/kline/line_order_store.h"
+#include "strategy/view_manager.h"
 #include "terminal/quotes/quote_list_messages.h"
 #include "terminal/quotes/user_selection.h"
 #include "terminal/workspace/page_dialogs.h"
@@ -115,19 +116,25 @@ TEST_F(WorkspaceWindowTest, TheTerminalsFirstStartShowsQuotesBesideChartsAndKeep
     EXPECT_EQ(Chart(2)->Graph().cycleValue, 5);
     EXPECT_EQ(wnd_->PaneRects()[0], (PaneRect{0, 0, kWidth / 3, kHeight}));
     EXPECT_TRUE(std::filesystem::exists(WorkSpace_ListPath()));
+    // Both charts are live ones: the history of live data gives them their bars.
+    const auto liveBars = [&](std::size_t k) {
+        container_test::ContainerTest::LoadBars(*Chart(k), CZEPCustomGraph::kKindLive);
+        return Pm_GetViewBarCount(Chart(k)->View());
+    };
     for (std::size_t k : {1u, 2u})
-        for (int kind : {CZEPCustomGraph::kKindPlayback, CZEPCustomGraph::kKindLive})
-            container_test::ContainerTest::LoadBars(*Chart(k), kind);
+        EXPECT_GT(liveBars(k), 0) << "chart " << k;
     ui::test::ProcessEvents(50);
     SaveSnapshot(*wnd_, "workspace_first_start.png");
 
-    // The next start opens what was kept, not a new page.
+    // The next start opens what was kept, not a new page, and its charts are live again.
     wnd_ = std::make_unique<CZEPWnd>();
     wnd_->Create({}, ui::WS_VISIBLE, QRect(0, 0, kWidth, kHeight), nullptr);
     Workspace_Open(*wnd_);
     ASSERT_EQ(wnd_->Current()->panes.size(), 3u);
     ASSERT_NE(List(0), nullptr);
     EXPECT_EQ(List(0)->Rows().Codes(), codes);
+    ASSERT_NE(Chart(1), nullptr);
+    EXPECT_GT(liveBars(1), 0);
     EXPECT_EQ(wnd_->Manager().m_arryWorkSpace, std::vector<QString>{U(u"新建页面")});
 }
 

@@ -18,6 +18,8 @@
 #include "terminal/app/workers.h"
 #include "terminal/lists/last_run_reload.h"
 #include "terminal/orderboxes/container_line_charts.h"
+#include "terminal/orderboxes/plain_boxes.h"
+#include "terminal/trading/auto_trade_dlg.h"
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "ui/application.h"
@@ -56,6 +58,18 @@ void AddLineOrderTargets(MainMessageTargets& targets, CZEPWnd& container) {
         ContainerLineCharts charts(container);
         DrawLineOrders(charts).OnDrawOrderMsg(verb, request);
     };
+}
+
+// The settings button of the model box opens the automatic-trading settings, that of the
+// strategy-style box the semi-automatic ones.
+void OpenModeSettings(BoxKind kind, ui::Wnd& box) {
+    if (kind == kBoxModel) {
+        COrderAutoSetDlg settings(&box);
+        settings.DoModal();
+    } else {
+        COrderSemiSetDlg settings(&box);
+        settings.DoModal();
+    }
 }
 
 } // namespace
@@ -105,6 +119,7 @@ bool CZephdeskDlg::OnInitDialog() {
     AddLineOrderTargets(targets, *container_);
     messages_->SetTargets(std::move(targets));
     DrawLine_SetHandler(DrawLine_ApplyRecord);
+    PlainBox_SetSettingsOpener(OpenModeSettings);
     CMainMessages::LoadOrderSounds();
     Workspace_InstallDialogHooks();
     logic_.LogicInit(host);

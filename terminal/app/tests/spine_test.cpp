@@ -47,6 +47,8 @@
 #include "terminal/app/tests/quoteport_script.h"
 #include "terminal/app/tests/recording_consumers.h"
 #include "terminal/app/zephdesk_app.h"
+#include "terminal/orderboxes/plain_boxes.h"
+#include "terminal/trading/auto_trade_dlg.h"
 #include "tools/standin/testing/standin.h"
 #include "trading/books/trading_core.h"
 #include "trading/orders/trade_env.h"
@@ -399,6 +401,36 @@ TEST_F(SpineTest, AChartsLineBecomesItsOrderAndTheDrawLineThreadKeepsTheChartsSt
     CZephdeskApp app;
     app.InitInstance();
     EXPECT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join("|").toStdString();
+}
+
+TEST_F(SpineTest, TheModeBoxesSettingsButtonsOpenTheirModesSettings) {
+    AnswerLogin();
+    std::vector<std::string> opened;
+    seam_.AnswerModal([&](ui::Dialog& dialog) {
+        auto& main = static_cast<CZephdeskDlg&>(dialog);
+        for (const BoxKind kind : {kBoxModel, kBoxPolicy}) {
+            OrderBoxRequest request;
+            request.kind = kind;
+            ui::SendMessage(&main, kMsgOrderBox, 0, OrderBoxMessage{request, std::nullopt});
+            EXPECT_EQ(main.Messages()->Boxes().size(), 1u);
+            if (main.Messages()->Boxes().empty()) continue;
+            auto& box = static_cast<CPlainOrderBoxDlg&>(*main.Messages()->Boxes().begin()->second);
+            seam_.AnswerModal([&](ui::Dialog& settings) {
+                if (dynamic_cast<COrderAutoSetDlg*>(&settings) != nullptr) opened.push_back("auto");
+                if (dynamic_cast<COrderSemiSetDlg*>(&settings) != nullptr) opened.push_back("semi");
+                EXPECT_EQ(settings.GetParent(), &box);
+                return ui::IDCANCEL;
+            });
+            box.ClickButton(box.Ids().settings);
+            box.ClickButton(box.Controls().close);
+            ui::test::ProcessEvents();
+        }
+        main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    CZephdeskApp app;
+    app.InitInstance();
+    EXPECT_EQ(opened, (std::vector<std::string>{"auto", "semi"}));
 }
 
 TEST_F(SpineTest, ACancelledLoginEndsBeforeTheMainWindow) {

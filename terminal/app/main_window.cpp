@@ -17,6 +17,7 @@
 #include "terminal/app/tick_road.h"
 #include "terminal/app/workers.h"
 #include "terminal/lists/last_run_reload.h"
+#include "terminal/lists/note_list.h"
 #include "terminal/orderboxes/container_line_charts.h"
 #include "terminal/orderboxes/plain_boxes.h"
 #include "terminal/trading/auto_trade_dlg.h"
@@ -115,9 +116,13 @@ bool CZephdeskDlg::OnInitDialog() {
     if (TickRoad_Consumers() == nullptr) TickRoad_SetConsumers(container_.get());
     messages_ = std::make_unique<CMainMessages>(*this, container_.get(), restoreRect_);
     container_->SetChartMainWindow(messages_.get());
-    MainMessageTargets targets;
-    AddLineOrderTargets(targets, *container_);
-    messages_->SetTargets(std::move(targets));
+    messages_->Targets().refreshLists = [this](int code) {
+        if (noteList_ != nullptr) noteList_->RefreshLists(code);
+    };
+    messages_->Targets().reRunModal = [this](const QString& prompt, std::int32_t env) {
+        ReRunModal(prompt, env, noteList_, this);
+    };
+    AddLineOrderTargets(messages_->Targets(), *container_);
     DrawLine_SetHandler(DrawLine_ApplyRecord);
     PlainBox_SetSettingsOpener(OpenModeSettings);
     CMainMessages::LoadOrderSounds();

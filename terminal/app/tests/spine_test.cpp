@@ -21,6 +21,7 @@
 #include <functional>
 #include <thread>
 
+#include "charts/kline/line_order_store.h"
 #include "foundation/account_history.h"
 #include "foundation/file_helpers.h"
 #include "foundation/formula_catalogue.h"
@@ -40,11 +41,14 @@
 #include "strategy/view_manager.h"
 #include "terminal/app/disclaimer.h"
 #include "terminal/app/login_dialog.h"
+#include "terminal/app/main_messages.h"
 #include "terminal/app/main_window.h"
 #include "terminal/app/run_flag.h"
 #include "terminal/app/tests/quoteport_script.h"
 #include "terminal/app/tests/recording_consumers.h"
 #include "terminal/app/zephdesk_app.h"
+#include "terminal/orderboxes/plain_boxes.h"
+#include "terminal/trading/auto_trade_dlg.h"
 #include "tools/standin/testing/standin.h"
 #include "trading/books/trading_core.h"
 #include "trading/orders/trade_env.h"
@@ -361,6 +365,76 @@ TEST_F(SpineTest, AnAdapterThatDoesNotStartStartsNoWorker) {
     EXPECT_FALSE(Exists("notehub.started")) << "the message centre is not started";
     EXPECT_THAT(LogMessagesOf(LogText(), "CZephdeskDlg::LogicRelease"),
                 testing::Contains("HqAdapter_Release"));
+}
+
+TEST_F(SpineTest, AChartsLineBecomesItsOrderAndTheDrawLineThreadKeepsTheChartsStoreInStep) {
+    AnswerLogin();
+    seam_.AnswerModal([&](ui::Dialog& dialog) {
+        auto& main = static_cast<CZephdeskDlg&>(dialog);
+        EXPECT_TRUE(ui::test::WaitUntil([] { return g_bTradeNotify.load() == 1; }, 20000));
+        const auto stored = [] {
+            std::vector<int> refs;
+            const LineOrderLock lock = LineOrder_Lock();
+            for (const LineOrder& line : LineOrder_CodeMap()["rb2405"].orders)
+                refs.push_back(line.orderRef);
+            return refs;
+        };
+        // An open-long line far below the market, as a chart reports it once placed.
+        LineOrder line;
+        line.kind = 2;
+        line.code = "rb2405";
+        line.volume = 1;
+        line.price = 1800.4; // on the grid of 1: 1800
+        main.Messages()->OnLineOrderVerb(u"LINE_ORDER"_s, line);
+        const std::vector<TradeVar> filed = Trade_GetTradeVarManager()->OptionOrders("rb2405");
+        EXPECT_EQ(filed.size(), 1u);
+        if (filed.size() == 1) {
+            EXPECT_EQ(filed[0].tradeDirection, DIR_OPEN_LONG);
+            EXPECT_DOUBLE_EQ(filed[0].dVar1, 1800);
+            EXPECT_TRUE(
+                ui::test::WaitUntil([&] { return stored() == std::vector<int>{filed[0].orderRef}; }, 20000));
+
+            line.orderRef = filed[0].orderRef;
+            main.Messages()->OnLineOrderVerb(u"LINE_ORDER_DELETE"_s, line);
+            EXPECT_TRUE(Trade_GetTradeVarManager()->OptionOrders("rb2405").empty());
+            EXPECT_TRUE(ui::test::WaitUntil([&] { return stored().empty(); }, 20000));
+        }
+        main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    CZephdeskApp app;
+    app.InitInstance();
+    EXPECT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join("|").toStdString();
+}
+
+TEST_F(SpineTest, TheModeBoxesSettingsButtonsOpenTheirModesSettings) {
+    AnswerLogin();
+    std::vector<std::string> opened;
+    seam_.AnswerModal([&](ui::Dialog& dialog) {
+        auto& main = static_cast<CZephdeskDlg&>(dialog);
+        for (const BoxKind kind : {kBoxModel, kBoxPolicy}) {
+            OrderBoxRequest request;
+            request.kind = kind;
+            ui::SendMessage(&main, kMsgOrderBox, 0, OrderBoxMessage{request, std::nullopt});
+            EXPECT_EQ(main.Messages()->Boxes().size(), 1u);
+            if (main.Messages()->Boxes().empty()) continue;
+            auto& box = static_cast<CPlainOrderBoxDlg&>(*main.Messages()->Boxes().begin()->second);
+            seam_.AnswerModal([&](ui::Dialog& settings) {
+                if (dynamic_cast<COrderAutoSetDlg*>(&settings) != nullptr) opened.push_back("auto");
+                if (dynamic_cast<COrderSemiSetDlg*>(&settings) != nullptr) opened.push_back("semi");
+                EXPECT_EQ(settings.GetParent(), &box);
+                return ui::IDCANCEL;
+            });
+            box.ClickButton(box.Ids().settings);
+            box.ClickButton(box.Controls().close);
+            ui::test::ProcessEvents();
+        }
+        main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    CZephdeskApp app;
+    app.InitInstance();
+    EXPECT_EQ(opened, (std::vector<std::string>{"auto", "semi"}));
 }
 
 TEST_F(SpineTest, ACancelledLoginEndsBeforeTheMainWindow) {

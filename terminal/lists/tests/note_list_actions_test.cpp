@@ -85,14 +85,18 @@ TEST_F(ActionsTest, OrderSideButtonsActOnTheChosenRowOrOnAll) {
     LoadModel("rb2405");
     LoadModel("cu2405");
 
-    // 条件单: 无效 on the top row (the newest order), 生效 back; 删除 removes only that one.
+    // 条件单: 无效 on the top row (the core's last one), 生效 back; 删除 removes only that one.
     ShowTab(true, 2);
     const std::vector<std::string> armed = OptionStates();
     ASSERT_EQ(armed.size(), 2u);
+    std::vector<OptionRowRecord> before;
+    Trade_GetEntrustRows(before);
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(panel().OrderGrid().GetItemText(1, 1), U(before[1].strCode)) << "the core's last order on top";
     SelectRows(panel().OrderGrid(), 1, 1);
     Press(3);
     std::vector<std::string> states = OptionStates();
-    EXPECT_NE(states[1], armed[1]) << "the top row is the newest order";
+    EXPECT_NE(states[1], armed[1]) << "the top row is the core's last order";
     EXPECT_EQ(states[0], armed[0]);
     EXPECT_EQ(panel().OrderGrid().GetItemText(1, 9), U(states[1])) << "rebuilt after the change";
     Press(2);
@@ -102,7 +106,7 @@ TEST_F(ActionsTest, OrderSideButtonsActOnTheChosenRowOrOnAll) {
     std::vector<OptionRowRecord> left;
     Trade_GetEntrustRows(left);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].strCode, "ag2406");
+    EXPECT_EQ(left[0].strCode, before[0].strCode);
     EXPECT_EQ(panel().OrderGrid().GetRowCount(), 2);
     // 全删除 takes every conditional order of the environment at once.
     Timed("rb2405", 1);

@@ -462,6 +462,11 @@ void GridCtrl::SetGridLines(bool show) {
     view_->setShowGrid(show);
 }
 
+void GridCtrl::ShowScrollBars(bool vertical, bool horizontal) {
+    view_->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    view_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
 void GridCtrl::SetGridLineColor(ColorRef color) {
     gridLineColor_ = color;
     view_->setStyleSheet(u"QTableView { gridline-color: %1; }"_s.arg(Color_FromRef(color).name()));

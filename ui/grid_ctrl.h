@@ -92,6 +92,8 @@ public:
     void SetDefCellHeight(int height);
     void AutoSizeColumns();
     void SetGridLines(bool show);
+    // Scroll bars shown when the cells need them (the default), or never.
+    void ShowScrollBars(bool vertical, bool horizontal);
     void SetGridLineColor(ColorRef color);
     void SetBkColor(ColorRef color) override;
     void SetTextColor(ColorRef color) override;

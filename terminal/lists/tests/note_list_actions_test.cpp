@@ -1,9 +1,12 @@
 // The list panel's buttons, double clicks and context menu against the real trading core and
 // engine: what each action refuses and what it changes.
+#include <QAbstractButton>
+#include <QApplication>
 #include <algorithm>
 
 #include "terminal/app/login_report.h"
 #include "terminal/lists/tests/lists_fixture.h"
+#include "terminal/trading/auto_trade_dlg.h"
 
 namespace lists_test {
 namespace {
@@ -201,6 +204,47 @@ TEST_F(ActionsTest, DeletingAStrategyRowShiftsRecordsModelsAndOpenWindows) {
     EXPECT_FALSE(log.windows[1].open);
     EXPECT_EQ(panel().LoadedStrategyCount(), 0);
     EXPECT_TRUE(ModelCodes().empty());
+}
+
+// The visible top-level window titled `title`, or null.
+QWidget* VisibleWindow(const QString& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == title) return widget;
+    return nullptr;
+}
+
+TEST_F(ActionsTest, TheDefaultRunWindowIsTheModelRunDialogWhoseParameterButtonModifiesTheModel) {
+    LoadModel("rb2405");
+    Timers();
+    CNoteListEx& grid = panel().OrderGrid();
+    ui::test::DoubleClick(grid, grid.GetCellRect(1, 2).center());
+    const QString title = U(kProbeName) + u"  rb2405  1 分钟  0.00"_s;
+    QWidget* window = VisibleWindow(title);
+    ASSERT_NE(window, nullptr);
+    QAbstractButton* params = nullptr;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->text() == u"策略参数"_s) params = button;
+    ASSERT_NE(params, nullptr);
+    QString caption;
+    QString confirm;
+    QString contract;
+    bool contractEnabled = true;
+    seam.Clear();
+    seam.AnswerModal([&](ui::Dialog& d) {
+        caption = d.GetWindowText();
+        confirm = d.GetDlgItemText(CAutoTradeDlg::kIdConfirm);
+        contract = d.GetDlgItemText(CAutoTradeDlg::kIdContract);
+        contractEnabled = d.IsItemEnabled(CAutoTradeDlg::kIdContract);
+        return ui::IDCANCEL;
+    });
+    params->click();
+    EXPECT_EQ(caption, u"智能全自动—启动设置"_s);
+    EXPECT_EQ(confirm, u"修改"_s) << "modify mode";
+    EXPECT_EQ(contract, u"rb2405"_s);
+    EXPECT_FALSE(contractEnabled);
+
+    Press(4);
+    EXPECT_EQ(VisibleWindow(title), nullptr) << "全删除 closes the window with its run";
 }
 
 TEST_F(ActionsTest, ADoubleClickOnAPositionSideRowPostsItsContractToTheMainWindow) {

@@ -573,6 +573,8 @@ CMpIntellSetDlg::CMpIntellSetDlg(std::int32_t& capital, std::string playbackCode
 }
 
 bool CMpIntellSetDlg::OnInitDialog() {
+    // Rebuilds the catalogue when it is empty or marked, so that name and path look-ups of the run find the
+    // strategies.
     std::vector<FormulaCategory> catalogue;
     File_LoadFormulaList(catalogue, UserIdentity::GetUserId());
     InitShared(*this, buttonFont_);

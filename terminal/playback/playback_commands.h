@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "records/auto_trade_param.h"
 #include "foundation/time_helpers.h"
+#include "records/auto_trade_param.h"
 #include "terminal/quotes/contract_text.h"
 #include "ui/message.h"
 

@@ -8,6 +8,7 @@
 #include "terminal/account/account_panel.h"
 #include "terminal/account/playback_capital.h"
 #include "terminal/app/tick_road.h"
+#include "terminal/lists/note_list.h"
 #include "terminal/trading/auto_trade_config.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "trading/books/trading_core.h"
@@ -36,6 +37,19 @@ CZEPCustomGraph* ChartOf(const RectLine& pane) {
 }
 
 } // namespace
+
+void Playback_UseListPanel(PlaybackHost& host, CWndNoteList& panel) {
+    host.strategyRunCount = [&panel] { return static_cast<std::size_t>(panel.LoadedStrategyCount()); };
+    host.clearStrategyRuns = [&panel] { panel.ClearStrategyRuns(); };
+    host.refreshLists = [&panel](int code) { panel.RefreshLists(code); };
+    host.clearListGrids = [&panel] {
+        for (ui::GridCtrl* grid : {static_cast<ui::GridCtrl*>(&panel.OrderGrid()),
+                                   static_cast<ui::GridCtrl*>(&panel.PositionGrid())}) {
+            grid->DeleteNonFixedRows();
+            grid->Invalidate();
+        }
+    };
+}
 
 CPlaybackControl::CPlaybackControl(ui::Wnd& mainWindow, CZEPWnd& container, PlaybackEngine& engine)
     : main_(mainWindow), container_(container), engine_(engine) {}

@@ -14,6 +14,7 @@
 #include "ui/message.h"
 
 class CWndBaseInfo;
+class CWndNoteList;
 class CZEPCustomGraph;
 class CZEPWnd;
 namespace ui {
@@ -33,6 +34,9 @@ struct PlaybackHost {
     std::function<void(bool)> enableSettingControls;
     std::function<void(const QString&)> addPageTab; // message 1135 "ADDTAB"
 };
+
+// The host's calls of the list panel: its strategy runs, its refresh and its two grids.
+void Playback_UseListPanel(PlaybackHost& host, CWndNoteList& panel);
 
 // The page of the replay.
 inline constexpr char16_t kPlaybackPage[] = u"历史回放";

@@ -8,7 +8,10 @@
 #include <mutex>
 #include <thread>
 
+#include <QWidget>
+
 #include "charts/container/custom_graph.h"
+#include "dialogs/playback_panel_host.h"
 #include "foundation/file_helpers.h"
 #include "foundation/tests/sqlite_test_support.h"
 #include "foundation/time_helpers.h"
@@ -203,7 +206,7 @@ protected:
         main.Create({}, ui::WS_VISIBLE, QRect(20, 20, 1000, 640), nullptr);
         container.Create({}, ui::WS_CHILD | ui::WS_VISIBLE, QRect(0, 0, 1000, 640), &main);
         control = std::make_unique<CPlaybackControl>(main, container, engine);
-        PlaybackHost host;
+        PlaybackHost& host = host_;
         host.strategyRunCount = [this] { return log.runs; };
         host.clearStrategyRuns = [this] { ++log.clearedRuns; };
         host.refreshLists = [this](int kind) { log.refreshes.push_back(kind); };
@@ -268,6 +271,7 @@ protected:
     ReplayEngine engine;
     std::unique_ptr<CPlaybackControl> control;
     HostLog log;
+    PlaybackHost host_;
     TickRecord scratch_{};
 };
 
@@ -410,6 +414,41 @@ TEST_F(PlaybackControlTest, CloseDuringAStopWaitsForTheStop) {
     EXPECT_EQ(PageName(), u"页面1");
     EXPECT_EQ(g_tradeEnv.load(), ENV_REAL_SIM);
     EXPECT_TRUE(seam.MessageTexts().isEmpty());
+}
+
+// The real playback panel: made by the command, its buttons and its close reach the replay, and
+// the end of a replay enables its settings again.
+TEST_F(PlaybackControlTest, ThePanelsButtonsReachTheReplay) {
+    ui::RecordingSeam seam;
+    const QRect client = container.GetClientRect();
+    container.AddWorkSpace(QStringLiteral("页面1"), -1, client.width(), client.height());
+    CPlaybackPanelHost panels(main);
+    panels.UseIn(host_);
+    control->SetHost(host_);
+    control->OnMarketPlayback();
+    ASSERT_NE(panels.Panel(), nullptr);
+    CMarketPlaybackDlg& panel = *panels.Panel();
+    EXPECT_TRUE(panel.IsWindowVisible());
+    control->OnMarketPlayback();
+    EXPECT_EQ(panels.Panel(), &panel) << "one panel for the program";
+
+    const PlaybackRequest request = Request();
+    ASSERT_EQ(Send(u"PLAYBACK", 0, &request), 0);
+    engine.Allow(2);
+    ASSERT_TRUE(engine.WaitPlayed(2));
+    panel.ClickButton(CMarketPlaybackDlg::kIdPause);
+    EXPECT_TRUE(engine.IsPaused());
+
+    panel.EnableSettingControls(false);
+    Send(u"PLAYBACK_PLAY", 0, &request);
+    engine.Allow(kBars);
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return panel.IsItemEnabled(CMarketPlaybackDlg::kIdStartDate); }));
+
+    panel.GetWidget()->close();
+    EXPECT_EQ(control->PlaybackView(), nullptr);
+    EXPECT_EQ(PageName(), u"页面1");
+    EXPECT_EQ(g_tradeEnv.load(), ENV_REAL_SIM);
+    EXPECT_FALSE(panels.IsShown());
 }
 
 TEST_F(PlaybackControlTest, AnUnusableReplayDatabaseRefusesTheStart) {

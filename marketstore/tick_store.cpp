@@ -273,7 +273,7 @@ std::size_t TickStore::TakeTicks(std::vector<TickRecord>& out, std::chrono::mill
 // ---- Clearing -----------------------------------------------------------------------------
 
 void TickStore::EmptySeries(TickSeries& series) {
-    std::vector<BarRecord>().swap(series.liveBars);
+    std::deque<BarRecord>().swap(series.liveBars);
     std::vector<BarRecord>().swap(series.historyBars);
     series.firstTime = 0;
     series.lastTime = 0;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -43,7 +44,9 @@ struct TickSeries {
     std::string code;       // the real contract
     std::string subscribed; // the code as subscribed
     std::int32_t type = kLiveSeriesType;
-    std::vector<BarRecord> liveBars;    // arrival order
+    // Arrival order. Kept in blocks: a day's ticks never move when the next one is appended,
+    // so no append on the adapter's delivery thread copies the day's earlier ones.
+    std::deque<BarRecord> liveBars;
     std::vector<BarRecord> historyBars; // newest first
 };
 

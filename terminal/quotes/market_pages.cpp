@@ -72,6 +72,12 @@ std::optional<std::vector<std::string>> MarketPage_Codes(const std::string& mark
     return codes;
 }
 
+std::string MarketPage_NameOfMarket(const std::string& marketKey) {
+    for (const auto& [page, key] : MarketKeys())
+        if (key == marketKey) return page;
+    return {};
+}
+
 void QuotePage_Write(const std::vector<QuotePageEntry>& entries, Json::Value& page) {
     for (const QuotePageEntry& entry : entries) {
         Json::Value item(Json::objectValue);

@@ -18,6 +18,10 @@ std::optional<std::vector<std::string>> MarketPage_Codes(const std::string& mark
                                                          const HqExchangeGroupList& groups,
                                                          const std::vector<std::string>& userSelCodes);
 
+// The page name whose market key is `marketKey` (a catalogue exchange name, 8-bit); empty when
+// no page shows that market.
+std::string MarketPage_NameOfMarket(const std::string& marketKey);
+
 // The page JSON: one "arryContract" entry per row ("EnCode", "ZnCode", "varietyName",
 // "nDecimal"); nothing is written for no rows.
 struct QuotePageEntry {

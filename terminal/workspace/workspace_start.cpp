@@ -4,6 +4,7 @@
 
 #include "charts/container/chart_hooks.h"
 #include "refdata/instrument_info.h"
+#include "terminal/quotes/market_pages.h"
 #include "terminal/quotes/select_contract_dlg.h"
 #include "terminal/quotes/user_selection.h"
 #include "terminal/trading/policy_manager_dlg.h"
@@ -21,6 +22,18 @@ void Workspace_InstallDialogHooks() {
                               manager.DoModal();
                           }});
 }
+
+namespace {
+
+// The quote page of the first market a page shows; every market's main contracts when none does.
+QString FirstMarketPage(const HqExchangeGroupList& groups) {
+    for (const HqExchangeGroup& group : groups)
+        if (const std::string page = MarketPage_NameOfMarket(group.exchangeName); !page.empty())
+            return ui::Text_FromGbk(page);
+    return QString::fromUtf16(u"全部主力期货");
+}
+
+} // namespace
 
 void Workspace_Open(CZEPWnd& container) {
     ColourScheme_Apply(ColourScheme_SavedType());
@@ -41,7 +54,7 @@ void Workspace_Open(CZEPWnd& container) {
     }
     container.InsertListAtPoint();
     auto* list = static_cast<CZEPQuotationListCtrl*>(page.panes[0].view);
-    list->FillByMarket(ui::Text_FromGbk(groups.front().exchangeName));
+    list->FillByMarket(FirstMarketPage(groups));
     const std::vector<std::string> codes = list->Rows().Codes();
     for (std::size_t k = 1; k <= 2; ++k)
         container.AddGraph(static_cast<int>(k), CZEPCustomGraph::kKindLive, k == 1 ? 1 : 5, 60,

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "charts/dialogs/line_order_dlgs.h"
+#include "charts/kline/line_order_store.h"
 #include "foundation/config_modify.h"
 #include "foundation/identity.h"
 #include "refdata/instrument_info.h"
@@ -34,7 +36,40 @@ QString Text(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-// A chart layout with no indicator but the main "K线".
+std::string ChiefCode(const Json::Value& layout) {
+    const Json::Value& code = layout["chief"]["contractCode"];
+    return code.isString() ? code.asString() : std::string();
+}
+
+// The contracts of the same product as `code`, the code's own first.
+std::vector<std::string> SiblingContracts(const std::string& code) {
+    GoodsMap goods;
+    ExchangeProductList products;
+    ProductKindMap kinds;
+    CFuturesInstrumentInfo::CopyGoodsTables(goods, products, kinds);
+    const auto own = goods.find(code);
+    if (own == goods.end()) return {};
+    std::vector<std::string> codes{code};
+    for (const auto& [other, entry] : goods)
+        if (other != code && entry.productName == own->second.productName) codes.push_back(other);
+    return codes;
+}
+
+// The chart rebuilt from the layout; the switch to its contract binds the indicators and
+// calculates their history. A playback chart's indicators are fed by the playback, every other
+// chart's by live data: only those are of the kind the live ticks and the history load serve.
+void ShowLayout(CZEPCustomGraph& chart, const Json::Value& layout, const std::string& code) {
+    if (chart.Mode() == 1) {
+        chart.ApplyLayout(layout, code);
+    } else {
+        const Json::Value& type = layout["graphType"];
+        chart.SetLayoutFromJson(layout, type.isInt() ? type.asInt() : kGraphKline);
+    }
+    chart.ChangeContract(code);
+}
+
+} // namespace
+
 Json::Value NewChartLayout(int count, int unitSeconds, const std::string& code) {
     Json::Value layout(Json::objectValue);
     layout["cycleValue"] = count;
@@ -58,34 +93,6 @@ Json::Value NewChartLayout(int count, int unitSeconds, const std::string& code) 
     chief["idctrArryTick"] = Json::Value(Json::arrayValue);
     return layout;
 }
-
-std::string ChiefCode(const Json::Value& layout) {
-    const Json::Value& code = layout["chief"]["contractCode"];
-    return code.isString() ? code.asString() : std::string();
-}
-
-// The contracts of the same product as `code`, the code's own first.
-std::vector<std::string> SiblingContracts(const std::string& code) {
-    GoodsMap goods;
-    ExchangeProductList products;
-    ProductKindMap kinds;
-    CFuturesInstrumentInfo::CopyGoodsTables(goods, products, kinds);
-    const auto own = goods.find(code);
-    if (own == goods.end()) return {};
-    std::vector<std::string> codes{code};
-    for (const auto& [other, entry] : goods)
-        if (other != code && entry.productName == own->second.productName) codes.push_back(other);
-    return codes;
-}
-
-// The chart rebuilt from the layout; the switch to its contract binds the indicators to the
-// live data and calculates their history.
-void ShowLayout(CZEPCustomGraph& chart, const Json::Value& layout, const std::string& code) {
-    chart.ApplyLayout(layout, code);
-    chart.ChangeContract(code);
-}
-
-} // namespace
 
 CZEPWnd::CZEPWnd() {
     SetOwnerPaint(true);
@@ -240,6 +247,7 @@ CZEPCustomGraph* CZEPWnd::NewChart(int mode) {
     chart->SetMode(mode == CZEPCustomGraph::kKindPlayback ? 1 : 0);
     chart->Create({}, ui::WS_VISIBLE, QRect(), this, manager_.m_nNextViewId++);
     chart->SetGraphOwner(this);
+    chart->SetOwner(this);
     if (chartMainWindow_ != nullptr) chart->SetChartMainWindow(chartMainWindow_);
     return chart.release();
 }
@@ -627,9 +635,93 @@ int CZEPWnd::GetFocusedGraphType() {
     return 0;
 }
 
+// ---- draw-line orders ----
+
+void CZEPWnd::ArmOrderTool(const LineOrder& request) {
+    WorkSpace* page = Current();
+    if (page == nullptr) return;
+    LineOrder& shared = StockGraph_Shared().drawOrderRequest;
+    shared.kind = request.kind;
+    shared.volume = request.volume;
+    for (RectLine& pane : page->panes) {
+        if (pane.view == nullptr) continue;
+        if (pane.kind == kPaneChart) {
+            static_cast<CZEPCustomGraph*>(pane.view)->ArmTool(kToolDrawOrder);
+            m_bToolMode = true;
+        } else {
+            pane.view->EnableWindow(false);
+            pane.view->Invalidate();
+        }
+    }
+}
+
+void CZEPWnd::EndToolMode() {
+    if (WorkSpace* page = Current())
+        for (RectLine& pane : page->panes)
+            if (pane.kind == kPaneChart && pane.view != nullptr)
+                static_cast<CZEPCustomGraph*>(pane.view)->ArmTool(kToolNone);
+    m_bToolMode = false;
+    SetViewsEnabled(true);
+}
+
+void CZEPWnd::OnChartVerb(const QString& verb, CZEPStockGraphCtrl& chart) {
+    if (verb == u"BUTTON_DOWN") {
+        if (WorkSpace* page = Current())
+            for (RectLine& pane : page->panes)
+                pane.focus = pane.view == &chart;
+    } else if (verb == u"TOOL_DOWN" || verb == u"SIGNAL_DOWN" || verb == u"DRAWORDER_DOWN" ||
+               verb == u"TEXTREMARKS_DOWN") {
+        EndToolMode();
+    }
+}
+
+void CZEPWnd::DeleteChartLineOrders() {
+    WorkSpace* page = Current();
+    if (page == nullptr) return;
+    if (std::none_of(page->panes.begin(), page->panes.end(), [](const RectLine& p) { return p.focus; })) {
+        if (!page->panes.empty()) page->panes.front().focus = true;
+        return;
+    }
+    for (RectLine& pane : page->panes)
+        if (pane.focus && pane.kind == kPaneChart && pane.view != nullptr) {
+            auto* chart = static_cast<CZEPCustomGraph*>(pane.view);
+            chart->RequestDeleteAllLineOrders();
+            chart->Invalidate();
+        }
+}
+
+void CZEPWnd::ResolveLineOrderSide(LineOrder& request) {
+    WorkSpace* page = Current();
+    if (page == nullptr) return;
+    const auto choose = [](int mode) {
+        CDrawOrderSelectDlg box(mode);
+        box.DoModal();
+        return box.Result();
+    };
+    for (RectLine& pane : page->panes) {
+        if (!pane.focus || pane.kind != kPaneChart || pane.view == nullptr) continue;
+        int longVolume = 0, shortVolume = 0;
+        {
+            const LineOrderLock lock = LineOrder_Lock();
+            if (const CodeLineOrders* set = static_cast<CZEPCustomGraph*>(pane.view)->Graph().lineOrders) {
+                longVolume = set->longLine.volume;
+                shortVolume = set->shortLine.volume;
+            }
+        }
+        request.kind = LineOrder_SettleKind(request.kind, longVolume, shortVolume, choose);
+    }
+}
+
 // ---- verbs ----
 
 void CZEPWnd::OnTextCommand(const QString& wText, const QString& lText, ui::Hwnd sender) {
+    // The verbs meant for the main window go up unchanged.
+    if (lText == u"TRADER_MSG" || wText == u"DEL_SHOW" || wText == u"ADD_SHOW" || wText == u"MOVE_SHOW" ||
+        wText == u"MODIFYNAME_SHOW") {
+        if (GetParent() != nullptr)
+            ui::SendMessage(GetParent(), kMsgMainTextCommand, 0, PaneTextCommand{wText, lText, {}, sender});
+        return;
+    }
     if (lText == u"SWND") {
         if (wText == u"Left")
             SplitPane(SplitDirection::Left);

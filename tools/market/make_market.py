@@ -15,6 +15,7 @@ import argparse
 import datetime
 import json
 import os
+import shutil
 import time
 from urllib.parse import quote
 
@@ -53,15 +54,6 @@ class Market:
             self.closed.discard(keep)
         self.rules = []
 
-    def trading_days(self, count):
-        """The last `count` trading days up to today, oldest first."""
-        days, day = [], self.today
-        while len(days) < count:
-            if day not in self.closed:
-                days.append(day)
-            day -= datetime.timedelta(days=1)
-        return days[::-1]
-
     def previous_trading_day(self, day):
         day -= datetime.timedelta(days=1)
         while day in self.closed:
@@ -92,7 +84,7 @@ class Market:
                 start, end = ranges[0][0], ranges[-1][1]
                 entry = {
                     "name": p.name, "othername": p.code.upper(), "ZL": listed[0], "valid_instrument": listed,
-                    "minchange": "%g" % p.tick, "unitworth": "%g" % (p.tick * p.multiplier),
+                    "minchange": sm.decimal_text(p.tick), "unitworth": sm.decimal_text(p.tick * p.multiplier),
                     "timeremarks": p.remarks(self.today), "starttime": start[:2] + ":" + start[2:4],
                     "endtime": end[:2] + ":" + end[2:4], "margin": "%g" % p.margin,
                     "zepmargin": "%g" % (p.margin + 0.03), "tradeunit": "%g" % p.multiplier,
@@ -125,8 +117,9 @@ class Market:
         self.edition_rules("/hy/RecContractDay.ashx", "contract/allzl.json", "AppKey=ZL|")
         write_json(self.www("hy/RecContractDay.ashx"), {"alldata": []})
         # The main-contract index: which contract was the main one on each trading day.
-        days = [d.strftime("%Y%m%d") for d in self.trading_days(self.args.days)]
         for p in self.products:
+            current = self.current_day(p)
+            days = [d.strftime("%Y%m%d") for d in self.days_before(current, self.args.days) + [current]]
             index = {"dataCode": [self.contracts[p.code][0]] * len(days), "dataTime": days}
             for folder in ("webjson", "webjson_wpqh"):
                 write_json(self.www("%s/%sZL-f.json" % (folder, p.code)), index)
@@ -178,37 +171,95 @@ class Market:
                            "query": "appKey=1&name=%s&sign=%s" % (quote(self.args.account, safe=""),
                                                                  quote(password, safe=""))})
 
-    def history(self):
-        """Minute bars: one file per contract and past trading day below his/, and the bars of
-        today so far in each contract's history reply."""
-        for p in self.products:
-            for code in self.contracts[p.code]:
-                model = self.models[code]
-                rows = []
-                # The main contract has months of history, the others a week.
-                days = self.trading_days(self.args.days if code == self.contracts[p.code][0] else 5)
-                for day in days:
-                    stamp = day.strftime("%Y%m%d")
-                    name = self.www("his/%s/%s/%s-f-%s.dat" % (stamp[:4], stamp, code, stamp))
-                    if day != self.today and os.path.exists(name):
-                        continue  # a past day's bars depend on the seed alone
-                    starts = sm.session_minutes(p, day, self.previous_trading_day(day))
-                    bars = [sm.minute_bar(model, s, starts[0]) for s in starts if s + 60 <= self.now]
-                    if day == self.today:
-                        rows = bars
-                    elif bars:
-                        write(name, b"".join(bars))
-                self.history_reply(p, code, rows)
+    def current_day(self, product):
+        """The product's trading day in progress: tomorrow once its evening session has begun,
+        else today once it has opened, else the trading day before."""
+        for day in (self.today + datetime.timedelta(days=1), self.today):
+            if sm.session_intervals(product, day, self.previous_trading_day(day))[0][0] <= self.now:
+                return day
+        return self.previous_trading_day(self.today)
 
-    def history_reply(self, product, code, rows):
+    def days_before(self, day, count):
+        """The `count` trading days before `day`, oldest first."""
+        days = []
+        while len(days) < count:
+            day = self.previous_trading_day(day)
+            days.append(day)
+        return days[::-1]
+
+    def day_file(self, product, code, day):
+        """The file of a past trading day's minute bars below his/, written when missing (its bars
+        depend on the seed alone)."""
+        stamp = day.strftime("%Y%m%d")
+        name = self.www("his/%s/%s/%s-f-%s.dat" % (stamp[:4], stamp, code, stamp))
+        if not os.path.exists(name):
+            model = self.models[code]
+            starts = sm.session_minutes(product, day, self.previous_trading_day(day))
+            write(name, b"".join(sm.minute_bar(model, s, starts[0]) for s in starts))
+        return name
+
+    def history(self):
+        """Minute bars: one file per contract and past trading day below his/, the same files as
+        the numbered chunks (oldest first) of each contract's and main alias's history, and the
+        bars of the day in progress in their history replies."""
+        shutil.rmtree(self.www("chunks"), ignore_errors=True)  # the numbers move with the days
+        for p in self.products:
+            current = self.current_day(p)
+            listed = self.contracts[p.code]
+            for code in listed:
+                main = code == listed[0]
+                # The main contract has months of history, the others a week.
+                past = self.days_before(current, self.args.days if main else 5)
+                files = [self.day_file(p, code, day) for day in past]
+                model = self.models[code]
+                starts = sm.session_minutes(p, current, self.previous_trading_day(current))
+                rows = [sm.minute_bar(model, s, starts[0]) for s in starts if s + 60 <= self.now]
+                for name in [code, p.code + "ZL"] if main else [code]:
+                    self.history_reply(p, name, rows, files)
+
+    def history_reply(self, product, code, rows, chunks):
+        """The history reply of a code: the day's bars and the chunks of the days before, which
+        the terminal fetches as <path1><code>_<i>-f.dat with ".zep" appended (gzip or plain)."""
+        for index, source in enumerate(chunks, 1):
+            link = self.www("chunks/%s_%d-f.dat.zep" % (code, index))
+            os.makedirs(os.path.dirname(link), exist_ok=True)
+            try:
+                os.link(source, link)
+            except OSError:
+                shutil.copyfile(source, link)
         items = []
         for row in rows:
             values = sm.BAR.unpack(row)[1:11]
             items.append({"data": "|".join("%.10g" % v for v in values)})
         name = "history/%s.json" % code
         write_json(self.www(name), {"ret": 0, "ip": "127.0.0.1", "port": self.args.standin_port, "path": "his",
-                                    "path1": "chunks/", "filename": code, "last_index": 0, "data_list": items})
+                                    "path1": "chunks/", "filename": code, "last_index": len(chunks),
+                                    "data_list": items})
         self.rule("/market/get_history_data", name, "code=%s&dlt=f&exchangeCode=%s" % (code, product.exchange))
+
+    def ticks(self):
+        """The latest tick of every contract and main alias, one reply for any list of codes,
+        and each contract's ticks of the last half minute while its session is open."""
+        latest = []
+        for p in self.products:
+            listed = self.contracts[p.code]
+            for code in listed:
+                source = sm.QuoteSource(self.args.seed, p, code)
+                for name in [code, p.code + "ZL"] if code == listed[0] else [code]:
+                    text = source.text(self.now, name)
+                    latest.append({"first_data": text, "secode_data": text})
+                items = []
+                if sm.in_session(p, self.now):
+                    for t in range(int(self.now) - 29, int(self.now) + 1):
+                        f = source.text(t).split("|")
+                        # As a bar: time, open, last, high, low, volume, open interest, bid, ask.
+                        items.append({"data": "|".join([f[2], f[18], f[3], f[19], f[20]] + f[4:10])})
+                name = "today/%s.json" % code
+                write_json(self.www(name), {"ret": 0, "data_list": items})
+                self.rule("/market/get_today_tick_data", name,
+                          "code=%s&num=30&exchangeCode=%s" % (code, p.exchange))
+        write_json(self.www("market/get_lastest_tick_data"), {"ret": 0, "data_list": latest})
+        write_json(self.www("market/get_today_tick_data"), {"ret": 0, "data_list": []})
 
     def history_address(self):
         """Where the history files lie, for any contract; an empty reply for unknown requests."""
@@ -297,6 +348,7 @@ def main():
     market.account()
     market.history()
     market.history_address()
+    market.ticks()
     market.trading_time_rules()
     market.exchange_setup()
     market.quote_list()

@@ -80,44 +80,11 @@ class Publisher:
         self.sock.close()
 
 
-class Contract:
-    def __init__(self, seed, product, code):
-        self.product = product
-        self.code = code
-        self.model = sm.PriceModel(seed, product, code)
-        self.day_start = None
-
-    def start_day(self, now):
-        """The day's open, high and low as the ticks since the trading day's start had them."""
-        self.day_start = sm.trading_day_start(self.product, now)
-        self.settlement = self.model.settlement_before(self.day_start)
-        samples = [self.model.price(t) for t in range(int(self.day_start), int(now) + 1, 300)]
-        samples = samples or [self.model.price(now)]
-        self.open, self.high, self.low = samples[0], max(samples), min(samples)
-
-    def payload(self, now):
-        if self.day_start is None or sm.trading_day_start(self.product, now) != self.day_start:
-            self.start_day(now)
-        last = self.model.price(now)
-        self.high, self.low = max(self.high, last), min(self.low, last)
-        tick = self.product.tick
-        fields = [self.code, self.product.exchange, "%.3f" % now, "%g" % last,
-                  str(self.model.volume(now, self.day_start)), str(self.model.interest),
-                  "%g" % self.model.on_grid(last - tick), str(5 + int(now) % 17),
-                  "%g" % self.model.on_grid(last + tick), str(3 + int(now) % 13),
-                  "%g" % self.settlement, "%g" % self.open, "%g" % self.settlement, "0",
-                  "%g" % self.model.on_grid(self.settlement * 0.93),
-                  "%g" % self.model.on_grid(self.settlement * 1.07), str(self.model.interest),
-                  "%.0f" % (self.model.volume(now, self.day_start) * last * self.product.multiplier),
-                  "%g" % self.open, "%g" % self.high, "%g" % self.low]
-        return "|".join(fields).encode("gbk")
-
-
 def load(path):
     with open(path, encoding="utf-8") as source:
         listing = json.load(source)
     by_code = {p.code: p for p in sm.products()}
-    return [Contract(listing["seed"], by_code[row["product"]], row["code"]) for row in listing["contracts"]]
+    return [sm.QuoteSource(listing["seed"], by_code[row["product"]], row["code"]) for row in listing["contracts"]]
 
 
 def main():
@@ -147,7 +114,7 @@ def main():
             now = time.time()
             for contract in contracts:
                 if sm.in_session(contract.product, now):
-                    publisher.publish(contract.code, contract.payload(now))
+                    publisher.publish(contract.code, contract.text(now).encode("gbk"))
             publisher.keep_alive()
         except OSError as error:
             print("publish_quotes: %s; connecting again" % error, file=sys.stderr)

@@ -24,25 +24,25 @@ MONTHLY = list(range(1, 13))
 QUARTERLY = [3, 6, 9, 12]
 
 EXCHANGES = [
-    # code, name, source number, currency, product table:
+    # code, name (the market key the terminal's quote pages name), source number, currency, product table:
     # (product, name, base price, tick, multiplier, margin, sessions, listed months, price unit, lot fee)
-    ("HKFE", "香港期货交易所", 1, "HKD", [
+    ("HKFE", "香港交易所", 1, "HKD", [
         ("HSI", "恒生指数", 20000, 1, 50, 0.10, HK, MONTHLY, "指数点", 30),
         ("HHI", "恒生中国企业指数", 7000, 1, 50, 0.10, HK, MONTHLY, "指数点", 30),
         ("MHI", "小型恒生指数", 20000, 1, 10, 0.10, HK, MONTHLY, "指数点", 10),
         ("MCH", "小型恒生中国企业指数", 7000, 1, 10, 0.10, HK, MONTHLY, "指数点", 10),
     ]),
-    ("SGX", "新加坡交易所", 2, "USD", [
+    ("SGX", "新加坡SGX", 2, "USD", [
         ("CN", "富时中国A50指数", 13500, 2.5, 1, 0.08, A50, MONTHLY, "指数点", 1.5),
         ("NK", "日经225指数", 38000, 5, 500, 0.08, NIKKEI, QUARTERLY, "指数点", 300),
         ("FEF", "铁矿石", 105, 0.01, 100, 0.10, IRON, MONTHLY, "美元/吨", 1.5),
     ]),
-    ("CME", "芝加哥商业交易所", 3, "USD", [
+    ("CME", "CME", 3, "USD", [
         ("ES", "标普500指数", 5800, 0.25, 50, 0.06, GLOBEX, QUARTERLY, "指数点", 2.5),
         ("NQ", "纳斯达克100指数", 20500, 0.25, 20, 0.06, GLOBEX, QUARTERLY, "指数点", 2.5),
         ("EC", "欧元", 1.08, 0.00005, 125000, 0.04, GLOBEX, QUARTERLY, "美元/欧元", 2.5),
     ]),
-    ("NYMEX", "纽约商业交易所", 4, "USD", [
+    ("NYMEX", "纽约NYMEX", 4, "USD", [
         ("CL", "原油", 72, 0.01, 1000, 0.10, GLOBEX, MONTHLY, "美元/桶", 2.5),
         ("NG", "天然气", 3.2, 0.001, 10000, 0.12, GLOBEX, MONTHLY, "美元/百万英热", 2.5),
         ("PL", "铂金", 980, 0.1, 50, 0.08, GLOBEX, [1, 4, 7, 10], "美元/盎司", 2.5),
@@ -121,6 +121,12 @@ def holidays(first, last):
                 closed.add(day)
         day += datetime.timedelta(days=1)
     return closed
+
+
+def decimal_text(value):
+    """A number as plain decimals (0.00005, not 5e-05): the terminal counts a price's decimals
+    from the digits after the point of the tick size."""
+    return ("%.8f" % value).rstrip("0").rstrip(".")
 
 
 def seconds_of(text):
@@ -249,3 +255,40 @@ def session_minutes(product, day, previous_day):
     for begin, end in session_intervals(product, day, previous_day):
         starts.extend(range(begin, end, 60))
     return sorted(starts)
+
+
+class QuoteSource:
+    """One contract's ticks as the quote server sends them: 21 "|"-separated fields, with the
+    day's open, high and low kept from the trading day's start."""
+
+    def __init__(self, seed, product, code):
+        self.product = product
+        self.code = code
+        self.model = PriceModel(seed, product, code)
+        self.day_start = None
+
+    def start_day(self, now):
+        """The day's open, high and low as the ticks since the trading day's start had them."""
+        self.day_start = trading_day_start(self.product, now)
+        self.settlement = self.model.settlement_before(self.day_start)
+        samples = [self.model.price(t) for t in range(int(self.day_start), int(now) + 1, 300)]
+        samples = samples or [self.model.price(now)]
+        self.open, self.high, self.low = samples[0], max(samples), min(samples)
+
+    def text(self, now, code=None):
+        """The tick at `now`, under `code` (a main-contract alias) when given."""
+        if self.day_start is None or trading_day_start(self.product, now) != self.day_start:
+            self.start_day(now)
+        model = self.model
+        last = model.price(now)
+        self.high, self.low = max(self.high, last), min(self.low, last)
+        tick = self.product.tick
+        volume = model.volume(now, self.day_start)
+        fields = [code or self.code, self.product.exchange, "%.3f" % now, "%g" % last, str(volume),
+                  str(model.interest), "%g" % model.on_grid(last - tick), str(5 + (int(now) + int(model.salt)) % 17),
+                  "%g" % model.on_grid(last + tick), str(3 + (int(now) + int(model.salt)) % 13), "%g" % self.settlement,
+                  "%g" % self.open, "%g" % self.settlement, "0", "%g" % model.on_grid(self.settlement * 0.93),
+                  "%g" % model.on_grid(self.settlement * 1.07), str(model.interest),
+                  "%.0f" % (volume * last * self.product.multiplier), "%g" % self.open, "%g" % self.high,
+                  "%g" % self.low]
+        return "|".join(fields)

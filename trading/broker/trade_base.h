@@ -33,9 +33,9 @@ using TradeObjFactory = std::function<std::unique_ptr<TradeBaseClass>()>;
 
 // The broker adapters register how they are made, per broker kind (0 CTP, 1 Devir Izedo).
 void Trade_SetTradeObjFactory(int brokerKind, TradeObjFactory factory);
-// The adapter of the process's broker kind, made on first use; null when no factory of that
-// kind is registered. Not locked: the first call comes from the login path before the
-// sender and message threads exist.
+// The adapter of the process's broker kind, made once on first use by whichever thread asks
+// first (the others wait for it); null when no factory of that kind is registered, and while
+// the adapter is being released. Any thread.
 TradeBaseClass* Trade_GetTradeObj();
-// Destroys the adapter (trading-core release).
+// Destroys the adapter (trading-core release); a later call of Trade_GetTradeObj makes a new one.
 void Trade_ReleaseTradeObj();

@@ -119,6 +119,14 @@ TEST_F(MarketPagesTest, PageNamesChooseMarketsAndCodes) {
     EXPECT_FALSE(MarketPage_Codes("上海", groups, mine));
 }
 
+TEST(MarketPageNameTest, AMarketKeyNamesThePageThatShowsIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"上海商品", "上期所"}, {"中金所", "中金所"},     {"香港交易所", "香港恒指HKEX"},
+        {"CME", "芝加哥CME"},   {"纽约ICE", "纽约NYBOT"}, {"香港期货交易所", ""}};
+    for (const auto& [key, page] : cases)
+        EXPECT_EQ(MarketPage_NameOfMarket(key), page) << Fun_GbkToUtf8(key);
+}
+
 TEST(QuotePageTest, EntriesRoundTripAndNoRowsWriteNothing) {
     Json::Value empty(Json::objectValue);
     QuotePage_Write({}, empty);

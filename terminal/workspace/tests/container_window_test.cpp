@@ -3,12 +3,15 @@
 #include <filesystem>
 
 #include "charts/container/tests/container_fixture.h"
+#include "charts/kline/line_order_store.h"
+#include "strategy/view_manager.h"
 #include "terminal/quotes/quote_list_messages.h"
 #include "terminal/quotes/user_selection.h"
 #include "terminal/workspace/page_dialogs.h"
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "ui/controls.h"
+#include "ui/testing.h"
 #include "ui/text.h"
 
 namespace workspace_test {
@@ -113,19 +116,25 @@ TEST_F(WorkspaceWindowTest, TheTerminalsFirstStartShowsQuotesBesideChartsAndKeep
     EXPECT_EQ(Chart(2)->Graph().cycleValue, 5);
     EXPECT_EQ(wnd_->PaneRects()[0], (PaneRect{0, 0, kWidth / 3, kHeight}));
     EXPECT_TRUE(std::filesystem::exists(WorkSpace_ListPath()));
+    // Both charts are live ones: the history of live data gives them their bars.
+    const auto liveBars = [&](std::size_t k) {
+        container_test::ContainerTest::LoadBars(*Chart(k), CZEPCustomGraph::kKindLive);
+        return Pm_GetViewBarCount(Chart(k)->View());
+    };
     for (std::size_t k : {1u, 2u})
-        for (int kind : {CZEPCustomGraph::kKindPlayback, CZEPCustomGraph::kKindLive})
-            container_test::ContainerTest::LoadBars(*Chart(k), kind);
+        EXPECT_GT(liveBars(k), 0) << "chart " << k;
     ui::test::ProcessEvents(50);
     SaveSnapshot(*wnd_, "workspace_first_start.png");
 
-    // The next start opens what was kept, not a new page.
+    // The next start opens what was kept, not a new page, and its charts are live again.
     wnd_ = std::make_unique<CZEPWnd>();
     wnd_->Create({}, ui::WS_VISIBLE, QRect(0, 0, kWidth, kHeight), nullptr);
     Workspace_Open(*wnd_);
     ASSERT_EQ(wnd_->Current()->panes.size(), 3u);
     ASSERT_NE(List(0), nullptr);
     EXPECT_EQ(List(0)->Rows().Codes(), codes);
+    ASSERT_NE(Chart(1), nullptr);
+    EXPECT_GT(liveBars(1), 0);
     EXPECT_EQ(wnd_->Manager().m_arryWorkSpace, std::vector<QString>{U(u"新建页面")});
 }
 
@@ -506,6 +515,57 @@ TEST_F(WorkspaceWindowTest, FocusedChartOperationsFallBackToTheFirstChartOrTellT
     EXPECT_EQ(Chart(1)->Graph().contractCode, "rb2405");
     EXPECT_EQ(Chart(1)->Graph().cycleValue, 15);
     EXPECT_EQ(seam_.MessageTexts().size(), 1);
+}
+
+// The main window's side of the charts, recording what reaches it.
+class RecordingMainWindow : public ChartMainWindow {
+public:
+    void OnLineOrderVerb(const QString& verb, const LineOrder& order) override {
+        lines.push_back({verb, order});
+    }
+    void OnDrawOrderCommand(const QString&, const LineOrder*) override {}
+    void OnToolBoxCode(int) override {}
+    void OnCustomCycle(int, int) override {}
+    std::vector<std::pair<QString, LineOrder>> lines;
+};
+
+TEST_F(WorkspaceWindowTest, AnArmedChartSendsOneLineAndItsPositionsSettleACloseLine) {
+    RecordingMainWindow main;
+    wnd_->SetChartMainWindow(&main);
+    OpenListBesideChart();
+    CZEPCustomGraph& chart = *Chart(1);
+    LoadBars(chart, CZEPCustomGraph::kKindLive);
+    Paint(chart);
+
+    LineOrder request;
+    request.kind = 2;
+    request.volume = 3;
+    wnd_->ArmOrderTool(request);
+    EXPECT_TRUE(wnd_->InToolMode());
+    EXPECT_EQ(chart.ArmedTool(), kToolDrawOrder);
+    EXPECT_FALSE(List(0)->IsWindowEnabled()) << "the other views wait for the placement";
+
+    const ChartRect& area = chart.Graph().mainArea;
+    ui::test::Click(chart, QPoint((area.left + area.right) / 2, (area.top + area.bottom) / 2));
+    EXPECT_TRUE(wnd_->Current()->panes[1].focus) << "the clicked chart takes the focus";
+    EXPECT_FALSE(wnd_->Current()->panes[0].focus);
+    EXPECT_FALSE(wnd_->InToolMode());
+    EXPECT_EQ(chart.ArmedTool(), kToolNone);
+    EXPECT_TRUE(List(0)->IsWindowEnabled());
+    ASSERT_EQ(main.lines.size(), 1u);
+    EXPECT_EQ(main.lines[0].first, U(u"LINE_ORDER"));
+    EXPECT_EQ(main.lines[0].second.kind, 2u);
+    EXPECT_EQ(main.lines[0].second.volume, 3);
+    EXPECT_EQ(main.lines[0].second.code, "rb2405");
+
+    // The focused chart's contract holds a short position only: a close line closes it.
+    LineOrder_SetCodePositionLines("rb2405", 0, 2, 0, 3600);
+    Paint(chart);
+    LineOrder close;
+    close.kind = 10;
+    wnd_->ResolveLineOrderSide(close);
+    EXPECT_EQ(close.kind, 12u);
+    LineOrder_ClearCodeMap();
 }
 
 } // namespace

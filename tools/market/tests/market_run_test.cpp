@@ -31,10 +31,13 @@
 #include "marketstore/tick_store.h"
 #include "platform/program_dir.h"
 #include "records/tick_record.h"
+#include "strategy/view_manager.h"
 #include "terminal/app/login_dialog.h"
 #include "terminal/app/main_window.h"
 #include "terminal/app/tick_road.h"
 #include "terminal/app/zephdesk_app.h"
+#include "terminal/quotes/quotation_list_ctrl.h"
+#include "terminal/workspace/zep_wnd.h"
 #include "tools/testing/suite_paths.h"
 #include "trading/books/account_view.h"
 #include "trading/books/trade_var_manager.h"
@@ -107,6 +110,9 @@ public:
         root_ = fs::temp_directory_path() / ("market-run-" + std::to_string(random()));
         fs::create_directories(root_);
         fs::copy(SUITE_OUT_DIR, root_ / "out", fs::copy_options::recursive);
+        // As on a fresh machine: no user has run the terminal here yet.
+        for (const char* folder : {"out/user", "out/system/user"})
+            fs::remove_all(root_ / folder);
         fs::create_directory_symlink(suite_testing::BuildPath("bin"), root_ / "bin");
     }
     ~RunTree() {
@@ -120,16 +126,25 @@ private:
     fs::path root_;
 };
 
-// Last prices per code, as a quotes list would show them.
+// Last prices per code, as a quotes list would show them; the charts' and lists' ticks go on to
+// the main window's container once it is given.
 class QuoteBoard : public TickConsumers {
 public:
-    void DispatchTickToCharts(const TickRecord&) override {}
+    void DispatchTickToCharts(const TickRecord& tick) override {
+        if (next_ != nullptr) next_->DispatchTickToCharts(tick);
+    }
     void DispatchTickToLists(const TickRecord& tick) override {
+        if (next_ != nullptr) next_->DispatchTickToLists(tick);
         const double last = tick.last; // the record is packed: no reference to its fields
         std::lock_guard lock(mutex_);
         prices_[std::string(TickRecord_Text(tick.code))].insert(last);
     }
     void OnTopBarTick(const TickRecord&) override {}
+    // Charts and lists are called under g_hqListLock: so is the hand-over.
+    void Forward(TickConsumers* next) {
+        const std::lock_guard lock(g_hqListLock);
+        next_ = next;
+    }
     std::size_t DistinctPrices(const std::string& code) const {
         std::lock_guard lock(mutex_);
         auto it = prices_.find(code);
@@ -139,7 +154,36 @@ public:
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::set<double>> prices_;
+    TickConsumers* next_ = nullptr;
 };
+
+// Whether any row of the list has had a tick (a latest tick of the data server or a live one).
+bool RowsShowQuotes(const CZEPQuotationListCtrl& list) {
+    for (int i = 0; i < list.Rows().Count(); ++i) {
+        TickRecord tick;
+        std::uint64_t version = 0;
+        if (list.Rows().ReadTick(i, tick, version) && version > 0) return true;
+    }
+    return false;
+}
+
+// The first start's page: the first market's quotes list beside two charts, which show the
+// quotes and the history of their contracts.
+void SeeTheFirstPage(CZephdeskDlg& main) {
+    WorkSpace* page = main.Container()->Current();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->panes.size(), 3u);
+    ASSERT_EQ(page->panes[0].kind, kPaneList);
+    const auto& list = *static_cast<const CZEPQuotationListCtrl*>(page->panes[0].view);
+    EXPECT_GE(list.Rows().Count(), 2);
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return RowsShowQuotes(list); }, 30000)) << "the list shows quotes";
+    for (std::size_t k : {1u, 2u}) {
+        ASSERT_EQ(page->panes[k].kind, kPaneChart);
+        auto& chart = *static_cast<CZEPCustomGraph*>(page->panes[k].view);
+        EXPECT_TRUE(ui::test::WaitUntil([&] { return Pm_GetViewBarCount(chart.View()) > 0; }, 30000))
+            << chart.Graph().contractCode << " shows its history";
+    }
+}
 
 std::size_t LiveBars(const std::string& key) {
     std::size_t count = 0;
@@ -157,6 +201,7 @@ double LastPrice(const std::string& code) {
 void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard& board) {
     ASSERT_EQ(main.Logic().WorkerCount(), 8u) << "the quote adapter started";
     EXPECT_EQ(g_tradeEnv.load(), ENV_REAL_SIM);
+    SeeTheFirstPage(main);
 
     // A quotes list and a chart of a contract whose session is open.
     const std::string list = Tv_SubHqListData(code, kPaneOwner);
@@ -218,9 +263,7 @@ void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard&
     // A broker login to the simulated exchange with the demo account's connection settings
     // switches to the real environment, where a buy fills at the exchange.
     const fs::path broker = platform::ProgramDir() + "Hq_Config.ini";
-    // The adapter is made on first use by whichever thread asks, unguarded: made here, before
-    // the login starts the broker threads, it is made once.
-    ASSERT_NE(Trade_GetTradeObj(), nullptr);
+    ASSERT_NE(Trade_GetTradeObj(), nullptr) << "the broker adapter of the edition is registered";
     ASSERT_TRUE(Trade_LoginRealAccount(Setting(broker, "IP"), Setting(broker, "Port"),
                                        Setting(broker, "User"), Setting(broker, "Password"), ""));
     ASSERT_TRUE(ui::test::WaitUntil([] { return Trade_IsLogin(); }, 30000)) << "logged in at the exchange";
@@ -293,7 +336,9 @@ TEST(MarketRunTerminal, DISABLED_LogsInSeesLiveQuotesAndFillsItsSimulatedOrders)
     });
     seam.AnswerModal([&](ui::Dialog& dialog) {
         auto& main = static_cast<CZephdeskDlg&>(dialog);
+        board.Forward(main.Container());
         UseTheMarket(main, code, board);
+        board.Forward(nullptr);
         main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
         return ui::IDCANCEL;
     });

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -202,6 +204,38 @@ public:
     bool IsLogin() override { return false; }
     int kind;
 };
+
+// An adapter whose destruction waits for a broker callback that asks for the adapter, as the
+// Devir Izedo adapter waits for its callbacks under its own lock.
+class WaitingTrader : public StubTrader {
+public:
+    explicit WaitingTrader(TradeBaseClass*& seen) : StubTrader(0), seen_(seen) {}
+    ~WaitingTrader() override {
+        std::thread callback([this] { seen_ = Trade_GetTradeObj(); });
+        callback.join();
+    }
+
+private:
+    TradeBaseClass*& seen_;
+};
+
+// The factories of both kinds taken away and the edition put back when a test ends.
+class AdapterKindGuard {
+public:
+    explicit AdapterKindGuard(int edition) : edition_(Data_GetMarketEdition()) {
+        Trade_ReleaseTradeObj();
+        Data_SetMarketEdition(edition);
+    }
+    ~AdapterKindGuard() {
+        Trade_ReleaseTradeObj();
+        Trade_SetTradeObjFactory(0, nullptr);
+        Trade_SetTradeObjFactory(1, nullptr);
+        Data_SetMarketEdition(edition_);
+    }
+
+private:
+    int edition_;
+};
 } // namespace
 
 TEST(TradeAdapterFactory, MakesTheAdapterOfTheBrokerKindOnce) {
@@ -227,4 +261,41 @@ TEST(TradeAdapterFactory, MakesTheAdapterOfTheBrokerKindOnce) {
     Trade_SetTradeObjFactory(0, nullptr);
     Trade_SetTradeObjFactory(1, nullptr);
     Data_SetMarketEdition(edition);
+}
+
+TEST(TradeAdapterFactory, ThreadsAskingAtOnceShareOneAdapter) {
+    const AdapterKindGuard guard(0);
+    std::atomic<int> made{0};
+    Trade_SetTradeObjFactory(0, [&made] {
+        ++made;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // widen the window
+        return std::make_unique<StubTrader>(0);
+    });
+    std::vector<TradeBaseClass*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (auto& slot : seen)
+        threads.emplace_back([&slot] { slot = Trade_GetTradeObj(); });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(made.load(), 1);
+    ASSERT_NE(seen[0], nullptr);
+    for (auto* adapter : seen)
+        EXPECT_EQ(adapter, seen[0]);
+}
+
+TEST(TradeAdapterFactory, ACallbackDuringTheReleaseFindsNoAdapterAndMakesNone) {
+    const AdapterKindGuard guard(0);
+    int made = 0;
+    StubTrader sentinel(0);
+    TradeBaseClass* seen = &sentinel;
+    Trade_SetTradeObjFactory(0, [&] {
+        ++made;
+        return std::make_unique<WaitingTrader>(seen);
+    });
+    ASSERT_NE(Trade_GetTradeObj(), nullptr);
+    Trade_ReleaseTradeObj(); // returns: the callback did not wait for the release
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(Trade_GetTradeObj(), nullptr) << "made again after the release";
+    EXPECT_EQ(made, 2);
 }

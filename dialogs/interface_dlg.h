@@ -4,11 +4,9 @@
 #include <map>
 #include <vector>
 
+#include "terminal/app/main_messages.h" // kMsgPanelEntry: the entry of the clicked button in wParam
 #include "ui/dialog.h"
 #include "ui/message.h"
-
-// What a floating panel tells its parent: the entry of the clicked button in wParam.
-inline constexpr ui::Message<15000> kMsgPanelEntry;
 
 // A narrow floating panel with one column of picture buttons, shown beside the cursor. Each entry
 // is both the picture's resource id and the code posted to the parent when its button is clicked.

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "records/auto_trade_param.h"
 #include "foundation/time_helpers.h"
+#include "records/auto_trade_param.h"
+#include "terminal/app/main_messages.h" // kMsgOrderBoxesFollow and kMsgOrderBoxesReturn (15001 codes 12, 13)
 #include "terminal/quotes/contract_text.h"
 #include "ui/message.h"
 
@@ -32,9 +33,3 @@ struct PlaybackCommand {
 };
 
 inline constexpr ui::Message<2025, PlaybackCommand> kMsgPlayback;
-
-// The control message 15001 (WM_CONTROL_EVENT of the curve control, whose header clashes with the
-// trading core's): code 12, the order boxes follow the playback contract; code 13, they go back
-// to their own.
-inline constexpr ui::Message<15001, const ContractCodeName*, 12> kMsgOrderBoxesFollow;
-inline constexpr ui::Message<15001, void, 13> kMsgOrderBoxesReturn;

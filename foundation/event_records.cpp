@@ -66,6 +66,10 @@ int Event_InitMessageDb(const std::string& userId) {
     try {
         writer.db.SetBusyTimeout(kBusyTimeoutMs);
         writer.db.Open(writer.dbPath);
+        // Messages come with every order and fill: a sync of the file per message would cost more
+        // than the order's own rows. With the write-ahead log a killed program loses none of them.
+        writer.db.ExecQuery("PRAGMA journal_mode=WAL");
+        writer.db.ExecDML("PRAGMA synchronous=NORMAL");
         if (!writer.db.TableExists("message")) writer.db.ExecDML(kEventMessageTableSql);
     } catch (const CppSQLite3Exception&) {
         return 255;

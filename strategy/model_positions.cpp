@@ -67,10 +67,7 @@ LogicPosition ReadLogicPosition(std::int32_t policyId, bool logLastFill) {
     Pm_ReadPolicyLogicPosition(view, 0, logic.longCount, logic.longPrice, logic.shortCount, logic.shortPrice);
     logic.read = true;
     if (logLastFill) {
-        std::vector<FormulaFill> fills;
-        Pm_GetPolicyFills(view, 0, fills);
-        if (!fills.empty()) {
-            const FormulaFill& f = fills.back();
+        if (FormulaFill f; Pm_GetLastPolicyFill(view, 0, f)) {
             File_Log("Modal_SetModalPosition",
                      "最后的交易数据信息 strCode=%s  方向=%d 价格=%.2f 量=%d 交易时间=%s", f.code.c_str(),
                      f.type, f.price, f.quantity,

@@ -451,6 +451,14 @@ void Pm_GetPolicyFills(ViewKey key, int position, std::vector<FormulaFill>& fill
         fills = entry->formula->m_fills;
 }
 
+bool Pm_GetLastPolicyFill(ViewKey key, int position, FormulaFill& fill) {
+    PmLockGuard lock(L"view");
+    PolicyInfo* entry = Pm_FindEntry(key, position);
+    if (!entry || !entry->formula || entry->formula->m_fills.empty()) return false;
+    fill = entry->formula->m_fills.back();
+    return true;
+}
+
 int Pm_GetViewBarCount(ViewKey key) {
     PmLockGuard lock(L"view");
     for (int position : Pm_LivePositions(key))

@@ -135,4 +135,6 @@ int Pm_SynPolicyLogicPosition(ViewKey key, int position, std::int32_t longCount,
 int Pm_ReadPolicyLogicPosition(ViewKey key, int position, std::int32_t& longCount, double& longPrice,
                                std::int32_t& shortCount, double& shortPrice);
 void Pm_GetPolicyFills(ViewKey key, int position, std::vector<FormulaFill>& fills);
+// The newest of those fills; false when there is none.
+bool Pm_GetLastPolicyFill(ViewKey key, int position, FormulaFill& fill);
 int Pm_GetViewBarCount(ViewKey key);

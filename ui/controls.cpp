@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -739,6 +740,62 @@ void DateTimeCtrl::SetWindowText(const QString& text) {
 
 QString DateTimeCtrl::GetWindowText() const {
     return edit_->text();
+}
+
+// ---- ScrollBar ----
+
+QWidget* ScrollBar::CreateWidget(QWidget* parent, unsigned style) {
+    return new QScrollBar((style & SBS_VERT) != 0 ? Qt::Vertical : Qt::Horizontal, parent);
+}
+
+bool ScrollBar::AcceptsWidget(QWidget* widget) const {
+    return qobject_cast<QScrollBar*>(widget) != nullptr;
+}
+
+void ScrollBar::OnAttached() {
+    auto* bar = qobject_cast<QScrollBar*>(GetWidget());
+    QObject::connect(bar, &QAbstractSlider::actionTriggered, SignalContext(), [this, bar](int action) {
+        int code = SB_LINEUP;
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub:
+            code = SB_LINEUP;
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            code = SB_LINEDOWN;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            code = SB_PAGEUP;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            code = SB_PAGEDOWN;
+            break;
+        default:
+            return; // a dragged thumb reports through sliderMoved
+        }
+        // The bar stays where the owner last put it until the owner answers.
+        bar->setSliderPosition(pos_);
+        NotifyParent(kSbnScroll, ScrollRequest{code, 0});
+    });
+    QObject::connect(bar, &QAbstractSlider::sliderMoved, SignalContext(),
+                     [this](int value) { NotifyParent(kSbnScroll, ScrollRequest{SB_THUMBTRACK, value}); });
+}
+
+void ScrollBar::SetScrollInfo(int min, int max, int page, int pos) {
+    auto* bar = qobject_cast<QScrollBar*>(GetWidget());
+    const QSignalBlocker blocker(bar);
+    page_ = page;
+    pos_ = pos;
+    bar->setRange(min, std::max(min, max - std::max(page, 1) + 1));
+    bar->setPageStep(std::max(page, 1));
+    bar->setValue(pos);
+}
+
+int ScrollBar::GetScrollPos() const {
+    return pos_;
+}
+
+int ScrollBar::GetPage() const {
+    return page_;
 }
 
 } // namespace ui

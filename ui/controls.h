@@ -238,4 +238,40 @@ private:
     QDateTimeEdit* edit_ = nullptr;
 };
 
+// Scroll-bar requests, as WM_VSCROLL and WM_HSCROLL give them.
+enum ScrollCode : int {
+    SB_LINEUP = 0,
+    SB_LINEDOWN = 1,
+    SB_PAGEUP = 2,
+    SB_PAGEDOWN = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+};
+struct ScrollRequest {
+    int code = SB_LINEUP;
+    int trackPos = 0; // the dragged thumb's position (SB_THUMBTRACK, SB_THUMBPOSITION)
+};
+inline constexpr int SBN_SCROLL = -1900; // the layer's own notification code
+inline constexpr Notification<SBN_SCROLL, ScrollRequest> kSbnScroll;
+inline constexpr unsigned SBS_VERT = 0x0001;
+
+// A scroll bar control (SBS_VERT for a vertical one). It moves only when its owner sets the
+// position: every arrow, page or thumb action is asked of the parent with kSbnScroll.
+class ScrollBar : public Wnd {
+public:
+    // The range min..max of the content with a page of `page` (max - page + 1 the last position).
+    void SetScrollInfo(int min, int max, int page, int pos);
+    int GetScrollPos() const;
+    int GetPage() const;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent, unsigned style) override;
+    bool AcceptsWidget(QWidget* widget) const override;
+    void OnAttached() override;
+
+private:
+    int pos_ = 0;
+    int page_ = 0;
+};
+
 } // namespace ui

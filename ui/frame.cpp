@@ -305,10 +305,15 @@ void MdiArea::SetTabbed(bool tabbed) {
 
 bool MdiArea::AddChild(Wnd& child, const QString& title) {
     if (child.GetWidget() == nullptr) return false;
-    QMdiSubWindow* frame = static_cast<QMdiArea*>(GetWidget())->addSubWindow(child.GetWidget());
+    auto* area = static_cast<QMdiArea*>(GetWidget());
+    QMdiSubWindow* frame = area->addSubWindow(child.GetWidget());
     frame->setAttribute(Qt::WA_DeleteOnClose); // closing an MDI child destroys it
     frame->setWindowTitle(title);
-    frame->show();
+    // A tab fills the area also when it was added before the area was first shown.
+    if (area->viewMode() == QMdiArea::TabbedView)
+        frame->showMaximized();
+    else
+        frame->show();
     return true;
 }
 

@@ -114,19 +114,30 @@ public:
         if (!IsCell(row, col)) return {};
         const GridCell& cell = cells[row][col];
         const bool fixed = IsFixed(row, col);
+        const bool styled = virtualMode && styleCallback && role != Qt::DisplayRole && role != Qt::EditRole;
+        const GridCtrl::CellStyle style = styled ? styleCallback(row, col) : GridCtrl::CellStyle{};
+        const auto own = [&](bool foreground) {
+            const ColorRef given = foreground ? style.fg : style.bk;
+            return given != CLR_DEFAULT ? given : foreground ? cell.fg : cell.bk;
+        };
+        const unsigned format = styled ? style.format : cell.format;
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
             return Text(row, col);
-        case Qt::BackgroundRole:
-            return QBrush(Color_FromRef(cell.bk != CLR_DEFAULT ? cell.bk : fixed ? fixedBk : bk));
-        case Qt::ForegroundRole:
-            return QBrush(Color_FromRef(cell.fg != CLR_DEFAULT ? cell.fg : fixed ? fixedText : text));
+        case Qt::BackgroundRole: {
+            const ColorRef c = own(false);
+            return QBrush(Color_FromRef(c != CLR_DEFAULT ? c : fixed ? fixedBk : bk));
+        }
+        case Qt::ForegroundRole: {
+            const ColorRef c = own(true);
+            return QBrush(Color_FromRef(c != CLR_DEFAULT ? c : fixed ? fixedText : text));
+        }
         case Qt::TextAlignmentRole: {
             Qt::Alignment align = Qt::AlignVCenter;
-            align |= (cell.format & DT_CENTER) != 0  ? Qt::AlignHCenter
-                     : (cell.format & DT_RIGHT) != 0 ? Qt::AlignRight
-                                                     : Qt::AlignLeft;
+            align |= (format & DT_CENTER) != 0  ? Qt::AlignHCenter
+                     : (format & DT_RIGHT) != 0 ? Qt::AlignRight
+                                                : Qt::AlignLeft;
             return QVariant::fromValue(align);
         }
         default:
@@ -167,6 +178,7 @@ public:
     std::vector<std::vector<GridCell>> cells;
     bool virtualMode = false;
     std::function<QString(int, int)> callback;
+    std::function<GridCtrl::CellStyle(int, int)> styleCallback;
     ColorRef bk = Rgb(255, 255, 255);
     ColorRef text = Rgb(0, 0, 0);
     ColorRef fixedBk = kColorButtonFace;
@@ -450,6 +462,11 @@ void GridCtrl::SetGridLines(bool show) {
     view_->setShowGrid(show);
 }
 
+void GridCtrl::ShowScrollBars(bool vertical, bool horizontal) {
+    view_->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    view_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
 void GridCtrl::SetGridLineColor(ColorRef color) {
     gridLineColor_ = color;
     view_->setStyleSheet(u"QTableView { gridline-color: %1; }"_s.arg(Color_FromRef(color).name()));
@@ -632,6 +649,11 @@ void GridCtrl::SetVirtualMode(bool on) {
 
 void GridCtrl::SetCallbackFunc(std::function<QString(int row, int col)> callback) {
     model_->callback = std::move(callback);
+    Refresh();
+}
+
+void GridCtrl::SetStyleCallback(std::function<CellStyle(int row, int col)> callback) {
+    model_->styleCallback = std::move(callback);
     Refresh();
 }
 

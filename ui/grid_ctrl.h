@@ -92,6 +92,8 @@ public:
     void SetDefCellHeight(int height);
     void AutoSizeColumns();
     void SetGridLines(bool show);
+    // Scroll bars shown when the cells need them (the default), or never.
+    void ShowScrollBars(bool vertical, bool horizontal);
     void SetGridLineColor(ColorRef color);
     void SetBkColor(ColorRef color) override;
     void SetTextColor(ColorRef color) override;
@@ -122,6 +124,14 @@ public:
 
     void SetVirtualMode(bool on);
     void SetCallbackFunc(std::function<QString(int row, int col)> callback);
+    // Virtual mode's look of a cell, asked with its text: colours (CLR_DEFAULT leaves the cell's
+    // own) and its DT_* format.
+    struct CellStyle {
+        ColorRef fg = CLR_DEFAULT;
+        ColorRef bk = CLR_DEFAULT;
+        unsigned format = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
+    };
+    void SetStyleCallback(std::function<CellStyle(int row, int col)> callback);
     void Refresh(); // shows changed texts (virtual mode) and colours
 
 protected:

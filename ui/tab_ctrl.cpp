@@ -24,8 +24,24 @@ bool TabCtrl::AcceptsWidget(QWidget* widget) const {
 void TabCtrl::OnAttached() {
     bar_ = qobject_cast<QTabBar*>(GetWidget());
     QObject::connect(bar_, &QTabBar::currentChanged, SignalContext(), [this] {
-        if (!settingSel_) NotifyParent(kTcnSelChange);
+        if (settingSel_) return;
+        SetNoSelection(false);
+        NotifyParent(kTcnSelChange);
     });
+    // A click on the tab that stays current while none is selected selects it again.
+    QObject::connect(bar_, &QTabBar::tabBarClicked, SignalContext(), [this](int index) {
+        if (!noSelection_ || index != bar_->currentIndex()) return;
+        SetNoSelection(false);
+        NotifyParent(kTcnSelChange);
+    });
+}
+
+void TabCtrl::SetNoSelection(bool none) {
+    if (noSelection_ == none) return;
+    noSelection_ = none;
+    // The current tab drawn like the others.
+    bar_->setStyleSheet(none ? QStringLiteral("QTabBar::tab:selected { background: palette(button); }")
+                             : QString());
 }
 
 int TabCtrl::InsertItem(int index, const QString& text) {
@@ -53,15 +69,20 @@ int TabCtrl::GetItemCount() const {
 }
 
 int TabCtrl::GetCurSel() const {
-    return bar_->currentIndex();
+    return noSelection_ ? -1 : bar_->currentIndex();
 }
 
 int TabCtrl::SetCurSel(int index) {
+    const int previous = GetCurSel();
+    if (index == -1) {
+        SetNoSelection(true);
+        return previous;
+    }
     if (index < 0 || index >= bar_->count()) return -1;
-    const int previous = bar_->currentIndex();
     settingSel_ = true;
     bar_->setCurrentIndex(index);
     settingSel_ = false;
+    SetNoSelection(false);
     return previous;
 }
 
@@ -80,7 +101,7 @@ QRect TabCtrl::GetItemRect(int index) const {
 }
 
 unsigned TabCtrl::GetItemState(int index) const {
-    return index == bar_->currentIndex() ? TCIS_BUTTONPRESSED : 0;
+    return index == GetCurSel() ? TCIS_BUTTONPRESSED : 0;
 }
 
 int TabCtrl::HitTest(const QPoint& point) const {

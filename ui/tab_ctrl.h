@@ -16,6 +16,8 @@ inline constexpr unsigned TCIS_BUTTONPRESSED = 0x1;
 inline constexpr Notification<TCN_SELCHANGE> kTcnSelChange;
 
 // The current tab reports TCIS_BUTTONPRESSED. Reports TCN_SELCHANGE when a person changes tabs.
+// SetCurSel(-1) leaves no tab selected (two rows of which at most one shows a selection) until a
+// tab is selected again, by a click or SetCurSel.
 class TabCtrl : public Wnd {
 public:
     int InsertItem(int index, const QString& text);
@@ -23,7 +25,7 @@ public:
     void DeleteAllItems();
     int GetItemCount() const;
     int GetCurSel() const;
-    int SetCurSel(int index); // the previous tab, or -1
+    int SetCurSel(int index); // the previous tab, or -1; -1 selects none
     QString GetItemText(int index) const;
     bool SetItemText(int index, const QString& text);
     QRect GetItemRect(int index) const; // client coordinates
@@ -36,8 +38,11 @@ protected:
     void OnAttached() override;
 
 private:
+    void SetNoSelection(bool none);
+
     QTabBar* bar_ = nullptr;
     bool settingSel_ = false;
+    bool noSelection_ = false;
 };
 
 // CMFCTabCtrl: tabs with a window on each page. The pages become children of the tab control,

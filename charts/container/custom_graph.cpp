@@ -265,15 +265,8 @@ void CZEPCustomGraph::RebindTimeShareIndicators(const std::string& code) {
 void CZEPCustomGraph::TakeReference(const std::string& code) {
     InstrumentRecord record;
     CFuturesInstrumentInfo::GetInstrumentInfo(code, record);
-    CStockGraph& g = Graph();
-    g.contractCode = code;
-    g.contractName = record.displayName;
-    g.marketCode = record.exchangeCode;
-    g.marketName = record.exchangeName;
-    g.nDot = record.decimals;
-    g.tickSize = record.minChange;
-    g.instrument = record;
-    g.unitDataSource = 1;
+    Graph().TakeInstrument(code, record);
+    Graph().unitDataSource = 1;
 }
 
 void CZEPCustomGraph::LoadTodayTicks(const std::string& code) {

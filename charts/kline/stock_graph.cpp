@@ -395,6 +395,16 @@ void CStockGraph::Zoom(bool zoomIn) {
     if (repaint) repaint();
 }
 
+void CStockGraph::TakeInstrument(const std::string& code, const InstrumentRecord& record) {
+    contractCode = code;
+    contractName = record.displayName;
+    marketCode = record.exchangeCode;
+    marketName = record.exchangeName;
+    nDot = record.decimals;
+    tickSize = record.minChange;
+    instrument = record;
+}
+
 void CStockGraph::BindKLineIndicator(IndicatorInfo* info, const std::string& code) {
     if (code == contractCode) {
         klineIndicators.push_back(info);

@@ -192,6 +192,8 @@ public:
     // Block summaries of the drawn series, for the value ranges and the merged columns.
     SeriesCache seriesCache;
 
+    // The contract's code and its catalogue record: names, market, decimals and tick size.
+    void TakeInstrument(const std::string& code, const InstrumentRecord& record);
     // Graph type and the left margin that goes with it.
     void SetGraphType(int type);
     const std::vector<IndicatorInfo*>& Indicators() const;

@@ -17,17 +17,20 @@ class CScriptEditorDemoView;
 // The script name or path that the next File Open opens (GBK); empty: the user is asked.
 extern std::string g_strOpenPath;
 
-// One open script: its title (the script name, GBK) and its editing view in a tab of the frame.
+// One open script, the document of its window: its title (the script name, GBK), the name it was
+// created under, its password (empty: none), catalogue type and compiled flag, and its editing
+// view in a tab of the frame.
 struct ScriptWindow {
     std::string title;
+    std::wstring displayName;
+    std::wstring password;
+    int type = 0;
+    int compiled = 0;
     std::unique_ptr<CScriptEditorDemoView> view;
 };
 
-// Reads the script of that name from the catalogues into the window's view and titles the
-// window with it; false when no catalogue holds it or its file cannot be read.
-bool Editor_OpenDocument(ScriptWindow& window, const std::string& nameOrPath);
-// Whether the window may close now (true).
-bool Editor_CanCloseDocument(ScriptWindow& window);
+// The K-line preview of the script titled `title` (command 32784); unset, the command is grey.
+std::function<void(CMainFrame& frame, const std::string& title)>& Editor_PreviewHook();
 
 // A command of the documents: what it does (the frame gives the active window, if any) and, when
 // set, the state of its menu item and button.
@@ -39,5 +42,8 @@ struct DocumentCommand {
 // Open (57601) of the menu and toolbar is the one that asks the user (the open-script dialog)
 // and then runs CMainFrame::OnFileOpen; start-up and hand-over call that directly.
 std::map<int, DocumentCommand>& Editor_DocumentCommands();
-// Lists the document commands built so far.
+// Lists the document commands.
 void Editor_RegisterDocumentCommands();
+// The package import (32850, and 32821 through the frame): a ".cz" file chosen, taken into the
+// user's folder and catalogue and opened.
+void Editor_PolicyImport(CMainFrame& frame);

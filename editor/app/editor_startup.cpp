@@ -5,6 +5,7 @@
 
 #include "foundation/edition.h"
 #include "foundation/file_helpers.h"
+#include "foundation/formula_catalogue.h"
 #include "foundation/launcher.h"
 #include "foundation/log_writer.h"
 #include "foundation/text_helpers.h"
@@ -48,9 +49,39 @@ std::string Editor_MainTitle(const std::string& userId) {
     return "ZEP策略编辑器-" + userId;
 }
 
+namespace {
+
+// The view the editor loads indicators into to read their description.
+constexpr ViewKey kDescriptionView = 0x5C21B00;
+
+} // namespace
+
+bool Editor_IndicatorParams(const std::string& name, std::vector<IndicatorParam>& params,
+                            std::vector<std::string>& outputs) {
+    FormulaInfo entry;
+    if (!File_GetFormulaInfo(name, entry) || entry.dllPath.empty() || !entry.compiled) return false;
+    const int position = Pm_CreateIndicatorFun(2, kDescriptionView, nullptr, entry.dllPath, "");
+    if (position < 0) return false;
+    bool described = false;
+    {
+        PmLockGuard lock(L"Editor_IndicatorParams");
+        if (const IndicatorInfo* info = Pm_GetIndicatorInfo(kDescriptionView, position)) {
+            for (int i = 0; i < info->parameterCount; ++i)
+                params.push_back({info->parameters[static_cast<std::size_t>(i)].name,
+                                  info->parameters[static_cast<std::size_t>(i)].value});
+            for (int i = 0; i < info->outputCount; ++i)
+                outputs.emplace_back(info->outputs[static_cast<std::size_t>(i)].name);
+            described = true;
+        }
+    }
+    Pm_ReleasePolicy(kDescriptionView, position);
+    return described;
+}
+
 void Editor_StartFramework() {
     Kline_InitStore();
     Pm_Init("script");
+    Script_SetIndicatorParamSource(Editor_IndicatorParams);
 }
 
 void Editor_ReleaseFramework() {

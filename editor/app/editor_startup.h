@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "editor/store/import_block.h"
 
 // What the script editor's start-up decides before any window exists: the argument, the
 // hand-over file for a running editor, the instance name and the main window's title.
@@ -20,8 +23,14 @@ std::string Editor_InstanceName();
 // "ZEP策略编辑器-" + user id (GBK).
 std::string Editor_MainTitle(const std::string& userId);
 
+// The parameters (names and defaults) and output names of the indicator of that display name,
+// as its plug-in tells them: loaded by the strategy engine into a view of the editor's own and
+// let go again. False when the catalogue has no plug-in for it or it does not load.
+bool Editor_IndicatorParams(const std::string& name, std::vector<IndicatorParam>& params,
+                            std::vector<std::string>& outputs);
+
 // The shared framework the editor runs on: the K-line store and the strategy engine (host
-// "script"); released at exit.
+// "script"), which also answers the imported indicators' parameters; released at exit.
 void Editor_StartFramework();
 void Editor_ReleaseFramework();
 // The reference data for the pickers and the preview, loaded on a thread of its own.

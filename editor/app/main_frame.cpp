@@ -1,5 +1,7 @@
 #include "editor/app/main_frame.h"
 
+#include <Qsci/qsciscintillabase.h>
+
 #include <QApplication>
 #include <QKeySequence>
 #include <QWidget>
@@ -8,8 +10,11 @@
 
 #include "editor/app/bulk_build.h"
 #include "editor/app/editor_startup.h"
+#include "editor/app/script_document.h"
 #include "editor/app/windows_dlg.h"
+#include "editor/store/element_tables.h"
 #include "editor/store/script_catalogue.h"
+#include "editor/store/script_store.h"
 #include "editor/tools/code_segments.h"
 #include "editor/tools/code_segments_dlg.h"
 #include "editor/views/class_view.h"
@@ -175,12 +180,21 @@ bool CMainFrame::BuildPanes() {
     if (!classView_->CreatePane(this, GetSafeHwnd())) return false;
     classView_->SetDlgCtrlID(134);
     if (!AddDockPane(*classView_, u"元素"_s, ui::DockSide::Left)) return false;
-    if (!infoPane_.Create({}, ui::WS_CHILD | ui::WS_VISIBLE, QRect(0, 0, kPaneSideWidth, 200), this, 1))
+    if (!infoPane_.Create({}, ui::WS_CHILD | ui::WS_VISIBLE, QRect(0, 0, kPaneSideWidth, 600), this, 1))
         return false;
     if (!AddDockPane(infoPane_, u"信息"_s, ui::DockSide::Right)) return false;
     SetPaneSize(*classView_, kPaneSideWidth);
     SetPaneSize(infoPane_, kPaneSideWidth);
     SetPaneSize(outputPane_, kPaneOutputHeight);
+
+    outputPane_.onGoToLine = [this](const std::string& title, int line) { GoToScriptLine(title, line); };
+    outputPane_.onHide = [this] {
+        SetFocus();
+        ShowPane(outputPane_, false);
+    };
+    infoPane_.ScriptInfo().onSetPassword = [this] { OnCommand(kCmdPassword, 0); };
+    infoPane_.ImportInfo().onSaveScript = [this] { OnCommand(kCmdFileSave, 0); };
+    infoPane_.ImportInfo().onAddIndicator = [this] { OnCommand(kCmdScriptList, 0); };
 
     classView_->onEditSnippet = [this](CodeSegmentItem& item) {
         CDlgCodeSegments dialog(snippets_, this);
@@ -278,18 +292,18 @@ void CMainFrame::OnSecondStart() {
     CheckHandOver();
 }
 
-bool CMainFrame::OnFileOpen() {
+bool CMainFrame::AddScriptWindow(const std::function<bool(ScriptWindow&)>& load) {
     auto window = std::make_unique<ScriptWindow>();
     window->view = std::make_unique<CScriptEditorDemoView>();
     if (!window->view->Create({}, ui::WS_CHILD | ui::WS_VISIBLE, QRect(0, 0, 600, 400), mdi_.get()))
         return false;
     window->view->OnInitialUpdate();
-    if (!Editor_OpenDocument(*window, g_strOpenPath)) return false; // the view goes with it
+    if (!load(*window)) return false; // the view goes with it
     CScriptEditorDemoView* view = window->view.get();
     view->onAddToSnippets = [this](const std::string& selected) { SaveSelectionAsSnippet(selected); };
     ScriptWindow* opened = window.get();
     view->onClose = [this, opened] {
-        if (!Editor_CanCloseDocument(*opened)) {
+        if (!Editor_CanCloseDocument(*this, *opened)) {
             closing_ = false; // a refused window ends the frame's close too
             return true;
         }
@@ -305,6 +319,43 @@ bool CMainFrame::OnFileOpen() {
     return true;
 }
 
+bool CMainFrame::OnFileNew() {
+    return AddScriptWindow([this](ScriptWindow& window) { return Editor_NewDocument(*this, window); });
+}
+
+bool CMainFrame::OnFileOpen() {
+    const std::string name = g_strOpenPath;
+    const std::size_t slash = name.find_last_of("/\\");
+    if (ScriptWindow* open = FindWindow(slash == std::string::npos ? name : name.substr(slash + 1))) {
+        mdi_->ActivateChild(*open->view);
+        OnWindowActivated(open->view.get());
+        return false;
+    }
+    return AddScriptWindow(
+        [this, &name](ScriptWindow& window) { return Editor_OpenDocument(*this, window, name); });
+}
+
+ScriptWindow* CMainFrame::FindWindow(const std::string& title) const {
+    for (const auto& window : windows_)
+        if (window->title == title && window->view->IsWindow()) return window.get();
+    return nullptr;
+}
+
+void CMainFrame::GoToScriptLine(const std::string& title, int line) {
+    ScriptWindow* window = FindWindow(title);
+    if (window == nullptr) {
+        OpenScript(title);
+        return;
+    }
+    CScriptEditorDemoView& view = *window->view;
+    // Lines count from 1 here; the last one is reachable too.
+    if (line > 0 && line <= view.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT))
+        view.SendScintilla(QsciScintillaBase::SCI_GOTOLINE, line - 1);
+    mdi_->ActivateChild(view);
+    OnWindowActivated(&view);
+    view.SetFocus();
+}
+
 bool CMainFrame::OpenScript(const std::string& name) {
     g_strOpenPath = name;
     const bool opened = OnFileOpen();
@@ -318,6 +369,11 @@ void CMainFrame::WindowClosed(CScriptEditorDemoView* view) {
             // Closed by the user: not reopened at the next start. A close of the frame keeps the list.
             if (!closing_) openedFiles_.Remove((*it)->title);
             windows_.erase(it);
+            if (windows_.empty()) {
+                infoPane_.ScriptInfo().ClearFields();
+                Script_ResetCurrentInfo();
+                outputPane_.ClearBuildList();
+            }
             return;
         }
 }
@@ -337,13 +393,16 @@ CScriptEditorDemoView* CMainFrame::ActiveView() const {
 
 void CMainFrame::OnWindowActivated(ui::Wnd* child) {
     for (const auto& window : windows_)
-        if (window->view.get() == child) window->view->OnActivateView(window->title);
+        if (window->view.get() == child) {
+            window->view->OnActivateView(window->title);
+            infoPane_.ScriptInfo().ShowScript(Fun_GbkToUnicode(window->title));
+            infoPane_.ImportInfo().Refresh();
+            Editor_UpdateFrameState(*this, *window);
+        }
 }
 
 void CMainFrame::ShowScriptKind(int kind) {
-    static const char16_t* const kNames[] = {u"用户函数", u"系统函数", u"用户公式", u"系统公式",
-                                             u"用户策略", u"产品策略", u"内建函数", u"已封装策略"};
-    SetPaneText(1, kind >= 0 && kind < 8 ? QString::fromUtf16(kNames[kind]) : QString());
+    SetPaneText(1, QString::fromStdWString(Script_TypeName(kind)));
     SetPaneWidth(1, kStatusPaneWidth);
 }
 

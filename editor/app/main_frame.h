@@ -6,6 +6,7 @@
 
 #include "editor/app/document_commands.h"
 #include "editor/app/opened_files.h"
+#include "editor/app/output_wnd.h"
 #include "ui/frame.h"
 
 class CClassView;
@@ -53,8 +54,10 @@ public:
     // thread that is joined before it returns. False when a part cannot be created.
     bool CreateFrame();
 
+    // File New: the name dialog, then a new script window from the template.
+    bool OnFileNew();
     // File Open: a new document window for g_strOpenPath; false (and no window) when it does
-    // not open.
+    // not open. A script open already comes to the front instead.
     bool OnFileOpen();
     // g_strOpenPath set to the name around File Open.
     bool OpenScript(const std::string& name);
@@ -72,10 +75,16 @@ public:
     CScriptEditorDemoView* ActiveView() const;
     const std::vector<std::unique_ptr<ScriptWindow>>& Windows() const { return windows_; }
     CClassView& ClassView() { return *classView_; }
-    ui::Wnd& OutputPane() { return outputPane_; }
-    ui::Wnd& InfoPane() { return infoPane_; }
+    COutputWnd& OutputPane() { return outputPane_; }
+    CPolicyPropertiesWnd& InfoPane() { return infoPane_; }
     const std::string& UserId() const { return userId_; }
+    COpenedFileToJson& OpenedFiles() { return openedFiles_; }
     const COpenedFileToJson& OpenedFiles() const { return openedFiles_; }
+    // The window of the script titled `title` (null when it is not open).
+    ScriptWindow* FindWindow(const std::string& title) const;
+    // The script's window to the front, opened when it is not; a line (1-based, 0 none) in it
+    // gets the caret.
+    void GoToScriptLine(const std::string& title, int line);
     // From the start of a close until it is cancelled.
     bool IsClosing() const { return closing_; }
 
@@ -96,6 +105,8 @@ private:
     bool BuildPanes();
     void MapFrameCommands();
     void OnWindowActivated(ui::Wnd* child);
+    // A new window whose document `load` fills; false (the window dropped) when it does not.
+    bool AddScriptWindow(const std::function<bool(ScriptWindow&)>& load);
     void WindowClosed(CScriptEditorDemoView* view);
     void MovePaneFocus(int step);
 
@@ -104,8 +115,8 @@ private:
     std::unique_ptr<ui::MdiArea> mdi_;
     std::vector<std::unique_ptr<ScriptWindow>> windows_;
     std::unique_ptr<CClassView> classView_;
-    ui::Wnd outputPane_;
-    ui::Wnd infoPane_;
+    COutputWnd outputPane_;
+    CPolicyPropertiesWnd infoPane_;
     COpenedFileToJson openedFiles_;
     int activations_ = 0;
     bool closing_ = false;

@@ -79,3 +79,9 @@ std::string Script_KindCaptionOfType(int type) {
     if (index < 0 || index >= static_cast<int>(g_scriptKindTexts.size())) return {};
     return g_scriptKindTexts[static_cast<std::size_t>(index)];
 }
+
+std::wstring Script_TypeName(int type) {
+    static const wchar_t* const kNames[] = {L"用户函数", L"系统函数", L"用户公式", L"系统公式",
+                                            L"用户策略", L"产品策略", L"内建函数", L"已封装策略"};
+    return type >= 0 && type < static_cast<int>(std::size(kNames)) ? kNames[type] : L"";
+}

@@ -41,5 +41,9 @@ enum ElementCategory : int {
 // kinds that belong to no node (19-99, above 101, negative).
 bool Script_ElementNodeOfKind(int kind, int& category, int& group);
 
+// The name of a catalogue type 0-7 ("用户函数", "系统函数", "用户公式", "系统公式", "用户策略",
+// "产品策略", "内建函数", "已封装策略"); empty for any other.
+std::wstring Script_TypeName(int type);
+
 // The kind caption of a script type: "策略指标" for 3, "策略模型" for 4, empty otherwise (GBK).
 std::string Script_KindCaptionOfType(int type);

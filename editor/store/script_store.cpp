@@ -163,13 +163,15 @@ std::wstring Script_GetFuncPrototypeByName(const std::wstring& funcname) {
 }
 
 std::string Script_ReadScriptText(const std::string& path, const std::string& scriptName,
-                                  std::string* password, bool parseImports) {
+                                  std::string* password, bool parseImports, bool* read) {
+    if (read != nullptr) *read = false;
     const int size = Formula_GetScriptBufferSize(path);
     if (size < 0) return {};
     std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
     std::string stored;
     if (password != nullptr) stored = *password;
     if (Formula_ReadScriptFile(buffer, stored, path) < 0) return {};
+    if (read != nullptr) *read = true;
     if (password != nullptr) *password = stored;
     std::string text(buffer.data());
     if (parseImports) Script_ParseImportBlock(scriptName, text);

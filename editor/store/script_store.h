@@ -63,11 +63,12 @@ std::wstring Script_GetFuncPrototype(const ScriptFuncInfo& info);
 // The prototype of the system catalogue's row of that function name; empty when none.
 std::wstring Script_GetFuncPrototypeByName(const std::wstring& funcname);
 
-// The UTF-8 text of a script file; empty when it cannot be read. The stored password goes to
-// `password` when one is given. With `parseImports` the imported-indicator block is cut out
-// and its list stored under the script name.
+// The UTF-8 text of a script file; empty when it cannot be read (`read`, when given, says
+// whether it was). The stored password goes to `password` when one is given. With
+// `parseImports` the imported-indicator block is cut out and its list stored under the script
+// name.
 std::string Script_ReadScriptText(const std::string& path, const std::string& scriptName,
-                                  std::string* password, bool parseImports);
+                                  std::string* password, bool parseImports, bool* read = nullptr);
 
 // Fills the record from the row of its display name and makes it the current record; false
 // when there is no row.

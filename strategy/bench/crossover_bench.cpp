@@ -12,8 +12,9 @@
 // the orders they should fill.
 //
 // Every fill writes the model's position, its event message and the profit curve to the
-// databases below the temporary folder with a sync each: on a disk the figure is mostly those
-// syncs, so TMPDIR=/dev/shm gives the figure of the suite's own work.
+// databases below the temporary folder; the simulation's rows are synced at the write-ahead
+// log's checkpoints only, so a disk (TMPDIR=/var/tmp) costs little more than memory
+// (TMPDIR=/dev/shm).
 
 #include <benchmark/benchmark.h>
 

@@ -13,7 +13,9 @@
 #include "refdata/history_files.h"
 #include "refdata/user_requests.h"
 #include "terminal/app/login_report.h"
+#include "terminal/app/main_messages.h"
 #include "terminal/app/tick_road.h"
+#include "terminal/lists/last_run_reload.h"
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "ui/application.h"
@@ -21,8 +23,6 @@
 #include "ui/metrics.h"
 #include "ui/seam.h"
 #include "ui/text.h"
-
-std::int32_t g_playbackInitCapital = 100000000;
 
 namespace {
 
@@ -46,10 +46,6 @@ void RemoveFile(const std::string& path) {
 
 } // namespace
 
-std::int32_t Playback_ValidCapital(std::int32_t stored) {
-    return stored < 100000 || stored > 1000000000 ? 100000000 : stored;
-}
-
 CZephdeskDlg::CZephdeskDlg() : ui::Dialog(kMainTemplate), restoreRect_(MiddleThreeQuarters(ui::WorkArea())) {
     SetOwnerPaint(true);
     Data_FirmLogin(firmFirst_, firmSecond_);
@@ -58,6 +54,7 @@ CZephdeskDlg::CZephdeskDlg() : ui::Dialog(kMainTemplate), restoreRect_(MiddleThr
 CZephdeskDlg::~CZephdeskDlg() {
     if (IsWindow()) DestroyWindow();
     if (TickRoad_Consumers() == container_.get()) TickRoad_SetConsumers(nullptr);
+    messages_.reset(); // the open order boxes
     container_.reset();
     logic_.LogicRelease();
     File_Log("CZephdeskDlg::~CZephdeskDlg", "正常退出!\r\n");
@@ -88,6 +85,9 @@ bool CZephdeskDlg::OnInitDialog() {
     container_ = std::make_unique<CZEPWnd>();
     container_->Create({}, ui::WS_CHILD | ui::WS_VISIBLE, GetClientRect(), this);
     if (TickRoad_Consumers() == nullptr) TickRoad_SetConsumers(container_.get());
+    messages_ = std::make_unique<CMainMessages>(*this, container_.get(), restoreRect_);
+    container_->SetChartMainWindow(messages_.get());
+    CMainMessages::LoadOrderSounds();
     Workspace_InstallDialogHooks();
     logic_.LogicInit(host);
     Data_CountTime(1);
@@ -109,7 +109,10 @@ bool CZephdeskDlg::OnInitDialog() {
 void CZephdeskDlg::OnTimer(int id) {
     if (id != kReloadTimer) return;
     KillTimer(kReloadTimer);
-    if (reloadLastRun_) reloadLastRun_();
+    if (reloadLastRun_)
+        reloadLastRun_();
+    else
+        LastRun_OnStartTimer(noteList_, this);
 }
 
 void CZephdeskDlg::OnPaint(QPainter& dc) {
@@ -118,10 +121,16 @@ void CZephdeskDlg::OnPaint(QPainter& dc) {
 
 void CZephdeskDlg::OnSize(int type, int cx, int cy) {
     ui::Dialog::OnSize(type, cx, cy);
+    SetCaptionBand(QRect(0, 0, cx, CMainMessages::kCaptionBand));
     if (container_ != nullptr && container_->IsWindow()) {
         container_->MoveWindow(QRect(0, 0, cx, cy));
         container_->Relayout();
     }
+}
+
+void CZephdeskDlg::OnMove(const QPoint& topLeft) {
+    ui::Dialog::OnMove(topLeft);
+    if (messages_ != nullptr) messages_->OnWindowMoved();
 }
 
 void CZephdeskDlg::OnCancel() {
@@ -140,12 +149,7 @@ bool CZephdeskDlg::OnClose() {
         if (TickRoad_Consumers() == container_.get()) TickRoad_SetConsumers(nullptr);
         container_->SaveWorkSpaceList();
     }
-    // The file object writes back the record it was loaded into.
-    CCapitalManageFileToJson saved;
-    std::int32_t capital = 0;
-    saved.Load(capital);
-    capital = g_playbackInitCapital;
-    saved.Update();
+    SavePlaybackCapital();
     return false;
 }
 

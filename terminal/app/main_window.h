@@ -15,16 +15,13 @@
 #include <memory>
 #include <string>
 
+#include "terminal/account/playback_capital.h"
 #include "terminal/app/terminal_logic.h"
 #include "ui/dialog.h"
 
+class CMainMessages;
+class CWndNoteList;
 class CZEPWnd;
-
-// The starting capital of market playback; read at the window's set-up.
-extern std::int32_t g_playbackInitCapital;
-
-// The capital a stored value stands for: 100000000 unless it lies within 100000 and 1000000000.
-std::int32_t Playback_ValidCapital(std::int32_t stored);
 
 class CZephdeskDlg : public ui::Dialog {
 public:
@@ -39,9 +36,13 @@ public:
     // The sub-window container in the client area: the user's workspace pages.
     CZEPWnd* Container() const { return container_.get(); }
     QRect RestoreRect() const { return restoreRect_; }
+    // The private messages and the order boxes (made at the set-up).
+    CMainMessages* Messages() const { return messages_.get(); }
 
-    // What timer 1 runs once: the reload of the last run, installed by its part.
+    // What timer 1 runs once: the reload of the last run unless another is installed.
     void SetReloadLastRun(std::function<void()> reload) { reloadLastRun_ = std::move(reload); }
+    // The list panel of the window, made by its layout; the reload appends to it.
+    void SetNoteList(CWndNoteList* panel) { noteList_ = panel; }
 
 protected:
     bool OnInitDialog() override;
@@ -50,15 +51,18 @@ protected:
     void OnTimer(int id) override;
     void OnPaint(QPainter& dc) override;
     void OnSize(int type, int cx, int cy) override;
+    void OnMove(const QPoint& topLeft) override;
     // The logout report, the workers stopped, the playback capital saved; the window then closes.
     bool OnClose() override;
 
 private:
     TerminalLogic logic_;
     std::unique_ptr<CZEPWnd> container_;
+    std::unique_ptr<CMainMessages> messages_;
     QRect restoreRect_;
     std::string firmFirst_; // the firm texts the business server gives the account
     std::string firmSecond_;
     std::function<void()> reloadLastRun_;
+    CWndNoteList* noteList_ = nullptr;
     bool closing_ = false;
 };

@@ -61,6 +61,11 @@ void CButtonEx::SetBkColors(ui::ColorRef hover, ui::ColorRef face) {
     Invalidate();
 }
 
+void CButtonEx::SetCaptionFont(const ui::LogFont& font) {
+    captionFont_ = font;
+    Invalidate();
+}
+
 bool CButtonEx::OnMouseMove(const ui::MouseEvent& /*e*/) {
     // The hover look needs hover and leave reports, which Windows sends only on request.
     if (!IsTrackingMouse()) TrackMouseHover(kHoverMs);

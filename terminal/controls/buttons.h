@@ -15,6 +15,7 @@ class CButtonEx : public ui::Button {
 public:
     CButtonEx();
     void SetBkColors(ui::ColorRef hover, ui::ColorRef face);
+    void SetCaptionFont(const ui::LogFont& font);
     bool IsHover() const { return hover_; }
 
 protected:

@@ -21,3 +21,7 @@ struct PaneTextCommand {
 // quotes list, WM_USER + 110 from a chart (the container treats both alike).
 inline constexpr ui::Message<ui::WM_USER + 101, PaneTextCommand> kMsgQuoteListText;
 inline constexpr ui::Message<ui::WM_USER + 110, PaneTextCommand> kMsgChartText;
+
+// What the container forwards to the main window (WM_USER + 111): the page-tab verbs in wText
+// with the page name in lText, and "TRADER_MSG" in lText with the contract code in wText.
+inline constexpr ui::Message<ui::WM_USER + 111, PaneTextCommand> kMsgMainTextCommand;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "charts/dialogs/line_order_dlgs.h"
+#include "charts/kline/line_order_store.h"
 #include "foundation/config_modify.h"
 #include "foundation/identity.h"
 #include "refdata/instrument_info.h"
@@ -32,31 +34,6 @@ constexpr char kDefaultContract[] = "HSIZL";
 
 QString Text(const char16_t* text) {
     return QString::fromUtf16(text);
-}
-
-// A chart layout with no indicator but the main "K线".
-Json::Value NewChartLayout(int count, int unitSeconds, const std::string& code) {
-    Json::Value layout(Json::objectValue);
-    layout["cycleValue"] = count;
-    layout["cycleUnit"] = unitSeconds;
-    layout["graphType"] = 0;
-    layout["showQuotation"] = false;
-    Json::Value& chief = layout["chief"];
-    chief["contractCode"] = code;
-    Json::Value kline(Json::objectValue);
-    kline["name"] = "K线";
-    kline["chName"] = "K线";
-    kline["numShowRect"] = 0;
-    kline["unitCycle"] = unitSeconds;
-    kline["valCycle"] = count;
-    Json::Value candles(Json::objectValue);
-    candles["name"] = "K线";
-    candles["targetStyle"] = 2;
-    kline["arryTarget"].append(candles);
-    chief["idctrArry"].append(kline);
-    chief["idctrArryMinute"] = Json::Value(Json::arrayValue);
-    chief["idctrArryTick"] = Json::Value(Json::arrayValue);
-    return layout;
 }
 
 std::string ChiefCode(const Json::Value& layout) {
@@ -92,6 +69,30 @@ void ShowLayout(CZEPCustomGraph& chart, const Json::Value& layout, const std::st
 }
 
 } // namespace
+
+Json::Value NewChartLayout(int count, int unitSeconds, const std::string& code) {
+    Json::Value layout(Json::objectValue);
+    layout["cycleValue"] = count;
+    layout["cycleUnit"] = unitSeconds;
+    layout["graphType"] = 0;
+    layout["showQuotation"] = false;
+    Json::Value& chief = layout["chief"];
+    chief["contractCode"] = code;
+    Json::Value kline(Json::objectValue);
+    kline["name"] = "K线";
+    kline["chName"] = "K线";
+    kline["numShowRect"] = 0;
+    kline["unitCycle"] = unitSeconds;
+    kline["valCycle"] = count;
+    Json::Value candles(Json::objectValue);
+    candles["name"] = "K线";
+    candles["targetStyle"] = 2;
+    kline["arryTarget"].append(candles);
+    chief["idctrArry"].append(kline);
+    chief["idctrArryMinute"] = Json::Value(Json::arrayValue);
+    chief["idctrArryTick"] = Json::Value(Json::arrayValue);
+    return layout;
+}
 
 CZEPWnd::CZEPWnd() {
     SetOwnerPaint(true);
@@ -246,6 +247,7 @@ CZEPCustomGraph* CZEPWnd::NewChart(int mode) {
     chart->SetMode(mode == CZEPCustomGraph::kKindPlayback ? 1 : 0);
     chart->Create({}, ui::WS_VISIBLE, QRect(), this, manager_.m_nNextViewId++);
     chart->SetGraphOwner(this);
+    chart->SetOwner(this);
     if (chartMainWindow_ != nullptr) chart->SetChartMainWindow(chartMainWindow_);
     return chart.release();
 }
@@ -633,9 +635,93 @@ int CZEPWnd::GetFocusedGraphType() {
     return 0;
 }
 
+// ---- draw-line orders ----
+
+void CZEPWnd::ArmOrderTool(const LineOrder& request) {
+    WorkSpace* page = Current();
+    if (page == nullptr) return;
+    LineOrder& shared = StockGraph_Shared().drawOrderRequest;
+    shared.kind = request.kind;
+    shared.volume = request.volume;
+    for (RectLine& pane : page->panes) {
+        if (pane.view == nullptr) continue;
+        if (pane.kind == kPaneChart) {
+            static_cast<CZEPCustomGraph*>(pane.view)->ArmTool(kToolDrawOrder);
+            m_bToolMode = true;
+        } else {
+            pane.view->EnableWindow(false);
+            pane.view->Invalidate();
+        }
+    }
+}
+
+void CZEPWnd::EndToolMode() {
+    if (WorkSpace* page = Current())
+        for (RectLine& pane : page->panes)
+            if (pane.kind == kPaneChart && pane.view != nullptr)
+                static_cast<CZEPCustomGraph*>(pane.view)->ArmTool(kToolNone);
+    m_bToolMode = false;
+    SetViewsEnabled(true);
+}
+
+void CZEPWnd::OnChartVerb(const QString& verb, CZEPStockGraphCtrl& chart) {
+    if (verb == u"BUTTON_DOWN") {
+        if (WorkSpace* page = Current())
+            for (RectLine& pane : page->panes)
+                pane.focus = pane.view == &chart;
+    } else if (verb == u"TOOL_DOWN" || verb == u"SIGNAL_DOWN" || verb == u"DRAWORDER_DOWN" ||
+               verb == u"TEXTREMARKS_DOWN") {
+        EndToolMode();
+    }
+}
+
+void CZEPWnd::DeleteChartLineOrders() {
+    WorkSpace* page = Current();
+    if (page == nullptr) return;
+    if (std::none_of(page->panes.begin(), page->panes.end(), [](const RectLine& p) { return p.focus; })) {
+        if (!page->panes.empty()) page->panes.front().focus = true;
+        return;
+    }
+    for (RectLine& pane : page->panes)
+        if (pane.focus && pane.kind == kPaneChart && pane.view != nullptr) {
+            auto* chart = static_cast<CZEPCustomGraph*>(pane.view);
+            chart->RequestDeleteAllLineOrders();
+            chart->Invalidate();
+        }
+}
+
+void CZEPWnd::ResolveLineOrderSide(LineOrder& request) {
+    WorkSpace* page = Current();
+    if (page == nullptr) return;
+    const auto choose = [](int mode) {
+        CDrawOrderSelectDlg box(mode);
+        box.DoModal();
+        return box.Result();
+    };
+    for (RectLine& pane : page->panes) {
+        if (!pane.focus || pane.kind != kPaneChart || pane.view == nullptr) continue;
+        int longVolume = 0, shortVolume = 0;
+        {
+            const LineOrderLock lock = LineOrder_Lock();
+            if (const CodeLineOrders* set = static_cast<CZEPCustomGraph*>(pane.view)->Graph().lineOrders) {
+                longVolume = set->longLine.volume;
+                shortVolume = set->shortLine.volume;
+            }
+        }
+        request.kind = LineOrder_SettleKind(request.kind, longVolume, shortVolume, choose);
+    }
+}
+
 // ---- verbs ----
 
 void CZEPWnd::OnTextCommand(const QString& wText, const QString& lText, ui::Hwnd sender) {
+    // The verbs meant for the main window go up unchanged.
+    if (lText == u"TRADER_MSG" || wText == u"DEL_SHOW" || wText == u"ADD_SHOW" || wText == u"MOVE_SHOW" ||
+        wText == u"MODIFYNAME_SHOW") {
+        if (GetParent() != nullptr)
+            ui::SendMessage(GetParent(), kMsgMainTextCommand, 0, PaneTextCommand{wText, lText, {}, sender});
+        return;
+    }
     if (lText == u"SWND") {
         if (wText == u"Left")
             SplitPane(SplitDirection::Left);

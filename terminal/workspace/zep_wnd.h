@@ -26,7 +26,10 @@ struct _CWorkSpaceManager {
     int m_nNextViewId = 11101;
 };
 
-class CZEPWnd : public ui::Wnd, public CustomGraphOwner, public TickConsumers {
+// A chart layout of the cycle and contract with no indicator but the main "K线".
+Json::Value NewChartLayout(int count, int unitSeconds, const std::string& code);
+
+class CZEPWnd : public ui::Wnd, public CustomGraphOwner, public StockGraphOwner, public TickConsumers {
 public:
     CZEPWnd();
     ~CZEPWnd() override;
@@ -73,10 +76,27 @@ public:
     void InvertFocusedChartAxis();
     int GetFocusedGraphType();
 
+    // --- Draw-line orders ---
+    // Every chart of the page enters the draw-line tool with the request's kind and volume; the
+    // other views are disabled meanwhile.
+    void ArmOrderTool(const LineOrder& request);
+    // Each focused chart reports its draw-line orders for deletion; without a focused pane the
+    // first pane takes the focus.
+    void DeleteChartLineOrders();
+    // A close (10) or reverse (13) request settled from each focused chart's positions.
+    void ResolveLineOrderSide(LineOrder& request);
+    // Every chart leaves its tool, every view is enabled again.
+    void EndToolMode();
+    bool InToolMode() const { return m_bToolMode; }
+
     // --- Verbs of the charts and lists ---
     void OnTextCommand(const QString& wText, const QString& lText, ui::Hwnd sender);
     void OnGraphCommand(const QString& category, const std::string& payload) override;
     void OnGraphPoint(const QPoint& point) override;
+    // A chart's verbs: "BUTTON_DOWN" focuses its pane, the end of a placement ends the tool mode.
+    void OnChartVerb(const QString& verb, CZEPStockGraphCtrl& chart) override;
+    const AnnotationText* OnAnnotationText(CZEPStockGraphCtrl&) override { return nullptr; }
+    void OnTextRemark(TextRemark&) override {}
 
     // --- Ticks (worker threads, under g_hqListLock) ---
     void DispatchTickToCharts(const TickRecord& tick) override;
@@ -122,6 +142,7 @@ private:
     LinePoint dragPos_;
     int m_nNextListId = 22101;
     bool m_bZoomed = false;
+    bool m_bToolMode = false;
     int m_nZoomPane = 0;
     ChartMainWindow* chartMainWindow_ = nullptr;
 };

@@ -331,6 +331,114 @@ const std::vector<Sound>& Sounds() {
     return sounds;
 }
 
+// ---- The order boxes ----
+
+// A box's background (6035, 6033, 6032): the grey face with a blue top band that carries the
+// name, a thin frame, and the corners in pure red, which the box cuts away.
+QImage OrderBoxBackground(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(193, 193, 193));
+    QPainter dc(&image);
+    QLinearGradient band(0, 0, 0, 30);
+    band.setColorAt(0, QColor(58, 104, 160));
+    band.setColorAt(1, QColor(28, 70, 124));
+    dc.fillRect(QRect(0, 0, width, 30), band);
+    dc.fillRect(QRect(0, 30, width, 1), QColor(235, 235, 235));
+    dc.setPen(QColor(110, 110, 110));
+    dc.drawRect(QRect(0, 0, width - 1, height - 1));
+    dc.setPen(Qt::white);
+    QFont title = ui::Font_Point(100, u"宋体"_s);
+    title.setBold(true);
+    dc.setFont(title);
+    dc.drawText(QRect(10, 0, 200, 30), Qt::AlignVCenter | Qt::AlignLeft, u"ZEP期货交易"_s);
+    dc.end();
+    // Rounded corners of radius 5: what lies outside them is cut away.
+    constexpr int kRadius = 5;
+    for (int y = 0; y < kRadius; ++y)
+        for (int x = 0; x < kRadius; ++x) {
+            const double dx = kRadius - x - 0.5;
+            const double dy = kRadius - y - 0.5;
+            if (dx * dx + dy * dy <= kRadius * kRadius) continue;
+            for (const QPoint p : {QPoint(x, y), QPoint(width - 1 - x, y), QPoint(x, height - 1 - y),
+                                   QPoint(width - 1 - x, height - 1 - y)})
+                image.setPixelColor(p, QColor(255, 0, 0));
+        }
+    return image;
+}
+
+// A 16-pixel picture of a box's buttons drawn by `draw`.
+template <class Draw> QImage BoxPicture(Draw draw) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter dc(&image);
+    dc.setRenderHint(QPainter::Antialiasing);
+    draw(dc);
+    return image;
+}
+
+// A padlock, shut or open, in the ink's colour.
+QImage Padlock(bool shut, const QColor& ink) {
+    return BoxPicture([&](QPainter& dc) {
+        dc.setPen(QPen(ink.darker(130), 1.8));
+        dc.setBrush(Qt::NoBrush);
+        if (shut)
+            dc.drawArc(QRectF(4, 1.5, 8, 10), 0, 180 * 16);
+        else
+            dc.drawArc(QRectF(7.5, 0.5, 8, 10), 0, 180 * 16);
+        dc.drawLine(QPointF(4, 6.5), QPointF(4, 8));
+        dc.drawLine(QPointF(shut ? 12 : 15.5, 6.5), QPointF(shut ? 12 : 15.5, shut ? 8 : 7));
+        dc.setPen(QPen(ink.darker(150), 1));
+        dc.setBrush(ink);
+        dc.drawRoundedRect(QRectF(2.5, 7.5, 11, 7.5), 1.5, 1.5);
+        dc.setPen(Qt::NoPen);
+        dc.setBrush(ink.darker(200));
+        dc.drawEllipse(QPointF(8, 10.8), 1.3, 1.3);
+    });
+}
+
+std::vector<Face> OrderBoxPictures() {
+    const QColor ink(40, 40, 40);
+    const auto pen = [&](QPainter& dc, double w) {
+        dc.setPen(QPen(ink, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        dc.setBrush(Qt::NoBrush);
+    };
+    std::vector<Face> faces;
+    faces.push_back({6004, BoxPicture([&](QPainter& dc) { // minimize
+                         pen(dc, 2);
+                         dc.drawLine(QPointF(3.5, 12), QPointF(12.5, 12));
+                     })});
+    faces.push_back({6005, BoxPicture([&](QPainter& dc) { // a window outline
+                         pen(dc, 1.4);
+                         dc.drawRect(QRectF(3.5, 3.5, 9, 9));
+                         dc.drawLine(QPointF(3.5, 5.5), QPointF(12.5, 5.5));
+                     })});
+    faces.push_back({6002, BoxPicture([&](QPainter& dc) { // close
+                         dc.setPen(QPen(QColor(176, 32, 24), 2, Qt::SolidLine, Qt::RoundCap));
+                         dc.drawLine(QPointF(4, 4), QPointF(12, 12));
+                         dc.drawLine(QPointF(12, 4), QPointF(4, 12));
+                     })});
+    faces.push_back({6003, Padlock(true, QColor(214, 160, 40))});
+    faces.push_back({6006, Padlock(false, QColor(90, 160, 80))});
+    faces.push_back({316, Padlock(false, QColor(160, 160, 160))});
+    faces.push_back({6007, BoxPicture([&](QPainter& dc) { // chosen
+                         pen(dc, 1.2);
+                         dc.setBrush(Qt::white);
+                         dc.drawEllipse(QPointF(8, 8), 6, 6);
+                         dc.setPen(Qt::NoPen);
+                         dc.setBrush(QColor(28, 78, 138));
+                         dc.drawEllipse(QPointF(8, 8), 3.2, 3.2);
+                     })});
+    faces.push_back({6008, BoxPicture([&](QPainter& dc) { // not chosen
+                         pen(dc, 1.2);
+                         dc.setBrush(Qt::white);
+                         dc.drawEllipse(QPointF(8, 8), 6, 6);
+                     })});
+    faces.push_back({6035, OrderBoxBackground(378, 234)});
+    faces.push_back({6033, OrderBoxBackground(378, 268)});
+    faces.push_back({6032, OrderBoxBackground(378, 329)});
+    return faces;
+}
+
 } // namespace
 
 // The pictures of the script editor (resource/image/Scribwell/).
@@ -576,6 +684,8 @@ int main(int argc, char** argv) {
     ok = QDir().mkpath(editorImages) && editor_pictures::ToolBar().save(editorImages + u"129.png"_s) &&
          editor_pictures::ClassViewImages().save(editorImages + u"323.png"_s) &&
          editor_pictures::FrameIcon().save(editorImages + u"127.png"_s) && ok;
+    for (const Face& face : OrderBoxPictures())
+        ok = face.image.save(root + u"/image/"_s + QString::number(face.id) + u".png"_s) && ok;
     for (const Face& face : ButtonFaces())
         ok = face.image.save(root + u"/image/"_s + QString::number(face.id) + u".png"_s) && ok;
     for (const Sound& sound : Sounds())

@@ -72,6 +72,8 @@ struct TradeVar {
     std::string strPolicyId;
     double createTime = 0;
     std::int32_t drawOrderType = kDrawOrderNone;
+    // The one-byte flag that follows createTime in the record; the manual order box sets 1.
+    std::uint8_t entryFlag = 0;
 
     // Result code of a timed order (kind 7): 8 off trading days, 9 outside sessions, else 11;
     // asks the catalogue, or the given source.

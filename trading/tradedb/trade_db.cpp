@@ -100,6 +100,14 @@ void TradeDbClass::printDbError(const char* tag) {
              Fun_UnicodeToGbk(m_db.GetLastErrorText()).c_str());
 }
 
+TradeDbClass::EnvSync::EnvSync(SQLite& db, std::int32_t env) {
+    if (env != ENV_REAL && db.ExecuteDML("PRAGMA synchronous=NORMAL")) m_relaxed = &db;
+}
+
+TradeDbClass::EnvSync::~EnvSync() {
+    if (m_relaxed) m_relaxed->ExecuteDML("PRAGMA synchronous=FULL");
+}
+
 bool TradeDbClass::OpenTradeDb() {
     CloseTradeDb();
     if (!m_db.Open(Wide(m_folder + "tradeData.db"))) return false;

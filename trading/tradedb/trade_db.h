@@ -163,6 +163,20 @@ public:
 
 private:
     using Lock = std::unique_lock<std::mutex>;
+    // While it lives, the rows of the simulation and playback environments are written with the
+    // write-ahead log synced at checkpoints only: a killed program still loses none of them, a
+    // power cut may lose the last ones. The real environment keeps a sync per transaction.
+    // Taken under the database lock.
+    class EnvSync {
+    public:
+        EnvSync(SQLite& db, std::int32_t env);
+        ~EnvSync();
+        EnvSync(const EnvSync&) = delete;
+        EnvSync& operator=(const EnvSync&) = delete;
+
+    private:
+        SQLite* m_relaxed = nullptr;
+    };
     bool UpdateModalRow(const char* tag, const std::vector<ModalColumn>& columns,
                         const trading::AutoTradeModel& m);
     Lock DbLock() { return Lock(m_db.GetLock()); }

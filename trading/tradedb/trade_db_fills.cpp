@@ -130,10 +130,12 @@ bool TradeDbClass::InsertFill(std::int32_t env, const TradeListClass& entry,
     sqlite3* db = m_db.Handle();
     const std::string key = entry.strFillKey.empty() ? entry.strTradeNo : entry.strFillKey;
     // Rows of older versions carry no key: theirs is the trade number on the day it was stored.
+    // "+Data" keeps the planner on the trade number's index: by the day, every row of a long
+    // day matches and the look-up becomes a scan per fill.
     bool stored = false;
     if (!m_kept.Run(db,
                     "select Id from " + table +
-                        " where strFillKey=? or (strFillKey is null and strTradeNo=? and Data=?) limit 1",
+                        " where strFillKey=? or (strFillKey is null and strTradeNo=? and +Data=?) limit 1",
                     {key, entry.strTradeNo, Fun_GetTodayStart()}, &stored))
         return false;
     known = stored;
@@ -199,6 +201,7 @@ bool TradeDbClass::DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListCl
     std::vector<double> sums;
     {
         auto lock = DbLock();
+        const EnvSync sync(m_db, env);
         sqlite3* db = m_db.Handle();
         // The fill, its product row and its curve points are stored together or not at all.
         // A fill of the trading road that the file could not take is kept and tried again with

@@ -203,6 +203,8 @@ bool TradeDbClass::UpdateModalRow(const char* tag, const std::vector<ModalColumn
     File_Log(tag, "%s startTime=%lld", sql.c_str(), static_cast<long long>(m.startTime));
     // The changed text is queued before the update, whatever it gives.
     SaveOneRecordToModalOption(m, false, false);
+    auto lock = DbLock();
+    const EnvSync sync(m_db, env);
     if (!m_db.ExecuteDML(sql, params)) {
         printDbError(tag);
         return false;

@@ -42,6 +42,7 @@ bool TradeDbClass::SaveOneRecordToOptionList(const TradeVar& o, bool write) {
     if (env == ENV_HIS_SIM || !Trade_IsListEnv(env) || !m_db.IsOpen()) return false;
     if (write) {
         auto lock = DbLock();
+        const EnvSync sync(m_db, env);
         if (!m_db.ExecuteDML(
                 "insert into " + OptionTable(env) +
                     "(OptionId,strCode,strCodeChName,tradeDirection,vol,price,addPrice,tradeListType,"
@@ -185,6 +186,7 @@ bool TradeDbClass::SaveOneRecordToProfitAndLossCurve(std::int32_t env, bool uplo
     const double sum = m_Env_PlValue[env] + profitLoss;
     {
         auto lock = DbLock();
+        const EnvSync sync(m_db, env);
         if (!m_db.ExecuteDML(
                 "insert into ProfitAndLossCurve(tradeEnv,plValue,moneyValue,preMoney,profitLoss,"
                 "tradeTime) values(?,?,?,?,?,?)",

@@ -179,6 +179,12 @@ TEST_F(DialogTest, SelectionsOfListsCombosTabsTreesAndPickers) {
     EXPECT_EQ(tabs.SetCurSel(1), 0);
     EXPECT_EQ(tabs.GetCurSel(), 1);
     EXPECT_EQ(tabs.GetItemState(1), TCIS_BUTTONPRESSED);
+    // -1 selects none, until a tab is selected again.
+    EXPECT_EQ(tabs.SetCurSel(-1), 1);
+    EXPECT_EQ(tabs.GetCurSel(), -1);
+    EXPECT_EQ(tabs.GetItemState(1), 0u);
+    EXPECT_EQ(tabs.SetCurSel(1), -1);
+    EXPECT_EQ(tabs.GetItemState(1), TCIS_BUTTONPRESSED);
 
     auto& tree = *dlg.GetItem<TreeCtrl>(IDC_TREE);
     const HTREEITEM root = tree.InsertItem(u"指标"_s);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "editor/evaluation/tests/crossover_history.h"
 #include "foundation/identity.h"
 #include "marketstore/kline_store.h"
 #include "refdata/history_files.h"
@@ -17,12 +18,8 @@
 namespace {
 
 using engine_test::kCode;
+using evaluation_test::CrossoverPrice;
 using standin::Rule;
-
-// A market that swings around 3500 and drifts up, so the averages cross every few bars.
-double Price(int i) {
-    return 3500 + 30 * std::sin(i * 0.5 + 3.3) + 0.37 * i;
-}
 
 struct Trade {
     int type;
@@ -188,25 +185,7 @@ TEST_F(EvaluationTest, ARunOfAnotherTradeModeDoesNotStart) {
 // Three day files of the main contract's index (2 April is missing on the server and skipped).
 TEST_F(EvaluationTest, KlineEvaluationTradesTheCrossesOfTheHistory) {
     std::vector<double> closes, times;
-    std::vector<Rule> rules{
-        Rule::For("/webjson/rbZL-f.json")
-            .Body(platform::ReadFile(std::string(SUITE_SOURCE_DIR) + "/tools/fixtures/history/rbZL-f.json"))};
-    int i = 0;
-    for (const char* day : {"20240403", "20240408", "20240409"}) {
-        std::vector<BarRecord> bars = refdata_test::MinuteBars(kCode, std::string(day) + "090100", 20);
-        for (BarRecord& bar : bars) {
-            bar.open = bar.close = Price(i++);
-            bar.high = bar.close + 1;
-            bar.low = bar.close - 1;
-            // Copied out first: the packed record's fields cannot bind to push_back's reference.
-            const double close = bar.close, time = bar.time;
-            closes.push_back(close);
-            times.push_back(time);
-        }
-        rules.push_back(Rule::For(std::string("/his/2024/") + day + "/rb2405-f-" + day + ".dat.zep")
-                            .Body(refdata_test::BarBytes(bars))
-                            .Gzip());
-    }
+    const std::vector<Rule> rules = evaluation_test::CrossoverHistoryRules(kCode, server_.Port(), closes, times);
     // The first bar with both averages must not look like a cross, which the script's rule and
     // the worked-out one would read differently.
     ASSERT_LE(Mean(closes, 5, 3), Mean(closes, 5, 6));
@@ -265,7 +244,7 @@ protected:
 TEST_F(TickEvaluationTest, TickEvaluationTradesTheCrossesRecordByRecordInDateOrder) {
     std::vector<double> prices, times;
     for (int i = 0; i < 80; ++i)
-        prices.push_back(Price(i));
+        prices.push_back(CrossoverPrice(i));
     ASSERT_LE(Mean(prices, 5, 3), Mean(prices, 5, 6));
     WriteTickDay("20240408", {prices.begin(), prices.begin() + 40}, 60, &times);
     WriteTickDay("20240409", {prices.begin() + 40, prices.end()}, 60, &times);
@@ -302,7 +281,7 @@ TEST_F(TickEvaluationTest, TickEvaluationTradesTheCrossesRecordByRecordInDateOrd
 TEST_F(TickEvaluationTest, StopThenReleaseLeavesNoThread) {
     std::vector<double> prices;
     for (int i = 0; i < 200000; ++i)
-        prices.push_back(Price(i / 100));
+        prices.push_back(CrossoverPrice(i / 100));
     WriteTickDay("20240408", prices, 0.05);
     WriteTickDay("20240409", prices, 0.05);
     ASSERT_GE(Evaluation_CreatModal(Settings(kCode)), 0);

@@ -309,7 +309,7 @@ TEST_F(StoreTest, ExportedPackagesHoldThePluginFilesAndTheRowText) {
     WriteFile("system/user/u1/mine/left.txt", "left over by an earlier export");
     File_ClearFormulaCatalogue();
 
-    ASSERT_TRUE(Script_ExportPackage(true, PathOf("mine.cz"), L"Mine"));
+    ASSERT_EQ(Script_ExportPackage(true, PathOf("mine.cz"), L"Mine"), PackageResult::Done);
     ASSERT_TRUE(Zip_UnPackFiles(PathOf("mine.cz"), PathOf("unpacked")));
     EXPECT_EQ(ReadFile("unpacked/mine.so"), "plug-in");
     EXPECT_EQ(ReadFile("unpacked/mine.json"), "{}");
@@ -319,13 +319,13 @@ TEST_F(StoreTest, ExportedPackagesHoldThePluginFilesAndTheRowText) {
     EXPECT_FALSE(Exists("system/user/u1/mine1")); // the working folder is gone
     EXPECT_TRUE(Exists("system/user/u1/mine/left.txt"));
 
-    ASSERT_TRUE(Script_ExportPackage(false, PathOf("compiled.cz"), L"Mine"));
+    ASSERT_EQ(Script_ExportPackage(false, PathOf("compiled.cz"), L"Mine"), PackageResult::Done);
     ASSERT_TRUE(Zip_UnPackFiles(PathOf("compiled.cz"), PathOf("compiled")));
     EXPECT_FALSE(Exists("compiled/mine.zep"));
     EXPECT_TRUE(Exists("compiled/mine.so"));
 
-    EXPECT_FALSE(Script_ExportPackage(true, PathOf("draft.cz"), L"Draft"));
-    EXPECT_FALSE(Script_ExportPackage(true, PathOf("nosrc.cz"), L"NoSource"));
+    EXPECT_EQ(Script_ExportPackage(true, PathOf("draft.cz"), L"Draft"), PackageResult::Refused);
+    EXPECT_EQ(Script_ExportPackage(true, PathOf("nosrc.cz"), L"NoSource"), PackageResult::Refused);
     EXPECT_EQ(shown_, (std::vector<std::string>{"请先编译后再导出！", "源码不存在，不能导出！"}));
     EXPECT_FALSE(Exists("draft.cz"));
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "charts/container/tests/container_fixture.h"
+#include "charts/kline/line_order_store.h"
 #include "strategy/view_manager.h"
 #include "terminal/quotes/quote_list_messages.h"
 #include "terminal/quotes/user_selection.h"
@@ -10,6 +11,7 @@
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "ui/controls.h"
+#include "ui/testing.h"
 #include "ui/text.h"
 
 namespace workspace_test {
@@ -513,6 +515,57 @@ TEST_F(WorkspaceWindowTest, FocusedChartOperationsFallBackToTheFirstChartOrTellT
     EXPECT_EQ(Chart(1)->Graph().contractCode, "rb2405");
     EXPECT_EQ(Chart(1)->Graph().cycleValue, 15);
     EXPECT_EQ(seam_.MessageTexts().size(), 1);
+}
+
+// The main window's side of the charts, recording what reaches it.
+class RecordingMainWindow : public ChartMainWindow {
+public:
+    void OnLineOrderVerb(const QString& verb, const LineOrder& order) override {
+        lines.push_back({verb, order});
+    }
+    void OnDrawOrderCommand(const QString&, const LineOrder*) override {}
+    void OnToolBoxCode(int) override {}
+    void OnCustomCycle(int, int) override {}
+    std::vector<std::pair<QString, LineOrder>> lines;
+};
+
+TEST_F(WorkspaceWindowTest, AnArmedChartSendsOneLineAndItsPositionsSettleACloseLine) {
+    RecordingMainWindow main;
+    wnd_->SetChartMainWindow(&main);
+    OpenListBesideChart();
+    CZEPCustomGraph& chart = *Chart(1);
+    LoadBars(chart, CZEPCustomGraph::kKindLive);
+    Paint(chart);
+
+    LineOrder request;
+    request.kind = 2;
+    request.volume = 3;
+    wnd_->ArmOrderTool(request);
+    EXPECT_TRUE(wnd_->InToolMode());
+    EXPECT_EQ(chart.ArmedTool(), kToolDrawOrder);
+    EXPECT_FALSE(List(0)->IsWindowEnabled()) << "the other views wait for the placement";
+
+    const ChartRect& area = chart.Graph().mainArea;
+    ui::test::Click(chart, QPoint((area.left + area.right) / 2, (area.top + area.bottom) / 2));
+    EXPECT_TRUE(wnd_->Current()->panes[1].focus) << "the clicked chart takes the focus";
+    EXPECT_FALSE(wnd_->Current()->panes[0].focus);
+    EXPECT_FALSE(wnd_->InToolMode());
+    EXPECT_EQ(chart.ArmedTool(), kToolNone);
+    EXPECT_TRUE(List(0)->IsWindowEnabled());
+    ASSERT_EQ(main.lines.size(), 1u);
+    EXPECT_EQ(main.lines[0].first, U(u"LINE_ORDER"));
+    EXPECT_EQ(main.lines[0].second.kind, 2u);
+    EXPECT_EQ(main.lines[0].second.volume, 3);
+    EXPECT_EQ(main.lines[0].second.code, "rb2405");
+
+    // The focused chart's contract holds a short position only: a close line closes it.
+    LineOrder_SetCodePositionLines("rb2405", 0, 2, 0, 3600);
+    Paint(chart);
+    LineOrder close;
+    close.kind = 10;
+    wnd_->ResolveLineOrderSide(close);
+    EXPECT_EQ(close.kind, 12u);
+    LineOrder_ClearCodeMap();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -38,6 +39,99 @@ void DrainAll() {
                     &Trade_CloudTradeQueue()})
         Drain(*q);
 }
+
+// The default file system of SQLite with the syncs of the files it opens counted.
+class SyncCountingVfs {
+public:
+    SyncCountingVfs() {
+        m_base = sqlite3_vfs_find(nullptr);
+        m_vfs = *m_base;
+        m_vfs.zName = "sync-counting";
+        m_vfs.szOsFile = static_cast<int>(sizeof(File)) + m_base->szOsFile;
+        m_vfs.pAppData = this;
+        m_vfs.xOpen = &Open;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~SyncCountingVfs() { sqlite3_vfs_unregister(&m_vfs); }
+    int Syncs() const { return m_syncs; }
+
+private:
+    // The real file follows this header in the memory SQLite gives.
+    struct File {
+        sqlite3_file base;
+        SyncCountingVfs* owner;
+        const sqlite3_io_methods* methods; // the real file's: databases and logs differ
+        sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+    };
+    static File* Of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+    static int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+        auto* self = static_cast<SyncCountingVfs*>(vfs->pAppData);
+        File* file = Of(f);
+        file->owner = self;
+        const int rc = self->m_base->xOpen(self->m_base, name, file->real(), flags, outFlags);
+        file->methods = file->real()->pMethods;
+        f->pMethods = file->methods ? &self->Wrapper(*file->methods) : nullptr;
+        return rc;
+    }
+    // Every method goes to the real file; the sync is counted on the way.
+    const sqlite3_io_methods& Wrapper(const sqlite3_io_methods& real) {
+        auto [it, made] = m_wrappers.try_emplace(&real);
+        sqlite3_io_methods& w = it->second;
+        if (!made) return w;
+        w = real;
+        w.xClose = [](sqlite3_file* f) { return Of(f)->methods->xClose(Of(f)->real()); };
+        w.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+            return Of(f)->methods->xRead(Of(f)->real(), b, n, o);
+        };
+        w.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+            return Of(f)->methods->xWrite(Of(f)->real(), b, n, o);
+        };
+        w.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) {
+            return Of(f)->methods->xTruncate(Of(f)->real(), n);
+        };
+        w.xSync = [](sqlite3_file* f, int flags) {
+            ++Of(f)->owner->m_syncs;
+            return Of(f)->methods->xSync(Of(f)->real(), flags);
+        };
+        w.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) {
+            return Of(f)->methods->xFileSize(Of(f)->real(), n);
+        };
+        w.xLock = [](sqlite3_file* f, int l) { return Of(f)->methods->xLock(Of(f)->real(), l); };
+        w.xUnlock = [](sqlite3_file* f, int l) { return Of(f)->methods->xUnlock(Of(f)->real(), l); };
+        w.xCheckReservedLock = [](sqlite3_file* f, int* r) {
+            return Of(f)->methods->xCheckReservedLock(Of(f)->real(), r);
+        };
+        w.xFileControl = [](sqlite3_file* f, int op, void* a) {
+            return Of(f)->methods->xFileControl(Of(f)->real(), op, a);
+        };
+        w.xSectorSize = [](sqlite3_file* f) { return Of(f)->methods->xSectorSize(Of(f)->real()); };
+        w.xDeviceCharacteristics = [](sqlite3_file* f) {
+            return Of(f)->methods->xDeviceCharacteristics(Of(f)->real());
+        };
+        if (real.iVersion < 2 || real.xShmMap == nullptr) return w;
+        w.xShmMap = [](sqlite3_file* f, int i, int n, int wr, void volatile** p) {
+            return Of(f)->methods->xShmMap(Of(f)->real(), i, n, wr, p);
+        };
+        w.xShmLock = [](sqlite3_file* f, int o, int n, int fl) {
+            return Of(f)->methods->xShmLock(Of(f)->real(), o, n, fl);
+        };
+        w.xShmBarrier = [](sqlite3_file* f) { Of(f)->methods->xShmBarrier(Of(f)->real()); };
+        w.xShmUnmap = [](sqlite3_file* f, int d) { return Of(f)->methods->xShmUnmap(Of(f)->real(), d); };
+        if (real.iVersion < 3 || real.xFetch == nullptr) return w;
+        w.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+            return Of(f)->methods->xFetch(Of(f)->real(), o, n, p);
+        };
+        w.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) {
+            return Of(f)->methods->xUnfetch(Of(f)->real(), o, p);
+        };
+        return w;
+    }
+
+    sqlite3_vfs* m_base = nullptr;
+    sqlite3_vfs m_vfs{};
+    std::map<const sqlite3_io_methods*, sqlite3_io_methods> m_wrappers;
+    int m_syncs = 0;
+};
 
 // A program folder with the built template; the account M1001 records playback and simulation.
 class TradeDbTest : public DatabaseTest {
@@ -636,6 +730,34 @@ TEST_F(TradeDbTest, FillsAcknowledgedBeforeAKillAreAllOnDisk) {
     for (const std::string& time : QueryRows(kFile, "select tradeTime from ProfitAndLossCurve"))
         points.insert(std::atoi(time.c_str()) - 1000);
     EXPECT_EQ(points, closes);
+}
+
+// A real account's fill survives a power cut: its transaction is synced. The simulation's fills
+// are synced with the write-ahead log's checkpoints only.
+TEST_F(TradeDbTest, OnlyTheRealEnvironmentSyncsEachFill) {
+    struct Case {
+        const char* user;
+        std::int32_t env;
+        bool synced;
+    };
+    for (const Case& c : {Case{"M1001", ENV_REAL_SIM, false}, Case{"K1", ENV_REAL, true}}) {
+        SCOPED_TRACE(c.user);
+        instruments->userId = c.user;
+        const SyncCountingVfs vfs; // outlives the connection
+        auto db = Open(c.env);
+        ASSERT_TRUE(db->IsEnvRecorded(c.env));
+        TradeListClass first = Fill(std::string(c.user) + "-1");
+        ASSERT_TRUE(db->DbSaveOneTradeRecord(first));
+        const int before = vfs.Syncs();
+        for (int i = 2; i <= 4; ++i) {
+            TradeListClass f = Fill(std::string(c.user) + "-" + std::to_string(i));
+            ASSERT_TRUE(db->DbSaveOneTradeRecord(f));
+        }
+        if (c.synced)
+            EXPECT_GE(vfs.Syncs() - before, 3);
+        else
+            EXPECT_EQ(vfs.Syncs() - before, 0);
+    }
 }
 
 } // namespace

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "editor/backtest/backtest_stats.h"
+#include "terminal/controls/list_grids.h"
+#include "terminal/controls/tabs_edge_logo.h"
+#include "ui/dialog.h"
+#include "ui/grid_ctrl.h"
+
+class PreviewMoneyCurveDlg;
+
+// The three views of a back-test result in the preview: the statistics grid, the money curve
+// (a double click opens the larger money-curve window) and the trade-record grid on the tab
+// "成交纪录".
+class BacktestResultViews {
+public:
+    BacktestResultViews();
+    ~BacktestResultViews();
+
+    // Makes the statistics grid and the curve in `parent` and the trade grid on `tabs`.
+    void Create(ui::Wnd& parent, CMFCTabCtrlEx& tabs, const QFont& font);
+    // Shows the result; capital C is added to the equity of the curve.
+    void Refresh(const BacktestResult& result, double capital);
+    // The pointer over a curve point: the tool tip of its value and time, when the time changed.
+    void OnCurveHover(const CurvePointValue& point);
+    // The money-curve window, made on first use, filled with the last result.
+    void ShowMoneyCurveWindow(ui::Wnd* owner);
+
+    ui::GridCtrl& Statistics() { return statistics_; }
+    CKWCurveCtrlEx& Curve() { return curve_; }
+    CNoteListEx& Trades() { return trades_; }
+    PreviewMoneyCurveDlg* MoneyCurveWindow() const { return moneyWindow_.get(); }
+    QString CurveTip() const { return curveTip_; }
+
+    // The text colour of a trade-grid cell: red for "买" and gains, blue for "卖" and losses.
+    static ui::ColorRef TradeTextColor(int column, const QString& text);
+
+private:
+    void RefreshStatistics(const BacktestResult& result);
+    void RefreshCurve(const BacktestResult& result, double capital);
+    void RefreshTrades(const BacktestResult& result);
+
+    ui::GridCtrl statistics_;
+    CKWCurveCtrlEx curve_;
+    CNoteListEx trades_;
+    std::unique_ptr<PreviewMoneyCurveDlg> moneyWindow_;
+    std::vector<std::pair<double, double>> equity_;
+    double capital_ = 0;
+    std::optional<double> lastHoverTime_;
+    QString curveTip_;
+};
+
+// The larger money curve (8100, "实时资金曲线").
+class PreviewMoneyCurveDlg : public ui::Dialog {
+public:
+    explicit PreviewMoneyCurveDlg(ui::Wnd* parent);
+    void Fill(const std::vector<std::pair<double, double>>& equity, double capital);
+    CKWCurveCtrlEx& Curve() { return curve_; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnSize(int type, int cx, int cy) override;
+    // Closing hides the window; the views keep it for the next double click.
+    void OnOK() override { ShowWindow(ui::SW_HIDE); }
+    void OnCancel() override { ShowWindow(ui::SW_HIDE); }
+
+private:
+    CKWCurveCtrlEx curve_;
+};
+
+// The money curve's look and its one curve of C + equity per point.
+void Backtest_FillMoneyCurve(CKWCurveCtrl& curve, const std::vector<std::pair<double, double>>& equity,
+                             double capital);

@@ -1,0 +1,811 @@
+#include "editor/backtest/preview_kline_dlg.h"
+
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+
+#include "editor/evaluation/evaluation.h"
+#include "foundation/config_modify.h"
+#include "foundation/edition.h"
+#include "foundation/file_helpers.h"
+#include "foundation/formula_catalogue.h"
+#include "foundation/identity.h"
+#include "foundation/log_writer.h"
+#include "foundation/program_files.h"
+#include "foundation/text_helpers.h"
+#include "foundation/time_helpers.h"
+#include "refdata/instrument_info.h"
+#include "strategy/history_calc.h"
+#include "strategy/policy_engine.h"
+#include "strategy/view_manager.h"
+#include "terminal/quotes/select_contract_dlg.h"
+#include "ui/controls.h"
+#include "ui/font.h"
+#include "ui/menu.h"
+#include "ui/metrics.h"
+#include "ui/seam.h"
+#include "ui/text.h"
+
+using namespace ui;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using D = CDlgPreViewKline;
+
+constexpr int kTop = 12, kRowHeight = 24;
+constexpr QRect Place(int x, int width, int dy = 3) {
+    return {x, kTop + dy, width, kRowHeight - dy};
+}
+
+constexpr ControlSpec kControls[] = {
+    {IDC_STATIC, ControlKind::Static, u"初始资金", {}, Place(10, 54, 6)},
+    {D::kIdInitMoney, ControlKind::Edit, u"", {}, Place(66, 80, 0)},
+    {IDC_STATIC, ControlKind::Static, u"测试品种", {}, Place(152, 54, 6)},
+    {D::kIdTestCode, ControlKind::Edit, u"", {}, Place(208, 70, 0), ES_READONLY},
+    {D::kIdContractPicker, ControlKind::Button, u"...", {}, Place(280, 24, 0)},
+    {IDC_STATIC, ControlKind::Static, u"评测时间", {}, Place(312, 54, 6)},
+    {D::kIdStartDate, ControlKind::DateTime, u"", {}, Place(368, 104, 0)},
+    {IDC_STATIC, ControlKind::Static, u"至", {}, Place(476, 14, 6)},
+    {D::kIdEndDate, ControlKind::DateTime, u"", {}, Place(492, 104, 0)},
+    {IDC_STATIC, ControlKind::Static, u"K线周期", {}, Place(604, 48, 6)},
+    {D::kIdCycleCount, ControlKind::Edit, u"", {}, Place(654, 44, 0), ES_NUMBER},
+    {D::kIdCycleSpin,
+     ControlKind::Spin,
+     u"",
+     {},
+     Place(682, 16, 0),
+     UDS_AUTOBUDDY | UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS},
+    {D::kIdCycleUnit, ControlKind::Combo, u"", {}, Place(702, 66, 0)},
+    {D::kIdKlineTest, ControlKind::Button, u"K线评测", {}, Place(776, 66, 0)},
+    {D::kIdTickTest, ControlKind::Button, u"Tick评测", {}, Place(846, 70, 0)},
+    {D::kIdStop, ControlKind::Button, u"停止", {}, Place(920, 46, 0)},
+    {D::kIdSaveConfig, ControlKind::Button, u"保存配置", {}, Place(970, 66, 0)},
+    {D::kIdDeleteConfig, ControlKind::Button, u"删除配置", {}, Place(1040, 66, 0)},
+    {D::kIdTimeSet, ControlKind::Button, u"时间设置", {}, Place(1110, 66, 0)},
+    {D::kIdProgress, ControlKind::Custom, u"评测进度", {}, {1184, kTop, 90, 8}},
+    {D::kIdProgressText, ControlKind::Static, u"", {}, {1184, kTop + 10, 94, 16}},
+};
+constexpr DialogTemplate kTemplate{D::kIdd, u"预览-", {1284, 800}, kControls};
+
+constexpr int kRunButtons[] = {D::kIdContractPicker, D::kIdKlineTest,    D::kIdTickTest,
+                               D::kIdSaveConfig,     D::kIdDeleteConfig, D::kIdTimeSet};
+constexpr int kCycleSeconds[] = {1, 60, 3600, 86400};
+constexpr const char16_t* kCycleUnits[] = {u" 秒", u" 分钟", u" 小时", u" 日"};
+
+constexpr int kOwnKind = 2;               // the dialog's own entries
+constexpr std::int32_t kPriceSource = 3;  // the K-line series
+constexpr double kSeriesBars = 100000000; // bars a bound series may hold
+constexpr char kAvglinePath[] = "system/formula/standard/Avgline.so";
+
+void Warn(const QString& text, Wnd* owner) {
+    MessageBox(text, QString::fromUtf16(kMessageCaption), MB_OK | MB_ICONWARNING, owner);
+}
+void Inform(const QString& text, Wnd* owner) {
+    MessageBox(text, QString::fromUtf16(kMessageCaption), MB_OK | MB_ICONINFORMATION, owner);
+}
+
+std::string DayText(std::int64_t time, int format) {
+    return Fun_TimeToString(time, format);
+}
+
+bool SameName(const IndicatorInfo& info, const std::string& name) {
+    return name == info.name || name == info.chName;
+}
+
+// Output colours of a newly shown indicator; MACD draws its third output as bars, Vol its first.
+void SetOutputColours(IndicatorInfo& info) {
+    static constexpr std::int32_t kColours[] = {15198183, 711900, 0xFF00FF, 61440, 7895160};
+    static constexpr std::int32_t kMacdColours[] = {15198183, 711900, -1, 6579300, 7895160};
+    const bool macd = std::strcmp(info.name, "MACD") == 0 || std::strncmp(info.chName, "MACD", 4) == 0;
+    for (int i = 0; i < std::min(info.outputCount, 5); ++i)
+        info.outputs[static_cast<std::size_t>(i)].lcolor = macd ? kMacdColours[i] : kColours[i];
+    if (macd && info.outputCount > 2) {
+        info.outputs[2].lstyle = 2;
+        info.outputs[2].targetStyle = 1;
+    }
+    if ((std::strcmp(info.name, "Vol") == 0 || std::strncmp(info.chName, "Vol", 3) == 0) &&
+        info.outputCount > 0)
+        info.outputs[0].lstyle = 3;
+}
+
+// The twelve time-window texts of the settings record, in the order of TimeSetInfo.
+std::array<std::string*, 12> TimeTexts(PreviewKlineParam& r) {
+    return {&r.strTestDate1,   &r.strTestDate2,   &r.strTradeTime1,  &r.strTradeTime2,
+            &r.strFilterTime1, &r.strFilterTime2, &r.strFilterTime3, &r.strFilterTime4,
+            &r.strFilterTime5, &r.strFilterTime6, &r.strSellTime1,   &r.strSellTime2};
+}
+
+} // namespace
+
+// The run's progress: a bar in the dialog's colour over a sunken track.
+class PreviewProgressBar : public Wnd {
+public:
+    PreviewProgressBar() { SetOwnerPaint(true); }
+    void SetRange(int lower, int upper) {
+        lower_ = lower;
+        upper_ = upper;
+        Invalidate();
+    }
+    void SetPos(int pos) {
+        pos_ = pos;
+        Invalidate();
+    }
+    int GetPos() const { return pos_; }
+    void SetBarColor(ColorRef color) { color_ = color; }
+
+protected:
+    void OnPaint(QPainter& dc) override {
+        const QRect r = GetClientRect();
+        dc.fillRect(r, QColor(230, 230, 230));
+        const int span = upper_ - lower_;
+        if (span > 0) {
+            const int filled = static_cast<int>(static_cast<long long>(std::clamp(pos_ - lower_, 0, span)) *
+                                                r.width() / span);
+            dc.fillRect(QRect(r.left(), r.top(), filled, r.height()), Color_FromRef(color_));
+        }
+        dc.setPen(QColor(160, 160, 160));
+        dc.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+
+private:
+    int lower_ = 0, upper_ = 100, pos_ = 0;
+    ColorRef color_ = 0x00FF00;
+};
+
+// The notice over the chart while a run goes (347).
+class PreviewNoticeDlg : public Dialog {
+public:
+    explicit PreviewNoticeDlg(Wnd* parent) : Dialog(kNoticeTemplate, parent) {}
+
+protected:
+    void OnCancel() override { ShowWindow(SW_HIDE); }
+
+private:
+    static constexpr ControlSpec kNoticeControls[] = {
+        {IDC_STATIC, ControlKind::Static, u"正在评测，请稍后查询评测结果", {}, {20, 22, 240, 20}, SS_CENTER},
+    };
+    static constexpr DialogTemplate kNoticeTemplate{347, u"", {280, 64}, kNoticeControls};
+};
+
+std::vector<std::pair<int, QString>> PreviewChart::MenuItems() {
+    return {{D::kCmdReloadStrategy, u"重新加载策略"_s},
+            {0, {}},
+            {10331, u"1小时"_s},
+            {10332, u"2小时"_s},
+            {10333, u"3小时"_s},
+            {10334, u"1分钟"_s},
+            {10335, u"3分钟"_s},
+            {10336, u"5分钟"_s},
+            {10337, u"10分钟"_s},
+            {10338, u"15分钟"_s},
+            {10339, u"30分钟"_s}};
+}
+
+bool PreviewChart::OnContextMenu(const QPoint& screenPoint) {
+    Menu menu;
+    for (const auto& [id, text] : MenuItems())
+        menu.AppendMenu(id == 0 ? MF_SEPARATOR : MF_STRING, id, text);
+    menu.TrackPopupMenu(0, screenPoint, GetParent()); // the choice goes to the dialog as a command
+    return true;
+}
+
+void CDlgPreViewKline::ShowForStrategy(const std::string& name, Wnd* parent) {
+    if (!Evaluation_IsAllIdle()) MessageBox(u"正在评测策略,请停止再重试"_s);
+    CDlgPreViewKline dialog(parent);
+    dialog.LoadStrategy(name, false);
+    dialog.DoModal();
+}
+
+CDlgPreViewKline::CDlgPreViewKline(Wnd* parent)
+    : Dialog(kTemplate, parent), params_(this), progress_(std::make_unique<PreviewProgressBar>()) {
+    SubclassDlgItem(kIdProgress, *progress_);
+    const std::string defCode = File_GetSysSetValue("ScriptDefCode");
+    const std::size_t slash = defCode.find('/');
+    chartCode_ = slash == std::string::npos ? defCode : defCode.substr(slash + 1);
+    MapCommand(kIdContractPicker, BN_CLICKED, [this] { PickContract(); });
+    MapCommand(kIdCycleUnit, CBN_SELCHANGE, [this] { OnCycleUnitChanged(); });
+    MapCommand(kIdTimeSet, BN_CLICKED, [this] { ShowTimeSettings(); });
+    MapCommand(kIdSaveConfig, BN_CLICKED, [this] { SaveConfig(); });
+    MapCommand(kIdDeleteConfig, BN_CLICKED, [this] { DeleteConfig(); });
+    MapCommand(kIdKlineTest, BN_CLICKED, [this] { StartTest(true); });
+    MapCommand(kIdTickTest, BN_CLICKED, [this] { StartTest(false); });
+    MapCommand(kIdStop, BN_CLICKED, [this] { Stop(); });
+    MapNotify(kIdEndDate, kDtnDateTimeChange, [this](std::time_t) {
+        if (!calendarOpen_) OnEndDateChanged();
+    });
+    MapNotify(kIdEndDate, kDtnDropDown, [this] { calendarOpen_ = true; });
+    MapNotify(kIdEndDate, kDtnCloseUp, [this] {
+        calendarOpen_ = false;
+        OnEndDateChanged();
+    });
+    MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) { views_.OnCurveHover(point); });
+    MapMessage(kCtlCurveDblClk,
+               [this](const std::optional<CurvePointValue>&) { views_.ShowMoneyCurveWindow(this); });
+    MapMessage(kCtlGridDblClk, [this](const QPoint& point) {
+        if (!Evaluation_IsAllIdle()) return;
+        const CellID cell = views_.Trades().GetCellFromPt(point);
+        if (cell.row >= 1 && static_cast<std::size_t>(cell.row - 1) < result_.trades.size())
+            GotoTime(result_.trades[static_cast<std::size_t>(cell.row - 1)].time);
+    });
+    params_.SetChangeHandler([this](int index, int value) { SetParamValue(index, value); });
+}
+
+CDlgPreViewKline::~CDlgPreViewKline() {
+    if (IsWindow()) DestroyWindow();
+}
+
+QString CDlgPreViewKline::PeriodCheckText(int n, int u) {
+    if (u == 1 && (n % 5 != 0 || n > 60 || n < 5))
+        return u"K线周期以秒为单位，请输入5到60间且为5的倍数的整数值！"_s;
+    if (u == 60 && (n > 120 || n <= 0)) return u"K线周期以分钟为单位，请输入1到120间的整数值！"_s;
+    if (u == 3600 && (n > 3 || n <= 0)) return u"K线周期以时为单位，请输入1到3间的整数值！"_s;
+    if (u == 86400 && n != 1) return u"K线周期以日为单位，请输入1！"_s;
+    return {};
+}
+
+void CDlgPreViewKline::LoadStrategy(const std::string& name, bool /*reload*/) {
+    strategyName_ = name;
+    LoadPreviewSettings();
+    const int same = Evaluation_NameEquals(name, 0);
+    if (same == 0) Evaluation_DeleteModal(0);
+    if (same == 1) return;
+    const int status = Evaluation_CreatModal(settings_);
+    if (status == -1) MessageBox(u"指标不存在,请确认!"_s);
+    if (status == -2) MessageBox(u"策略指标的版本不一致,请重新编译指标!"_s);
+}
+
+void CDlgPreViewKline::LoadPreviewSettings() {
+    PreviewKlineParam record;
+    const std::string path = File_GetUserSetFilePath(kUserFilePreviewKline);
+    if (std::filesystem::exists(File_GetFullPath(path))) {
+        CPreviewKlineFileToJson file;
+        file.Load(path, record);
+    }
+    if (record.strCode.empty()) {
+        record = PreviewKlineParam();
+        record.strCode = Sys_IsSpEdition() ? "HSIZL" : "ruZL";
+    }
+    InstrumentRecord instrument;
+    CFuturesInstrumentInfo::GetInstrumentInfo(record.strCode, instrument);
+    settings_ = trading::AutoTradeModel();
+    settings_.strCode = record.strCode;
+    settings_.strCodeName = instrument.displayName;
+    settings_.emTradeMode = 1;
+    settings_.strPolicyModel = strategyName_;
+    settings_.nCycle = record.nCycle;
+    settings_.emCycleType = record.emCycleType;
+    settings_.tradeDate1 = record.ttStartTime;
+    settings_.tradeDate2 = record.ttEndTime;
+    startTime_ = record.ttStartTime;
+    endTime_ = record.ttEndTime;
+    capital_ = static_cast<std::int32_t>(record.dInitMoney);
+    const auto texts = TimeTexts(record);
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        timeSet_.texts[k] = *texts[k];
+    if (chart_.IsWindow()) ShowSettings(); // once the dialog has started
+}
+
+void CDlgPreViewKline::ShowSettings() {
+    SetDlgItemText(kIdTestCode, Text_FromGbk(settings_.strCode));
+    SetDlgItemInt(kIdCycleCount, settings_.nCycle);
+    SetDlgItemInt(kIdInitMoney, capital_);
+    const auto* unit = std::find(std::begin(kCycleSeconds), std::end(kCycleSeconds), settings_.emCycleType);
+    GetItem<ComboBox>(kIdCycleUnit)
+        ->SetCurSel(unit == std::end(kCycleSeconds) ? 0 : static_cast<int>(unit - kCycleSeconds));
+    const std::int64_t now = Fun_GetCurTime();
+    if (0 < startTime_ && startTime_ <= endTime_ && endTime_ <= now) {
+        GetItem<DateTimeCtrl>(kIdStartDate)->SetTime(static_cast<std::time_t>(startTime_));
+        GetItem<DateTimeCtrl>(kIdEndDate)->SetTime(static_cast<std::time_t>(endTime_));
+    }
+}
+
+bool CDlgPreViewKline::OnInitDialog() {
+    const QRect work = WorkArea();
+    QRect r = GetWindowRect();
+    if (r.width() > work.width() || r.height() > work.height())
+        MoveWindow(QRect(r.topLeft(), r.size().boundedTo(work.size())));
+    SetWindowText(u"预览-"_s + Text_FromGbk(strategyName_));
+    const QFont font = Font_Point(90, u"宋体"_s);
+
+    chart_.Create(u"StockGraph"_s, WS_VISIBLE, QRect(255, 50, 600, 400), this, kIdChart);
+    chart_.SetOwner(this);
+    TakeContractIntoChart(chartCode_);
+    SetChartPeriod(1, 60);
+    tabs_.Create({}, WS_VISIBLE, QRect(255, 460, 600, 200), this, 1001);
+    views_.Create(*this, tabs_, font);
+    params_.GetWidget()->setWindowFlags(Qt::Widget); // a child of the preview, not a window
+    params_.CreateModeless();
+    edge_.Create(u"PreviewEdge"_s, WS_VISIBLE, QRect(255, 455, 600, 5), this);
+    edge_.SetFillColor(Rgb(236, 233, 217));
+    edge_.AddFirstSideWindows({&chart_});
+    edge_.AddSecondSideWindows({&tabs_});
+    LayOut();
+    chart_.StartRepaintTimer(80);
+
+    std::vector<std::pair<std::string, std::string>> texts;
+    Evaluation_GetOutputTexts(texts, 0);
+    params_.SetParams(texts);
+    paramValues_.clear();
+    for (const auto& [name, value] : texts)
+        paramValues_.push_back(value);
+
+    SetDlgItemInt(kIdCycleCount, 1);
+    auto& units = *GetItem<ComboBox>(kIdCycleUnit);
+    for (const char16_t* unit : kCycleUnits)
+        units.AddString(QString::fromUtf16(unit));
+    units.SetCurSel(1);
+    GetItem<SpinButton>(kIdCycleSpin)->SetRange(1, 60);
+    progress_->SetBarColor(0x00FF00);
+    SetDlgItemInt(kIdInitMoney, 100000000);
+    ShowSettings();
+    ReloadStrategyIntoChart();
+    return true;
+}
+
+void CDlgPreViewKline::LayOut() {
+    if (!chart_.IsWindow()) return;
+    const QRect client = GetClientRect();
+    const int W = client.width(), H = client.height();
+    // A drag of the edge changed the bottom height since the last layout.
+    if (lastClientHeight_ > 0) bottomHeight_ = lastClientHeight_ - tabs_.GetRectInParent().top();
+    bottomHeight_ = std::max(120, std::min(bottomHeight_, H - 200));
+    lastClientHeight_ = H;
+    const int h = bottomHeight_, b = (H - 70) / 4;
+    const auto box = [](int l, int t, int r, int bottom) {
+        return QRect(l, t, std::max(r - l, 1), std::max(bottom - t, 1));
+    };
+    views_.Statistics().MoveWindow(box(10, 50, 245, H - b - 15));
+    views_.Curve().MoveWindow(box(10, H - b - 5, 245, H - 10));
+    chart_.MoveWindow(box(255, 50, W - 230, H - h - 5));
+    params_.MoveWindow(box(W - 220, 50, W - 2, H - 10));
+    tabs_.MoveWindow(box(255, H - h, W - 230, H - 10));
+    edge_.MoveWindow(box(255, H - h - 5, W - 230, H - h));
+    PlaceNotice();
+}
+
+void CDlgPreViewKline::OnSize(int type, int cx, int cy) {
+    Dialog::OnSize(type, cx, cy);
+    if (type == SIZE_MINIMIZED) {
+        if (notice_ != nullptr) notice_->ShowWindow(SW_HIDE);
+        return;
+    }
+    LayOut();
+    if (running_) ShowNotice(true);
+}
+
+void CDlgPreViewKline::OnMove(const QPoint& topLeft) {
+    Dialog::OnMove(topLeft);
+    PlaceNotice();
+}
+
+void CDlgPreViewKline::PlaceNotice() {
+    if (notice_ == nullptr || !notice_->IsWindow()) return;
+    const QRect chart = chart_.GetWindowRect();
+    const QRect notice = notice_->GetWindowRect();
+    if (chart.height() <= notice.height() + 100 || chart.width() <= notice.width() + 120) {
+        notice_->ShowWindow(SW_HIDE);
+        return;
+    }
+    const int x = chart.left() + chart.width() / 2 - notice.width() / 2;
+    const int y = chart.top() + chart.height() / 2 + notice.height() / 2 - 20;
+    notice_->MoveWindow(x, y, notice.width(), notice.height());
+}
+
+void CDlgPreViewKline::ShowNotice(bool show) {
+    if (show && notice_ == nullptr) {
+        notice_ = std::make_unique<PreviewNoticeDlg>(this);
+        notice_->CreateModeless();
+    }
+    if (notice_ == nullptr) return;
+    notice_->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    if (show) PlaceNotice();
+}
+
+Dialog* CDlgPreViewKline::Notice() const {
+    return notice_.get();
+}
+
+bool CDlgPreViewKline::IsNoticeShown() const {
+    return notice_ != nullptr && notice_->IsWindowVisible();
+}
+
+void CDlgPreViewKline::PickContract() {
+    CSelectContractDlg picker(CSelectContractDlg::kModePlain, false, this);
+    if (picker.DoModal() != IDOK) return;
+    const ContractCodeName chosen = picker.GetSelectedContract();
+    if (chosen.code.empty()) return;
+    SetDlgItemText(kIdTestCode, Text_FromGbk(chosen.code));
+    settings_.strCode = chosen.code;
+    settings_.strCodeName = chosen.name;
+}
+
+void CDlgPreViewKline::OnCycleUnitChanged() {
+    struct Range {
+        int lower, upper, step, pos;
+    };
+    static constexpr Range kRanges[] = {{1, 60, 5, 5}, {1, 120, 1, 1}, {1, 3, 1, 1}, {1, 1, 1, 1}};
+    const int sel = GetItem<ComboBox>(kIdCycleUnit)->GetCurSel();
+    if (sel < 0 || sel > 3) return;
+    auto& spin = *GetItem<SpinButton>(kIdCycleSpin);
+    spin.SetRange(kRanges[sel].lower, kRanges[sel].upper);
+    spin.SetPos(kRanges[sel].pos);
+}
+
+int CDlgPreViewKline::CycleSecondsOfList() const {
+    const int sel = GetItem<ComboBox>(kIdCycleUnit)->GetCurSel();
+    return sel >= 0 && sel < 4 ? kCycleSeconds[sel] : 1;
+}
+
+bool CDlgPreViewKline::PickerRange(std::int64_t& start, std::int64_t& end) const {
+    start = GetItem<DateTimeCtrl>(kIdStartDate)->GetTime();
+    end = GetItem<DateTimeCtrl>(kIdEndDate)->GetTime();
+    return start <= end && end <= Fun_GetCurTime();
+}
+
+void CDlgPreViewKline::StartTest(bool klineMode) {
+    CStockGraph& g = chart_.Graph();
+    g.lastVisible = -1;
+    g.firstVisible = 0;
+    std::int64_t start = 0, end = 0;
+    PickerRange(start, end);
+    const std::string startDate = DayText(start, kTimeDate), endDate = DayText(end, kTimeDate);
+    if (startDate > endDate || endDate > Fun_GetCurTimeString(kTimeDate)) {
+        Warn(u"评测：结束时间必须大于等于开始时间，且结束时间不能大于今天"_s, this);
+        return;
+    }
+    const long long capital = GetDlgItemInt(kIdInitMoney);
+    if (capital <= 0) {
+        Warn(u"初始资金需大于0！"_s, this);
+        return;
+    }
+    const std::string startDay = DayText(start, kTimeCompactDate), endDay = DayText(end, kTimeCompactDate);
+    if (!CFuturesInstrumentInfo::HasValidTradeDays(settings_.strCode, startDay, endDay)) {
+        Warn(u"您选择的时间段无交易，请重新输入时间！"_s, this);
+        return;
+    }
+    const int count = static_cast<int>(GetDlgItemInt(kIdCycleCount)), unit = CycleSecondsOfList();
+    if (const QString refusal = PeriodCheckText(count, unit); !refusal.isEmpty()) {
+        Warn(refusal, this);
+        return;
+    }
+    settings_.nCycle = count;
+    settings_.emCycleType = unit;
+    settings_.tradeDate1 = start;
+    settings_.tradeDate2 = end;
+    capital_ = static_cast<std::int32_t>(std::min<long long>(capital, INT32_MAX));
+    startTime_ = start;
+    endTime_ = end;
+
+    // The runner's descriptions leave the chart: its thread fills them during the run.
+    DropRunnerIndicators();
+    InstrumentRecord instrument;
+    CFuturesInstrumentInfo::GetInstrumentInfo(settings_.strCode, instrument);
+    run_ = {};
+    run_.strategyName = strategyName_;
+    run_.code = settings_.strCode;
+    run_.cycleCount = count;
+    run_.cycleSeconds = unit;
+    run_.startTime = start;
+    run_.endTime = end;
+    run_.kindText = klineMode ? "K线" : "Tick";
+    run_.evaluationTime = Fun_GetCurTimeString(kTimeDateTime);
+    run_.capital = capital_;
+    run_.decimals = instrument.decimals;
+    decimals_ = instrument.decimals;
+
+    result_ = {};
+    views_.Refresh(result_, capital_);
+
+    std::vector<std::int32_t> values;
+    for (const std::string& v : paramValues_)
+        values.push_back(static_cast<std::int32_t>(std::strtol(v.c_str(), nullptr, 10)));
+    Evaluation_SetVar(values, 0);
+    Evaluation_ResetSetting(settings_, 0);
+    Evaluation_StartAll(startDay, endDay, capital_, klineMode);
+
+    EnableRunButtons(false);
+    ShowNotice(true);
+    running_ = true;
+    WritePreviewFile();
+
+    int done = 0, total = 0;
+    std::wstring text;
+    Evaluation_GetProgress(done, total, text);
+    SetDlgItemText(kIdProgressText, Text_FromWide(text));
+    progress_->SetRange(0, total);
+    progress_->SetPos(0);
+    SetTimer(kProgressTimer, 1000);
+}
+
+void CDlgPreViewKline::OnTimer(int id) {
+    if (id == kProgressTimer) {
+        PollProgress();
+        return;
+    }
+    Dialog::OnTimer(id);
+}
+
+void CDlgPreViewKline::PollProgress() {
+    int done = 0, total = 0;
+    std::wstring text;
+    Evaluation_GetProgress(done, total, text);
+    SetDlgItemText(kIdProgressText, Text_FromWide(text));
+    progress_->SetPos(done);
+    if (Evaluation_IsAllIdle()) FinishRun();
+}
+
+void CDlgPreViewKline::FinishRun() {
+    ShowResult();
+    RedrawChartFromModel();
+    EnableRunButtons(true);
+    ShowNotice(false);
+    running_ = false;
+    KillTimer(kProgressTimer);
+    progress_->SetPos(0);
+    SetDlgItemText(kIdProgressText, {});
+}
+
+void CDlgPreViewKline::ShowResult() {
+    ModalInfo info;
+    Evaluation_GetModalInfo(info, 0); // joins the run's thread before the trades are read
+    // The capital of the run, not what the edit holds now: it stays open during a run.
+    capital_ = run_.capital;
+    result_ = Backtest_Compute(info.trades != nullptr ? *info.trades : std::vector<ModalTradeInfo>{}, run_,
+                               Backtest_InstrumentCosts());
+    views_.Refresh(result_, capital_);
+}
+
+void CDlgPreViewKline::RedrawChartFromModel() {
+    ModalInfo info;
+    Evaluation_GetModalInfo(info, 0);
+    CStockGraph& g = chart_.Graph();
+    g.lastVisible = -1;
+    g.firstVisible = 0;
+    TakeContractIntoChart(settings_.strCode);
+    g.cycleValue = settings_.nCycle;
+    g.cycleUnit = settings_.emCycleType;
+    ReleaseChartIndicators({});
+    g.klineIndicators.clear();
+    if (info.klineInfo != nullptr) g.klineIndicators.push_back(info.klineInfo);
+    if (info.policyInfo != nullptr) {
+        SetOutputColours(*info.policyInfo);
+        g.klineIndicators.push_back(info.policyInfo);
+    }
+    shownModel_ = info;
+    Pm_SetPolicyRunMode(View(), 1);
+    Pm_UseHisCalPolicyFromKbarNum(Fun_GetCurTime(), 1000, kOwnKind, View());
+    chart_.Invalidate();
+}
+
+void CDlgPreViewKline::Stop() {
+    if (Evaluation_IsAllIdle()) return;
+    Evaluation_StopAll();
+    EnableRunButtons(true);
+}
+
+void CDlgPreViewKline::EnableRunButtons(bool enable) {
+    for (const int id : kRunButtons)
+        EnableItem(id, enable);
+}
+
+void CDlgPreViewKline::TakeContractIntoChart(const std::string& code) {
+    InstrumentRecord record;
+    CFuturesInstrumentInfo::GetInstrumentInfo(code, record);
+    chart_.Graph().TakeInstrument(code, record);
+}
+
+void CDlgPreViewKline::DropRunnerIndicators() {
+    auto& list = chart_.Graph().klineIndicators;
+    std::erase_if(list, [this](const IndicatorInfo* info) { return info->view != View(); });
+    chart_.Graph().selectedIndicator = chart_.Graph().hoverIndicator = nullptr;
+    shownModel_ = {};
+}
+
+// Releases the dialog's own entries (of that name, or all for an empty name) and takes them off
+// the chart; the runner's entries only leave the list.
+void CDlgPreViewKline::ReleaseChartIndicators(const std::string& name) {
+    auto& list = chart_.Graph().klineIndicators;
+    for (auto it = list.begin(); it != list.end();) {
+        IndicatorInfo* info = *it;
+        if (info->view != View() || (!name.empty() && !SameName(*info, name))) {
+            ++it;
+            continue;
+        }
+        Pm_ReleasePolicy(info->view, info->index);
+        it = list.erase(it);
+    }
+    chart_.Graph().selectedIndicator = chart_.Graph().hoverIndicator = nullptr;
+}
+
+void CDlgPreViewKline::SetChartPeriod(int count, int unitSeconds) {
+    chartCycleCount_ = count;
+    chartCycleSeconds_ = unitSeconds;
+    chart_.Graph().cycleValue = count;
+    chart_.Graph().cycleUnit = unitSeconds;
+}
+
+void CDlgPreViewKline::RecalculateChart(std::int32_t bars, std::int64_t upTo) {
+    Pm_UseHisCalPolicyFromKbarNum(upTo, bars, kOwnKind, View());
+    chart_.Invalidate();
+}
+
+void CDlgPreViewKline::ReloadStrategyIntoChart() {
+    std::vector<FormulaCategory> catalogue;
+    File_LoadFormulaList(catalogue, UserIdentity::GetUserId());
+    CStockGraph& g = chart_.Graph();
+    // What the last run showed leaves the chart: it shows the dialog's own view again.
+    g.klineIndicators.erase(
+        std::remove_if(g.klineIndicators.begin(), g.klineIndicators.end(),
+                       [this](const IndicatorInfo* info) { return info->view != View(); }),
+        g.klineIndicators.end());
+    shownModel_ = {};
+    ReleaseChartIndicators(shownStrategyName_);
+    TakeContractIntoChart(chartCode_);
+    const int period = chartCycleCount_ * chartCycleSeconds_;
+    const auto add = [&](const std::string& path, const std::string& typeName, int area) -> IndicatorInfo* {
+        const int position = Pm_CreateIndicator(kOwnKind, View(), -1, path, typeName);
+        if (position < 0) return nullptr;
+        IndicatorInfo* info = Pm_GetIndicatorInfo(View(), position);
+        if (info == nullptr) return nullptr;
+        info->index = position;
+        info->view = View();
+        info->numShowRect = area;
+        info->valCycle = chartCycleCount_;
+        info->unitCycle = chartCycleSeconds_;
+        Pm_ModifyDataToPolicy(View(), position, period, kPriceSource, kSeriesBars, chartCode_);
+        g.klineIndicators.push_back(info);
+        return info;
+    };
+    const bool hasBars =
+        std::any_of(g.klineIndicators.begin(), g.klineIndicators.end(),
+                    [](const IndicatorInfo* info) { return std::strcmp(info->name, kKlineEntry) == 0; });
+    if (!hasBars) add(kKlineEntry, kKlineEntry, 0);
+    shownStrategyName_ = strategyName_;
+    if (strategyName_ != kKlineEntry) {
+        FormulaInfo entry;
+        const bool listed = File_GetFormulaInfo(strategyName_, entry);
+        const std::string path = strategyName_ == "Avgline" ? std::string(kAvglinePath) : entry.dllPath;
+        const int position = path.empty() ? -1 : Pm_CreateIndicator(kOwnKind, View(), -1, path, "");
+        if (position >= 0) {
+            Pm_SetPolicyAutoFilterTime(View(), position, AutoTradeParam());
+            if (IndicatorInfo* info = Pm_GetIndicatorInfo(View(), position)) {
+                info->index = position;
+                info->view = View();
+                info->numShowRect = listed && !entry.isMain ? 1 : 0;
+                SetOutputColours(*info);
+                Pm_ModifyDataToPolicy(View(), position, period, kPriceSource, kSeriesBars, chartCode_);
+                chart_.RegisterIndicatorId(info, chartCode_); // into the chart's list
+                for (int i = 0; i < info->parameterCount; ++i)
+                    File_Log("CDlgPreViewKline::ReloadStrategy", "指标参数, %s, %s, %s = %lf\n", __DATE__,
+                             __TIME__, info->parameters[static_cast<std::size_t>(i)].name,
+                             info->parameters[static_cast<std::size_t>(i)].value);
+            }
+        }
+    }
+    ShowSettings();
+    Pm_SetPolicyRunMode(View(), 1);
+    RecalculateChart(5000, endTime_ > 0 ? endTime_ : Fun_GetCurTime());
+    chart_.StartRepaintTimer(80);
+}
+
+bool CDlgPreViewKline::OnCommand(int id, int code) {
+    if (id >= kCmdReloadStrategy && id <= kCmdLastChartPeriod && code == BN_CLICKED) {
+        if (id == kCmdReloadStrategy) {
+            ReloadStrategyIntoChart();
+            return true;
+        }
+        static constexpr std::pair<int, int> kPeriods[] = {{1, 3600}, {2, 3600}, {3, 3600}, {1, 60}, {3, 60},
+                                                           {5, 60},   {10, 60},  {15, 60},  {30, 60}};
+        const auto [count, unit] = kPeriods[id - kCmdReloadStrategy - 1];
+        SetChartPeriod(count, unit);
+        for (IndicatorInfo* info : chart_.Graph().klineIndicators) {
+            if (info->view != View()) continue;
+            info->valCycle = count;
+            info->unitCycle = unit;
+            Pm_ModifyDataToPolicy(info->view, info->index, count * unit, kPriceSource, kSeriesBars,
+                                  chartCode_);
+        }
+        RecalculateChart(5000, endTime_ > 0 ? endTime_ : Fun_GetCurTime());
+        return true;
+    }
+    return Dialog::OnCommand(id, code);
+}
+
+void CDlgPreViewKline::OnEndDateChanged() {
+    auto& picker = *GetItem<DateTimeCtrl>(kIdEndDate);
+    const std::int64_t end = picker.GetTime();
+    if (DayText(end, kTimeDate) > Fun_GetCurTimeString(kTimeDate)) {
+        Warn(u"日期不能大于今天！"_s, this);
+        picker.SetTime(static_cast<std::time_t>(endTime_ > 0 ? endTime_ : Fun_GetTodayStart()));
+        return;
+    }
+    endTime_ = end;
+    Pm_ClearData(View(), 0);
+    RecalculateChart(5000, endTime_);
+}
+
+void CDlgPreViewKline::GotoTime(double time) {
+    CStockGraph& g = chart_.Graph();
+    const std::vector<BarRecord>* bars = CStockGraph::KlineBars(g.klineIndicators, false);
+    if (bars == nullptr || bars->empty()) return;
+    const auto it = std::lower_bound(bars->begin(), bars->end(), time,
+                                     [](const BarRecord& bar, double t) { return bar.time < t; });
+    g.MoveCursorToBar(static_cast<int>(std::min<std::ptrdiff_t>(it - bars->begin(), bars->size() - 1)));
+    chart_.Invalidate();
+}
+
+void CDlgPreViewKline::SetParamValue(int index, int value) {
+    if (value < 0 || value > 10000) {
+        Warn(u"请输入0到10000间的整数值！"_s, this);
+        return;
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= paramValues_.size()) return;
+    paramValues_[static_cast<std::size_t>(index)] = std::to_string(value);
+}
+
+void CDlgPreViewKline::FillRunFields(PreviewKlineParam& record) const {
+    if (const long long capital = GetDlgItemInt(kIdInitMoney); capital > 0)
+        record.dInitMoney = static_cast<double>(capital);
+    record.strCode = settings_.strCode;
+    record.strCodeName = settings_.strCodeName;
+    std::int64_t start = 0, end = 0;
+    if (PickerRange(start, end)) {
+        record.ttStartTime = start;
+        record.ttEndTime = end;
+    }
+    record.nCycle = static_cast<std::int32_t>(GetDlgItemInt(kIdCycleCount));
+    record.emCycleType = CycleSecondsOfList();
+}
+
+void CDlgPreViewKline::WritePreviewFile() {
+    PreviewKlineParam record;
+    CPreviewKlineFileToJson file;
+    file.Load(File_GetUserSetFilePath(kUserFilePreviewKline), record);
+    FillRunFields(record);
+    const auto texts = TimeTexts(record);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        *texts[i] = timeSet_.texts[i];
+    file.Update();
+}
+
+void CDlgPreViewKline::SaveConfig() {
+    const std::string path = File_GetFormulaJsonPath(strategyName_);
+    if (path.empty()) return;
+    PreviewKlineParam record;
+    CPreviewKlineFileToJson file;
+    file.Load(path, record);
+    FillRunFields(record);
+    record.strParam.clear();
+    for (std::size_t i = 0; i < paramValues_.size(); ++i)
+        record.strParam += (i == 0 ? "" : "/") + paramValues_[i];
+    file.Update();
+    File_SetConfigModify(UserIdentity::GetUserId(), strategyName_);
+    Inform(u"保存配置成功"_s, this);
+    WritePreviewFile();
+}
+
+void CDlgPreViewKline::DeleteConfig() {
+    const std::string path = File_GetFormulaJsonPath(strategyName_);
+    if (path.empty()) return;
+    std::error_code error;
+    if (std::filesystem::remove(File_GetFullPath(path), error)) Inform(u"已删除"_s, this);
+}
+
+void CDlgPreViewKline::ShowTimeSettings() {
+    CTimeSetDlg dialog(this);
+    dialog.SetTimeSetInfo(timeSet_);
+    if (dialog.DoModal() == IDOK) timeSet_ = dialog.GetTimeSetInfo();
+}
+
+void CDlgPreViewKline::OnDestroy() {
+    KillTimer(kProgressTimer);
+    DropRunnerIndicators();
+    ReleaseChartIndicators({});
+    Evaluation_Release(); // frees the runner's descriptions, which the chart no longer lists
+    if (notice_ != nullptr && notice_->IsWindow()) notice_->DestroyWindow();
+    Dialog::OnDestroy();
+}

@@ -1,0 +1,142 @@
+#include "editor/backtest/time_set_dlg.h"
+
+#include "foundation/time_helpers.h"
+#include "ui/controls.h"
+#include "ui/seam.h"
+
+using namespace ui;
+
+namespace {
+
+constexpr int kRowTop = 16, kRowStep = 34, kPickerWidth = 120, kPickerHeight = 24;
+
+constexpr QRect Label(int row) {
+    return {16, kRowTop + row * kRowStep + 4, 70, 18};
+}
+constexpr QRect From(int row) {
+    return {90, kRowTop + row * kRowStep, kPickerWidth, kPickerHeight};
+}
+constexpr QRect To(int row) {
+    return {90 + kPickerWidth + 30, kRowTop + row * kRowStep, kPickerWidth, kPickerHeight};
+}
+constexpr QRect Between(int row) {
+    return {90 + kPickerWidth + 8, kRowTop + row * kRowStep + 4, 18, 18};
+}
+
+constexpr ControlSpec kControls[] = {
+    {IDC_STATIC, ControlKind::Static, u"测试日期", {}, Label(0)},
+    {CTimeSetDlg::kIdTestDate1, ControlKind::DateTime, u"", {}, From(0)},
+    {IDC_STATIC, ControlKind::Static, u"至", {}, Between(0)},
+    {CTimeSetDlg::kIdTestDate2, ControlKind::DateTime, u"", {}, To(0)},
+    {IDC_STATIC, ControlKind::Static, u"交易时段", {}, Label(1)},
+    {7611, ControlKind::DateTime, u"", {}, From(1), DTS_TIMEFORMAT},
+    {IDC_STATIC, ControlKind::Static, u"至", {}, Between(1)},
+    {7616, ControlKind::DateTime, u"", {}, To(1), DTS_TIMEFORMAT},
+    {IDC_STATIC, ControlKind::Static, u"过滤时段1", {}, Label(2)},
+    {7612, ControlKind::DateTime, u"", {}, From(2), DTS_TIMEFORMAT},
+    {IDC_STATIC, ControlKind::Static, u"至", {}, Between(2)},
+    {7617, ControlKind::DateTime, u"", {}, To(2), DTS_TIMEFORMAT},
+    {IDC_STATIC, ControlKind::Static, u"过滤时段2", {}, Label(3)},
+    {7613, ControlKind::DateTime, u"", {}, From(3), DTS_TIMEFORMAT},
+    {IDC_STATIC, ControlKind::Static, u"至", {}, Between(3)},
+    {7618, ControlKind::DateTime, u"", {}, To(3), DTS_TIMEFORMAT},
+    {IDC_STATIC, ControlKind::Static, u"过滤时段3", {}, Label(4)},
+    {7614, ControlKind::DateTime, u"", {}, From(4), DTS_TIMEFORMAT},
+    {IDC_STATIC, ControlKind::Static, u"至", {}, Between(4)},
+    {7619, ControlKind::DateTime, u"", {}, To(4), DTS_TIMEFORMAT},
+    {IDC_STATIC, ControlKind::Static, u"清仓时间", {}, Label(5)},
+    {7615, ControlKind::DateTime, u"", {}, From(5), DTS_TIMEFORMAT},
+    {IDC_STATIC, ControlKind::Static, u"至", {}, Between(5)},
+    {7620, ControlKind::DateTime, u"", {}, To(5), DTS_TIMEFORMAT},
+    // The lot settings of the template are kept hidden; nothing reads them.
+    {CTimeSetDlg::kIdFixedLots,
+     ControlKind::Radio,
+     u"仓位模式：固定手数",
+     {},
+     {16, 220, 160, 20},
+     WS_GROUP,
+     false},
+    {CTimeSetDlg::kIdAutoLots, ControlKind::Radio, u"仓位模式：自动加减", {}, {180, 220, 160, 20}, 0, false},
+    {CTimeSetDlg::kIdLots, ControlKind::Edit, u"", {}, {16, 244, 60, 22}, 0, false},
+    {CTimeSetDlg::kIdLotsSpin,
+     ControlKind::Spin,
+     u"",
+     {},
+     {76, 244, 16, 22},
+     UDS_AUTOBUDDY | UDS_SETBUDDYINT,
+     false},
+    {CTimeSetDlg::kIdRatio, ControlKind::Edit, u"", {}, {180, 244, 60, 22}, 0, false},
+    {CTimeSetDlg::kIdRatioSpin,
+     ControlKind::Spin,
+     u"",
+     {},
+     {240, 244, 16, 22},
+     UDS_AUTOBUDDY | UDS_SETBUDDYINT,
+     false},
+    {CTimeSetDlg::kIdOk, ControlKind::Button, u"确定", {}, {180, 226, 80, 28}, BS_DEFPUSHBUTTON},
+    {CTimeSetDlg::kIdCancel, ControlKind::Button, u"取消", {}, {276, 226, 80, 28}},
+};
+
+constexpr DialogTemplate kTemplate{CTimeSetDlg::kIdd, u"时间设置", {376, 270}, kControls};
+
+constexpr const char16_t* kWindowMessages[] = {
+    u"交易时段有误！开始时段必须小于结束时段", u"过滤时段1有误！开始时段必须小于结束时段",
+    u"过滤时段2有误！开始时段必须小于结束时段", u"过滤时段3有误！开始时段必须小于结束时段",
+    u"清仓时段有误！开始时段必须小于结束时段"};
+
+void Warn(const char16_t* text, Wnd* owner) {
+    MessageBox(QString::fromUtf16(text), QString::fromUtf16(kMessageCaption), MB_OK | MB_ICONWARNING, owner);
+}
+
+} // namespace
+
+CTimeSetDlg::CTimeSetDlg(Wnd* parent) : Dialog(kTemplate, parent) {
+    MapCommand(kIdOk, BN_CLICKED, [this] { OnOK(); });
+    MapCommand(kIdCancel, BN_CLICKED, [this] { OnCancel(); });
+}
+
+int CTimeSetDlg::PickerId(int text) {
+    if (text < 2) return kIdTestDate1 + text;
+    const int window = (text - 2) / 2;
+    return ((text - 2) % 2 == 0 ? kIdTradeTime1 : kIdTradeTime2) + window;
+}
+
+bool CTimeSetDlg::OnInitDialog() {
+    CheckRadioButton(kIdFixedLots, kIdAutoLots, kIdFixedLots);
+    GetItem<SpinButton>(kIdLotsSpin)->SetRange(0, 1000);
+    GetItem<SpinButton>(kIdRatioSpin)->SetRange(0, 100);
+    for (int i = 0; i < static_cast<int>(info_.texts.size()); ++i) {
+        const std::string& text = info_.texts[static_cast<std::size_t>(i)];
+        const std::int64_t time =
+            text.empty() ? Fun_GetTodayStart() : Fun_ParseTimeByKind(text, i < 2 ? kTimeDate : kTimeClock);
+        GetItem<DateTimeCtrl>(PickerId(i))->SetTime(static_cast<std::time_t>(time));
+    }
+    return true;
+}
+
+void CTimeSetDlg::OnOK() {
+    const auto timeOf = [this](int text) -> std::int64_t {
+        return GetItem<DateTimeCtrl>(PickerId(text))->GetTime();
+    };
+    TimeSetInfo next;
+    const std::int64_t start = Fun_GetDayStart(timeOf(0)), end = Fun_GetDayStart(timeOf(1));
+    if (start > end || end > Fun_GetCurTime()) {
+        Warn(u"测试日期有误！开始日期不能大于结束日期，且结束日期不能大于今天", this);
+        return;
+    }
+    next.texts[0] = Fun_TimeToString(start, kTimeDate);
+    next.texts[1] = Fun_TimeToString(end, kTimeDate);
+    // The pickers' dates differ (today, or the day a text parsed to): only the clock counts.
+    for (int window = 0; window < 5; ++window) {
+        const int from = 2 + 2 * window;
+        const int begin = Fun_GetDaySeconds(timeOf(from)), finish = Fun_GetDaySeconds(timeOf(from + 1));
+        if (begin >= finish && begin != 0) {
+            Warn(kWindowMessages[window], this);
+            return;
+        }
+        next.texts[static_cast<std::size_t>(from)] = Fun_TimeToString(timeOf(from), kTimeClock);
+        next.texts[static_cast<std::size_t>(from + 1)] = Fun_TimeToString(timeOf(from + 1), kTimeClock);
+    }
+    info_ = next;
+    EndDialog(IDOK);
+}

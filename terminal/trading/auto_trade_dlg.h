@@ -1,0 +1,163 @@
+#pragma once
+
+// The settings dialogs of automatic trading: "智能全自动—启动设置" for a strategy model the list
+// panel is about to load (start mode) or the model run window changes (modify mode), and the
+// two time-setting dialogs of the strategy-style and model order boxes.
+
+#include <QFont>
+#include <QString>
+#include <cstddef>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "foundation/user_settings.h"
+#include "trading/orders/auto_trade_model.h"
+#include "ui/dialog.h"
+
+class CAutoTradeDlg : public ui::Dialog {
+public:
+    static constexpr int kIdd = 8200;
+    enum : int {
+        kIdContract = 8201,
+        kIdPickContract = 8202,
+        kIdStrategy = 8203,
+        kIdPickStrategy = 8236,
+        kIdCycle = 8234,
+        kIdCycleSpin = 8235,
+        kIdCycleUnit = 8238,
+        kIdTradeMode = 8227,
+        kIdFixedLots = 8204,
+        kIdStrategyLots = 8205,
+        kIdLots = 8206,
+        kIdLotsSpin = 8207,
+        kIdChase = 8210,
+        kIdChaseSpin = 8211,
+        kIdUseDates = 8239,
+        kIdDate1 = 8212,
+        kIdDate2 = 8213,
+        kIdUseTradeTime = 8240,
+        kIdTradeTime1 = 8214,
+        kIdTradeTime2 = 8215,
+        kIdUseFilter1 = 8241,
+        kIdFilter1 = 8216,
+        kIdFilter2 = 8217,
+        kIdUseFilter2 = 8242,
+        kIdFilter3 = 8218,
+        kIdFilter4 = 8219,
+        kIdUseFilter3 = 8243,
+        kIdFilter5 = 8220,
+        kIdFilter6 = 8221,
+        kIdCloseEveryDay = 8244,
+        kIdSellTime = 8222,
+        kIdCloseEndDay = 8245,
+        kIdEndCloseTime = 8223,
+        kIdCancelSeconds = 8224,
+        kIdCancelSpin = 8225,
+        kIdRepeat = 8226,
+        kIdRepeatNum = 8228,
+        kIdRepeatSpin = 8229,
+        kIdMaxPosition = 8230,
+        kIdMaxPositionSpin = 8231,
+        kIdSameDirection = 8247,
+        kIdSameDirectionSpin = 8248,
+        kIdDeviation = 8237,
+        kIdDeviationSpin = 8246,
+        kIdConfirm = 8232,
+        kIdCancel = 8233,
+        kIdHint = 1154,
+    };
+
+    explicit CAutoTradeDlg(ui::Wnd* parent = nullptr);
+
+    // Modify mode for model `modelIndex` with its current parameters; before the dialog runs.
+    void SetModifyMode(std::size_t modelIndex, const trading::AutoTradeModel& record);
+    // After OK: the confirmed parameters (window times as seconds since local midnight).
+    trading::AutoTradeModel GetAutoTradeParam() const { return record_; }
+
+protected:
+    bool OnInitDialog() override;
+    ui::CtlColors OnCtlColor(ui::Wnd& control, ui::CtlColorKind kind) override;
+
+private:
+    void LoadValues();
+    void OnPickStrategy();
+    void OnPickContract();
+    void OnUnitChanged();
+    void OnCycleSpin(int delta);
+    void OnWindowChecks();
+    void OnConfirm();
+    // False, after its message, when the period does not fit its unit.
+    bool CheckCycle(int cycle, int unit);
+    void SetPicker(int id, std::int64_t stored, bool flag);
+    void ShowCycle(std::int32_t cycle, std::int32_t cycleType);
+
+    std::string contractName_;
+    std::string contractCode_;
+    trading::AutoTradeModel record_;
+    bool modify_ = false;
+    std::size_t modelIndex_ = 0;
+    PreviewKlineParam preview_;
+    bool previewLoaded_ = false;
+    QFont buttonFont_;
+    QFont hintFont_;
+};
+
+// "评测时间设置": the test dates, trading hours, three filter windows, the close-out window and
+// the position mode of the model order box.
+class COrderAutoSetDlg : public ui::Dialog {
+public:
+    static constexpr int kIdd = 7600;
+    enum : int {
+        kIdOk = 7601,
+        kIdCancel = 7602,
+        kIdLots = 7603,
+        kIdLotsSpin = 7604,
+        kIdRatio = 7605,
+        kIdRatioSpin = 7606,
+        kIdFixedMode = 7607,
+        kIdAutoMode = 7608,
+        kIdTestDate1 = 7609,
+        kIdTestDate2 = 7610,
+        kIdTradeStart = 7611,
+        kIdFilter1Start = 7612,
+        kIdFilter2Start = 7613,
+        kIdFilter3Start = 7614,
+        kIdCloseStart = 7615,
+        kIdTradeEnd = 7616,
+        kIdFilter1End = 7617,
+        kIdFilter2End = 7618,
+        kIdFilter3End = 7619,
+        kIdCloseEnd = 7620,
+    };
+
+    explicit COrderAutoSetDlg(ui::Wnd* parent = nullptr);
+
+    // After OK: the two dates and the ten times as texts, in the order of the ids 7609-7620.
+    const std::vector<QString>& Texts() const { return texts_; }
+    const QString& ModeText() const { return modeText_; }
+    int Lots() const { return lots_; }
+    int Ratio() const { return ratio_; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    std::vector<QString> texts_;
+    QString modeText_;
+    int lots_ = 0;
+    int ratio_ = 0;
+};
+
+// "交易时间设置": pickers only; both buttons just end it.
+class COrderSemiSetDlg : public ui::Dialog {
+public:
+    static constexpr int kIdd = 7500;
+    enum : int { kIdOk = 7501, kIdCancel = 7502 };
+
+    explicit COrderSemiSetDlg(ui::Wnd* parent = nullptr);
+
+protected:
+    bool OnInitDialog() override;
+};

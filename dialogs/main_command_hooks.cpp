@@ -5,17 +5,10 @@
 #include <vector>
 
 #include "dialogs/interface_dlg.h"
-#include "dialogs/market_playback_dlg.h"
 #include "dialogs/settings_dlg.h"
 #include "terminal/app/main_hooks.h"
 
 namespace {
-
-// One panel for the whole program, made on first use; closing it only hides it.
-std::unique_ptr<CMarketPlaybackDlg>& PlaybackPanel() {
-    static std::unique_ptr<CMarketPlaybackDlg> panel;
-    return panel;
-}
 
 // The floating choice panel shown last; a new one replaces it.
 std::unique_ptr<CInterfaceDlg>& ChoicePanel() {
@@ -41,24 +34,11 @@ void ShowChoicePanel(ui::Wnd& owner, int command) {
     panel->ShowWindow(ui::SW_SHOWNOACTIVATE);
 }
 
-void OpenPlayback(ui::Wnd& owner) {
-    auto& panel = PlaybackPanel();
-    if (!panel || !panel->IsWindow()) {
-        panel = std::make_unique<CMarketPlaybackDlg>(&owner);
-        if (!panel->CreateModeless()) {
-            panel.reset();
-            return;
-        }
-    }
-    panel->ShowWindow(ui::SW_SHOW);
-}
-
 } // namespace
 
 void Dialogs_InstallMainCommandHooks() {
     MainCommandHooks hooks = MainCommands_GetHooks();
     hooks.showSettings = [](ui::Wnd& owner) { CDlgSettingMain(&owner).DoModal(); };
-    hooks.openPlayback = OpenPlayback;
     hooks.showChoicePanel = ShowChoicePanel;
     MainCommands_SetHooks(hooks);
 }
@@ -67,16 +47,10 @@ CInterfaceDlg* Dialogs_ChoicePanel() {
     return ChoicePanel().get();
 }
 
-CMarketPlaybackDlg* Dialogs_PlaybackPanel() {
-    return PlaybackPanel().get();
-}
-
 void Dialogs_ReleaseMainCommandHooks() {
     MainCommandHooks hooks = MainCommands_GetHooks();
     hooks.showSettings = nullptr;
-    hooks.openPlayback = nullptr;
     hooks.showChoicePanel = nullptr;
     MainCommands_SetHooks(hooks);
-    PlaybackPanel().reset();
     ChoicePanel().reset();
 }

@@ -3,11 +3,7 @@
 
 #include <QWidget>
 
-#include "dialogs/interface_dlg.h"
-#include "dialogs/main_command_hooks.h"
-#include "dialogs/settings_dlg.h"
 #include "playback_fixture.h"
-#include "terminal/app/main_hooks.h"
 #include "terminal/trading/auto_trade_config.h"
 #include "trading/books/trading_core.h"
 
@@ -68,8 +64,7 @@ TEST_F(PlaybackTest, TheButtonsSendTheirCommandsInOrderWithTheRestartFlag) {
     panel.ClickButton(CMarketPlaybackDlg::kIdAutoOrders);
     EXPECT_EQ(Trade_GetRunMode(), 0);
     panel.ClickButton(CMarketPlaybackDlg::kIdStop);
-    EXPECT_THAT(main_.Take(),
-                ElementsAre(u"PLAYBACK_SHOWSIGNAL"_s, u"PLAYBACK_SHOWSIGNAL"_s, u"PLAYBACK_STOP"_s));
+    EXPECT_THAT(main_.Take(), ElementsAre(u"PLAYBACK_SHOWSIGNAL"_s, u"PLAYBACK_SHOWSIGNAL"_s, u"PLAYBACK_STOP"_s));
     EXPECT_TRUE(SettingsEnabled());
 
     // Closing hides the panel, saves it and sets the restart flag.
@@ -161,49 +156,6 @@ TEST_F(PlaybackTest, OpeningTakesTheCatalogueDaysAndClampsTheStrategySettings) {
     // No speed checked: the file keeps index 2.
     panel.SavePlaybackSettings();
     EXPECT_EQ(ReadFile().nSpeed, 2);
-}
-
-TEST_F(PlaybackTest, TheMainWindowsCommandsOpenTheirPanelsTheSettingsAndOnePlaybackPanel) {
-    Dialogs_InstallMainCommandHooks();
-    const MainCommandHooks hooks = MainCommands_GetHooks();
-    ASSERT_TRUE(hooks.showSettings && hooks.openPlayback && hooks.showChoicePanel);
-
-    // The layouts' four choices, then the seconds cycles' four in a new panel.
-    for (const int command : {3003, 3011}) {
-        hooks.showChoicePanel(main_, command);
-        ASSERT_NE(Dialogs_ChoicePanel(), nullptr);
-        EXPECT_EQ(Dialogs_ChoicePanel()->GetEntryCount(), 4u);
-        EXPECT_TRUE(Dialogs_ChoicePanel()->IsWindowVisible());
-    }
-
-    bool settingsShown = false;
-    seam_.AnswerModal([&](ui::Dialog& d) {
-        settingsShown = dynamic_cast<CDlgSettingMain*>(&d) != nullptr;
-        return ui::IDCANCEL;
-    });
-    hooks.showSettings(main_);
-    EXPECT_TRUE(settingsShown);
-
-    // The panel talks to the main window; closed it hides, and the command shows the same one.
-    EXPECT_EQ(Dialogs_PlaybackPanel(), nullptr);
-    SaveFile("rb2405", kApril1, kApril9, 4);
-    hooks.openPlayback(main_);
-    CMarketPlaybackDlg* panel = Dialogs_PlaybackPanel();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(panel->IsWindowVisible());
-    panel->ClickButton(CMarketPlaybackDlg::kIdStart);
-    EXPECT_THAT(main_.Take(), testing::Contains(u"PLAYBACK"_s));
-    ui::SendMessage(panel, ui::kWmClose);
-    EXPECT_FALSE(panel->IsWindowVisible());
-    hooks.openPlayback(main_);
-    EXPECT_EQ(Dialogs_PlaybackPanel(), panel);
-    EXPECT_TRUE(panel->IsWindowVisible());
-
-    Dialogs_ReleaseMainCommandHooks();
-    EXPECT_EQ(Dialogs_PlaybackPanel(), nullptr);
-    EXPECT_EQ(Dialogs_ChoicePanel(), nullptr);
-    EXPECT_FALSE(MainCommands_GetHooks().showSettings || MainCommands_GetHooks().openPlayback ||
-                 MainCommands_GetHooks().showChoicePanel);
 }
 
 } // namespace

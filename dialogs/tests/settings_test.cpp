@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "catalogue_fixture.h"
+#include "dialogs/interface_dlg.h"
+#include "dialogs/main_command_hooks.h"
 #include "dialogs/quotation_page.h"
 #include "dialogs/settings_dlg.h"
 #include "dialogs/settings_pages.h"
@@ -14,6 +16,7 @@
 #include "foundation/order_sound.h"
 #include "foundation/user_settings.h"
 #include "terminal/account/playback_capital.h"
+#include "terminal/app/main_hooks.h"
 #include "ui/controls.h"
 #include "ui/sound.h"
 
@@ -337,6 +340,33 @@ TEST_F(SettingsTest, TheReportPageTellsWhetherTheServerConfirmedTheUpload) {
         EXPECT_THAT(seam_.MessageTexts(), ElementsAre(QString::fromUtf16(told))) << confirmation;
         EXPECT_EQ(server_.RequestsTo("/UpFile/UpdateFile.ashx").size(), 1u) << confirmation;
     }
+}
+
+TEST_F(SettingsTest, TheMainWindowsCommandsOpenTheChoicePanelsAndTheSettings) {
+    ui::Wnd owner;
+    owner.Create({}, ui::WS_VISIBLE, QRect(0, 0, 400, 300), nullptr);
+    Dialogs_InstallMainCommandHooks();
+    const MainCommandHooks hooks = MainCommands_GetHooks();
+    ASSERT_TRUE(hooks.showSettings && hooks.showChoicePanel);
+
+    // The layouts' four choices, then the seconds cycles' four in a new panel.
+    for (const int command : {3003, 3011}) {
+        hooks.showChoicePanel(owner, command);
+        ASSERT_NE(Dialogs_ChoicePanel(), nullptr);
+        EXPECT_EQ(Dialogs_ChoicePanel()->GetEntryCount(), 4u);
+        EXPECT_TRUE(Dialogs_ChoicePanel()->IsWindowVisible());
+    }
+    bool settingsShown = false;
+    seam_.AnswerModal([&](ui::Dialog& d) {
+        settingsShown = dynamic_cast<CDlgSettingMain*>(&d) != nullptr;
+        return ui::IDCANCEL;
+    });
+    hooks.showSettings(owner);
+    EXPECT_TRUE(settingsShown);
+
+    Dialogs_ReleaseMainCommandHooks();
+    EXPECT_EQ(Dialogs_ChoicePanel(), nullptr);
+    EXPECT_FALSE(MainCommands_GetHooks().showSettings || MainCommands_GetHooks().showChoicePanel);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "foundation/user_settings.h"
 #include "refdata/history_files.h"
 #include "refdata/user_requests.h"
+#include "terminal/account/history_trade_dlg.h"
 #include "terminal/app/login_report.h"
 #include "terminal/app/main_commands.h"
 #include "terminal/app/main_layout.h"
@@ -87,6 +88,7 @@ CZephdeskDlg::~CZephdeskDlg() {
     if (IsWindow()) DestroyWindow();
     if (TickRoad_Consumers() == tickConsumers_.get()) TickRoad_SetConsumers(nullptr);
     tickConsumers_.reset();
+    historyTrades_.reset();
     commands_.reset();
     layout_.reset();
     messages_.reset(); // the open order boxes
@@ -188,6 +190,10 @@ void CZephdeskDlg::CreatePanes() {
     MainCommandHooks hooks = MainCommands_GetHooks();
     hooks.openManualOrderBox = [this](const std::string& code) { messages_->OpenManualOrderBox(code); };
     hooks.chartMainWindow = [this]() -> ChartMainWindow* { return messages_.get(); };
+    hooks.showHistoryTrades = [this] {
+        if (historyTrades_ == nullptr) historyTrades_ = std::make_unique<CHistoryTradeRecordDlg>(this);
+        historyTrades_->ShowWindowFor();
+    };
     MainCommands_SetHooks(hooks);
     commands_ = std::make_unique<MainCommands>(*this, *container_, *layout_, firmFirst_);
     commands_->Install();

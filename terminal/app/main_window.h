@@ -19,6 +19,7 @@
 #include "terminal/app/terminal_logic.h"
 #include "ui/dialog.h"
 
+class CHistoryTradeRecordDlg;
 class CMainMessages;
 class CWndNoteList;
 class CZEPWnd;
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<MainLayout> layout_;
     std::unique_ptr<MainCommands> commands_;
     std::unique_ptr<MainTickConsumers> tickConsumers_;
+    std::unique_ptr<CHistoryTradeRecordDlg> historyTrades_; // made at the first command 3041
     QRect restoreRect_;
     std::string firmFirst_; // the firm texts the business server gives the account
     std::string firmSecond_;

@@ -62,7 +62,7 @@ QString ShopAddress(const char* page, const char* key) {
 
 } // namespace
 
-bool CMySimpleBrowser::OnBeforeNavigate(const QString& url) {
+bool CShopPageBrowser::OnBeforeNavigate(const QString& url) {
     const std::string link = ui::Text_ToGbk(url);
     const std::string prefix =
         File_ReadProfileString("Defaults", "PolicyLinkPrefix", File_GetConfigIniPath());

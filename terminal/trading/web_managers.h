@@ -13,7 +13,7 @@
 
 // The shop page's browser: strategy links (the web prefix of Policy_DownloadByLink) are imported
 // with messages, other links go to the desktop's browser.
-class CMySimpleBrowser : public ui::BrowserWnd {
+class CShopPageBrowser : public ui::BrowserWnd {
 protected:
     bool OnBeforeNavigate(const QString& url) override;
 };
@@ -29,7 +29,7 @@ public:
 
     // The page the shop shows; what the shop button brings back.
     const QString& PageAddress() const { return address_; }
-    CMySimpleBrowser& Browser() { return browser_; }
+    CShopPageBrowser& Browser() { return browser_; }
     // Shows the windows of group `group` and hides those of the others (only group 2 has one).
     void ShowGroup(int group);
 
@@ -42,7 +42,7 @@ protected:
 private:
     void CreateShopPage();
 
-    CMySimpleBrowser browser_;
+    CShopPageBrowser browser_;
     QString address_;
     std::map<int, std::vector<ui::Wnd*>> groups_;
 };

@@ -1,5 +1,6 @@
 // Zephdesk, the trading terminal.
 
+#include "dialogs/main_command_hooks.h"
 #include "foundation/crash_handler.h"
 #include "foundation/launcher.h"
 #include "terminal/app/headless_run.h"
@@ -11,7 +12,10 @@ int main(int argc, char** argv) {
     Crash_InstallHandler("ZEPMAIN");
     HeadlessRun_Install();
     Sys_SetCommandLineArgs(argc, argv);
+    Dialogs_InstallMainCommandHooks();
     CZephdeskApp app;
     app.InitInstance();
-    return app.ExitInstance();
+    const int code = app.ExitInstance();
+    Dialogs_ReleaseMainCommandHooks();
+    return code;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/text_helpers.h"
+#include "terminal/orderboxes/box_rows.h"
 #include "terminal/orderboxes/order_box_layout.h"
 #include "ui/controls.h"
 #include "ui/text.h"
@@ -20,44 +21,30 @@ QString U(const char16_t* text) {
 std::vector<ControlSpec> LayOut(const ConditionBoxIds& b) {
     const OrderBoxControls& c = b.controls;
     const bool twoButtons = b.secondSubmit != 0;
-    std::vector<ControlSpec> specs = {
-        {c.mode, ControlKind::Button, u"手动", {}, kBoxModeRect, ui::WS_DISABLED},
-        {c.minimize, ControlKind::Button, u"", {}, kBoxMinimizeRect},
-        {c.frameMiddle, ControlKind::Button, u"", {}, kBoxFrameMiddleRect},
-        {c.close, ControlKind::Button, u"", {}, kBoxCloseRect},
-        {ui::IDC_STATIC, ControlKind::Static, u"合约", {}, BoxLabelRect(0, 0)},
-        {c.contract, ControlKind::Edit, u"", {}, BoxFieldRect(0, 0, 100)},
-        {c.picker, ControlKind::Button, u"...", {}, QRect(150, BoxRowTop(0), 24, kBoxRowHeight)},
-        {c.contractLock, ControlKind::Button, u"", {}, QRect(176, BoxRowTop(0), 22, kBoxRowHeight)},
-        {ui::IDC_STATIC, ControlKind::Static, u"手数", {}, BoxLabelRect(0, 1)},
-        {c.lots, ControlKind::Edit, u"1", {}, BoxFieldRect(0, 1, 84), ui::ES_NUMBER},
-        {c.lotsSpin, ControlKind::Spin, u"", {}, {}, kBoxIntSpinStyle},
-        {c.lotsLock, ControlKind::Button, u"", {}, QRect(330, BoxRowTop(0), 22, kBoxRowHeight)},
-        {ui::IDC_STATIC, ControlKind::Static, u"条件", {}, BoxLabelRect(1, 0)},
-        {c.condition, ControlKind::Combo, u"", {}, BoxFieldRect(1, 0, 150)},
-        {ui::IDC_STATIC, ControlKind::Static, u"追价", {}, BoxLabelRect(1, 1)},
-        {c.addPrice, ControlKind::Edit, u"0", {}, BoxFieldRect(1, 1, 84), ui::ES_NUMBER},
-        {c.addPriceSpin, ControlKind::Spin, u"", {}, {}, kBoxIntSpinStyle},
-        {ui::IDC_STATIC, ControlKind::Static, u"跳", {}, QRect(330, BoxRowTop(1) + 4, 20, 16)},
-        {ui::IDC_STATIC, ControlKind::Static, b.firstName, {}, QRect(12, BoxRowTop(2) + 4, 48, 16)},
-        {b.firstPrice, ControlKind::Edit, u"", {}, QRect(62, BoxRowTop(2), 118, kBoxRowHeight)},
-        {b.firstSpin, ControlKind::Spin, u"", {}, {}, kBoxPriceSpinStyle},
-        {ui::IDC_STATIC,
-         ControlKind::Static,
-         b.secondName,
-         {},
-         QRect(194, BoxRowTop(2) + 4, 46, 16),
-         0,
-         !twoButtons},
-        {b.secondPrice,
-         ControlKind::Edit,
-         u"",
-         {},
-         QRect(242, BoxRowTop(2), 118, kBoxRowHeight),
-         0,
-         !twoButtons},
-        {b.secondSpin, ControlKind::Spin, u"", {}, {}, kBoxPriceSpinStyle, !twoButtons},
-    };
+    std::vector<ControlSpec> specs;
+    OrderBox_AddCommonRows(specs, c, u"手动", 1);
+    specs.insert(
+        specs.end(),
+        {
+            {ui::IDC_STATIC, ControlKind::Static, b.firstName, {}, QRect(12, BoxRowTop(2) + 4, 48, 16)},
+            {b.firstPrice, ControlKind::Edit, u"", {}, QRect(62, BoxRowTop(2), 118, kBoxRowHeight)},
+            {b.firstSpin, ControlKind::Spin, u"", {}, {}, kBoxPriceSpinStyle},
+            {ui::IDC_STATIC,
+             ControlKind::Static,
+             b.secondName,
+             {},
+             QRect(194, BoxRowTop(2) + 4, 46, 16),
+             0,
+             !twoButtons},
+            {b.secondPrice,
+             ControlKind::Edit,
+             u"",
+             {},
+             QRect(242, BoxRowTop(2), 118, kBoxRowHeight),
+             0,
+             !twoButtons},
+            {b.secondSpin, ControlKind::Spin, u"", {}, {}, kBoxPriceSpinStyle, !twoButtons},
+        });
     if (twoButtons) {
         specs.push_back({b.submit, ControlKind::Button, u"反多", {}, QRect(14, 150, 170, 70)});
         specs.push_back({b.secondSubmit, ControlKind::Button, u"反空", {}, QRect(194, 150, 170, 70)});

@@ -60,13 +60,8 @@ void KLine::AppendBar(const BarRecord& bar) {
 void KLine::MakeRoom(std::size_t wanted) {
     std::vector<BarRecord>& bars = Bars();
     if (wanted <= bars.capacity()) return;
-    // A long series fills fresh memory: large pages, asked for before the bars are copied in,
-    // spare most of its page faults.
-    std::vector<BarRecord> grown;
-    grown.reserve(std::max(wanted, 2 * bars.size()));
-    platform::AdviseLargePages(grown.data(), grown.capacity() * sizeof(BarRecord));
-    grown.insert(grown.end(), bars.begin(), bars.end());
-    bars.swap(grown);
+    // A long series fills fresh memory: large pages spare most of its page faults.
+    platform::ReserveLargePages(bars, std::max(wanted, 2 * bars.size()));
 }
 
 void KLine::TakeBackLiveBars() {
@@ -306,7 +301,7 @@ void KLineHolder::MergeToDataSource(marketstore::KlineDataSource& record) {
             Sys_DebugPrintW(L"3 历史时间大于现在时间的\r\n");
         }
     }
-    record.bars.reserve(record.bars.size() + history.size() + live.size());
+    platform::ReserveLargePages(record.bars, record.bars.size() + history.size() + live.size());
     record.bars.insert(record.bars.end(), history.rbegin(), history.rend());
     record.bars.insert(record.bars.end(), live.begin(), live.end());
     record.historyCount = static_cast<std::int32_t>(history.size());

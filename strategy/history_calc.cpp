@@ -9,6 +9,7 @@
 #include "foundation/time_helpers.h"
 #include "marketstore/tick_store.h"
 #include "platform/debug_output.h"
+#include "platform/large_pages.h"
 #include "refdata/chunk_cache.h"
 #include "refdata/history_download.h"
 #include "refdata/periods.h"
@@ -225,7 +226,8 @@ bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position) {
     }
     main.counter = scratch.counter;
     main.newBar = 1;
-    main.bars.reserve(scratch.bars.size());
+    // The series grows into fresh memory once per calculation: large pages spare its page faults.
+    platform::ReserveLargePages(main.bars, scratch.bars.size());
     for (BarRecord& bar : scratch.bars) {
         main.bars.push_back(bar);
         // The formula sees no quotes in history, so its fills take the bar's range.

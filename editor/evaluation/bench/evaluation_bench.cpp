@@ -67,6 +67,11 @@ public:
         record.bars.assign(MarketBars().begin(), MarketBars().end());
         return true;
     }
+    bool ReadKLine(DataSourceRecord&,
+                   const std::function<void(const BarRecord*, std::size_t, std::size_t)>& take) override {
+        take(MarketBars().data(), MarketBars().size(), MarketBars().size());
+        return true;
+    }
     bool AddHisData(const std::string&, const BarRecord*, std::size_t, bool) override { return true; }
     bool LastBarDayStart(const std::string&, std::int64_t) override { return false; }
     std::string WriteDataDirFile(const std::string&, std::int32_t) override { return ""; }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "dialogs/playback_commands.h"
+#include "terminal/playback/playback_commands.h"
 #include "ui/dialog.h"
 
 // The history playback panel ("行情回放"): contract, date range and speed, and the buttons that

@@ -6,6 +6,7 @@
 #include "foundation/cppsqlite3.h"
 #include "foundation/file_helpers.h"
 #include "foundation/text_helpers.h"
+#include "foundation/time_helpers.h"
 
 const char* const kEventMessageTableSql =
     "CREATE TABLE [message] (\t\t\t\t[event] VARCHAR(10),\t\t\t\t[level] VARCHAR(10),\t\t\t\t[description] "
@@ -39,13 +40,9 @@ int EventMessage::Insert() const {
     Writer& writer = TheWriter();
     if (!writer.enabled) return -1;
     try {
-        // A table dropped by another program is a failed write, not a written row.
-        if (!writer.db.TableExists("message")) return -1;
+        // A table dropped by another program fails the insert: a failed write, not a written row.
         std::string time = Fun_GbkToUtf8(time_);
-        if (time.empty()) {
-            CppSQLite3Query query = writer.db.ExecQuery("select datetime('now','localtime') as time");
-            time = query.GetStringField("time");
-        }
+        if (time.empty()) time = Fun_GetCurTimeString(kTimeDateTime);
         writer.db.ExecDML("insert into message(event, level, description, time, userid, msgid, msg_status) "
                           "values(?,?,?,?,?,?,?)",
                           {Fun_GbkToUtf8(event_), std::to_string(level_), Fun_GbkToUtf8(description_), time,

@@ -29,7 +29,8 @@ struct ScriptWindow {
     std::unique_ptr<CScriptEditorDemoView> view;
 };
 
-// The K-line preview of the script titled `title` (command 32784); unset, the command is grey.
+// The K-line preview of the script titled `title` (command 32784), set by the program; unset,
+// the command is grey.
 std::function<void(CMainFrame& frame, const std::string& title)>& Editor_PreviewHook();
 
 // A command of the documents: what it does (the frame gives the active window, if any) and, when

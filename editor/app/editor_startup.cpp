@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "editor/backtest/preview_command.h"
 #include "foundation/edition.h"
 #include "foundation/file_helpers.h"
 #include "foundation/formula_catalogue.h"
@@ -82,9 +83,11 @@ void Editor_StartFramework() {
     Kline_InitStore();
     Pm_Init("script");
     Script_SetIndicatorParamSource(Editor_IndicatorParams);
+    Preview_InitRunners();
 }
 
 void Editor_ReleaseFramework() {
+    Preview_ReleaseRunners(); // the runners' entries go before the engine
     Pm_Release();
 }
 

@@ -136,7 +136,8 @@ void CMainFrame::BuildMenuBar() {
                       {kCmdShowFoldMargin, u"显示代码折叠"},
                       {0, u""},
                       {kCmdShowDebugInfo, u"显示调试信息"}});
-    AppendRows(script, {{kCmdCompile, u"编译所有"},
+    AppendRows(script, {{kCmdSyntaxCheck, u"语法检查"},
+                        {kCmdCompile, u"编译所有"},
                         {kCmdPassword, u"设置密码"},
                         {kCmdPreview, u"K线预览"},
                         {0, u""},

@@ -1,7 +1,9 @@
 #include "editor/app/scribwell_app.h"
 
+#include "editor/app/document_commands.h"
 #include "editor/app/editor_startup.h"
 #include "editor/app/main_frame.h"
+#include "editor/backtest/preview_command.h"
 #include "editor/store/script_build.h"
 #include "editor/store/script_catalogue.h"
 #include "foundation/debug_print.h"
@@ -74,6 +76,9 @@ bool CScriptEditorDemoApp::InitInstance() {
 
     ui::Resource_SetProgram(u"Scribwell"_s);
     Editor_RegisterDocumentCommands();
+    Editor_PreviewHook() = [](CMainFrame& frame, const std::string& title) {
+        Preview_ShowForStrategy(title, &frame);
+    };
     frame_ = std::make_unique<CMainFrame>(userId_);
     if (!frame_->CreateFrame()) return false;
     // From here a second start's request reaches the frame; one that came earlier is handed on.

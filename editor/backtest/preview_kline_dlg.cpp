@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "editor/evaluation/evaluation.h"
+#include "editor/views/cue_dlg.h"
 #include "foundation/config_modify.h"
 #include "foundation/edition.h"
 #include "foundation/file_helpers.h"
@@ -156,21 +157,6 @@ private:
     ColorRef color_ = 0x00FF00;
 };
 
-// The notice over the chart while a run goes (347).
-class PreviewNoticeDlg : public Dialog {
-public:
-    explicit PreviewNoticeDlg(Wnd* parent) : Dialog(kNoticeTemplate, parent) {}
-
-protected:
-    void OnCancel() override { ShowWindow(SW_HIDE); }
-
-private:
-    static constexpr ControlSpec kNoticeControls[] = {
-        {IDC_STATIC, ControlKind::Static, u"正在评测，请稍后查询评测结果", {}, {20, 22, 240, 20}, SS_CENTER},
-    };
-    static constexpr DialogTemplate kNoticeTemplate{347, u"", {280, 64}, kNoticeControls};
-};
-
 std::vector<std::pair<int, QString>> PreviewChart::MenuItems() {
     return {{D::kCmdReloadStrategy, u"重新加载策略"_s},
             {0, {}},
@@ -191,13 +177,6 @@ bool PreviewChart::OnContextMenu(const QPoint& screenPoint) {
         menu.AppendMenu(id == 0 ? MF_SEPARATOR : MF_STRING, id, text);
     menu.TrackPopupMenu(0, screenPoint, GetParent()); // the choice goes to the dialog as a command
     return true;
-}
-
-void CDlgPreViewKline::ShowForStrategy(const std::string& name, Wnd* parent) {
-    if (!Evaluation_IsAllIdle()) MessageBox(u"正在评测策略,请停止再重试"_s);
-    CDlgPreViewKline dialog(parent);
-    dialog.LoadStrategy(name, false);
-    dialog.DoModal();
 }
 
 CDlgPreViewKline::CDlgPreViewKline(Wnd* parent)
@@ -397,7 +376,7 @@ void CDlgPreViewKline::PlaceNotice() {
 
 void CDlgPreViewKline::ShowNotice(bool show) {
     if (show && notice_ == nullptr) {
-        notice_ = std::make_unique<PreviewNoticeDlg>(this);
+        notice_ = std::make_unique<CEsCueDlg>(this);
         notice_->CreateModeless();
     }
     if (notice_ == nullptr) return;

@@ -16,7 +16,7 @@
 #include "ui/dialog.h"
 
 class PreviewProgressBar;
-class PreviewNoticeDlg;
+class CEsCueDlg;
 
 // The preview's chart: its right-click menu sends the preview's chart commands to the dialog.
 class PreviewChart : public CZEPStockGraphCtrl {
@@ -66,9 +66,6 @@ public:
 
     // Before the dialog is shown: the strategy (GBK) and its runner. `reload` is not used.
     void LoadStrategy(const std::string& name, bool reload = false);
-    // The editor's preview command: a warning while an evaluation runs, then the dialog for the
-    // strategy, shown modally.
-    static void ShowForStrategy(const std::string& name, ui::Wnd* parent);
     // From the parameter panel: refused outside 0 to 10000.
     void SetParamValue(int index, int value);
 
@@ -162,7 +159,7 @@ private:
     CAdjustEdgeCtrl edge_{CAdjustEdgeCtrl::Form::Editor};
     CEditorParamDlg params_;
     std::unique_ptr<PreviewProgressBar> progress_;
-    std::unique_ptr<PreviewNoticeDlg> notice_;
+    std::unique_ptr<CEsCueDlg> notice_;
     QPoint noticeOffset_;
     bool noticeOffsetTaken_ = false;
 };

@@ -49,6 +49,16 @@ int PriceDecimals(const std::vector<TradeRecord>& records) {
 
 } // namespace
 
+ModelRunWindowFactory ModelRun_WindowFactory() {
+    return [](ui::Wnd& owner, std::size_t index, const trading::AutoTradeModel& param, int row,
+              const QString& title) -> std::unique_ptr<ModelRunWindow> {
+        auto window = std::make_unique<CModelRunDlg>(static_cast<std::int32_t>(index), param,
+                                                     QString::number(row), title, &owner);
+        window->ShowAgain();
+        return window;
+    };
+}
+
 CModelRunDlg::CModelRunDlg(std::int32_t modelIndex, const trading::AutoTradeModel& params,
                            const QString& rowKey, const QString& title, ui::Wnd* owner)
     : ui::Dialog(kTemplate, owner), modelIndex_(modelIndex), params_(params), rowKey_(rowKey), title_(title),

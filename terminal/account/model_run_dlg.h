@@ -9,6 +9,7 @@
 #include "terminal/account/model_run_rows.h"
 #include "terminal/controls/list_grids.h"
 #include "terminal/controls/tabs_edge_logo.h"
+#include "terminal/lists/note_list.h"
 #include "trading/orders/auto_trade_model.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -16,10 +17,13 @@
 
 class CZEPCustomGraph;
 
+// The list panel's maker of model run windows: each shown at once, owned by the panel.
+ModelRunWindowFactory ModelRun_WindowFactory();
+
 // "模型运行": one running strategy model: a K-line chart of its contract and cycle with its
 // strategy, or its profit curve, above the list of its fills with fee and cumulative profit per
 // row. Made by the list panel, one per model; closing it only hides it.
-class CModelRunDlg : public ui::Dialog, private EdgeDragHost {
+class CModelRunDlg : public ui::Dialog, public ModelRunWindow, private EdgeDragHost {
 public:
     static constexpr int kIdd = 8300;
     enum : int {
@@ -49,7 +53,8 @@ public:
 
     // The list panel's later requests: the fills read again, the chart's timer back at 500 ms,
     // shown without taking the focus.
-    void ShowAgain();
+    void ShowAgain() override;
+    void SetRow(int row) override { rowKey_ = QString::number(row); }
     void RefreshTradeList(const QString& label);
     void ShowChart();
     void ShowProfitCurve();

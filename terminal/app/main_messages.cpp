@@ -45,6 +45,12 @@ CMainMessages::CMainMessages(ui::Wnd& window, CZEPWnd* container, const QRect& r
     : window_(window), container_(container), retireContext_(std::make_unique<QObject>()),
       remembered_(rememberedRect) {
     MapMessages();
+    // The window is never made smaller than half the full-screen client area.
+    if (QWidget* w = window_.GetWidget()) {
+        const QSize half(ui::GetSystemMetrics(ui::SM_CXFULLSCREEN) / 2,
+                         ui::GetSystemMetrics(ui::SM_CYFULLSCREEN) / 2);
+        w->setMinimumSize(w->minimumSize().expandedTo(half));
+    }
 }
 
 CMainMessages::~CMainMessages() {

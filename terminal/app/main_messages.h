@@ -96,6 +96,7 @@ public:
     ~CMainMessages() override; // the boxes deleted, their subscriptions released
 
     void SetTargets(MainMessageTargets targets);
+    MainMessageTargets& Targets() { return targets_; } // to set some hooks and keep the others
     // The page tabs and the market tabs under the container (the layout makes them).
     void SetTabRows(ui::TabCtrl* pageTabs, ui::TabCtrl* marketTabs);
 

@@ -15,7 +15,12 @@
 #include "terminal/app/login_report.h"
 #include "terminal/app/main_messages.h"
 #include "terminal/app/tick_road.h"
+#include "terminal/app/workers.h"
 #include "terminal/lists/last_run_reload.h"
+#include "terminal/lists/note_list.h"
+#include "terminal/orderboxes/container_line_charts.h"
+#include "terminal/orderboxes/plain_boxes.h"
+#include "terminal/trading/auto_trade_dlg.h"
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "ui/application.h"
@@ -42,6 +47,30 @@ QRect MiddleThreeQuarters(const QRect& workArea) {
 void RemoveFile(const std::string& path) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+}
+
+// The charts' lines and the draw-order box reach the draw-line orders of the container's page.
+void AddLineOrderTargets(MainMessageTargets& targets, CZEPWnd& container) {
+    targets.lineOrderVerb = [&container](const QString& verb, const LineOrder& line) {
+        ContainerLineCharts charts(container);
+        DrawLineOrders(charts).OnGraphMsgOrderLine(verb, line);
+    };
+    targets.drawOrderCommand = [&container](const QString& verb, const LineOrder* request) {
+        ContainerLineCharts charts(container);
+        DrawLineOrders(charts).OnDrawOrderMsg(verb, request);
+    };
+}
+
+// The settings button of the model box opens the automatic-trading settings, that of the
+// strategy-style box the semi-automatic ones.
+void OpenModeSettings(BoxKind kind, ui::Wnd& box) {
+    if (kind == kBoxModel) {
+        COrderAutoSetDlg settings(&box);
+        settings.DoModal();
+    } else {
+        COrderSemiSetDlg settings(&box);
+        settings.DoModal();
+    }
 }
 
 } // namespace
@@ -87,6 +116,15 @@ bool CZephdeskDlg::OnInitDialog() {
     if (TickRoad_Consumers() == nullptr) TickRoad_SetConsumers(container_.get());
     messages_ = std::make_unique<CMainMessages>(*this, container_.get(), restoreRect_);
     container_->SetChartMainWindow(messages_.get());
+    messages_->Targets().refreshLists = [this](int code) {
+        if (noteList_ != nullptr) noteList_->RefreshLists(code);
+    };
+    messages_->Targets().reRunModal = [this](const QString& prompt, std::int32_t env) {
+        ReRunModal(prompt, env, noteList_, this);
+    };
+    AddLineOrderTargets(messages_->Targets(), *container_);
+    DrawLine_SetHandler(DrawLine_ApplyRecord);
+    PlainBox_SetSettingsOpener(OpenModeSettings);
     CMainMessages::LoadOrderSounds();
     Workspace_InstallDialogHooks();
     logic_.LogicInit(host);

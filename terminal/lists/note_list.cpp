@@ -1,5 +1,7 @@
 #include "terminal/lists/note_list.h"
 
+#include "terminal/lists/model_run_link.h"
+
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
@@ -81,7 +83,8 @@ bool NoteGrid::OnRButtonDown(const ui::MouseEvent& e) {
 
 // ---- CWndNoteList ----
 
-CWndNoteList::CWndNoteList() : font_(ui::Font_Point(90, u"宋体"_s)) {
+CWndNoteList::CWndNoteList()
+    : font_(ui::Font_Point(90, u"宋体"_s)), runWindowFactory_(NoteList_ModelRunDlgFactory()) {
     SetWindowClassName(u"CWndNoteList"_s);
     MapNotify(kIdOrderTabs, ui::kTcnSelChange, [this] { OnTabChanged(orderTabs_); });
     MapNotify(kIdPositionTabs, ui::kTcnSelChange, [this] { OnTabChanged(positionTabs_); });

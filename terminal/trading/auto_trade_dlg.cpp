@@ -1,9 +1,14 @@
 #include "terminal/trading/auto_trade_dlg.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "charts/dialogs/indicator_pick_dlgs.h"
 #include "foundation/formula_catalogue.h"
+#include "foundation/identity.h"
 #include "foundation/time_helpers.h"
 #include "refdata/instrument_info.h"
 #include "strategy/models.h"
@@ -51,42 +56,48 @@ constexpr ControlSpec ComboAt(int id, int row, int x, int width, bool visible = 
     return {id, ControlKind::Combo, u"", {}, QRect(x, Y(row), width, 24), 0, visible};
 }
 
-// A window row: check box, start picker, "至", end picker.
+// The rows both settings dialogs share, for a class `D` with the same control names. A window
+// row: check box, start picker, "至", end picker.
 #define WINDOW_ROW(check, text, first, second, row, time)                                                    \
     CheckAt(check, text, row, 12, 100), PickerAt(first, row, 120, time), Label(u"至", row, 248, 20),         \
         PickerAt(second, row, 272, time)
+// Contract, strategy, period, lot mode, lots and chase on rows 0-5.
+#define HEAD_ROWS(D)                                                                                         \
+    Label(u"交易合约", 0, 12, 100), EditAt(D::kIdContract, 0, 120, 120, ui::ES_READONLY),                    \
+        ButtonAt(D::kIdPickContract, u"...", 0, 244, 30), Label(u"策略名称", 1, 12, 100),                    \
+        EditAt(D::kIdStrategy, 1, 120, 232, ui::ES_READONLY),                                                \
+        ButtonAt(D::kIdPickStrategy, u"...", 1, 356, 30), Label(u"K 线周期", 2, 12, 100),                    \
+        EditAt(D::kIdCycle, 2, 120, 60, ui::ES_NUMBER), SpinAt(D::kIdCycleSpin, 2, 180, ui::UDS_AUTOBUDDY),  \
+        ComboAt(D::kIdCycleUnit, 2, 204, 80), ComboAt(D::kIdTradeMode, 2, 300, 80, false),                   \
+        ControlSpec{D::kIdFixedLots, ControlKind::Radio, u"固定手数", {}, QRect(12, Y(3) + 2, 100, 20),      \
+                    ui::WS_GROUP},                                                                           \
+        ControlSpec{                                                                                         \
+            D::kIdStrategyLots, ControlKind::Radio, u"策略自定义", {}, QRect(120, Y(3) + 2, 110, 20)},       \
+        Label(u"开平仓手数", 4, 12, 100), EditAt(D::kIdLots, 4, 120, 60, ui::ES_NUMBER),                     \
+        SpinAt(D::kIdLotsSpin, 4, 180), Label(u"手", 4, 204, 30), Label(u"追价", 5, 12, 100),                \
+        EditAt(D::kIdChase, 5, 120, 60), SpinAt(D::kIdChaseSpin, 5, 180), Label(u"跳", 5, 204, 30)
+// Trading hours, three filter windows and the daily close-out on rows `row` to `row` + 4.
+#define WINDOW_ROWS(D, row)                                                                                  \
+    WINDOW_ROW(D::kIdUseTradeTime, u"交易时段", D::kIdTradeTime1, D::kIdTradeTime2, row, true),              \
+        WINDOW_ROW(D::kIdUseFilter1, u"过滤时段", D::kIdFilter1, D::kIdFilter2, row + 1, true),              \
+        WINDOW_ROW(D::kIdUseFilter2, u"过滤时段", D::kIdFilter3, D::kIdFilter4, row + 2, true),              \
+        WINDOW_ROW(D::kIdUseFilter3, u"过滤时段", D::kIdFilter5, D::kIdFilter6, row + 3, true),              \
+        CheckAt(D::kIdCloseEveryDay, u"清仓时间", row + 4, 12, 100), Label(u"每日", row + 4, 120, 40),       \
+        Label(u"大于或等于", row + 4, 164, 80), PickerAt(D::kIdSellTime, row + 4, 248, true)
+// The position limits and the deviation on rows `row` to `row` + 2.
+#define LIMIT_ROWS(D, row, maxText)                                                                          \
+    Label(maxText, row, 12, 100), EditAt(D::kIdMaxPosition, row, 120, 60, ui::ES_NUMBER),                    \
+        SpinAt(D::kIdMaxPositionSpin, row, 180), Label(u"手", row, 204, 30),                                 \
+        Label(u"同方向最大持仓手数", row + 1, 12, 130),                                                      \
+        EditAt(D::kIdSameDirection, row + 1, 150, 60, ui::ES_NUMBER),                                        \
+        SpinAt(D::kIdSameDirectionSpin, row + 1, 210), Label(u"手", row + 1, 234, 30),                       \
+        Label(u"开仓价偏离现价", row + 2, 12, 110), EditAt(D::kIdDeviation, row + 2, 120, 60),               \
+        SpinAt(D::kIdDeviationSpin, row + 2, 180), Label(u"% 不开仓", row + 2, 204, 80)
 
 const ControlSpec kControls[] = {
-    Label(u"交易合约", 0, 12, 100),
-    EditAt(Dlg::kIdContract, 0, 120, 120, ui::ES_READONLY),
-    ButtonAt(Dlg::kIdPickContract, u"...", 0, 244, 30),
-    Label(u"策略名称", 1, 12, 100),
-    EditAt(Dlg::kIdStrategy, 1, 120, 232, ui::ES_READONLY),
-    ButtonAt(Dlg::kIdPickStrategy, u"...", 1, 356, 30),
-    Label(u"K 线周期", 2, 12, 100),
-    EditAt(Dlg::kIdCycle, 2, 120, 60, ui::ES_NUMBER),
-    SpinAt(Dlg::kIdCycleSpin, 2, 180, ui::UDS_AUTOBUDDY),
-    ComboAt(Dlg::kIdCycleUnit, 2, 204, 80),
-    ComboAt(Dlg::kIdTradeMode, 2, 300, 80, false),
-    {Dlg::kIdFixedLots, ControlKind::Radio, u"固定手数", {}, QRect(12, Y(3) + 2, 100, 20), ui::WS_GROUP},
-    {Dlg::kIdStrategyLots, ControlKind::Radio, u"策略自定义", {}, QRect(120, Y(3) + 2, 110, 20)},
-    Label(u"开平仓手数", 4, 12, 100),
-    EditAt(Dlg::kIdLots, 4, 120, 60, ui::ES_NUMBER),
-    SpinAt(Dlg::kIdLotsSpin, 4, 180),
-    Label(u"手", 4, 204, 30),
-    Label(u"追价", 5, 12, 100),
-    EditAt(Dlg::kIdChase, 5, 120, 60),
-    SpinAt(Dlg::kIdChaseSpin, 5, 180),
-    Label(u"跳", 5, 204, 30),
+    HEAD_ROWS(Dlg),
     WINDOW_ROW(Dlg::kIdUseDates, u"交易日期", Dlg::kIdDate1, Dlg::kIdDate2, 6, false),
-    WINDOW_ROW(Dlg::kIdUseTradeTime, u"交易时段", Dlg::kIdTradeTime1, Dlg::kIdTradeTime2, 7, true),
-    WINDOW_ROW(Dlg::kIdUseFilter1, u"过滤时段", Dlg::kIdFilter1, Dlg::kIdFilter2, 8, true),
-    WINDOW_ROW(Dlg::kIdUseFilter2, u"过滤时段", Dlg::kIdFilter3, Dlg::kIdFilter4, 9, true),
-    WINDOW_ROW(Dlg::kIdUseFilter3, u"过滤时段", Dlg::kIdFilter5, Dlg::kIdFilter6, 10, true),
-    CheckAt(Dlg::kIdCloseEveryDay, u"清仓时间", 11, 12, 100),
-    Label(u"每日", 11, 120, 40),
-    Label(u"大于或等于", 11, 164, 80),
-    PickerAt(Dlg::kIdSellTime, 11, 248, true),
+    WINDOW_ROWS(Dlg, 7),
     CheckAt(Dlg::kIdCloseEndDay, u"清仓时间", 12, 12, 100),
     Label(u"结束日", 12, 120, 40),
     Label(u"大于或等于", 12, 164, 80),
@@ -102,22 +113,26 @@ const ControlSpec kControls[] = {
     EditAt(Dlg::kIdRepeatNum, 15, 120, 60, ui::ES_NUMBER),
     SpinAt(Dlg::kIdRepeatSpin, 15, 180),
     Label(u"次", 15, 204, 30),
-    Label(u"最大总持仓", 16, 12, 100),
-    EditAt(Dlg::kIdMaxPosition, 16, 120, 60, ui::ES_NUMBER),
-    SpinAt(Dlg::kIdMaxPositionSpin, 16, 180),
-    Label(u"手", 16, 204, 30),
-    Label(u"同方向最大持仓手数", 17, 12, 130),
-    EditAt(Dlg::kIdSameDirection, 17, 150, 60, ui::ES_NUMBER),
-    SpinAt(Dlg::kIdSameDirectionSpin, 17, 210),
-    Label(u"手", 17, 234, 30),
-    Label(u"开仓价偏离现价", 18, 12, 110),
-    EditAt(Dlg::kIdDeviation, 18, 120, 60),
-    SpinAt(Dlg::kIdDeviationSpin, 18, 180),
-    Label(u"% 不开仓", 18, 204, 80),
+    LIMIT_ROWS(Dlg, 16, u"最大总持仓"),
     {Dlg::kIdHint, ControlKind::Static, u"", {}, QRect(12, Y(19) + 4, 440, 20)},
     ButtonAt(Dlg::kIdConfirm, u"启 动", 20, 110, 100),
     ButtonAt(Dlg::kIdCancel, u"取 消", 20, 250, 100),
 };
+
+using Mp = CMpIntellSetDlg;
+
+const ControlSpec kPlaybackControls[] = {
+    HEAD_ROWS(Mp),
+    WINDOW_ROWS(Mp, 6),
+    LIMIT_ROWS(Mp, 11, u"最大持仓手数"),
+    Label(u"初始资金", 14, 12, 100),
+    EditAt(Mp::kIdCapital, 14, 120, 120, ui::ES_NUMBER),
+    ButtonAt(Mp::kIdConfirm, u"设 置", 15, 110, 100),
+    ButtonAt(Mp::kIdCancel, u"取 消", 15, 250, 100),
+};
+#undef LIMIT_ROWS
+#undef WINDOW_ROWS
+#undef HEAD_ROWS
 #undef WINDOW_ROW
 
 const ui::DialogTemplate kTemplate{Dlg::kIdd, u"智能全自动—启动设置", QSize(460, Y(21) + 6), kControls};
@@ -137,6 +152,28 @@ int UnitIndexOf(std::int32_t cycleType) {
     for (int i = 0; i < 4; ++i)
         if (kUnitSeconds[i] == cycleType) return i;
     return -1;
+}
+
+// One spin step of the period `value` in unit `unit` (seconds in steps of 5, minutes up to
+// `maxMinutes`, hours up to 3, days only 1).
+int StepCycle(int value, int unit, int delta, int maxMinutes) {
+    if (unit == 0) value = value / 5 * 5;
+    const int step = unit == 0 ? 5 : 1;
+    if (delta > 0) value += step;
+    if (delta < 0) value -= step;
+    value = std::max(value, 1);
+    switch (unit) {
+    case 0:
+        return std::clamp(value, 5, 60);
+    case 1:
+        return std::clamp(value, 1, maxMinutes);
+    case 2:
+        return std::clamp(value, 1, 3);
+    case 3:
+        return 1;
+    default:
+        return value;
+    }
 }
 
 // The pickers of the windows with their flags: (check box, start, end, start field, end field).
@@ -161,6 +198,144 @@ const WindowBox kWindows[] = {
     {Dlg::kIdUseFilter3, Dlg::kIdFilter5, Dlg::kIdFilter6, &AutoTradeParam::isSetFilterTime3,
      &AutoTradeParam::filterTime5, &AutoTradeParam::filterTime6, u"过滤时段有误！"},
 };
+
+// Shows a stored window time on picker `id`: today plus the stored time of day when the window
+// is in use and the time set, else today 00:00:00; the picker is enabled with the window.
+void ShowWindowTime(ui::Dialog& dialog, int id, std::int64_t stored, bool flag) {
+    std::int64_t value = Fun_GetTodayStart();
+    if (stored != 0 && flag) value += Fun_GetDaySeconds(stored);
+    dialog.GetItem<ui::DateTimeCtrl>(id)->SetTime(static_cast<std::time_t>(value));
+    dialog.EnableItem(id, flag);
+}
+
+const ui::DialogTemplate kPlaybackTemplate{Mp::kIdd, u"智能全自动—设置", QSize(460, Y(16) + 6),
+                                           kPlaybackControls};
+
+const WindowBox kPlaybackWindows[] = {
+    {Mp::kIdUseTradeTime, Mp::kIdTradeTime1, Mp::kIdTradeTime2, &AutoTradeParam::isSetTradeTime,
+     &AutoTradeParam::tradeTime1, &AutoTradeParam::tradeTime2, u"交易时段有误！"},
+    {Mp::kIdUseFilter1, Mp::kIdFilter1, Mp::kIdFilter2, &AutoTradeParam::isSetFilterTime1,
+     &AutoTradeParam::filterTime1, &AutoTradeParam::filterTime2, u"过滤时段有误！"},
+    {Mp::kIdUseFilter2, Mp::kIdFilter3, Mp::kIdFilter4, &AutoTradeParam::isSetFilterTime2,
+     &AutoTradeParam::filterTime3, &AutoTradeParam::filterTime4, u"过滤时段有误！"},
+    {Mp::kIdUseFilter3, Mp::kIdFilter5, Mp::kIdFilter6, &AutoTradeParam::isSetFilterTime3,
+     &AutoTradeParam::filterTime5, &AutoTradeParam::filterTime6, u"过滤时段有误！"},
+};
+
+// The nine window times of a confirmed record, from full times to seconds since local midnight.
+void ToDaySeconds(AutoTradeParam& r) {
+    for (std::int64_t AutoTradeParam::*field :
+         {&AutoTradeParam::tradeTime1, &AutoTradeParam::tradeTime2, &AutoTradeParam::filterTime1,
+          &AutoTradeParam::filterTime2, &AutoTradeParam::filterTime3, &AutoTradeParam::filterTime4,
+          &AutoTradeParam::filterTime5, &AutoTradeParam::filterTime6, &AutoTradeParam::sellTime})
+        if (r.*field != 0) r.*field = Fun_GetDaySeconds(r.*field);
+}
+
+// The part of start-up both dialogs share: the button font, an empty chase, the hidden trade
+// mode, the period units (minutes chosen) and one lot.
+template <class D> void InitShared(D& d, const QFont& buttonFont) {
+    d.GetDlgItem(D::kIdConfirm)->SetFont(buttonFont);
+    d.GetDlgItem(D::kIdCancel)->SetFont(buttonFont);
+    d.SetDlgItemText(D::kIdChase, {});
+    auto* mode = d.template GetItem<ui::ComboBox>(D::kIdTradeMode);
+    mode->AddString(u" 全自动"_s);
+    mode->SetCurSel(0);
+    auto* unit = d.template GetItem<ui::ComboBox>(D::kIdCycleUnit);
+    for (const char16_t* entry : kUnitEntries)
+        unit->AddString(QString::fromUtf16(entry));
+    unit->SetCurSel(1);
+    d.SetDlgItemInt(D::kIdLots, 1);
+}
+
+// Shows what both dialogs take from the settings file: lot mode and lots, the windows, the daily
+// close-out, the position limits, the deviation (0 or less shown as 3) and a positive chase.
+template <class D>
+void ShowStoredValues(D& d, const AutoTradeParam& stored, std::span<const WindowBox> windows) {
+    d.CheckRadioButton(D::kIdFixedLots, D::kIdStrategyLots,
+                       stored.emBuyType == 6 ? D::kIdStrategyLots : D::kIdFixedLots);
+    if (stored.emBuyType == 5) d.SetDlgItemInt(D::kIdLots, stored.nBuyNum != 0 ? stored.nBuyNum : 1);
+    for (const WindowBox& w : windows) {
+        ShowWindowTime(d, w.first, stored.*w.from, stored.*w.flag);
+        ShowWindowTime(d, w.second, stored.*w.to, stored.*w.flag);
+        d.CheckDlgButton(w.check, stored.*w.flag ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    }
+    ShowWindowTime(d, D::kIdSellTime, stored.sellTime, stored.isCloseEveryDay);
+    d.CheckDlgButton(D::kIdCloseEveryDay, stored.isCloseEveryDay ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    d.SetDlgItemInt(D::kIdMaxPosition, stored.nMaxPosition);
+    d.SetDlgItemInt(D::kIdSameDirection, stored.nSameDirectionPosition);
+    d.SetDlgItemInt(D::kIdDeviation, stored.nDevPriceRatio <= 0 ? 3 : stored.nDevPriceRatio);
+    if (stored.addJump > 0) d.SetDlgItemInt(D::kIdChase, stored.addJump);
+}
+
+// Enables each window's pickers with its check box, and the daily close-out picker.
+template <class D> void EnableWindows(D& d, std::span<const WindowBox> windows) {
+    for (const WindowBox& w : windows) {
+        const bool on = d.IsDlgButtonChecked(w.check) == ui::BST_CHECKED;
+        d.EnableItem(w.first, on);
+        d.EnableItem(w.second, on);
+    }
+    d.EnableItem(D::kIdSellTime, d.IsDlgButtonChecked(D::kIdCloseEveryDay) == ui::BST_CHECKED);
+}
+
+// Reads lot mode, lots and chase into `r`; false after its message when one is refused.
+template <class D> bool ReadLotsAndChase(D& d, trading::AutoTradeModel& r) {
+    if (d.IsDlgButtonChecked(D::kIdFixedLots) == ui::BST_CHECKED) {
+        r.emBuyType = 5;
+        r.nBuyNum = static_cast<std::int32_t>(d.GetDlgItemInt(D::kIdLots));
+        if (r.nBuyNum == 0) {
+            Trading_Tell(u"固定手数不能为0", &d);
+            return false;
+        }
+    } else {
+        r.emBuyType = 6;
+        r.nBuyNum = 0;
+    }
+    const QString chase = d.GetDlgItemText(D::kIdChase);
+    r.addJump = static_cast<std::int32_t>(d.GetDlgItemInt(D::kIdChase));
+    if (chase.contains(u'.') || r.addJump < 0) {
+        Trading_Tell(u"追价必须为正整数", &d);
+        return false;
+    }
+    return true;
+}
+
+// Reads the checked windows and the daily close-out into `r`; false after its message when a
+// window runs the wrong way. The date window compares days and takes equal ones; the time windows
+// need start < end.
+template <class D> bool ReadWindows(D& d, std::span<const WindowBox> windows, trading::AutoTradeModel& r) {
+    for (const WindowBox& w : windows) {
+        if (d.IsDlgButtonChecked(w.check) != ui::BST_CHECKED) continue;
+        const std::int64_t from = d.template GetItem<ui::DateTimeCtrl>(w.first)->GetTime();
+        const std::int64_t to = d.template GetItem<ui::DateTimeCtrl>(w.second)->GetTime();
+        const bool dates = w.flag == &AutoTradeParam::isSetData;
+        if (dates ? Fun_GetDayStart(from) > Fun_GetDayStart(to) : from >= to) {
+            Trading_Tell(w.message, &d);
+            return false;
+        }
+        r.*w.flag = true;
+        r.*w.from = from;
+        r.*w.to = to;
+    }
+    if (d.IsDlgButtonChecked(D::kIdCloseEveryDay) == ui::BST_CHECKED) {
+        r.isCloseEveryDay = true;
+        r.sellTime = d.template GetItem<ui::DateTimeCtrl>(D::kIdSellTime)->GetTime();
+    }
+    return true;
+}
+
+// Reads the position limits, the start time and the deviation; false after its message when the
+// deviation lies outside 0-100.
+template <class D> bool ReadLimits(D& d, trading::AutoTradeModel& r) {
+    r.nMaxPosition = static_cast<std::int32_t>(d.GetDlgItemInt(D::kIdMaxPosition));
+    r.nSameDirectionPosition = static_cast<std::int32_t>(d.GetDlgItemInt(D::kIdSameDirection));
+    r.startTime = Fun_GetCurTime();
+    r.nDevPriceRatio = static_cast<std::int32_t>(d.GetDlgItemInt(D::kIdDeviation));
+    if (r.nDevPriceRatio < 0 || r.nDevPriceRatio > 100) {
+        Trading_Tell(u"发单价偏离现价比为0到100间整数值", &d);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -207,9 +382,7 @@ bool CAutoTradeDlg::OnInitDialog() {
     }
     EnableItem(kIdDate1, false);
     EnableItem(kIdDate2, false);
-    GetDlgItem(kIdConfirm)->SetFont(buttonFont_);
-    GetDlgItem(kIdCancel)->SetFont(buttonFont_);
-    SetDlgItemText(kIdChase, {});
+    InitShared(*this, buttonFont_);
     const std::pair<int, std::pair<int, int>> ranges[] = {
         {kIdLotsSpin, {1, 10000}},    {kIdChaseSpin, {0, 10000}},       {kIdCancelSpin, {3, 10000}},
         {kIdRepeatSpin, {0, 10000}},  {kIdMaxPositionSpin, {1, 10000}}, {kIdSameDirectionSpin, {1, 10000}},
@@ -220,15 +393,7 @@ bool CAutoTradeDlg::OnInitDialog() {
     repeat->AddString(u" 重发"_s);
     repeat->AddString(u" 不重发"_s);
     repeat->SetCurSel(0);
-    auto* mode = GetItem<ui::ComboBox>(kIdTradeMode);
-    mode->AddString(u" 全自动"_s);
-    mode->SetCurSel(0);
-    auto* unit = GetItem<ui::ComboBox>(kIdCycleUnit);
-    for (const char16_t* entry : kUnitEntries)
-        unit->AddString(QString::fromUtf16(entry));
-    unit->SetCurSel(1);
     SetDlgItemInt(kIdCycle, 1);
-    SetDlgItemInt(kIdLots, 1);
     SetDlgItemInt(kIdCancelSeconds, 3);
     LoadValues();
     return true;
@@ -238,13 +403,6 @@ void CAutoTradeDlg::ShowCycle(std::int32_t cycle, std::int32_t cycleType) {
     SetDlgItemInt(kIdCycle, cycle);
     const int unit = UnitIndexOf(cycleType);
     if (unit >= 0) GetItem<ui::ComboBox>(kIdCycleUnit)->SetCurSel(unit);
-}
-
-void CAutoTradeDlg::SetPicker(int id, std::int64_t stored, bool flag) {
-    std::int64_t value = Fun_GetTodayStart();
-    if (stored != 0 && flag) value += Fun_GetDaySeconds(stored);
-    GetItem<ui::DateTimeCtrl>(id)->SetTime(static_cast<std::time_t>(value));
-    EnableItem(id, flag);
 }
 
 void CAutoTradeDlg::LoadValues() {
@@ -259,16 +417,8 @@ void CAutoTradeDlg::LoadValues() {
         ShowCycle(record_.nCycle, record_.emCycleType);
         SetDlgItemInt(kIdChase, record_.addJump);
     }
-    CheckRadioButton(kIdFixedLots, kIdStrategyLots, stored.emBuyType == 6 ? kIdStrategyLots : kIdFixedLots);
-    if (stored.emBuyType == 5) SetDlgItemInt(kIdLots, stored.nBuyNum != 0 ? stored.nBuyNum : 1);
-    for (const WindowBox& w : kWindows) {
-        SetPicker(w.first, stored.*w.from, stored.*w.flag);
-        SetPicker(w.second, stored.*w.to, stored.*w.flag);
-        CheckDlgButton(w.check, stored.*w.flag ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-    }
-    SetPicker(kIdSellTime, stored.sellTime, stored.isCloseEveryDay);
-    CheckDlgButton(kIdCloseEveryDay, stored.isCloseEveryDay ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-    SetPicker(kIdEndCloseTime, stored.endCloseTime, stored.isCloseEndDay);
+    ShowStoredValues(*this, stored, kWindows);
+    ShowWindowTime(*this, kIdEndCloseTime, stored.endCloseTime, stored.isCloseEndDay);
     CheckDlgButton(kIdCloseEndDay, stored.isCloseEndDay ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     if (!stored.isSetData) {
         EnableItem(kIdCloseEndDay, false);
@@ -277,10 +427,6 @@ void CAutoTradeDlg::LoadValues() {
     SetDlgItemInt(kIdCancelSeconds, stored.nCancelOrder < 3 ? 3 : stored.nCancelOrder);
     GetItem<ui::ComboBox>(kIdRepeat)->SetCurSel(stored.emRepeat == 3 ? 0 : 1);
     SetDlgItemInt(kIdRepeatNum, stored.nRepeatNum);
-    SetDlgItemInt(kIdMaxPosition, stored.nMaxPosition);
-    SetDlgItemInt(kIdSameDirection, stored.nSameDirectionPosition);
-    SetDlgItemInt(kIdDeviation, stored.nDevPriceRatio <= 0 ? 3 : stored.nDevPriceRatio);
-    if (stored.addJump > 0) SetDlgItemInt(kIdChase, stored.addJump);
 }
 
 void CAutoTradeDlg::OnPickStrategy() {
@@ -322,29 +468,7 @@ void CAutoTradeDlg::OnUnitChanged() {
 
 void CAutoTradeDlg::OnCycleSpin(int delta) {
     const int unit = GetItem<ui::ComboBox>(kIdCycleUnit)->GetCurSel();
-    int value = static_cast<int>(GetDlgItemInt(kIdCycle));
-    if (unit == 0) value = value / 5 * 5;
-    const int step = unit == 0 ? 5 : 1;
-    if (delta > 0) value += step;
-    if (delta < 0) value -= step;
-    value = std::max(value, 1);
-    switch (unit) {
-    case 0:
-        value = std::clamp(value, 5, 60);
-        break;
-    case 1:
-        value = std::clamp(value, 1, 120);
-        break;
-    case 2:
-        value = std::clamp(value, 1, 3);
-        break;
-    case 3:
-        value = 1;
-        break;
-    default:
-        break;
-    }
-    SetDlgItemInt(kIdCycle, value);
+    SetDlgItemInt(kIdCycle, StepCycle(static_cast<int>(GetDlgItemInt(kIdCycle)), unit, delta, 120));
 }
 
 void CAutoTradeDlg::OnWindowChecks() {
@@ -352,13 +476,7 @@ void CAutoTradeDlg::OnWindowChecks() {
     EnableItem(kIdDate1, dates);
     EnableItem(kIdDate2, dates);
     EnableItem(kIdCloseEndDay, dates);
-    for (const WindowBox& w : kWindows)
-        if (w.check != kIdUseDates) {
-            const bool on = IsDlgButtonChecked(w.check) == ui::BST_CHECKED;
-            EnableItem(w.first, on);
-            EnableItem(w.second, on);
-        }
-    EnableItem(kIdSellTime, IsDlgButtonChecked(kIdCloseEveryDay) == ui::BST_CHECKED);
+    EnableWindows(*this, std::span<const WindowBox>(kWindows).subspan(1));
     EnableItem(kIdEndCloseTime, dates && IsDlgButtonChecked(kIdCloseEndDay) == ui::BST_CHECKED);
 }
 
@@ -407,41 +525,7 @@ void CAutoTradeDlg::OnConfirm() {
         r.nCycle = cycle;
         r.emCycleType = kUnitSeconds[unit];
     }
-    if (IsDlgButtonChecked(kIdFixedLots) == ui::BST_CHECKED) {
-        r.emBuyType = 5;
-        r.nBuyNum = static_cast<std::int32_t>(GetDlgItemInt(kIdLots));
-        if (r.nBuyNum == 0) {
-            Trading_Tell(u"固定手数不能为0", this);
-            return;
-        }
-    } else {
-        r.emBuyType = 6;
-        r.nBuyNum = 0;
-    }
-    const QString chase = GetDlgItemText(kIdChase);
-    r.addJump = static_cast<std::int32_t>(GetDlgItemInt(kIdChase));
-    if (chase.contains(u'.') || r.addJump < 0) {
-        Trading_Tell(u"追价必须为正整数", this);
-        return;
-    }
-    for (const WindowBox& w : kWindows) {
-        if (IsDlgButtonChecked(w.check) != ui::BST_CHECKED) continue;
-        const std::int64_t from = GetItem<ui::DateTimeCtrl>(w.first)->GetTime();
-        const std::int64_t to = GetItem<ui::DateTimeCtrl>(w.second)->GetTime();
-        // The date window compares days and takes equal ones; the time windows need start < end.
-        const bool wrong = w.check == kIdUseDates ? Fun_GetDayStart(from) > Fun_GetDayStart(to) : from >= to;
-        if (wrong) {
-            Trading_Tell(w.message, this);
-            return;
-        }
-        r.*w.flag = true;
-        r.*w.from = from;
-        r.*w.to = to;
-    }
-    if (IsDlgButtonChecked(kIdCloseEveryDay) == ui::BST_CHECKED) {
-        r.isCloseEveryDay = true;
-        r.sellTime = GetItem<ui::DateTimeCtrl>(kIdSellTime)->GetTime();
-    }
+    if (!ReadLotsAndChase(*this, r) || !ReadWindows(*this, kWindows, r)) return;
     if (IsDlgButtonChecked(kIdCloseEndDay) == ui::BST_CHECKED) {
         r.isCloseEndDay = true;
         const std::int64_t day = r.tradeDate2 != 0 ? Fun_GetDayStart(r.tradeDate2) : Fun_GetTodayStart();
@@ -455,20 +539,9 @@ void CAutoTradeDlg::OnConfirm() {
         return;
     }
     r.nRepeatNum = static_cast<std::int32_t>(GetDlgItemInt(kIdRepeatNum));
-    r.nMaxPosition = static_cast<std::int32_t>(GetDlgItemInt(kIdMaxPosition));
-    r.nSameDirectionPosition = static_cast<std::int32_t>(GetDlgItemInt(kIdSameDirection));
-    r.startTime = Fun_GetCurTime();
-    r.nDevPriceRatio = static_cast<std::int32_t>(GetDlgItemInt(kIdDeviation));
-    if (r.nDevPriceRatio < 0 || r.nDevPriceRatio > 100) {
-        Trading_Tell(u"发单价偏离现价比为0到100间整数值", this);
-        return;
-    }
+    if (!ReadLimits(*this, r)) return;
     UI_SaveAutoTradeParam(r);
-    for (std::int64_t AutoTradeParam::*field :
-         {&AutoTradeParam::tradeTime1, &AutoTradeParam::tradeTime2, &AutoTradeParam::filterTime1,
-          &AutoTradeParam::filterTime2, &AutoTradeParam::filterTime3, &AutoTradeParam::filterTime4,
-          &AutoTradeParam::filterTime5, &AutoTradeParam::filterTime6, &AutoTradeParam::sellTime})
-        if (r.*field != 0) r.*field = Fun_GetDaySeconds(r.*field);
+    ToDaySeconds(r);
     // A modified model keeps its strategy's parameter values; no strategy was chosen here.
     r.strParam = previewLoaded_ || !modify_ ? preview_.strParam : record_.strParam;
     record_ = r;
@@ -476,5 +549,74 @@ void CAutoTradeDlg::OnConfirm() {
         Modal_ModifyAutoTradeParam(modelIndex_, record_);
         Trading_Tell(u"固定手数已修改,请同步修改该策略的理论持仓手数", this);
     }
+    EndDialog(ui::IDOK);
+}
+
+CMpIntellSetDlg::CMpIntellSetDlg(std::int32_t& capital, std::string playbackCode, ui::Wnd* parent)
+    : Dialog(kPlaybackTemplate, parent), capital_(capital), playbackCode_(std::move(playbackCode)),
+      buttonFont_(ui::Font_FromLogFont([] {
+          ui::LogFont font = ui::Font_LogFont(16, u"宋体"_s);
+          font.weight = ui::kFontWeightBold;
+          return font;
+      }())) {
+    MapCommand(kIdPickStrategy, ui::BN_CLICKED, [this] { OnPicker(); });
+    MapCommand(kIdPickContract, ui::BN_CLICKED, [this] { OnPicker(); });
+    MapNotify(kIdCycleSpin, ui::kUdnDeltaPos, [this](const ui::SpinDelta& step) {
+        const int unit = GetItem<ui::ComboBox>(kIdCycleUnit)->GetCurSel();
+        SetDlgItemInt(kIdCycle, StepCycle(static_cast<int>(GetDlgItemInt(kIdCycle)), unit, step.delta, 30));
+        return 1;
+    });
+    for (int id : {kIdUseTradeTime, kIdUseFilter1, kIdUseFilter2, kIdUseFilter3, kIdCloseEveryDay})
+        MapCommand(id, ui::BN_CLICKED, [this] { OnWindowChecks(); });
+    MapCommand(kIdConfirm, ui::BN_CLICKED, [this] { OnConfirm(); });
+    MapCommand(kIdCancel, ui::BN_CLICKED, [this] { OnCancel(); });
+}
+
+bool CMpIntellSetDlg::OnInitDialog() {
+    // Rebuilds the catalogue when it is empty or marked, so that name and path look-ups of the run find the
+    // strategies.
+    std::vector<FormulaCategory> catalogue;
+    File_LoadFormulaList(catalogue, UserIdentity::GetUserId());
+    InitShared(*this, buttonFont_);
+    EnableItem(kIdPickContract, false);
+    EnableItem(kIdPickStrategy, false);
+    const std::pair<int, std::pair<int, int>> ranges[] = {
+        {kIdLotsSpin, {1, 10000}},        {kIdChaseSpin, {0, 10000}},         {kIdDeviationSpin, {0, 100}},
+        {kIdMaxPositionSpin, {1, 10000}}, {kIdSameDirectionSpin, {1, 10000}}, {kIdCycleSpin, {1, 60}}};
+    for (const auto& [id, range] : ranges)
+        GetItem<ui::SpinButton>(id)->SetRange(range.first, range.second);
+    if (g_tradeEnv.load() == ENV_HIS_SIM) SetDlgItemText(kIdContract, ui::Text_FromGbk(playbackCode_));
+    for (int id : {kIdContract, kIdStrategy, kIdCycle, kIdCycleUnit})
+        EnableItem(id, false);
+    SetDlgItemText(kIdCycle, {});
+    SetDlgItemText(kIdCapital, QString::number(capital_));
+    LoadValues();
+    return true;
+}
+
+void CMpIntellSetDlg::LoadValues() {
+    AutoTradeParam stored;
+    UI_LoadAutoTradeParam(stored);
+    ShowStoredValues(*this, stored, kPlaybackWindows);
+}
+
+void CMpIntellSetDlg::OnPicker() {
+    if (g_tradeEnv.load() == ENV_HIS_SIM) Trading_Tell(u"以行情回放为准", this);
+}
+
+void CMpIntellSetDlg::OnWindowChecks() {
+    EnableWindows(*this, kPlaybackWindows);
+}
+
+void CMpIntellSetDlg::OnConfirm() {
+    trading::AutoTradeModel r;
+    // The playback run names its contract itself; the strategy box is never filled.
+    r.strPolicyModel = ui::Text_ToGbk(GetDlgItemText(kIdStrategy));
+    if (!ReadLotsAndChase(*this, r) || !ReadWindows(*this, kPlaybackWindows, r) || !ReadLimits(*this, r))
+        return;
+    UI_SaveAutoTradeParam(r);
+    ToDaySeconds(r);
+    record_ = r;
+    capital_ = GetDlgItemText(kIdCapital).toInt();
     EndDialog(ui::IDOK);
 }

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -89,7 +90,6 @@ private:
     void OnConfirm();
     // False, after its message, when the period does not fit its unit.
     bool CheckCycle(int cycle, int unit);
-    void SetPicker(int id, std::int64_t stored, bool flag);
     void ShowCycle(std::int32_t cycle, std::int32_t cycleType);
 
     std::string contractName_;
@@ -101,6 +101,74 @@ private:
     bool previewLoaded_ = false;
     QFont buttonFont_;
     QFont hintFont_;
+};
+
+// "智能全自动—设置": the parameters of market playback runs. The contract and the strategy come from
+// the playback itself; the dialog edits lots, chase, the windows, position limits, the deviation
+// and the starting capital.
+class CMpIntellSetDlg : public ui::Dialog {
+public:
+    static constexpr int kIdd = 8400;
+    enum : int {
+        kIdContract = 8401,
+        kIdPickContract = 8402,
+        kIdStrategy = 8403,
+        kIdPickStrategy = 8436,
+        kIdCycle = 8434,
+        kIdCycleSpin = 8435,
+        kIdCycleUnit = 8438,
+        kIdTradeMode = 8427,
+        kIdFixedLots = 8404,
+        kIdStrategyLots = 8405,
+        kIdLots = 8406,
+        kIdLotsSpin = 8407,
+        kIdChase = 8410,
+        kIdChaseSpin = 8411,
+        kIdUseTradeTime = 8451,
+        kIdTradeTime1 = 8414,
+        kIdTradeTime2 = 8415,
+        kIdUseFilter1 = 8452,
+        kIdFilter1 = 8416,
+        kIdFilter2 = 8417,
+        kIdUseFilter2 = 8453,
+        kIdFilter3 = 8418,
+        kIdFilter4 = 8419,
+        kIdUseFilter3 = 8454,
+        kIdFilter5 = 8420,
+        kIdFilter6 = 8421,
+        kIdCloseEveryDay = 8455,
+        kIdSellTime = 8422,
+        kIdMaxPosition = 8456,
+        kIdMaxPositionSpin = 8457,
+        kIdSameDirection = 8458,
+        kIdSameDirectionSpin = 8459,
+        kIdDeviation = 8412,
+        kIdDeviationSpin = 8413,
+        kIdCapital = 8408,
+        kIdConfirm = 8432,
+        kIdCancel = 8433,
+    };
+
+    // `capital` is the playback starting capital the dialog shows and, after OK, overwrites;
+    // `playbackCode` the contract of a history playback (shown only).
+    CMpIntellSetDlg(std::int32_t& capital, std::string playbackCode, ui::Wnd* parent = nullptr);
+
+    // After OK: the confirmed parameters (window times as seconds since local midnight).
+    trading::AutoTradeModel GetAutoTradeParam() const { return record_; }
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    void LoadValues();
+    void OnPicker();
+    void OnWindowChecks();
+    void OnConfirm();
+
+    std::int32_t& capital_;
+    std::string playbackCode_;
+    trading::AutoTradeModel record_;
+    QFont buttonFont_;
 };
 
 // "评测时间设置": the test dates, trading hours, three filter windows, the close-out window and

@@ -367,6 +367,17 @@ TEST_F(DocumentTest, ACrossoverStrategyWrittenInTheEditorLoadsInTheTerminal) {
     EXPECT_NE(ReadFile("system/formula/log/金叉策略.log").find("-----type:Dll----name:金叉策略--time:"),
               std::string::npos);
     EXPECT_EQ(frame_->GetPaneText(2), u"已编译"_s);
+    // The preview command hands the script to the preview the program installs.
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(frame_->GetCommandUi(kCmdPreview).enabled);
+    std::string previewed;
+    Editor_PreviewHook() = [&previewed](CMainFrame&, const std::string& title) { previewed = title; };
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(frame_->GetCommandUi(kCmdPreview).enabled);
+    frame_->OnCommand(kCmdPreview, 0);
+    Editor_PreviewHook() = nullptr;
+    EXPECT_EQ(previewed, "金叉策略");
+
     frame_->ShowWindow(ui::SW_SHOW);
     ui::test::ProcessEvents(100);
     EXPECT_TRUE(ui::Window_SavePng(*frame_, Snapshots() + u"/editor_compiled.png"_s));

@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "editor/backtest/preview_command.h"
 #include "editor/backtest/tests/snapshot.h"
 #include "editor/evaluation/evaluation.h"
 #include "editor/evaluation/tests/crossover_history.h"
@@ -145,6 +146,23 @@ TEST_F(PreviewTest, AFirstRunUsesTheDefaults) {
     other.LoadStrategy("NoSuchStrategy");
     EXPECT_EQ(seam_.MessageTexts(), QStringList{u"指标不存在,请确认!"_s});
     EXPECT_EQ(Evaluation_NameEquals(kCrossoverClass, 0), -1);
+}
+
+TEST_F(PreviewTest, TheEditorsCommandOpensThePreviewOfTheStrategy) {
+    // Twice: closing the preview releases its runner, and the next opening makes a new one.
+    for (int round = 0; round < 2; ++round) {
+        QString title;
+        std::vector<std::string> params;
+        seam_.AnswerModal([&](ui::Dialog& shown) {
+            title = shown.GetWindowText();
+            if (auto* preview = dynamic_cast<D*>(&shown)) params = preview->ParamValues();
+            return ui::IDCANCEL;
+        });
+        Preview_ShowForStrategy(kCrossoverClass, nullptr);
+        EXPECT_EQ(title, u"预览-Crossover"_s) << round;
+        EXPECT_EQ(params, (std::vector<std::string>{"3", "6"})) << round;
+        EXPECT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join(u'|').toStdString();
+    }
 }
 
 TEST_F(PreviewTest, ChecksStopARunAtTheFirstFailure) {

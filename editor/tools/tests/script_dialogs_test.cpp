@@ -252,6 +252,28 @@ TEST_F(OpenDialogTest, PagesListTheUsersScriptsNewestFirstAndKLineOnTopOfTheSyst
     EXPECT_FALSE(dialog.IsSelectedCompiled());
 }
 
+TEST_F(OpenDialogTest, AUserScriptIsDeletedAfterTheQuestion) {
+    WriteFile("system/user/u1/a_1.zep", "script");
+    OpenDlg dialog;
+    QStringList before, after;
+    seam_.AnswerModal([&](ui::Dialog&) {
+        ui::ListCtrl& list = dialog.Page(0).List();
+        before = Rows(dialog.Page(0));
+        list.SetSelectedItem(2); // A
+        seam_.AnswerMessageBox(ui::IDCANCEL);
+        dialog.ClickButton(OpenDlg::kIdDelete);
+        seam_.AnswerMessageBox(ui::IDOK);
+        dialog.ClickButton(OpenDlg::kIdDelete);
+        after = Rows(dialog.Page(0));
+        return ui::IDCANCEL;
+    });
+    dialog.DoModal();
+    EXPECT_EQ(TakeMessages(), (QStringList{u"确定删除？"_s, u"确定删除？"_s}));
+    EXPECT_EQ(before.size(), 3);
+    EXPECT_EQ(after, (QStringList{u"C|用户公式|√"_s, u"B|用户公式|×"_s}));
+    EXPECT_FALSE(Exists("system/user/u1/a_1.zep"));
+}
+
 TEST_F(OpenDialogTest, TheImportModeTakesCompiledIndicatorsOnceAndFiveAtMost) {
     CDlgImportInfo target;
     ASSERT_TRUE(target.CreateModeless());

@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "account_fixture.h"
+#include "charts/container/custom_graph.h"
 #include "foundation/tests/sqlite_test_support.h"
 #include "foundation/text_helpers.h"
 #include "terminal/account/account_panel.h"
@@ -323,6 +324,7 @@ TEST_F(AccountWindowsTest, ModelRunWindowListsTheModelsFillsWithTheirProfit) {
     const std::vector<TradeRecord> fills = {Fill("rb2501", 4, 1, 108, "2024-03-04 10:00:00", ""),
                                             Fill("rb2501", 3, 1, 100, "2024-03-04 09:00:00", "")};
     trading::AutoTradeModel params;
+    params.strCode = "rb2501";
     params.nCycle = 5;
     CModelRunDlg window(7, params, QStringLiteral("key7"), QStringLiteral("模型运行 rb2501"));
     int reads = 0;
@@ -334,6 +336,11 @@ TEST_F(AccountWindowsTest, ModelRunWindowListsTheModelsFillsWithTheirProfit) {
     });
     window.SetFeeRule([](const TradeRecord& r) { return r.direction == 3 ? 3.0 : 4.0; });
     window.ShowAgain();
+    // The model's chart on its contract and cycle.
+    ASSERT_NE(window.Chart(), nullptr);
+    EXPECT_EQ(window.Chart()->Graph().contractCode, "rb2501");
+    EXPECT_EQ(window.Chart()->Graph().BarPeriod(), 300);
+    EXPECT_TRUE(window.Chart()->IsWindowVisible());
     ASSERT_EQ(window.Rows().size(), 2u);
     EXPECT_EQ(window.Rows()[0][0], u"2");
     EXPECT_EQ(window.Rows()[0][9], u"0") << "no result before the profit curve";
@@ -342,6 +349,7 @@ TEST_F(AccountWindowsTest, ModelRunWindowListsTheModelsFillsWithTheirProfit) {
 
     window.ClickButton(CModelRunDlg::kIdCurveButton);
     EXPECT_EQ(window.ViewMode(), 2);
+    EXPECT_FALSE(window.Chart()->IsWindowVisible());
     ASSERT_EQ(window.View().LastDrawn().size(), 1u);
     EXPECT_EQ(window.View().LastDrawn()[0].money, 80); // 8 points at the trade unit 10
     // Unchanged fills: a second click leaves the drawing as it is.
@@ -358,6 +366,21 @@ TEST_F(AccountWindowsTest, ModelRunWindowListsTheModelsFillsWithTheirProfit) {
     SaveSnapshot(window, "model_run_window.png");
     window.ClickButton(CModelRunDlg::kIdChartButton);
     EXPECT_EQ(window.ViewMode(), 1);
+    EXPECT_TRUE(window.Chart()->IsWindowVisible());
+    SaveSnapshot(window, "model_run_chart.png");
+}
+
+// The list panel's road: its factory makes the window of the row's model and shows it.
+TEST_F(AccountWindowsTest, ListPanelFactoryMakesAShownModelRunWindow) {
+    ui::Wnd owner;
+    owner.Create({}, ui::WS_VISIBLE, QRect(0, 0, 300, 200), nullptr);
+    trading::AutoTradeModel params;
+    const std::unique_ptr<ModelRunWindow> window =
+        ModelRun_WindowFactory()(owner, 0, params, 1, QStringLiteral("模型运行"));
+    auto* dialog = dynamic_cast<CModelRunDlg*>(window.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_EQ(dialog->RowKey(), u"1");
 }
 
 } // namespace

@@ -35,7 +35,7 @@ protected:
         window_.SetFrameless(true); // the main window has no system caption: the top bar is its caption
         window_.ShowWindow(ui::SW_SHOW);
         container_.Create({}, ui::WS_CHILD | ui::WS_VISIBLE, QRect(0, 0, 900, 500), &window_);
-        messages_ = std::make_unique<CMainMessages>(window_, &container_, QRect(10, 20, 400, 300));
+        messages_ = std::make_unique<CMainMessages>(window_, &container_, QRect(10, 20, 420, 400));
     }
     void TearDown() override {
         messages_.reset();
@@ -375,12 +375,17 @@ TEST_F(MainMessagesTest, ABrokerLoginOrLogoutClearsTheLoadedStrategiesAndOffersT
     EXPECT_EQ(LogLines("CZephdeskDlg::OnHandleLoginOut").size(), 3u);
 }
 
-TEST_F(MainMessagesTest, TheMaximiseToggleGoesBetweenTheWorkAreaAndTheRememberedPlace) {
+TEST_F(MainMessagesTest,
+       TheMaximiseToggleGoesBetweenTheWorkAreaAndTheRememberedPlaceAndTheWindowKeepsHalfTheScreen) {
     const QRect work = ui::WorkArea();
     const auto placed = [&] { return window_.GetWidget()->geometry(); }; // without the system's frame
+    // Never smaller than half the full-screen client area.
+    window_.MoveWindow(QRect(5, 5, 100, 100));
+    EXPECT_EQ(placed().size(), QSize(ui::GetSystemMetrics(ui::SM_CXFULLSCREEN) / 2,
+                                     ui::GetSystemMetrics(ui::SM_CYFULLSCREEN) / 2));
     window_.MoveWindow(work);
     ui::SendMessage(&window_, kMsgToggleMaximise);
-    EXPECT_EQ(placed(), QRect(10, 20, 400, 300));
+    EXPECT_EQ(placed(), QRect(10, 20, 420, 400));
     ui::SendMessage(&window_, kMsgToggleMaximise);
     EXPECT_EQ(placed(), work);
     // A move off the work area is remembered, one onto it is not.

@@ -21,6 +21,7 @@
 #include <functional>
 #include <thread>
 
+#include "charts/kline/line_order_store.h"
 #include "foundation/account_history.h"
 #include "foundation/file_helpers.h"
 #include "foundation/formula_catalogue.h"
@@ -40,11 +41,14 @@
 #include "strategy/view_manager.h"
 #include "terminal/app/disclaimer.h"
 #include "terminal/app/login_dialog.h"
+#include "terminal/app/main_messages.h"
 #include "terminal/app/main_window.h"
 #include "terminal/app/run_flag.h"
 #include "terminal/app/tests/quoteport_script.h"
 #include "terminal/app/tests/recording_consumers.h"
 #include "terminal/app/zephdesk_app.h"
+#include "terminal/orderboxes/plain_boxes.h"
+#include "terminal/trading/auto_trade_dlg.h"
 #include "tools/standin/testing/standin.h"
 #include "trading/books/trading_core.h"
 #include "trading/orders/trade_env.h"
@@ -59,9 +63,11 @@ using namespace Qt::StringLiterals;
 // its workspace page's charts and quotes lists while the test waits, and Qt hands that work to its
 // own thread pool, allocating on the GUI thread and freeing or moving on a pooled one through
 // mutexes TSan cannot see inside the uninstrumented Qt libraries (the quotes lists' threads test
-// meets the same). Every access of the terminal's own code stays watched.
+// meets the same), and the glib allocator Qt's threads share. Every access of the terminal's own
+// code stays watched.
 extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n";
+    return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\ncalled_from_lib:libglib-2.0.so."
+           "0\n";
 }
 
 namespace {
@@ -233,6 +239,8 @@ TEST_F(SpineTest, TicksReachEveryConsumerAModelGetsItsBarsAndTheCloseReleasesInO
     AnswerLogin();
     seam_.AnswerModal([&](ui::Dialog& dialog) {
         auto& main = static_cast<CZephdeskDlg&>(dialog);
+        // The model this test makes is no last run to offer again.
+        main.SetReloadLastRun([] {});
         EXPECT_EQ(main.Logic().WorkerCount(), 8u);
         EXPECT_TRUE(main.UiReady());
         EXPECT_TRUE(adapter_->running());
@@ -240,7 +248,7 @@ TEST_F(SpineTest, TicksReachEveryConsumerAModelGetsItsBarsAndTheCloseReleasesInO
         EXPECT_TRUE(ui::test::WaitUntil([&] { return Exists("notehub.started"); }, 20000));
 
         // rb2405 on a chart, a quotes list and a model (type 3); ag2406 on a list (2); cu2405 on
-        // a chart (1); zn2405 on nothing.
+        // a chart and on the quotes list of the first start's page (3); zn2405 on nothing.
         ListProbe();
         trading::AutoTradeModel settings;
         settings.strCode = "rb2405";
@@ -279,15 +287,15 @@ TEST_F(SpineTest, TicksReachEveryConsumerAModelGetsItsBarsAndTheCloseReleasesInO
         EXPECT_TRUE(
             ui::test::WaitUntil([&] { return consumers_.Count(RecordingConsumers::kCharts) == 5; }, 20000));
         EXPECT_TRUE(
-            ui::test::WaitUntil([&] { return consumers_.Count(RecordingConsumers::kLists) == 4; }, 20000));
+            ui::test::WaitUntil([&] { return consumers_.Count(RecordingConsumers::kLists) == 5; }, 20000));
         EXPECT_TRUE(
-            ui::test::WaitUntil([&] { return consumers_.Count(RecordingConsumers::kTopBar) == 4; }, 20000));
+            ui::test::WaitUntil([&] { return consumers_.Count(RecordingConsumers::kTopBar) == 5; }, 20000));
         EXPECT_THAT(CodesOf(consumers_.Seen(RecordingConsumers::kCharts)),
-                    testing::ElementsAre("rb2405/3", "ag2406/2", "cu2405/1", "rb2405/3", "rb2405/3"));
+                    testing::ElementsAre("rb2405/3", "ag2406/2", "cu2405/3", "rb2405/3", "rb2405/3"));
         EXPECT_THAT(CodesOf(consumers_.Seen(RecordingConsumers::kLists)),
-                    testing::ElementsAre("rb2405/3", "ag2406/2", "rb2405/3", "rb2405/3"));
+                    testing::ElementsAre("rb2405/3", "ag2406/2", "cu2405/3", "rb2405/3", "rb2405/3"));
         EXPECT_THAT(CodesOf(consumers_.Seen(RecordingConsumers::kTopBar)),
-                    testing::ElementsAre("rb2405/3", "ag2406/2", "rb2405/3", "rb2405/3"));
+                    testing::ElementsAre("rb2405/3", "ag2406/2", "cu2405/3", "rb2405/3", "rb2405/3"));
         // The simulated matching fills the buy at the quote that asks 3600.
         EXPECT_TRUE(ui::test::WaitUntil(
             [] {
@@ -357,6 +365,76 @@ TEST_F(SpineTest, AnAdapterThatDoesNotStartStartsNoWorker) {
     EXPECT_FALSE(Exists("notehub.started")) << "the message centre is not started";
     EXPECT_THAT(LogMessagesOf(LogText(), "CZephdeskDlg::LogicRelease"),
                 testing::Contains("HqAdapter_Release"));
+}
+
+TEST_F(SpineTest, AChartsLineBecomesItsOrderAndTheDrawLineThreadKeepsTheChartsStoreInStep) {
+    AnswerLogin();
+    seam_.AnswerModal([&](ui::Dialog& dialog) {
+        auto& main = static_cast<CZephdeskDlg&>(dialog);
+        EXPECT_TRUE(ui::test::WaitUntil([] { return g_bTradeNotify.load() == 1; }, 20000));
+        const auto stored = [] {
+            std::vector<int> refs;
+            const LineOrderLock lock = LineOrder_Lock();
+            for (const LineOrder& line : LineOrder_CodeMap()["rb2405"].orders)
+                refs.push_back(line.orderRef);
+            return refs;
+        };
+        // An open-long line far below the market, as a chart reports it once placed.
+        LineOrder line;
+        line.kind = 2;
+        line.code = "rb2405";
+        line.volume = 1;
+        line.price = 1800.4; // on the grid of 1: 1800
+        main.Messages()->OnLineOrderVerb(u"LINE_ORDER"_s, line);
+        const std::vector<TradeVar> filed = Trade_GetTradeVarManager()->OptionOrders("rb2405");
+        EXPECT_EQ(filed.size(), 1u);
+        if (filed.size() == 1) {
+            EXPECT_EQ(filed[0].tradeDirection, DIR_OPEN_LONG);
+            EXPECT_DOUBLE_EQ(filed[0].dVar1, 1800);
+            EXPECT_TRUE(
+                ui::test::WaitUntil([&] { return stored() == std::vector<int>{filed[0].orderRef}; }, 20000));
+
+            line.orderRef = filed[0].orderRef;
+            main.Messages()->OnLineOrderVerb(u"LINE_ORDER_DELETE"_s, line);
+            EXPECT_TRUE(Trade_GetTradeVarManager()->OptionOrders("rb2405").empty());
+            EXPECT_TRUE(ui::test::WaitUntil([&] { return stored().empty(); }, 20000));
+        }
+        main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    CZephdeskApp app;
+    app.InitInstance();
+    EXPECT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join("|").toStdString();
+}
+
+TEST_F(SpineTest, TheModeBoxesSettingsButtonsOpenTheirModesSettings) {
+    AnswerLogin();
+    std::vector<std::string> opened;
+    seam_.AnswerModal([&](ui::Dialog& dialog) {
+        auto& main = static_cast<CZephdeskDlg&>(dialog);
+        for (const BoxKind kind : {kBoxModel, kBoxPolicy}) {
+            OrderBoxRequest request;
+            request.kind = kind;
+            ui::SendMessage(&main, kMsgOrderBox, 0, OrderBoxMessage{request, std::nullopt});
+            EXPECT_EQ(main.Messages()->Boxes().size(), 1u);
+            if (main.Messages()->Boxes().empty()) continue;
+            auto& box = static_cast<CPlainOrderBoxDlg&>(*main.Messages()->Boxes().begin()->second);
+            seam_.AnswerModal([&](ui::Dialog& settings) {
+                if (dynamic_cast<COrderAutoSetDlg*>(&settings) != nullptr) opened.push_back("auto");
+                if (dynamic_cast<COrderSemiSetDlg*>(&settings) != nullptr) opened.push_back("semi");
+                EXPECT_EQ(settings.GetParent(), &box);
+                return ui::IDCANCEL;
+            });
+            box.ClickButton(box.Ids().settings);
+            box.ClickButton(box.Controls().close);
+            ui::test::ProcessEvents();
+        }
+        main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    CZephdeskApp app;
+    app.InitInstance();
+    EXPECT_EQ(opened, (std::vector<std::string>{"auto", "semi"}));
 }
 
 TEST_F(SpineTest, ACancelledLoginEndsBeforeTheMainWindow) {

@@ -350,6 +350,168 @@ TEST_F(AutoTradeDlgTest, PicturesOfTheDialogsForAPerson) {
     CChangePositionDataDlg positions(
         0, {PositionPair{2, 3500}, PositionPair{1, 3600}, PositionPair{3, 3400}, PositionPair{0, 0}});
     snap(positions, u"change_position_dlg"_s);
+    std::int32_t capital = 100000000;
+    CMpIntellSetDlg playback(capital, "");
+    snap(playback, u"playback_set_dlg"_s);
+}
+
+// The playback variant: no strategy, contract or period of its own, and the starting capital.
+using Mp = CMpIntellSetDlg;
+
+class PlaybackSetDlgTest : public AutoTradeDlgTest {
+protected:
+    Run ConfirmPlayback(const std::function<void(Mp&)>& fill) {
+        Mp dialog(capital, "rb2405");
+        seam.Clear();
+        seam.AnswerModal([&](ui::Dialog&) {
+            fill(dialog);
+            dialog.ClickButton(Mp::kIdConfirm);
+            return ui::IDCANCEL;
+        });
+        Run run;
+        run.result = dialog.DoModal();
+        run.messages = seam.MessageTexts();
+        run.record = dialog.GetAutoTradeParam();
+        return run;
+    }
+    std::int32_t capital = 100000000;
+};
+
+TEST_F(PlaybackSetDlgTest, ConfirmationChecksNeitherStrategyNorContractNorPeriod) {
+    using Fill = std::function<void(Mp&)>;
+    struct Case {
+        const char* name;
+        Fill fill;
+        const char16_t* message; // nullptr: accepted
+    } cases[] = {
+        {"fixed lots 0", [](Mp& d) { d.SetDlgItemInt(Mp::kIdLots, 0); }, u"固定手数不能为0"},
+        {"chase with a point", [](Mp& d) { d.SetDlgItemText(Mp::kIdChase, u"0.5"_s); }, u"追价必须为正整数"},
+        {"equal trading hours",
+         [](Mp& d) {
+             d.CheckDlgButton(Mp::kIdUseTradeTime, ui::BST_CHECKED);
+             SetTime(d, Mp::kIdTradeTime1, "10:00:00");
+             SetTime(d, Mp::kIdTradeTime2, "10:00:00");
+         },
+         u"交易时段有误！"},
+        {"second filter the wrong way",
+         [](Mp& d) {
+             d.CheckDlgButton(Mp::kIdUseFilter2, ui::BST_CHECKED);
+             SetTime(d, Mp::kIdFilter3, "11:00:00");
+             SetTime(d, Mp::kIdFilter4, "10:00:00");
+         },
+         u"过滤时段有误！"},
+        {"deviation 101", [](Mp& d) { d.SetDlgItemInt(Mp::kIdDeviation, 101); },
+         u"发单价偏离现价比为0到100间整数值"},
+        {"empty strategy, contract and period", [](Mp&) {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        capital = 100000000;
+        const Run run = ConfirmPlayback([&](Mp& d) {
+            d.SetDlgItemText(Mp::kIdCapital, u"300000"_s);
+            c.fill(d);
+        });
+        if (c.message == nullptr) {
+            EXPECT_EQ(run.result, ui::IDOK) << c.name;
+            EXPECT_TRUE(run.messages.isEmpty()) << c.name << run.messages.join(u'|').toStdString();
+            EXPECT_EQ(capital, 300000) << c.name;
+        } else {
+            EXPECT_EQ(run.result, ui::IDCANCEL) << c.name;
+            EXPECT_EQ(run.messages, QStringList{QString::fromUtf16(c.message)}) << c.name;
+            EXPECT_EQ(capital, 100000000) << c.name << ": a refused confirmation keeps the capital";
+        }
+    }
+}
+
+TEST_F(PlaybackSetDlgTest, OpensWithTheFileAndThePlaybackContractAndReturnsDefaultsForWhatItLacks) {
+    const std::int64_t today = Fun_GetTodayStart();
+    AutoTradeParam stored;
+    stored.emBuyType = 5;
+    stored.nBuyNum = 4;
+    stored.addJump = 2;
+    stored.nDevPriceRatio = 0;
+    stored.nMaxPosition = 6;
+    stored.nSameDirectionPosition = 2;
+    stored.isCloseEveryDay = true;
+    stored.sellTime = today + 14 * 3600 + 55 * 60;
+    stored.isSetData = true;
+    stored.tradeDate1 = today;
+    stored.tradeDate2 = today + 86400;
+    stored.nCancelOrder = 10;
+    stored.emRepeat = 4;
+    UI_SaveAutoTradeParam(stored);
+    capital = 5000000;
+    g_tradeEnv = ENV_HIS_SIM;
+    const Run run = ConfirmPlayback([&](Mp& d) {
+        EXPECT_EQ(d.GetDlgItemText(Mp::kIdContract), u"rb2405"_s);
+        for (int id : {Mp::kIdContract, Mp::kIdPickContract, Mp::kIdStrategy, Mp::kIdPickStrategy,
+                       Mp::kIdCycle, Mp::kIdCycleUnit})
+            EXPECT_FALSE(d.IsItemEnabled(id)) << id;
+        EXPECT_EQ(d.GetDlgItemText(Mp::kIdCycle), QString());
+        EXPECT_EQ(d.GetDlgItemText(Mp::kIdCapital), u"5000000"_s);
+        EXPECT_EQ(d.GetDlgItemInt(Mp::kIdLots), 4);
+        EXPECT_EQ(d.GetDlgItemInt(Mp::kIdChase), 2);
+        EXPECT_EQ(d.GetDlgItemInt(Mp::kIdDeviation), 3) << "a deviation of 0 is shown as 3";
+        EXPECT_EQ(d.GetDlgItemInt(Mp::kIdMaxPosition), 6);
+        EXPECT_EQ(d.GetDlgItemInt(Mp::kIdSameDirection), 2);
+        EXPECT_EQ(d.GetItem<ui::DateTimeCtrl>(Mp::kIdSellTime)->GetTime(), today + 14 * 3600 + 55 * 60);
+        EXPECT_TRUE(d.IsItemEnabled(Mp::kIdSellTime));
+        EXPECT_FALSE(d.IsItemEnabled(Mp::kIdTradeTime1));
+        // The period spin stops minutes at 30.
+        d.SetDlgItemText(Mp::kIdCycle, u"30"_s);
+        d.GetItem<ui::SpinButton>(Mp::kIdCycleSpin)->Step(+1);
+        EXPECT_EQ(d.GetDlgItemInt(Mp::kIdCycle), 30);
+        d.CheckDlgButton(Mp::kIdUseTradeTime, ui::BST_CHECKED);
+        SetTime(d, Mp::kIdTradeTime1, "09:00:00");
+        SetTime(d, Mp::kIdTradeTime2, "11:30:00");
+        d.SetDlgItemText(Mp::kIdCapital, u"2000000"_s);
+    });
+    g_tradeEnv = ENV_REAL_SIM;
+    ASSERT_EQ(run.result, ui::IDOK) << run.messages.join(u'|').toStdString();
+    EXPECT_EQ(capital, 2000000);
+    const trading::AutoTradeModel& r = run.record;
+    EXPECT_EQ(r.strCode, "");
+    EXPECT_EQ(r.strCodeName, "");
+    EXPECT_EQ(r.strPolicyModel, "");
+    EXPECT_EQ(r.emBuyType, 5);
+    EXPECT_EQ(r.nBuyNum, 4);
+    EXPECT_EQ(r.addJump, 2);
+    EXPECT_EQ(r.nDevPriceRatio, 3);
+    EXPECT_EQ(r.nMaxPosition, 6);
+    EXPECT_EQ(r.nSameDirectionPosition, 2);
+    EXPECT_TRUE(r.isSetTradeTime);
+    EXPECT_EQ(r.tradeTime1, 9 * 3600);
+    EXPECT_EQ(r.tradeTime2, 11 * 3600 + 1800);
+    EXPECT_EQ(r.sellTime, 14 * 3600 + 55 * 60);
+    EXPECT_EQ(r.startTime, Fun_GetCurTime());
+    // No date window, cancel or resend controls: those keep the record's defaults, as does the period.
+    EXPECT_FALSE(r.isSetData);
+    EXPECT_EQ(r.tradeDate1, 0);
+    EXPECT_EQ(r.nCancelOrder, 3);
+    EXPECT_EQ(r.emRepeat, 3);
+    EXPECT_EQ(r.nCycle, 1);
+    EXPECT_EQ(r.emCycleType, 60);
+    AutoTradeParam saved;
+    ASSERT_TRUE(UI_LoadAutoTradeParam(saved));
+    EXPECT_EQ(saved.tradeTime1, today + 9 * 3600);
+    EXPECT_EQ(saved.nMaxPosition, 6);
+}
+
+TEST_F(PlaybackSetDlgTest, CancelKeepsTheCapitalAndTheFile) {
+    AutoTradeParam stored;
+    stored.nMaxPosition = 9;
+    UI_SaveAutoTradeParam(stored);
+    Mp dialog(capital, "");
+    seam.AnswerModal([&](ui::Dialog& d) {
+        d.SetDlgItemText(Mp::kIdCapital, u"1"_s);
+        d.SetDlgItemInt(Mp::kIdMaxPosition, 2);
+        d.ClickButton(Mp::kIdCancel);
+        return ui::IDOK;
+    });
+    EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
+    EXPECT_EQ(capital, 100000000);
+    AutoTradeParam saved;
+    ASSERT_TRUE(UI_LoadAutoTradeParam(saved));
+    EXPECT_EQ(saved.nMaxPosition, 9);
 }
 
 } // namespace

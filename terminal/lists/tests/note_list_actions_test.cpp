@@ -1,9 +1,12 @@
 // The list panel's buttons, double clicks and context menu against the real trading core and
 // engine: what each action refuses and what it changes.
+#include <QAbstractButton>
+#include <QApplication>
 #include <algorithm>
 
 #include "terminal/app/login_report.h"
 #include "terminal/lists/tests/lists_fixture.h"
+#include "terminal/trading/auto_trade_dlg.h"
 
 namespace lists_test {
 namespace {
@@ -85,14 +88,18 @@ TEST_F(ActionsTest, OrderSideButtonsActOnTheChosenRowOrOnAll) {
     LoadModel("rb2405");
     LoadModel("cu2405");
 
-    // 条件单: 无效 on the top row (the newest order), 生效 back; 删除 removes only that one.
+    // 条件单: 无效 on the top row (the core's last one), 生效 back; 删除 removes only that one.
     ShowTab(true, 2);
     const std::vector<std::string> armed = OptionStates();
     ASSERT_EQ(armed.size(), 2u);
+    std::vector<OptionRowRecord> before;
+    Trade_GetEntrustRows(before);
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(panel().OrderGrid().GetItemText(1, 1), U(before[1].strCode)) << "the core's last order on top";
     SelectRows(panel().OrderGrid(), 1, 1);
     Press(3);
     std::vector<std::string> states = OptionStates();
-    EXPECT_NE(states[1], armed[1]) << "the top row is the newest order";
+    EXPECT_NE(states[1], armed[1]) << "the top row is the core's last order";
     EXPECT_EQ(states[0], armed[0]);
     EXPECT_EQ(panel().OrderGrid().GetItemText(1, 9), U(states[1])) << "rebuilt after the change";
     Press(2);
@@ -102,7 +109,7 @@ TEST_F(ActionsTest, OrderSideButtonsActOnTheChosenRowOrOnAll) {
     std::vector<OptionRowRecord> left;
     Trade_GetEntrustRows(left);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].strCode, "ag2406");
+    EXPECT_EQ(left[0].strCode, before[0].strCode);
     EXPECT_EQ(panel().OrderGrid().GetRowCount(), 2);
     // 全删除 takes every conditional order of the environment at once.
     Timed("rb2405", 1);
@@ -197,6 +204,47 @@ TEST_F(ActionsTest, DeletingAStrategyRowShiftsRecordsModelsAndOpenWindows) {
     EXPECT_FALSE(log.windows[1].open);
     EXPECT_EQ(panel().LoadedStrategyCount(), 0);
     EXPECT_TRUE(ModelCodes().empty());
+}
+
+// The visible top-level window titled `title`, or null.
+QWidget* VisibleWindow(const QString& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == title) return widget;
+    return nullptr;
+}
+
+TEST_F(ActionsTest, TheDefaultRunWindowIsTheModelRunDialogWhoseParameterButtonModifiesTheModel) {
+    LoadModel("rb2405");
+    Timers();
+    CNoteListEx& grid = panel().OrderGrid();
+    ui::test::DoubleClick(grid, grid.GetCellRect(1, 2).center());
+    const QString title = U(kProbeName) + u"  rb2405  1 分钟  0.00"_s;
+    QWidget* window = VisibleWindow(title);
+    ASSERT_NE(window, nullptr);
+    QAbstractButton* params = nullptr;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->text() == u"策略参数"_s) params = button;
+    ASSERT_NE(params, nullptr);
+    QString caption;
+    QString confirm;
+    QString contract;
+    bool contractEnabled = true;
+    seam.Clear();
+    seam.AnswerModal([&](ui::Dialog& d) {
+        caption = d.GetWindowText();
+        confirm = d.GetDlgItemText(CAutoTradeDlg::kIdConfirm);
+        contract = d.GetDlgItemText(CAutoTradeDlg::kIdContract);
+        contractEnabled = d.IsItemEnabled(CAutoTradeDlg::kIdContract);
+        return ui::IDCANCEL;
+    });
+    params->click();
+    EXPECT_EQ(caption, u"智能全自动—启动设置"_s);
+    EXPECT_EQ(confirm, u"修改"_s) << "modify mode";
+    EXPECT_EQ(contract, u"rb2405"_s);
+    EXPECT_FALSE(contractEnabled);
+
+    Press(4);
+    EXPECT_EQ(VisibleWindow(title), nullptr) << "全删除 closes the window with its run";
 }
 
 TEST_F(ActionsTest, ADoubleClickOnAPositionSideRowPostsItsContractToTheMainWindow) {

@@ -1,8 +1,11 @@
 """The sample market's calendar, sessions and prices, against hand-worked dates and times."""
 
+import argparse
 import datetime
+import json
 import os
 import sys
+import tempfile
 import time
 import unittest
 
@@ -10,6 +13,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 os.environ["TZ"] = "Asia/Shanghai"
 time.tzset()
 
+import make_market  # noqa: E402
 import sample_market as sm  # noqa: E402
 
 PRODUCTS = {p.code: p for p in sm.products()}
@@ -61,6 +65,49 @@ class SampleMarketTest(unittest.TestCase):
         self.assertEqual(sorted(closed), [datetime.date(2026, 12, 25), datetime.date(2026, 12, 26),
                                           datetime.date(2026, 12, 27), datetime.date(2027, 1, 1),
                                           datetime.date(2027, 1, 2), datetime.date(2027, 1, 3)])
+
+
+
+class HistoryTest(unittest.TestCase):
+    """The history the data server gives a chart: the bars of the trading day in progress in the
+    reply, the days before as numbered chunks, oldest first."""
+
+    def market(self, when, out):
+        args = argparse.Namespace(out=out, seed=3, account="M1", standin_port=1, mqtt_port=2, exchange_port=3,
+                                  days=3, now=at(when))
+        market = make_market.Market(args)
+        market.products = [p for p in market.products if p.code in ("HSI", "ES")]
+        market.history()
+        return market
+
+    def test_the_reply_holds_the_day_in_progress_and_the_chunks_the_days_before(self):
+        # (clock, code, bars of the reply, the first one's time, chunks, the newest chunk's span)
+        hk = ("2026-12-16 17:15", "2026-12-17 16:30")
+        cases = [("2026-12-17 21:00", "HSIZL", 225, "2026-12-17 17:15", 3, hk),  # the evening session
+                 ("2026-12-18 10:00", "HSIF7", 585 + 45, "2026-12-17 17:15", 3, hk),
+                 ("2026-12-18 10:00", "HSIG7", 585 + 45, "2026-12-17 17:15", 5, hk),
+                 ("2026-12-14 10:00", "HSIZL", 585 + 45, "2026-12-11 17:15", 3,  # a Monday
+                  ("2026-12-10 17:15", "2026-12-11 16:30")),
+                 ("2026-12-18 06:30", "ESZL", 23 * 60, "2026-12-17 07:00", 3,  # closed: the day before
+                  ("2026-12-16 07:00", "2026-12-17 06:00"))]
+        for when, code, bars, first, chunks, (begin, end) in cases:
+            with tempfile.TemporaryDirectory() as out, self.subTest(when=when, code=code):
+                market = self.market(when, out)
+                with open(os.path.join(out, "www/history/%s.json" % code), encoding="gbk") as source:
+                    reply = json.load(source)
+                rows = [float(item["data"].split("|")[0]) for item in reply["data_list"]]
+                self.assertEqual(len(rows), bars)
+                self.assertEqual(rows[0], at(first))
+                self.assertLessEqual(rows[-1] + 60, market.now)
+                self.assertEqual((reply["last_index"], reply["filename"], reply["path1"]), (chunks, code, "chunks/"))
+                with open(os.path.join(out, "www/chunks/%s_%d-f.dat.zep" % (code, chunks)), "rb") as source:
+                    data = source.read()
+                self.assertEqual(sm.BAR.unpack(data[:sm.BAR.size])[1], at(begin))
+                self.assertEqual(sm.BAR.unpack(data[-sm.BAR.size:])[1] + 60, at(end))
+                rule = {"path": "/market/get_history_data", "file": "history/%s.json" % code,
+                        "contentType": "application/json",
+                        "query": "code=%s&dlt=f&exchangeCode=%s" % (code, "HKFE" if code[0] == "H" else "CME")}
+                self.assertIn(rule, market.rules)
 
 
 if __name__ == "__main__":

@@ -60,13 +60,8 @@ void KLine::AppendBar(const BarRecord& bar) {
 void KLine::MakeRoom(std::size_t wanted) {
     std::vector<BarRecord>& bars = Bars();
     if (wanted <= bars.capacity()) return;
-    // A long series fills fresh memory: large pages, asked for before the bars are copied in,
-    // spare most of its page faults.
-    std::vector<BarRecord> grown;
-    grown.reserve(std::max(wanted, 2 * bars.size()));
-    platform::AdviseLargePages(grown.data(), grown.capacity() * sizeof(BarRecord));
-    grown.insert(grown.end(), bars.begin(), bars.end());
-    bars.swap(grown);
+    // A long series fills fresh memory: large pages spare most of its page faults.
+    platform::ReserveLargePages(bars, std::max(wanted, 2 * bars.size()));
 }
 
 void KLine::TakeBackLiveBars() {
@@ -273,7 +268,7 @@ void KLine::AddHisDataFix(const BarRecord* bars, std::int32_t n) {
         m_KLine_his_data.push_back(bars[i]);
 }
 
-void KLineHolder::MergeToDataSource(marketstore::KlineDataSource& record) {
+void KLineHolder::MergeOverlap() {
     std::vector<BarRecord>& history = series->HistoryBarsForUpdate(); // newest first
     std::vector<BarRecord>& live = series->LiveBarsForUpdate();
     Sys_DebugPrintW(L"MergeToDataSource 历史=%zu 实时=%zu\n", history.size(), live.size());
@@ -306,10 +301,28 @@ void KLineHolder::MergeToDataSource(marketstore::KlineDataSource& record) {
             Sys_DebugPrintW(L"3 历史时间大于现在时间的\r\n");
         }
     }
-    record.bars.reserve(record.bars.size() + history.size() + live.size());
+}
+
+void KLineHolder::MergeToDataSource(marketstore::KlineDataSource& record) {
+    MergeOverlap();
+    const std::vector<BarRecord>& history = series->HistoryBars();
+    const std::vector<BarRecord>& live = series->LiveBars();
+    platform::ReserveLargePages(record.bars, record.bars.size() + history.size() + live.size());
     record.bars.insert(record.bars.end(), history.rbegin(), history.rend());
     record.bars.insert(record.bars.end(), live.begin(), live.end());
     record.historyCount = static_cast<std::int32_t>(history.size());
+}
+
+std::size_t KLineHolder::CopyMerged(std::size_t from, BarRecord* out, std::size_t room) const {
+    const std::vector<BarRecord>& history = series->HistoryBars(); // newest first
+    const std::vector<BarRecord>& live = series->LiveBars();
+    std::size_t n = 0;
+    for (std::size_t i = from; i < history.size() && n < room; ++i)
+        out[n++] = history[history.size() - 1 - i];
+    const std::size_t liveFrom = from + n - std::min(from + n, history.size());
+    for (std::size_t i = liveFrom; i < live.size() && n < room; ++i)
+        out[n++] = live[i];
+    return n;
 }
 
 bool Kline_UpdateBoundBars(const KLine& series, marketstore::KlineDataSource& record,

@@ -129,6 +129,11 @@ struct KLineHolder {
     // Fills the record with the history bars (oldest first) and then the live bars; the newest
     // history bar is joined with or dropped for the live bars it overlaps.
     void MergeToDataSource(marketstore::KlineDataSource& record);
+    // The join or drop of the newest history bar that the merge makes, done in place.
+    void MergeOverlap();
+    // Copies up to `room` bars of the merged series, oldest first, from its bar `from` on; the
+    // number copied.
+    std::size_t CopyMerged(std::size_t from, BarRecord* out, std::size_t room) const;
 };
 
 // The live bars a bound record lacks, into `out`; false when the record is of another period

@@ -159,6 +159,21 @@ void Kline_CopyKLine(marketstore::KlineDataSource& record) {
     if (found != store.entries.end() && found->second.series) found->second.MergeToDataSource(record);
 }
 
+std::size_t Kline_CopyKLineBlock(const std::string& key, std::size_t from, BarRecord* out, std::size_t room,
+                                 std::int32_t& historyCount, std::size_t& total) {
+    Store& store = TheStore();
+    std::lock_guard guard(store.mutex);
+    const auto found = store.entries.find(key);
+    if (found == store.entries.end() || !found->second.series) return 0;
+    KLineHolder& holder = found->second;
+    if (from == 0) {
+        holder.MergeOverlap();
+        historyCount = static_cast<std::int32_t>(holder.series->HistoryBars().size());
+        total = holder.series->HistoryBars().size() + holder.series->LiveBars().size();
+    }
+    return holder.CopyMerged(from, out, room);
+}
+
 bool Kline_AppendBar(const std::string& key, const BarRecord& bar) {
     Store& store = TheStore();
     std::lock_guard guard(store.mutex);

@@ -40,6 +40,11 @@ void Kline_UpdateKLine(marketstore::KlineDataSource& record, std::vector<BarReco
 void Kline_FillViewFromStore(marketstore::KlineDataSource& record, std::vector<BarRecord>& out);
 // Fills a record with the series' history and live bars.
 void Kline_CopyKLine(marketstore::KlineDataSource& record);
+// The series' history and live bars as Kline_CopyKLine gives them, a block at a time: up to
+// `room` bars from bar `from` on into `out`, the number copied. The block at 0 merges the series
+// first and tells `historyCount` and `total`, the history bars and all bars of the series.
+std::size_t Kline_CopyKLineBlock(const std::string& key, std::size_t from, BarRecord* out, std::size_t room,
+                                 std::int32_t& historyCount, std::size_t& total);
 // Appends a finished bar to the series' live bars, after forgetting its bar-time layout so the
 // next quote lays it out anew; false for an unknown key.
 bool Kline_AppendBar(const std::string& key, const BarRecord& bar);

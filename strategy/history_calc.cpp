@@ -9,6 +9,7 @@
 #include "foundation/time_helpers.h"
 #include "marketstore/tick_store.h"
 #include "platform/debug_output.h"
+#include "platform/large_pages.h"
 #include "refdata/chunk_cache.h"
 #include "refdata/history_download.h"
 #include "refdata/periods.h"
@@ -210,30 +211,35 @@ bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position) {
     DataSourceRecord& main = *entry->bound[0];
     Pm_ClearFormula(*entry);
     main.bars.clear();
-    main.newBar = 0;
     main.counter = 0;
+    main.newBar = 1;
+    // Each bar is appended and calculated in turn; the series grows into fresh memory once per
+    // calculation, where large pages spare its page faults.
+    const auto take = [&](const BarRecord* bars, std::size_t n, std::size_t total) {
+        platform::ReserveLargePages(main.bars, total);
+        for (const BarRecord* bar = bars; bar != bars + n; ++bar) {
+            main.bars.push_back(*bar);
+            main.latest = *bar;
+            // The formula sees no quotes in history, so its fills take the bar's range.
+            main.latest.askPrice = 0;
+            main.latest.bidPrice = 0;
+            Pm_RunExecute(*entry);
+        }
+    };
+    const auto store = main.kind != 0 ? Pm_KlineStore() : nullptr;
+    if (store && store->ReadKLine(main, take)) return true;
     DataSourceRecord scratch;
     scratch.code = main.code;
     scratch.kind = main.kind;
     scratch.priceSource = main.priceSource;
     scratch.text2 = main.text2;
     scratch.text3 = main.text3;
-    if (main.kind != 0) {
-        if (const auto store = Pm_KlineStore()) store->CopyKLine(scratch);
-    } else {
+    if (store)
+        store->CopyKLine(scratch);
+    else if (main.kind == 0)
         Tv_TickStore().FillDataSource(scratch.text2, scratch.bars, scratch.counter);
-    }
     main.counter = scratch.counter;
-    main.newBar = 1;
-    main.bars.reserve(scratch.bars.size());
-    for (BarRecord& bar : scratch.bars) {
-        main.bars.push_back(bar);
-        // The formula sees no quotes in history, so its fills take the bar's range.
-        bar.askPrice = 0;
-        bar.bidPrice = 0;
-        main.latest = bar;
-        Pm_RunExecute(*entry);
-    }
+    take(scratch.bars.data(), scratch.bars.size(), scratch.bars.size());
     return true;
 }
 

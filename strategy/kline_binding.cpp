@@ -44,6 +44,20 @@ public:
         GiveBack(source, record);
         return true;
     }
+    bool ReadKLine(DataSourceRecord& record,
+                   const std::function<void(const BarRecord*, std::size_t, std::size_t)>& take) override {
+        // Blocks are copied out under the store's lock and taken without it: the formula that
+        // takes them may call back into the store.
+        constexpr std::size_t kBlock = 4096;
+        std::vector<BarRecord> block(kBlock);
+        std::size_t total = 0;
+        for (std::size_t from = 0, n = 0;; from += n) {
+            n = Kline_CopyKLineBlock(record.text3, from, block.data(), kBlock, record.counter, total);
+            if (n == 0) break;
+            take(block.data(), n, total);
+        }
+        return true;
+    }
     bool AddHisData(const std::string& key, const BarRecord* bars, std::size_t count, bool fix) override {
         return Kline_WithSeries(key, [&](KLine& series) {
             if (fix)

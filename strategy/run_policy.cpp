@@ -110,27 +110,26 @@ bool RunPolicyClass::PushData(const TickRecord& tick) {
     if (TickRecord_Text(tick.code) != m_code) return true;
     BarRecord bar{};
     Data_TickToKbar(tick, bar);
-    std::lock_guard lock(m_lock);
-    m_queue.push_back(bar);
+    {
+        std::lock_guard lock(m_lock);
+        m_queue.push_back(bar);
+    }
+    m_arrived.notify_one();
     return true;
 }
 
 void RunPolicyClass::Run() {
     while (m_run) {
         BarRecord bar;
-        bool have = false;
         {
-            std::lock_guard lock(m_lock);
-            if (!m_queue.empty()) {
-                bar = m_queue.front();
-                m_queue.pop_front();
-                have = true;
-            }
+            std::unique_lock lock(m_lock);
+            // An arrival wakes the thread at once; the timeout lets it see a stop.
+            if (!m_arrived.wait_for(lock, std::chrono::milliseconds(10), [this] { return !m_queue.empty(); }))
+                continue;
+            bar = m_queue.front();
+            m_queue.pop_front();
         }
-        if (have)
-            Pm_UpdateModelPolicy(Key(), bar);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Pm_UpdateModelPolicy(Key(), bar);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The model runner: ticks of the model's contract queued as bars by the strategy data thread,
-// drained one per round by the model thread.
+// drained one per round by the model thread, which wakes when one arrives.
 
+#include <condition_variable>
 #include <deque>
 #include <string>
 
@@ -21,7 +22,8 @@ public:
     int SetVar(const std::string& text);
 
 private:
-    std::deque<BarRecord> m_queue;
+    std::deque<BarRecord> m_queue; // guarded by m_lock
+    std::condition_variable m_arrived;
 };
 
 // The model thread's pass and the per-record update's pass over a model view, under the engine lock.

@@ -31,6 +31,13 @@ public:
     virtual bool UpdateKLine(DataSourceRecord& record, std::vector<BarRecord>& out) = 0;
     // Fills the record's bars with the series' history and live bars.
     virtual bool CopyKLine(DataSourceRecord& record) = 0;
+    // The bars CopyKLine gives, handed to `take` a block at a time with the number of all bars,
+    // so that no copy of the whole series is made; the record's counter is set as CopyKLine sets
+    // it. False when the store cannot: the caller then copies.
+    virtual bool ReadKLine(DataSourceRecord& /*record*/,
+                           const std::function<void(const BarRecord*, std::size_t, std::size_t)>& /*take*/) {
+        return false;
+    }
     // Adds a batch of history bars (oldest first) to the series; `fix` for the h, m, w units.
     virtual bool AddHisData(const std::string& key, const BarRecord* bars, std::size_t count, bool fix) = 0;
     // True when `time` lies after midnight of the day of the series' last bar.

@@ -169,6 +169,40 @@ TEST_F(KlineStoreTest, CopyUpdateAndStepBackWorkOnTheStoredSeries) {
     EXPECT_THAT(BarTimes(LiveBars(key)), ElementsAre("20240409090000", "20240409090100"));
 }
 
+TEST_F(KlineStoreTest, BlocksOfTheSeriesAreTheCopyInPieces) {
+    const std::string key = Kline_AddKLine("rb2405", 60, kPriceLast, kKlineLiveSeries, 0, 1);
+    // The newest history bar shares its minute with the first live bar: the two are joined.
+    std::vector<BarRecord> history;
+    for (const char* time :
+         {"20240408225600", "20240408225700", "20240408225800", "20240408225900", "20240409090000"})
+        history.push_back(TickBar("rb2405", time, 3400 + static_cast<double>(history.size()), 1));
+    ASSERT_TRUE(Kline_WithSeries(key, [&](KLine& s) { s.AddHisData(history.data(), 5); }));
+    Kline_AddData(Tick("rb2405", "20240409090005", 3500, 10));
+    Kline_AddData(Tick("rb2405", "20240409090105", 3501, 11));
+    Kline_AddData(Tick("rb2405", "20240409090205", 3502, 12));
+
+    std::vector<BarRecord> blocks, block(2);
+    std::int32_t historyCount = -1;
+    std::size_t total = 0;
+    for (std::size_t n = 0;
+         (n = Kline_CopyKLineBlock(key, blocks.size(), block.data(), 2, historyCount, total));)
+        blocks.insert(blocks.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_THAT(BarTimes(blocks),
+                ElementsAre("20240408225600", "20240408225700", "20240408225800", "20240408225900",
+                            "20240409090000", "20240409090100", "20240409090200"));
+    EXPECT_EQ(historyCount, 4);
+    EXPECT_EQ(total, 7u);
+
+    marketstore::KlineDataSource record;
+    record.key = key;
+    Kline_CopyKLine(record);
+    ASSERT_EQ(record.bars.size(), blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        EXPECT_EQ(std::memcmp(&record.bars[i], &blocks[i], sizeof(BarRecord)), 0) << i;
+    EXPECT_EQ(record.historyCount, historyCount);
+    EXPECT_EQ(Kline_CopyKLineBlock("nothing", 0, block.data(), 2, historyCount, total), 0u);
+}
+
 // Only a series no other thread feeds, without history, goes to a list that is up to date with it.
 TEST_F(KlineStoreTest, LiveBarsAreLentOnlyWhereTheEngineAloneUsesThem) {
     const std::vector<BarRecord> day = MinuteBars(3);

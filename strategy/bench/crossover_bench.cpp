@@ -6,10 +6,9 @@
 // matching, so an order sent at a bar's close fills at the next bar, as it would live.
 //
 // The bars go through the runner's per-record update (UpdateData) and not through the model
-// thread's queue: the model thread sleeps 10 ms whenever its queue is empty, and a fill at the
-// next bar needs each bar's pass to end before the next quote is matched, so a feed in step with
-// the thread would wait about 10 ms a bar, while a feed running ahead would match quotes before
-// the orders they should fill.
+// thread's queue: a fill at the next bar needs each bar's pass to end before the next quote is
+// matched, and a feed running ahead of the thread would match quotes before the orders they
+// should fill.
 //
 // Every fill writes the model's position, its event message and the profit curve to the
 // databases below the temporary folder; the simulation's rows are synced at the write-ahead

@@ -25,6 +25,7 @@
 #include "foundation/formula_catalogue.h"
 #include "foundation/identity.h"
 #include "foundation/text_helpers.h"
+#include "platform/large_pages.h"
 #include "platform/program_dir.h"
 #include "platform/tests/temp_dir.h"
 #include "strategy/bench/strategy_bench_tree.h"
@@ -61,7 +62,14 @@ public:
     void ClearData(const std::string&) override {}
     bool UpdateKLine(DataSourceRecord&, std::vector<BarRecord>&) override { return false; }
     bool CopyKLine(DataSourceRecord& record) override {
-        record.bars = MarketBars();
+        // Into room on large pages, as the store copies its series.
+        platform::ReserveLargePages(record.bars, MarketBars().size());
+        record.bars.assign(MarketBars().begin(), MarketBars().end());
+        return true;
+    }
+    bool ReadKLine(DataSourceRecord&,
+                   const std::function<void(const BarRecord*, std::size_t, std::size_t)>& take) override {
+        take(MarketBars().data(), MarketBars().size(), MarketBars().size());
         return true;
     }
     bool AddHisData(const std::string&, const BarRecord*, std::size_t, bool) override { return true; }

@@ -46,6 +46,7 @@
 #include "strategy/models.h"
 #include "strategy/playback.h"
 #include "strategy/view_manager.h"
+#include "terminal/account/playback_capital.h"
 #include "terminal/app/disclaimer.h"
 #include "terminal/app/login_dialog.h"
 #include "terminal/app/main_commands.h"
@@ -595,6 +596,20 @@ TEST_F(PlaybackSpineTest, ThePanelRunsAReplayOnItsPageAndTheCloseEndsIt) {
         EXPECT_TRUE(panel->IsWindowVisible());
         EXPECT_EQ(panel->GetDlgItemText(CMarketPlaybackDlg::kIdCode), u"rb2405"_s);
 
+        // 设置: the playback's parameters and its starting capital.
+        seam_.AnswerModal([](ui::Dialog& d) {
+            auto* settings = dynamic_cast<CMpIntellSetDlg*>(&d);
+            EXPECT_NE(settings, nullptr);
+            if (settings == nullptr) return ui::IDCANCEL;
+            settings->SetDlgItemInt(CMpIntellSetDlg::kIdLots, 2);
+            settings->SetDlgItemText(CMpIntellSetDlg::kIdCapital, u"5000000"_s);
+            settings->ClickButton(CMpIntellSetDlg::kIdConfirm);
+            return ui::IDCANCEL;
+        });
+        panel->ClickButton(CMarketPlaybackDlg::kIdSettings);
+        EXPECT_EQ(g_playbackInitCapital, 5000000);
+        EXPECT_EQ(panel->GetPlaybackSettings().nBuyNum, 2);
+
         panel->ClickButton(CMarketPlaybackDlg::kIdStart);
         CZEPCustomGraph* chart = main.Playback()->PlaybackView();
         EXPECT_NE(chart, nullptr);
@@ -608,6 +623,7 @@ TEST_F(PlaybackSpineTest, ThePanelRunsAReplayOnItsPageAndTheCloseEndsIt) {
         EXPECT_EQ(PageTabs(main), firstTabs + QStringList{playbackPage});
         EXPECT_EQ(SelectedTab(main), playbackPage);
         EXPECT_EQ(g_tradeEnv.load(), ENV_HIS_SIM);
+        EXPECT_EQ(Trade_Core().books.GetMoney(ENV_HIS_SIM).startMoney, 5000000);
         EXPECT_FALSE(panel->IsItemEnabled(CMarketPlaybackDlg::kIdStartDate))
             << "settings locked while it runs";
 
@@ -663,6 +679,8 @@ TEST_F(PlaybackSpineTest, ThePanelRunsAReplayOnItsPageAndTheCloseEndsIt) {
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join("|").toStdString();
+    EXPECT_NE(ReadFile("user/M1001/CapitalManage.json").find("\"nPlaybackInitCapital\":\"5000000\""),
+              std::string::npos);
     // The page list is saved without the replay's page.
     Json::Value list;
     ASSERT_TRUE(WorkSpace_ReadJson(WorkSpace_ListPath(), list));

@@ -1,7 +1,8 @@
 // The terminal's application object in-process against the stand-in business and data server
 // and a scripted market data adapter: the login stand-in, the main window's logic start with
 // its eight workers, live ticks through the road to every consumer, a strategy model on the
-// road, and the close with its release in order and no thread left.
+// road, a market playback from command 3036, and the close with its release in order and no
+// thread left.
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -532,7 +533,8 @@ protected:
         Dialogs_ReleaseMainCommandHooks();
         SpineTest::TearDown();
     }
-    // The panel's contract, the day of the fixture and the slowest speed, as a person left them.
+    // The panel's contract, the day of the fixture and 极速 (a 1 ms pause the gate holds), as a
+    // person left them.
     static void KeepPanelSettings() {
         MarketSetFileToJson file;
         MarketPlaybackSetting saved;

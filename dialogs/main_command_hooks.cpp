@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dialogs/interface_dlg.h"
+#include "dialogs/playback_panel_host.h"
 #include "dialogs/settings_dlg.h"
 #include "terminal/app/main_hooks.h"
 
@@ -34,12 +35,24 @@ void ShowChoicePanel(ui::Wnd& owner, int command) {
     panel->ShowWindow(ui::SW_SHOWNOACTIVATE);
 }
 
+// The main window owns its playback panel; this only finds it.
+std::weak_ptr<CPlaybackPanelHost>& PlaybackPanels() {
+    static std::weak_ptr<CPlaybackPanelHost> panels;
+    return panels;
+}
+
 } // namespace
 
 void Dialogs_InstallMainCommandHooks() {
     MainCommandHooks hooks = MainCommands_GetHooks();
     hooks.showSettings = [](ui::Wnd& owner) { CDlgSettingMain(&owner).DoModal(); };
     hooks.showChoicePanel = ShowChoicePanel;
+    hooks.playbackPanel = [](ui::Wnd& owner, PlaybackHost& host) -> std::shared_ptr<void> {
+        auto panels = std::make_shared<CPlaybackPanelHost>(owner);
+        panels->UseIn(host);
+        PlaybackPanels() = panels;
+        return panels;
+    };
     MainCommands_SetHooks(hooks);
 }
 
@@ -47,10 +60,16 @@ CInterfaceDlg* Dialogs_ChoicePanel() {
     return ChoicePanel().get();
 }
 
+CMarketPlaybackDlg* Dialogs_PlaybackPanel() {
+    const std::shared_ptr<CPlaybackPanelHost> panels = PlaybackPanels().lock();
+    return panels != nullptr ? panels->Panel() : nullptr;
+}
+
 void Dialogs_ReleaseMainCommandHooks() {
     MainCommandHooks hooks = MainCommands_GetHooks();
     hooks.showSettings = nullptr;
     hooks.showChoicePanel = nullptr;
+    hooks.playbackPanel = nullptr;
     MainCommands_SetHooks(hooks);
     ChoicePanel().reset();
 }

@@ -5,12 +5,14 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace ui {
 class Wnd;
 }
 class ChartMainWindow;
+struct PlaybackHost;
 
 // What other parts of the terminal give the commands: the order boxes and the main window's
 // chart side (its messages), and the windows of the layers above (the floating choice panels,
@@ -23,6 +25,9 @@ struct MainCommandHooks {
     std::function<void(ui::Wnd& owner)> showSettings;
     std::function<void(ui::Wnd& owner)> openPlayback;
     std::function<void(const QString& command)> playbackCommand; // message 2025
+    // Fills the playback panel's calls of `host` (show, created, settings enabled); the panel
+    // lives as long as the handle returned, which the owner lets go before itself.
+    std::function<std::shared_ptr<void>(ui::Wnd& owner, PlaybackHost& host)> playbackPanel;
     std::function<void()> showHistoryTrades;
 };
 void MainCommands_SetHooks(const MainCommandHooks& hooks);

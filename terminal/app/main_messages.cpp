@@ -294,6 +294,28 @@ bool CMainMessages::DeleteShown(const QString& name) {
     return true;
 }
 
+void CMainMessages::AddPageTab(const QString& name) {
+    if (pageTabs_ != nullptr) {
+        const int at = std::max(0, static_cast<int>(ShownPages().size()) - 1);
+        pageTabs_->SetCurSel(pageTabs_->InsertItem(at, name));
+    }
+    if (MarketTabSelected() && name != U(kPlaybackPage))
+        ClearPageSelectionUnderMarket();
+    else if (marketTabs_ != nullptr)
+        marketTabs_->SetCurSel(-1);
+}
+
+void CMainMessages::RemovePageTab(const QString& name) {
+    if (pageTabs_ == nullptr) return;
+    for (int i = pageTabs_->GetItemCount() - 1; i >= 0; --i)
+        if (pageTabs_->GetItemText(i) == name) pageTabs_->DeleteItem(i);
+    const QString current =
+        container_ != nullptr && container_->Current() != nullptr ? container_->Current()->name : QString();
+    for (int i = 0; i < pageTabs_->GetItemCount(); ++i)
+        if (pageTabs_->GetItemText(i) == current) pageTabs_->SetCurSel(i);
+    ClearPageSelectionUnderMarket();
+}
+
 bool CMainMessages::OnTextCommandMsg(const PaneTextCommand& command) {
     if (command.lText == u"TRADER_MSG") {
         OpenManualOrderBox(ui::Text_ToGbk(command.wText));
@@ -302,14 +324,7 @@ bool CMainMessages::OnTextCommandMsg(const PaneTextCommand& command) {
     const QString& verb = command.wText;
     const QString& name = command.lText;
     if (verb == u"ADDTAB") {
-        if (pageTabs_ != nullptr) {
-            const int at = std::max(0, static_cast<int>(ShownPages().size()) - 1);
-            pageTabs_->SetCurSel(pageTabs_->InsertItem(at, name));
-        }
-        if (MarketTabSelected() && name != U(kPlaybackPage))
-            ClearPageSelectionUnderMarket();
-        else if (marketTabs_ != nullptr)
-            marketTabs_->SetCurSel(-1);
+        AddPageTab(name);
         return true;
     }
     if (verb == u"DEL_SHOW") return DeleteShown(name);

@@ -111,6 +111,10 @@ public:
     void OnOrderBoxesReturn();
     // True when it changed the page tabs.
     bool OnTextCommandMsg(const PaneTextCommand& command);
+    // ADDTAB: a tab for the page just added to the shown pages, selected.
+    void AddPageTab(const QString& name);
+    // The tab of a page that is gone; the tab of the container's current page is selected.
+    void RemovePageTab(const QString& name);
     void OnToolBoxMsg(std::intptr_t tool);
     int OnTemplateMsg(const PageTemplateRequest& request);
     int OnHandleLoginOut(std::intptr_t kind);

@@ -24,6 +24,7 @@
 #include "terminal/lists/note_list.h"
 #include "terminal/orderboxes/container_line_charts.h"
 #include "terminal/orderboxes/plain_boxes.h"
+#include "terminal/playback/playback_control.h"
 #include "terminal/trading/auto_trade_dlg.h"
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
@@ -86,6 +87,12 @@ CZephdeskDlg::CZephdeskDlg() : ui::Dialog(kMainTemplate), restoreRect_(MiddleThr
 
 CZephdeskDlg::~CZephdeskDlg() {
     if (IsWindow()) DestroyWindow();
+    MainCommandHooks hooks = MainCommands_GetHooks();
+    hooks.openPlayback = nullptr;
+    hooks.playbackCommand = nullptr;
+    MainCommands_SetHooks(hooks);
+    playback_.reset(); // a replay still running ends here, before the container and the stores
+    playbackPanel_.reset();
     if (TickRoad_Consumers() == tickConsumers_.get()) TickRoad_SetConsumers(nullptr);
     tickConsumers_.reset();
     historyTrades_.reset();
@@ -194,6 +201,7 @@ void CZephdeskDlg::CreatePanes() {
         if (historyTrades_ == nullptr) historyTrades_ = std::make_unique<CHistoryTradeRecordDlg>(this);
         historyTrades_->ShowWindowFor();
     };
+    CreatePlayback(hooks);
     MainCommands_SetHooks(hooks);
     commands_ = std::make_unique<MainCommands>(*this, *container_, *layout_, firmFirst_);
     commands_->Install();
@@ -202,6 +210,24 @@ void CZephdeskDlg::CreatePanes() {
     tickConsumers_ = std::make_unique<MainTickConsumers>(*container_, layout_->TopBar());
     SetFrameless(true);
     EnableKeyPreview(true);
+}
+
+// The playback reaches the list panel, the account panel and the page tabs; its panel is a
+// window of the dialogs layer, which the program's hooks make.
+void CZephdeskDlg::CreatePlayback(MainCommandHooks& hooks) {
+    playback_ = std::make_unique<CPlaybackControl>(*this, *container_);
+    PlaybackHost host;
+    Playback_UseListPanel(host, layout_->ListPanel());
+    host.addPageTab = [this](const QString& page) { messages_->AddPageTab(page); };
+    host.removePageTab = [this](const QString& page) { messages_->RemovePageTab(page); };
+    if (hooks.playbackPanel) playbackPanel_ = hooks.playbackPanel(*this, host);
+    playback_->SetHost(std::move(host));
+    playback_->SetAccountPanel(&layout_->AccountPanel());
+    playback_->Install();
+    hooks.openPlayback = [this](ui::Wnd&) { playback_->OnMarketPlayback(); };
+    hooks.playbackCommand = [this](const QString& command) {
+        ui::SendMessage(this, kMsgPlayback, 0, PlaybackCommand{command, nullptr, nullptr});
+    };
 }
 
 void CZephdeskDlg::OnSize(int type, int cx, int cy) {
@@ -228,6 +254,13 @@ bool CZephdeskDlg::OnClose() {
     closing_ = true;
     File_Log("CZephdeskDlg::OnClose", "OnClose");
     Login_ReportSession(kReportLogout, DebugSettings::Instance().openServerLogin);
+    // A replay ends with its page before the workers stop and the page list is saved.
+    if (playback_ != nullptr) {
+        playback_->SetClosing(true);
+        if (playback_->PlaybackView() != nullptr)
+            ui::SendMessage(this, kMsgPlayback, 200,
+                            PlaybackCommand{QString::fromUtf16(u"PLAYBACK_CLOSE"), nullptr, nullptr});
+    }
     bUIReady = false;
     logic_.StopWorkers();
     if (container_ != nullptr) {

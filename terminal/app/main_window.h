@@ -21,9 +21,11 @@
 
 class CHistoryTradeRecordDlg;
 class CMainMessages;
+class CPlaybackControl;
 class CWndNoteList;
 class CZEPWnd;
 class MainCommands;
+struct MainCommandHooks;
 class MainLayout;
 class MainTickConsumers;
 
@@ -45,6 +47,8 @@ public:
     MainCommands* Commands() const { return commands_.get(); }
     // The private messages and the order boxes (made at the set-up).
     CMainMessages* Messages() const { return messages_.get(); }
+    // Market playback: command 3036, message 2025 and the page "历史回放" (made at the set-up).
+    CPlaybackControl* Playback() const { return playback_.get(); }
 
     // What timer 1 runs once: the reload of the last run unless another is installed.
     void SetReloadLastRun(std::function<void()> reload) { reloadLastRun_ = std::move(reload); }
@@ -65,6 +69,7 @@ protected:
 
 private:
     void CreatePanes();
+    void CreatePlayback(MainCommandHooks& hooks);
 
     TerminalLogic logic_;
     std::unique_ptr<CZEPWnd> container_;
@@ -73,6 +78,9 @@ private:
     std::unique_ptr<MainCommands> commands_;
     std::unique_ptr<MainTickConsumers> tickConsumers_;
     std::unique_ptr<CHistoryTradeRecordDlg> historyTrades_; // made at the first command 3041
+    // Its thread feeds the container and the trading core: it goes first.
+    std::unique_ptr<CPlaybackControl> playback_;
+    std::shared_ptr<void> playbackPanel_; // the playback panel of the dialogs layer
     QRect restoreRect_;
     std::string firmFirst_; // the firm texts the business server gives the account
     std::string firmSecond_;

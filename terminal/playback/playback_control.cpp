@@ -275,6 +275,7 @@ void CPlaybackControl::Close() {
         view_ = nullptr;
         container_.DeleteWorkSpace(PageName());
         container_.Relayout();
+        if (host_.removePageTab) host_.removePageTab(PageName());
         TradeSetEnv(ENV_REAL_SIM);
     }
     if (accountPanel_ != nullptr) accountPanel_->RefreshAccountValues();

@@ -32,7 +32,8 @@ struct PlaybackHost {
     std::function<void()> showPanel;       // made the first time, centred, shown without the focus
     std::function<bool()> panelCreated;
     std::function<void(bool)> enableSettingControls;
-    std::function<void(const QString&)> addPageTab; // message 1135 "ADDTAB"
+    std::function<void(const QString&)> addPageTab;    // message 1135 "ADDTAB"
+    std::function<void(const QString&)> removePageTab; // the page went: its tab goes too
 };
 
 // The host's calls of the list panel: its strategy runs, its refresh and its two grids.

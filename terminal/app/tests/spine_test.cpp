@@ -1,7 +1,8 @@
 // The terminal's application object in-process against the stand-in business and data server
 // and a scripted market data adapter: the login stand-in, the main window's logic start with
 // its eight workers, live ticks through the road to every consumer, a strategy model on the
-// road, and the close with its release in order and no thread left.
+// road, a market playback from command 3036, and the close with its release in order and no
+// thread left.
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -13,7 +14,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QThreadPool>
+#include <QWidget>
 
 #include <chrono>
 #include <cstring>
@@ -21,7 +24,10 @@
 #include <functional>
 #include <thread>
 
+#include "charts/container/custom_graph.h"
 #include "charts/kline/line_order_store.h"
+#include "dialogs/main_command_hooks.h"
+#include "dialogs/market_playback_dlg.h"
 #include "foundation/account_history.h"
 #include "foundation/file_helpers.h"
 #include "foundation/formula_catalogue.h"
@@ -33,14 +39,19 @@
 #include "foundation/tests/install_tree.h"
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
+#include "foundation/user_settings.h"
 #include "marketstore/tick_store.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "refdata/instrument_info.h"
 #include "strategy/models.h"
+#include "strategy/playback.h"
 #include "strategy/view_manager.h"
+#include "terminal/account/playback_capital.h"
 #include "terminal/app/disclaimer.h"
 #include "terminal/app/login_dialog.h"
+#include "terminal/app/main_commands.h"
+#include "terminal/app/main_layout.h"
 #include "terminal/app/main_messages.h"
 #include "terminal/app/main_window.h"
 #include "terminal/app/run_flag.h"
@@ -48,7 +59,10 @@
 #include "terminal/app/tests/recording_consumers.h"
 #include "terminal/app/zephdesk_app.h"
 #include "terminal/orderboxes/plain_boxes.h"
+#include "terminal/playback/playback_control.h"
 #include "terminal/trading/auto_trade_dlg.h"
+#include "terminal/workspace/workspace_files.h"
+#include "terminal/workspace/zep_wnd.h"
 #include "tools/standin/testing/standin.h"
 #include "trading/books/trading_core.h"
 #include "trading/orders/trade_env.h"
@@ -435,6 +449,250 @@ TEST_F(SpineTest, TheModeBoxesSettingsButtonsOpenTheirModesSettings) {
     CZephdeskApp app;
     app.InitInstance();
     EXPECT_EQ(opened, (std::vector<std::string>{"auto", "semi"}));
+}
+
+// ---- market playback ----
+
+// Holds the replay thread in its pause after each record until the test lets a number of records
+// through; a stop of the playback lets it go.
+class ReplayGate {
+public:
+    void Install() {
+        Pm_SetPlaybackPauseForTesting([this](std::int32_t) { Hold(); });
+    }
+    static void Remove() { Pm_SetPlaybackPauseForTesting(nullptr); }
+    // Before a start: the count begins again and nothing releases the thread until Follow.
+    void Rearm() {
+        std::lock_guard guard(lock_);
+        view_ = 0;
+        seen_ = 0;
+    }
+    // The view whose stop releases the thread.
+    void Follow(ViewKey view) {
+        std::lock_guard guard(lock_);
+        view_ = view;
+    }
+    void Allow(int records) {
+        std::lock_guard guard(lock_);
+        budget_ += records;
+        changed_.notify_all();
+    }
+    // True once `records` records have been played and the thread waits after the last of them.
+    bool WaitHeldAfter(int records) {
+        std::unique_lock guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(60), [&] { return seen_ == records && held_; });
+    }
+
+private:
+    void Hold() {
+        std::unique_lock guard(lock_);
+        ++seen_;
+        while (budget_ == 0) {
+            if (view_ != 0 && Pm_GetPlayBackInfo(view_).runFlag.load() == 0) break;
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait_for(guard, std::chrono::milliseconds(10));
+        }
+        held_ = false;
+        if (budget_ > 0) --budget_;
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    ViewKey view_ = 0;
+    int budget_ = 0;
+    int seen_ = 0;
+    bool held_ = false;
+};
+
+class PlaybackSpineTest : public SpineTest {
+protected:
+    static constexpr char kCode[] = "rb2405";
+    static constexpr int kDayBars = 60;
+
+    void SetUp() override {
+        SpineTest::SetUp();
+        Dialogs_InstallMainCommandHooks();
+        gate_.Install();
+        // Monday 8 April: a tick a minute from 09:00, 3600 rising by one a minute.
+        std::string bytes;
+        const double first = static_cast<double>(Fun_ParseDateTimeCompact("20240408090000"));
+        for (int i = 0; i < kDayBars; ++i) {
+            BarRecord bar{};
+            BarRecord_SetCode(bar, kCode);
+            bar.time = first + 60 * i;
+            bar.open = bar.low = 3600 + i;
+            bar.close = bar.high = 3602 + i;
+            bar.volume = 10.0 * (i + 1); // ticks of the day: the volume adds up
+            bytes.append(reinterpret_cast<const char*>(&bar), sizeof bar);
+        }
+        WriteFile(std::string("hisdata/t/") + kCode + "-t-20240408.dat", bytes);
+    }
+    void TearDown() override {
+        ReplayGate::Remove();
+        Dialogs_ReleaseMainCommandHooks();
+        SpineTest::TearDown();
+    }
+    // The panel's contract, the day of the fixture and 极速 (a 1 ms pause the gate holds), as a
+    // person left them.
+    static void KeepPanelSettings() {
+        MarketSetFileToJson file;
+        MarketPlaybackSetting saved;
+        file.Load(saved);
+        const double day = static_cast<double>(Fun_ParseDateTimeCompact("20240408000000"));
+        saved = {kCode, day, day, 5};
+        file.Update();
+    }
+    static QStringList PageTabs(CZephdeskDlg& main) {
+        QStringList tabs;
+        CReTabCtrl& row = main.Layout()->PageTabs();
+        for (int i = 0; i < row.GetItemCount(); ++i)
+            tabs << row.GetItemText(i);
+        return tabs;
+    }
+    static QString SelectedTab(CZephdeskDlg& main) {
+        CReTabCtrl& row = main.Layout()->PageTabs();
+        return row.GetCurSel() >= 0 ? row.GetItemText(row.GetCurSel()) : QString();
+    }
+    static QString CurrentPage(CZephdeskDlg& main) {
+        const WorkSpace* page = main.Container()->Current();
+        return page != nullptr ? page->name : QString();
+    }
+    // The main window with the panel floating over it, where it stands on the screen.
+    static void SavePicture(CZephdeskDlg& main, CMarketPlaybackDlg& panel, const char* name) {
+        QImage picture = ui::Window_Grab(main);
+        QPainter painter(&picture);
+        painter.drawImage(panel.GetWidget()->geometry().topLeft() - main.GetWidget()->geometry().topLeft(),
+                          ui::Window_Grab(panel));
+        painter.end();
+        EXPECT_TRUE(picture.save(QString::fromStdString(std::string(SUITE_OUT_DIR) + "/../" + name)));
+    }
+
+    ReplayGate gate_;
+};
+
+// Command 3036 opens the panel; its start runs the replay of the fixture day on the page
+// "历史回放" in the history environment, the space key pauses it, a step back takes its last bar,
+// the panel's close ends it, and a replay still running when the window closes stops with it.
+TEST_F(PlaybackSpineTest, ThePanelRunsAReplayOnItsPageAndTheCloseEndsIt) {
+    std::thread([] {}).join();
+    const std::size_t threadsBefore = ThreadCount();
+    const QString playbackPage = QString::fromUtf16(kPlaybackPage);
+    QString firstPage;
+    AnswerLogin();
+    seam_.AnswerModal([&](ui::Dialog& dialog) {
+        auto& main = static_cast<CZephdeskDlg&>(dialog);
+        main.SetReloadLastRun([] {});
+        EXPECT_EQ(g_tradeEnv.load(), ENV_REAL_SIM);
+        KeepPanelSettings();
+        firstPage = CurrentPage(main);
+        const QStringList firstTabs = PageTabs(main);
+
+        main.OnCommand(3036, ui::BN_CLICKED);
+        CMarketPlaybackDlg* panel = Dialogs_PlaybackPanel();
+        if (panel == nullptr) {
+            ADD_FAILURE() << "command 3036 made no panel";
+            main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+            return ui::IDCANCEL;
+        }
+        EXPECT_TRUE(panel->IsWindowVisible());
+        EXPECT_EQ(panel->GetDlgItemText(CMarketPlaybackDlg::kIdCode), u"rb2405"_s);
+
+        // 设置: the playback's parameters and its starting capital.
+        seam_.AnswerModal([](ui::Dialog& d) {
+            auto* settings = dynamic_cast<CMpIntellSetDlg*>(&d);
+            EXPECT_NE(settings, nullptr);
+            if (settings == nullptr) return ui::IDCANCEL;
+            settings->SetDlgItemInt(CMpIntellSetDlg::kIdLots, 2);
+            settings->SetDlgItemText(CMpIntellSetDlg::kIdCapital, u"5000000"_s);
+            settings->ClickButton(CMpIntellSetDlg::kIdConfirm);
+            return ui::IDCANCEL;
+        });
+        panel->ClickButton(CMarketPlaybackDlg::kIdSettings);
+        EXPECT_EQ(g_playbackInitCapital, 5000000);
+        EXPECT_EQ(panel->GetPlaybackSettings().nBuyNum, 2);
+
+        panel->ClickButton(CMarketPlaybackDlg::kIdStart);
+        CZEPCustomGraph* chart = main.Playback()->PlaybackView();
+        EXPECT_NE(chart, nullptr);
+        if (chart == nullptr) {
+            main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+            return ui::IDCANCEL;
+        }
+        const ViewKey view = chart->View();
+        gate_.Follow(view);
+        EXPECT_EQ(CurrentPage(main), playbackPage);
+        EXPECT_EQ(PageTabs(main), firstTabs + QStringList{playbackPage});
+        EXPECT_EQ(SelectedTab(main), playbackPage);
+        EXPECT_EQ(g_tradeEnv.load(), ENV_HIS_SIM);
+        EXPECT_EQ(Trade_Core().books.GetMoney(ENV_HIS_SIM).startMoney, 5000000);
+        EXPECT_FALSE(panel->IsItemEnabled(CMarketPlaybackDlg::kIdStartDate))
+            << "settings locked while it runs";
+
+        // Twenty records pass; the thread then holds in its pause after the twenty-first.
+        gate_.Allow(20);
+        EXPECT_TRUE(gate_.WaitHeldAfter(21));
+        EXPECT_TRUE(ui::test::WaitUntil([&] { return Pm_GetViewBarCount(view) == 21; }, 20000))
+            << Pm_GetViewBarCount(view);
+        ui::test::ProcessEvents(400); // the chart's repaint timer
+        SavePicture(main, *panel, "zephdesk_playback.png");
+
+        // The space key pauses; the thread parks once let out of its pause.
+        ui::KeyEvent space;
+        space.virtualKey = ui::VK_SPACE;
+        main.Commands()->PreTranslateKey(space);
+        gate_.Allow(1);
+        EXPECT_TRUE(Pm_GetPlayBackInfo(view).WaitParked(std::chrono::seconds(20)));
+        EXPECT_EQ(Pm_GetPlayBackInfo(view).state.load(), kPlaybackPaused);
+
+        // One step back takes the newest bar and leaves it paused.
+        panel->ClickButton(CMarketPlaybackDlg::kIdStepBack);
+        EXPECT_EQ(Pm_GetViewBarCount(view), 20);
+        EXPECT_EQ(Pm_GetPlayBackInfo(view).state.load(), kPlaybackPaused);
+
+        // Start again resumes; closing the panel ends the replay and its page and tab.
+        panel->ClickButton(CMarketPlaybackDlg::kIdStart);
+        EXPECT_EQ(Pm_GetPlayBackInfo(view).state.load(), kPlaybackPlaying);
+        panel->GetWidget()->close();
+        EXPECT_EQ(main.Playback()->PlaybackView(), nullptr);
+        EXPECT_TRUE(Pm_IsPlaybackStopped());
+        EXPECT_EQ(g_tradeEnv.load(), ENV_REAL_SIM);
+        EXPECT_EQ(CurrentPage(main), firstPage);
+        EXPECT_EQ(PageTabs(main), firstTabs);
+        EXPECT_EQ(SelectedTab(main), firstPage);
+
+        // A new replay, running when the window closes.
+        main.OnCommand(3036, ui::BN_CLICKED);
+        gate_.Rearm();
+        panel->ClickButton(CMarketPlaybackDlg::kIdStart);
+        EXPECT_EQ(g_tradeEnv.load(), ENV_HIS_SIM);
+        if (main.Playback()->PlaybackView() != nullptr) gate_.Follow(main.Playback()->PlaybackView()->View());
+        gate_.Allow(2);
+        EXPECT_TRUE(gate_.WaitHeldAfter(3));
+        EXPECT_FALSE(Pm_IsPlaybackStopped());
+        main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+        EXPECT_EQ(main.Playback()->PlaybackView(), nullptr);
+        EXPECT_TRUE(Pm_IsPlaybackStopped());
+        EXPECT_EQ(g_tradeEnv.load(), ENV_REAL_SIM);
+        return ui::IDCANCEL;
+    });
+
+    CZephdeskApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join("|").toStdString();
+    EXPECT_NE(ReadFile("user/M1001/CapitalManage.json").find("\"nPlaybackInitCapital\":\"5000000\""),
+              std::string::npos);
+    // The page list is saved without the replay's page.
+    Json::Value list;
+    ASSERT_TRUE(WorkSpace_ReadJson(WorkSpace_ListPath(), list));
+    const WorkSpaceList saved = WorkSpaceList_FromJson(list);
+    EXPECT_THAT(saved.all, testing::Not(testing::Contains(playbackPage)));
+    EXPECT_THAT(saved.shown, testing::Not(testing::Contains(playbackPage)));
+    EXPECT_EQ(saved.showing, firstPage);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return ThreadCount() <= threadsBefore; }, 20000))
+        << ThreadCount() << " threads, " << threadsBefore << " before";
 }
 
 TEST_F(SpineTest, ACancelledLoginEndsBeforeTheMainWindow) {

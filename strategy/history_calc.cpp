@@ -106,6 +106,31 @@ bool FillStore(const std::string& seriesKey, std::int32_t period, const std::vec
     return true;
 }
 
+// A K-line entry calculated after a formula of its view over the same series shows that
+// formula's record, which holds every bar already, in place of a second copy of them. Live and
+// playback series are fed by other threads and keep their own copy.
+bool ShowCalculatedBars(ViewKey key, PolicyInfo& entry) {
+    if (!entry.IsKlineEntry() || entry.kind == 1 || entry.kind == 2 || !entry.info || entry.info->outputCount < 1)
+        return false;
+    const std::string& series = SeriesKeyOf(*entry.bound[0]);
+    if (series.empty()) return false;
+    for (int position : Pm_LivePositions(key)) {
+        PolicyInfo* other = Pm_FindEntry(key, position);
+        if (other == &entry) return false; // only formulas calculated before it
+        if (!other || other->IsKlineEntry() || other->kind != entry.kind || other->bound.empty() ||
+            other->lentBars || !Pm_EntryHasData(*other, 1))
+            continue;
+        DataSourceRecord& shown = *other->bound[0];
+        if (SeriesKeyOf(shown) != series || shown.bars.empty()) continue;
+        Pm_KeepSpareBars(entry.bound[0]->bars);
+        entry.bound[0]->counter = shown.counter;
+        entry.info->outputs[0].kline = &shown.bars;
+        entry.showsLentBars = true;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::int32_t Pm_RequestSize(std::int32_t period, std::int32_t bars) {
@@ -213,9 +238,12 @@ bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position) {
     main.bars.clear();
     main.counter = 0;
     main.newBar = 1;
-    // Each bar is appended and calculated in turn; the series grows into fresh memory once per
-    // calculation, where large pages spare its page faults.
+    if (ShowCalculatedBars(key, *entry)) return true;
+    // Each bar is appended and calculated in turn; the series takes its room once per
+    // calculation, from the engine's spare list where it is large enough (its pages are there
+    // already), else fresh on large pages.
     const auto take = [&](const BarRecord* bars, std::size_t n, std::size_t total) {
+        if (total > main.bars.capacity()) Pm_TakeSpareBars(main.bars, total);
         platform::ReserveLargePages(main.bars, total);
         for (const BarRecord* bar = bars; bar != bars + n; ++bar) {
             main.bars.push_back(*bar);

@@ -9,7 +9,6 @@
 #include "foundation/time_helpers.h"
 #include "marketstore/tick_store.h"
 #include "platform/debug_output.h"
-#include "platform/large_pages.h"
 #include "refdata/chunk_cache.h"
 #include "refdata/history_download.h"
 #include "refdata/periods.h"
@@ -241,10 +240,10 @@ bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position) {
     if (ShowCalculatedBars(key, *entry)) return true;
     // Each bar is appended and calculated in turn; the series takes its room once per
     // calculation, from the engine's spare list where it is large enough (its pages are there
-    // already), else fresh on large pages.
+    // already), else fresh. Fresh room is not advised for large pages: on the virtual machines
+    // measured, a large page costs more to fault in than the small pages it spares.
     const auto take = [&](const BarRecord* bars, std::size_t n, std::size_t total) {
-        if (total > main.bars.capacity()) Pm_TakeSpareBars(main.bars, total);
-        platform::ReserveLargePages(main.bars, total);
+        if (total > main.bars.capacity() && !Pm_TakeSpareBars(main.bars, total)) main.bars.reserve(total);
         for (const BarRecord* bar = bars; bar != bars + n; ++bar) {
             main.bars.push_back(*bar);
             main.latest = *bar;

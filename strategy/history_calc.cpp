@@ -244,13 +244,14 @@ bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position) {
     // measured, a large page costs more to fault in than the small pages it spares.
     const auto take = [&](const BarRecord* bars, std::size_t n, std::size_t total) {
         if (total > main.bars.capacity() && !Pm_TakeSpareBars(main.bars, total)) main.bars.reserve(total);
+        const strategy::ExecuteRun execute(*entry);
         for (const BarRecord* bar = bars; bar != bars + n; ++bar) {
             main.bars.push_back(*bar);
             main.latest = *bar;
             // The formula sees no quotes in history, so its fills take the bar's range.
             main.latest.askPrice = 0;
             main.latest.bidPrice = 0;
-            Pm_RunExecute(*entry);
+            if (!execute.empty()) execute();
         }
     };
     const auto store = main.kind != 0 ? Pm_KlineStore() : nullptr;

@@ -414,11 +414,19 @@ void Pm_ClearFormula(PolicyInfo& entry) {
 }
 
 void Pm_RunExecute(PolicyInfo& entry) {
+    const strategy::ExecuteRun run(entry);
+    if (!run.empty()) run();
+}
+
+strategy::ExecuteRun::ExecuteRun(PolicyInfo& entry) : outer_(t_runningId) {
     if (!entry.pExecute || !entry.module || !entry.formula) return;
-    const std::int32_t outer = t_runningId;
+    execute_ = entry.pExecute;
+    formula_ = entry.formula;
     t_runningId = entry.id;
-    entry.pExecute(entry.formula);
-    t_runningId = outer;
+}
+
+strategy::ExecuteRun::~ExecuteRun() {
+    t_runningId = outer_;
 }
 
 void Pm_KeepSpareBars(std::vector<BarRecord>& bars) {

@@ -158,6 +158,16 @@ trading::AutoTradeModel Settings() {
     return s;
 }
 
+// The evaluation runner's model of the strategy on its own; null when the strategy did not load.
+std::unique_ptr<RunPolicyClass> EvaluationModel() {
+    auto model = std::make_unique<RunPolicyClass>();
+    model->m_code = kCode;
+    model->m_settings = Settings();
+    model->m_hrType = kEvaluationKind;
+    if (model->CreateFormula(kStrategy, 60) < 1) return nullptr;
+    return model;
+}
+
 void BM_KlineEvaluation(benchmark::State& state) {
     if (const std::string problem = Prepare(); !problem.empty()) {
         state.SkipWithError(problem.c_str());
@@ -240,11 +250,8 @@ void BM_EngineAndStrategyAlone(benchmark::State& state) {
         state.SkipWithError(problem.c_str());
         return;
     }
-    auto model = std::make_unique<RunPolicyClass>();
-    model->m_code = kCode;
-    model->m_settings = Settings();
-    model->m_hrType = kEvaluationKind;
-    if (model->CreateFormula(kStrategy, 60) < 1) {
+    const std::unique_ptr<RunPolicyClass> model = EvaluationModel();
+    if (!model) {
         state.SkipWithError("the strategy did not load");
         return;
     }
@@ -307,11 +314,8 @@ void BM_TickEvaluation(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Pm_SetKlineStore(std::make_shared<MinuteTickStore>());
-        auto model = std::make_unique<RunPolicyClass>();
-        model->m_code = kCode;
-        model->m_settings = Settings();
-        model->m_hrType = kEvaluationKind;
-        if (model->CreateFormula(kStrategy, 60) < 1) {
+        std::unique_ptr<RunPolicyClass> model = EvaluationModel();
+        if (!model) {
             state.SkipWithError("the strategy did not load");
             return;
         }

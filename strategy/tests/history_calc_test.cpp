@@ -194,7 +194,8 @@ TEST_F(SharedSeriesTest, AKlineEntryCalculatedAfterAFormulaShowsTheFormulasBars)
     const std::vector<BarRecord>& formulaBars = Entry(kView, 0).bound[0]->bars;
     EXPECT_EQ(&Shown(kView), &formulaBars);
     ASSERT_EQ(Shown(kView).size(), 50u);
-    EXPECT_EQ(Shown(kView).back().time, Fun_ParseDateTimeCompact("20240409004900"));
+    const double last = Shown(kView).back().time; // the packed field is read by value
+    EXPECT_EQ(last, Fun_ParseDateTimeCompact("20240409004900"));
     EXPECT_TRUE(Entry(kView, 1).bound[0]->bars.empty()); // no second copy
 
     // Emptying or releasing the formula points the K-line entry back at its own record.
@@ -243,7 +244,8 @@ TEST_F(SharedSeriesTest, ALongCalculationReusesTheRoomOfTheLastOneUntilTheEngine
     Pm_ModifyDataToPolicy(kView, 2, 60, 3, 1e8, "rb2405");
     ASSERT_TRUE(Pm_RecalcPolicyFromStore(3, kView, 2));
     EXPECT_EQ(Entry(kView, 2).bound[0]->bars.data(), room);
-    EXPECT_EQ(Entry(kView, 2).bound[0]->bars.back().time, Entry(kView, 2).bound[0]->bars.front().time + 60.0 * (kBars - 1));
+    const double first = Entry(kView, 2).bound[0]->bars.front().time, last = Entry(kView, 2).bound[0]->bars.back().time;
+    EXPECT_EQ(last, first + 60.0 * (kBars - 1));
 
     Pm_ClearData(kView, 0);
     EXPECT_GT(Pm_SpareBarsCapacity(), 0u);

@@ -109,7 +109,8 @@ bool FillStore(const std::string& seriesKey, std::int32_t period, const std::vec
 // formula's record, which holds every bar already, in place of a second copy of them. Live and
 // playback series are fed by other threads and keep their own copy.
 bool ShowCalculatedBars(ViewKey key, PolicyInfo& entry) {
-    if (!entry.IsKlineEntry() || entry.kind == 1 || entry.kind == 2 || !entry.info || entry.info->outputCount < 1)
+    if (!entry.IsKlineEntry() || entry.kind == 1 || entry.kind == 2 || !entry.info ||
+        entry.info->outputCount < 1)
         return false;
     const std::string& series = SeriesKeyOf(*entry.bound[0]);
     if (series.empty()) return false;

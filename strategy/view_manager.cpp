@@ -171,7 +171,8 @@ void Pm_ReturnLentBars(ViewKey key, PolicyInfo& entry) {
     // The K-line entries that showed these bars (lent by the store, or calculated from history
     // in this record) go back to their own (empty) records, which the next pass fills.
     for (int position = 0; PolicyInfo* other = Pm_FindEntry(key, position); ++position)
-        if (other != &entry && other->showsLentBars && other->info && other->info->outputs[0].kline == &main.bars)
+        if (other != &entry && other->showsLentBars && other->info &&
+            other->info->outputs[0].kline == &main.bars)
             Pm_ReturnLentBars(key, *other);
 }
 

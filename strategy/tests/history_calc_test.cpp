@@ -182,7 +182,9 @@ protected:
         return key;
     }
     static PolicyInfo& Entry(ViewKey view, int position) { return *Pm_FindEntry(view, position); }
-    static const std::vector<BarRecord>& Shown(ViewKey view) { return *Entry(view, 1).info->outputs[0].kline; }
+    static const std::vector<BarRecord>& Shown(ViewKey view) {
+        return *Entry(view, 1).info->outputs[0].kline;
+    }
 };
 
 TEST_F(SharedSeriesTest, AKlineEntryCalculatedAfterAFormulaShowsTheFormulasBars) {
@@ -244,7 +246,8 @@ TEST_F(SharedSeriesTest, ALongCalculationReusesTheRoomOfTheLastOneUntilTheEngine
     Pm_ModifyDataToPolicy(kView, 2, 60, 3, 1e8, "rb2405");
     ASSERT_TRUE(Pm_RecalcPolicyFromStore(3, kView, 2));
     EXPECT_EQ(Entry(kView, 2).bound[0]->bars.data(), room);
-    const double first = Entry(kView, 2).bound[0]->bars.front().time, last = Entry(kView, 2).bound[0]->bars.back().time;
+    const double first = Entry(kView, 2).bound[0]->bars.front().time,
+                 last = Entry(kView, 2).bound[0]->bars.back().time;
     EXPECT_EQ(last, first + 60.0 * (kBars - 1));
 
     Pm_ClearData(kView, 0);

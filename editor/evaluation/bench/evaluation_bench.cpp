@@ -198,7 +198,11 @@ void BM_KlineEvaluation(benchmark::State& state) {
 }
 // The first evaluation of the process finds no room of an earlier one to reuse; later ones
 // (another run, other parameters) do.
-BENCHMARK(BM_KlineEvaluation)->Name("BM_KlineEvaluation/first")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_KlineEvaluation)
+    ->Name("BM_KlineEvaluation/first")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_KlineEvaluation)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The same rules written straight over the bars: running sums of the last 5 and 20 closes, a

@@ -9,7 +9,6 @@
 #include "foundation/time_helpers.h"
 #include "marketstore/tick_store.h"
 #include "platform/debug_output.h"
-#include "platform/large_pages.h"
 #include "refdata/chunk_cache.h"
 #include "refdata/history_download.h"
 #include "refdata/periods.h"
@@ -104,6 +103,32 @@ bool FillStore(const std::string& seriesKey, std::int32_t period, const std::vec
         }
     }
     return true;
+}
+
+// A K-line entry calculated after a formula of its view over the same series shows that
+// formula's record, which holds every bar already, in place of a second copy of them. Live and
+// playback series are fed by other threads and keep their own copy.
+bool ShowCalculatedBars(ViewKey key, PolicyInfo& entry) {
+    if (!entry.IsKlineEntry() || entry.kind == 1 || entry.kind == 2 || !entry.info ||
+        entry.info->outputCount < 1)
+        return false;
+    const std::string& series = SeriesKeyOf(*entry.bound[0]);
+    if (series.empty()) return false;
+    for (int position : Pm_LivePositions(key)) {
+        PolicyInfo* other = Pm_FindEntry(key, position);
+        if (other == &entry) return false; // only formulas calculated before it
+        if (!other || other->IsKlineEntry() || other->kind != entry.kind || other->bound.empty() ||
+            other->lentBars || !Pm_EntryHasData(*other, 1))
+            continue;
+        DataSourceRecord& shown = *other->bound[0];
+        if (SeriesKeyOf(shown) != series || shown.bars.empty()) continue;
+        Pm_KeepSpareBars(entry.bound[0]->bars);
+        entry.bound[0]->counter = shown.counter;
+        entry.info->outputs[0].kline = &shown.bars;
+        entry.showsLentBars = true;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -213,17 +238,21 @@ bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position) {
     main.bars.clear();
     main.counter = 0;
     main.newBar = 1;
-    // Each bar is appended and calculated in turn; the series grows into fresh memory once per
-    // calculation, where large pages spare its page faults.
+    if (ShowCalculatedBars(key, *entry)) return true;
+    // Each bar is appended and calculated in turn; the series takes its room once per
+    // calculation, from the engine's spare list where it is large enough (its pages are there
+    // already), else fresh. Fresh room is not advised for large pages: on the virtual machines
+    // measured, a large page costs more to fault in than the small pages it spares.
     const auto take = [&](const BarRecord* bars, std::size_t n, std::size_t total) {
-        platform::ReserveLargePages(main.bars, total);
+        if (total > main.bars.capacity() && !Pm_TakeSpareBars(main.bars, total)) main.bars.reserve(total);
+        const strategy::ExecuteRun execute(*entry);
         for (const BarRecord* bar = bars; bar != bars + n; ++bar) {
             main.bars.push_back(*bar);
             main.latest = *bar;
             // The formula sees no quotes in history, so its fills take the bar's range.
             main.latest.askPrice = 0;
             main.latest.bidPrice = 0;
-            Pm_RunExecute(*entry);
+            if (!execute.empty()) execute();
         }
     };
     const auto store = main.kind != 0 ? Pm_KlineStore() : nullptr;

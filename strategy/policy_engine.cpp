@@ -31,7 +31,12 @@ struct EngineState {
     std::uint64_t copyCounter = 0;
     std::string hostTag;
     std::optional<platform::PrivateTempDir> copyFolder;
+    std::vector<BarRecord> spareBars;
 };
+
+// Lists smaller than this are cheap to make afresh; larger than the bound are not kept.
+constexpr std::size_t kSpareBarsMin = (std::size_t{1} << 20) / sizeof(BarRecord);
+constexpr std::size_t kSpareBarsMax = (std::size_t{256} << 20) / sizeof(BarRecord);
 
 std::recursive_mutex g_engineLock;
 // Counts the series emptied or rebuilt in place.
@@ -208,6 +213,7 @@ bool Pm_Release() {
         }
     g_engine.copies.clear();
     g_engine.copyFolder.reset();
+    std::vector<BarRecord>().swap(g_engine.spareBars);
     return true;
 }
 
@@ -317,6 +323,8 @@ void Pm_ReleasePolicyFun(ViewKey key, int position) {
     for (DataSourceRecord* record : entry->bound)
         Pm_DropBinding(key, *record);
     Pm_ClearFormula(*entry);
+    for (DataSourceRecord* record : entry->bound)
+        Pm_KeepSpareBars(record->bars);
     entry->ownRecords.clear();
     DropFormula(*entry);
     entry->valid = 0;
@@ -406,9 +414,43 @@ void Pm_ClearFormula(PolicyInfo& entry) {
 }
 
 void Pm_RunExecute(PolicyInfo& entry) {
+    const strategy::ExecuteRun run(entry);
+    if (!run.empty()) run();
+}
+
+strategy::ExecuteRun::ExecuteRun(PolicyInfo& entry) : outer_(t_runningId) {
     if (!entry.pExecute || !entry.module || !entry.formula) return;
-    const std::int32_t outer = t_runningId;
+    execute_ = entry.pExecute;
+    formula_ = entry.formula;
     t_runningId = entry.id;
-    entry.pExecute(entry.formula);
-    t_runningId = outer;
+}
+
+strategy::ExecuteRun::~ExecuteRun() {
+    t_runningId = outer_;
+}
+
+void Pm_KeepSpareBars(std::vector<BarRecord>& bars) {
+    std::vector<BarRecord> taken;
+    taken.swap(bars);
+    const std::size_t room = taken.capacity();
+    std::lock_guard guard(g_engineLock);
+    if (room >= kSpareBarsMin && room <= kSpareBarsMax && room > g_engine.spareBars.capacity()) {
+        taken.clear();
+        g_engine.spareBars.swap(taken);
+    }
+}
+
+bool Pm_TakeSpareBars(std::vector<BarRecord>& bars, std::size_t wanted) {
+    std::lock_guard guard(g_engineLock);
+    std::vector<BarRecord>& spare = g_engine.spareBars;
+    if (wanted <= bars.capacity() || spare.capacity() < wanted) return false;
+    spare.assign(bars.begin(), bars.end());
+    bars.swap(spare);
+    std::vector<BarRecord>().swap(spare);
+    return true;
+}
+
+std::size_t Pm_SpareBarsCapacity() {
+    std::lock_guard guard(g_engineLock);
+    return g_engine.spareBars.capacity();
 }

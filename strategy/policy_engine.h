@@ -94,3 +94,38 @@ std::vector<ViewKey> Pm_ViewKeys();
 std::int32_t Pm_RunningPolicyId();
 // Runs the entry's Execute with its id as the running one.
 void Pm_RunExecute(PolicyInfo& entry);
+
+namespace strategy {
+
+// The entry's Execute for a run of passes (a block of history bars): the entry's id is the
+// running one for the scope's life, and each pass is one call through the export. Empty when the
+// entry has no formula to run.
+class ExecuteRun {
+public:
+    explicit ExecuteRun(PolicyInfo& entry);
+    ~ExecuteRun();
+    ExecuteRun(const ExecuteRun&) = delete;
+    ExecuteRun& operator=(const ExecuteRun&) = delete;
+
+    bool empty() const { return execute_ == nullptr; }
+    void operator()() const { execute_(formula_); }
+
+private:
+    ExecuteFn execute_ = nullptr;
+    FormulaBase* formula_ = nullptr;
+    std::int32_t outer_ = 0;
+};
+
+} // namespace strategy
+
+// One spare bar list kept between history calculations: a long calculation fills its main record
+// with every bar, and fresh memory costs a page fault per page, more than the calculation itself.
+// The engine keeps the storage of the largest list emptied or released (up to a bound) and lends
+// it to the next calculation that needs room; Pm_Release frees it.
+// Takes the storage of `bars`, which is left empty without room.
+void Pm_KeepSpareBars(std::vector<BarRecord>& bars);
+// Gives `bars` (its elements kept) room for `wanted` bars from the spare when the spare has it;
+// false otherwise, `bars` untouched.
+bool Pm_TakeSpareBars(std::vector<BarRecord>& bars, std::size_t wanted);
+// The room of the spare list, in bars.
+std::size_t Pm_SpareBarsCapacity();

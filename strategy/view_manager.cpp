@@ -88,7 +88,7 @@ void ClearEntry(ViewKey key, PolicyInfo& entry) {
             if (!record->text3.empty())
                 if (const auto store = KlineStore()) store->ClearData(record->text3);
         }
-        std::vector<BarRecord>().swap(record->bars);
+        Pm_KeepSpareBars(record->bars);
         record->counter = 0;
     }
     Pm_ClearFormula(entry);
@@ -161,15 +161,18 @@ void Pm_ReturnLentBars(ViewKey key, PolicyInfo& entry) {
         if (!entry.bound.empty() && entry.info && entry.info->outputCount > 0)
             entry.info->outputs[0].kline = &entry.bound[0]->bars;
     }
-    if (!entry.lentBars) return;
-    entry.lentBars = false;
-    entry.lentSeen = 0;
+    if (entry.bound.empty()) return;
     DataSourceRecord& main = *entry.bound[0];
-    if (const auto store = KlineStore()) store->ReturnBars(main);
-    // The K-line entries that showed these bars go back to their own (empty) records, which the
-    // next pass fills.
+    if (entry.lentBars) {
+        entry.lentBars = false;
+        entry.lentSeen = 0;
+        if (const auto store = KlineStore()) store->ReturnBars(main);
+    }
+    // The K-line entries that showed these bars (lent by the store, or calculated from history
+    // in this record) go back to their own (empty) records, which the next pass fills.
     for (int position = 0; PolicyInfo* other = Pm_FindEntry(key, position); ++position)
-        if (other->showsLentBars && other->info && other->info->outputs[0].kline == &main.bars)
+        if (other != &entry && other->showsLentBars && other->info &&
+            other->info->outputs[0].kline == &main.bars)
             Pm_ReturnLentBars(key, *other);
 }
 

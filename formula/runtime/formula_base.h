@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -113,10 +114,20 @@ public:
     // arrived that the series does not hold yet, otherwise in place of the last element (an
     // empty series stays empty).
     template <class Series, class Value> void SetValueToSeries(Series& series, Value&& value) const {
-        if (GetUpdateStatus() && series.size() < static_cast<std::size_t>(Data(0).BarCount()))
+        if (GetUpdateStatus() && series.size() < static_cast<std::size_t>(Data(0).BarCount())) {
+            ReserveForBars(series);
             series.push_back(std::forward<Value>(value));
-        else if (!series.empty())
+        } else if (!series.empty()) {
             series.back() = std::forward<Value>(value);
+        }
+    }
+
+    // A numeric series gains at most one element per bar of the main source: it takes room for
+    // the bars the source has room for at once, instead of growing (a copy each time) through a
+    // long history calculation.
+    template <class Series> void ReserveForBars(Series& series) const {
+        if constexpr (std::is_same_v<Series, std::vector<double>>)
+            if (series.capacity() == 0) series.reserve(Data(0).bars.capacity());
     }
 
     // Output and fill services.
@@ -310,7 +321,11 @@ protected:
     } while (0)
 
 // Series variables: a new element at a new bar, and the current bar's value.
-#define INSERT_DATA_AUTO(series, initial) Series_InsertAuto(series, initial)
+#define INSERT_DATA_AUTO(series, initial)                                                                    \
+    do {                                                                                                     \
+        ReserveForBars(series);                                                                              \
+        Series_InsertAuto(series, initial);                                                                  \
+    } while (0)
 #define SET_VALUE_TO_NS(value, series) SetValueToSeries(series, value)
 
 // Appends a copy of the last element, or `initial` when the series is empty.

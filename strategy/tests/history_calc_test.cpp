@@ -165,3 +165,96 @@ TEST_F(EngineTest, AViewThatHoldsTenThousandBarsIsNotLoadedAgain) {
 
 } // namespace
 } // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// A formula and a K-line entry of one view over one series, with `bars` bars of history.
+class SharedSeriesTest : public EngineTest {
+protected:
+    std::string Bind(ViewKey view, std::int32_t kind, int bars) {
+        EXPECT_EQ(Pm_CreateIndicatorFun(kind, view, nullptr, kProbe, ""), 0);
+        EXPECT_EQ(Pm_CreateIndicatorFun(kind, view, nullptr, kKlineEntry, ""), 1);
+        const std::string key = Pm_ModifyDataToPolicy(view, 0, 60, 3, 1e8, "rb2405");
+        Pm_ModifyDataToPolicy(view, 1, 60, 3, 1e8, "rb2405");
+        const auto day = refdata_test::MinuteBars("rb2405", "20240409000000", bars);
+        store_->AddHisData(key, day.data(), day.size(), false);
+        return key;
+    }
+    static PolicyInfo& Entry(ViewKey view, int position) { return *Pm_FindEntry(view, position); }
+    static const std::vector<BarRecord>& Shown(ViewKey view) {
+        return *Entry(view, 1).info->outputs[0].kline;
+    }
+};
+
+TEST_F(SharedSeriesTest, AKlineEntryCalculatedAfterAFormulaShowsTheFormulasBars) {
+    constexpr ViewKey kView = 0xD500;
+    Bind(kView, 3, 50);
+    PmLockGuard lock(L"test");
+    ASSERT_TRUE(Pm_RecalcPolicyFromStore(3, kView, 0));
+    ASSERT_TRUE(Pm_RecalcPolicyFromStore(3, kView, 1));
+    const std::vector<BarRecord>& formulaBars = Entry(kView, 0).bound[0]->bars;
+    EXPECT_EQ(&Shown(kView), &formulaBars);
+    ASSERT_EQ(Shown(kView).size(), 50u);
+    const double last = Shown(kView).back().time; // the packed field is read by value
+    EXPECT_EQ(last, Fun_ParseDateTimeCompact("20240409004900"));
+    EXPECT_TRUE(Entry(kView, 1).bound[0]->bars.empty()); // no second copy
+
+    // Emptying or releasing the formula points the K-line entry back at its own record.
+    Pm_ClearData(kView, 0);
+    EXPECT_EQ(&Shown(kView), &Entry(kView, 1).bound[0]->bars);
+    ASSERT_TRUE(Pm_RecalcPolicyFromStore(3, kView, 0));
+    ASSERT_TRUE(Pm_RecalcPolicyFromStore(3, kView, 1));
+    Pm_ReleasePolicy(kView, 0);
+    EXPECT_EQ(&Shown(kView), &Entry(kView, 1).bound[0]->bars);
+    EXPECT_TRUE(Shown(kView).empty());
+    // Alone in its view, it takes the bars itself.
+    ASSERT_TRUE(Pm_RecalcPolicyFromStore(3, kView, 1));
+    EXPECT_EQ(Entry(kView, 1).bound[0]->bars.size(), 50u);
+}
+
+TEST_F(SharedSeriesTest, LiveAndPlaybackKlineEntriesKeepTheirOwnCopy) {
+    for (const std::int32_t kind : {1, 2}) {
+        const ViewKey view = 0xD600 + kind;
+        Bind(view, kind, 30);
+        PmLockGuard lock(L"test");
+        ASSERT_TRUE(Pm_RecalcPolicyFromStore(kind, view, 0));
+        ASSERT_TRUE(Pm_RecalcPolicyFromStore(kind, view, 1));
+        EXPECT_EQ(&Shown(view), &Entry(view, 1).bound[0]->bars) << kind;
+        EXPECT_EQ(Shown(view).size(), 30u) << kind;
+    }
+}
+
+TEST_F(SharedSeriesTest, ALongCalculationReusesTheRoomOfTheLastOneUntilTheEngineStops) {
+    constexpr ViewKey kView = 0xD700;
+    constexpr int kBars = 12000; // above a MiB of bars
+    Bind(kView, 3, kBars);
+    PmLockGuard lock(L"test");
+    ASSERT_TRUE(Pm_RecalcPolicyFromStore(3, kView, 0));
+    const BarRecord* room = Entry(kView, 0).bound[0]->bars.data();
+    Pm_ClearData(kView, 0);
+    EXPECT_GE(Pm_SpareBarsCapacity(), static_cast<std::size_t>(kBars));
+    const std::vector<BarRecord> between(kBars); // would take the room, had it been freed
+    ASSERT_TRUE(Pm_RecalcPolicyFromStore(3, kView, 0));
+    EXPECT_EQ(Entry(kView, 0).bound[0]->bars.data(), room);
+    EXPECT_EQ(Entry(kView, 0).bound[0]->bars.size(), static_cast<std::size_t>(kBars));
+    EXPECT_EQ(Pm_SpareBarsCapacity(), 0u); // lent out
+
+    // A formula loaded after the first was released gets its room too.
+    Pm_ReleasePolicy(kView, 0);
+    ASSERT_EQ(Pm_CreateIndicatorFun(3, kView, nullptr, kProbe, ""), 2);
+    Pm_ModifyDataToPolicy(kView, 2, 60, 3, 1e8, "rb2405");
+    ASSERT_TRUE(Pm_RecalcPolicyFromStore(3, kView, 2));
+    EXPECT_EQ(Entry(kView, 2).bound[0]->bars.data(), room);
+    const double first = Entry(kView, 2).bound[0]->bars.front().time,
+                 last = Entry(kView, 2).bound[0]->bars.back().time;
+    EXPECT_EQ(last, first + 60.0 * (kBars - 1));
+
+    Pm_ClearData(kView, 0);
+    EXPECT_GT(Pm_SpareBarsCapacity(), 0u);
+    Pm_Release();
+    EXPECT_EQ(Pm_SpareBarsCapacity(), 0u);
+}
+
+} // namespace
+} // namespace engine_test

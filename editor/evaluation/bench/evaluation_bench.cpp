@@ -30,6 +30,7 @@
 #include "platform/tests/temp_dir.h"
 #include "strategy/bench/strategy_bench_tree.h"
 #include "strategy/bench/synthetic_market.h"
+#include "strategy/history_calc.h"
 #include "strategy/policy_engine.h"
 #include "strategy/run_policy.h"
 #include "strategy/view_manager.h"
@@ -157,6 +158,16 @@ trading::AutoTradeModel Settings() {
     return s;
 }
 
+// The evaluation runner's model of the strategy on its own; null when the strategy did not load.
+std::unique_ptr<RunPolicyClass> EvaluationModel() {
+    auto model = std::make_unique<RunPolicyClass>();
+    model->m_code = kCode;
+    model->m_settings = Settings();
+    model->m_hrType = kEvaluationKind;
+    if (model->CreateFormula(kStrategy, 60) < 1) return nullptr;
+    return model;
+}
+
 void BM_KlineEvaluation(benchmark::State& state) {
     if (const std::string problem = Prepare(); !problem.empty()) {
         state.SkipWithError(problem.c_str());
@@ -185,43 +196,97 @@ void BM_KlineEvaluation(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * kBars, benchmark::Counter::kIsRate);
     state.counters["trades"] = static_cast<double>(trades);
 }
-BENCHMARK(BM_KlineEvaluation)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// The first evaluation of the process finds no room of an earlier one to reuse; later ones
+// (another run, other parameters) do.
+BENCHMARK(BM_KlineEvaluation)
+    ->Name("BM_KlineEvaluation/first")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_KlineEvaluation)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The same rules written straight over the bars: running sums of the last 5 and 20 closes, a
-// cross up buys (closing a short first), a cross down sells short (closing the long first).
-void BM_BareLoop(benchmark::State& state) {
-    const std::vector<BarRecord>& bars = MarketBars();
+// cross up buys (closing a short first), a cross down sells short (closing the long first). The
+// trades it counts.
+std::size_t BareLoop(const std::vector<BarRecord>& bars) {
+    double fastSum = 0, slowSum = 0, fastBefore = 0, slowBefore = 0;
+    int position = 0;
     std::size_t trades = 0;
-    for (auto _ : state) {
-        double fastSum = 0, slowSum = 0, fastBefore = 0, slowBefore = 0;
-        int position = 0;
-        trades = 0;
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            const double close = bars[i].close;
-            fastSum += close;
-            slowSum += close;
-            if (i >= kFast) fastSum -= bars[i - kFast].close;
-            if (i >= kSlow) slowSum -= bars[i - kSlow].close;
-            const double fast = fastSum / kFast, slow = slowSum / kSlow;
-            if (i >= kSlow) {
-                if (fast > slow && fastBefore <= slowBefore && position <= 0) {
-                    trades += position < 0 ? 2 : 1;
-                    position = 1;
-                } else if (fast < slow && fastBefore >= slowBefore && position >= 0) {
-                    trades += position > 0 ? 2 : 1;
-                    position = -1;
-                }
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double close = bars[i].close;
+        fastSum += close;
+        slowSum += close;
+        if (i >= kFast) fastSum -= bars[i - kFast].close;
+        if (i >= kSlow) slowSum -= bars[i - kSlow].close;
+        const double fast = fastSum / kFast, slow = slowSum / kSlow;
+        if (i >= kSlow) {
+            if (fast > slow && fastBefore <= slowBefore && position <= 0) {
+                trades += position < 0 ? 2 : 1;
+                position = 1;
+            } else if (fast < slow && fastBefore >= slowBefore && position >= 0) {
+                trades += position > 0 ? 2 : 1;
+                position = -1;
             }
-            fastBefore = fast;
-            slowBefore = slow;
         }
-        benchmark::DoNotOptimize(trades);
+        fastBefore = fast;
+        slowBefore = slow;
     }
+    benchmark::DoNotOptimize(trades);
+    return trades;
+}
+
+void BM_BareLoop(benchmark::State& state) {
+    std::size_t trades = 0;
+    for (auto _ : state)
+        trades = BareLoop(MarketBars());
     state.counters["bars_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kBars, benchmark::Counter::kIsRate);
     state.counters["trades"] = static_cast<double>(trades);
 }
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The engine and the strategy alone, next to the bare loop in the same iteration: the model's
+// view calculated over the range's bars as the history calculation does it once they are in the
+// store (every live entry recalculated in history mode; no runner thread, no file lists), then
+// the bare loop over the same bars. The iteration's time is the engine's.
+void BM_EngineAndStrategyAlone(benchmark::State& state) {
+    if (const std::string problem = Prepare(); !problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    const std::unique_ptr<RunPolicyClass> model = EvaluationModel();
+    if (!model) {
+        state.SkipWithError("the strategy did not load");
+        return;
+    }
+    const ViewKey key = model->Key();
+    Pm_SetPolicyRunMode(key, kHisData);
+    using Clock = std::chrono::steady_clock;
+    double engineSeconds = 0, bareSeconds = 0;
+    std::size_t trades = 0, bareTrades = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int position : Pm_LivePositions(key))
+            Pm_RecalcPolicyFromStore(kEvaluationKind, key, position);
+        const auto engineEnd = Clock::now();
+        bareTrades = BareLoop(MarketBars());
+        const auto bareEnd = Clock::now();
+        const double engine = std::chrono::duration<double>(engineEnd - start).count();
+        engineSeconds += engine;
+        bareSeconds += std::chrono::duration<double>(bareEnd - engineEnd).count();
+        state.SetIterationTime(engine);
+    }
+    std::vector<FormulaFill> fills;
+    Pm_GetPolicyFills(key, 0, fills);
+    trades = fills.size();
+    const double bars = static_cast<double>(state.iterations()) * kBars;
+    state.counters["engine_bars_per_second"] = bars / engineSeconds;
+    state.counters["bare_bars_per_second"] = bars / bareSeconds;
+    state.counters["engine_to_bare"] = bareSeconds / engineSeconds;
+    state.counters["trades"] = static_cast<double>(trades);
+    state.counters["bare_trades"] = static_cast<double>(bareTrades);
+}
+BENCHMARK(BM_EngineAndStrategyAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->MinWarmUpTime(0.2);
 
 // Ticks per second of the tick evaluation's per-record road: records of a day file's layout
 // (98 bytes, the code field rewritten per record) handed one by one to the model, whose K-line
@@ -253,11 +318,8 @@ void BM_TickEvaluation(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Pm_SetKlineStore(std::make_shared<MinuteTickStore>());
-        auto model = std::make_unique<RunPolicyClass>();
-        model->m_code = kCode;
-        model->m_settings = Settings();
-        model->m_hrType = kEvaluationKind;
-        if (model->CreateFormula(kStrategy, 60) < 1) {
+        std::unique_ptr<RunPolicyClass> model = EvaluationModel();
+        if (!model) {
             state.SkipWithError("the strategy did not load");
             return;
         }

@@ -148,6 +148,40 @@ TEST(FormulaBaseTest, SeriesValueOnAnEmptySeriesWithoutNewBarStaysEmpty) {
     EXPECT_EQ(series, (NumericSeries{6.0}));
 }
 
+// A history calculation gives the main source room for every bar first: the numeric series of
+// the formula then fill that much room without moving, and keep their values.
+TEST(FormulaBaseTest, NumericSeriesTakeTheRoomOfTheMainSourceOnce) {
+    constexpr std::size_t kBars = 3000;
+    ProbeHost host;
+    host.main().bars.reserve(kBars);
+    NumericSeries inserted, set;
+    const double* insertedRoom = nullptr;
+    const double* setRoom = nullptr;
+    bool moved = false;
+    host.formula().step = [&](ProbeFormula& f) {
+        if (f.GetUpdateStatus()) f.InsertSeriesElement(inserted);
+        NsLeft(inserted, 0) = f.Data(0).Close(0);
+        f.SetValueToSeries(set, 2 * f.Data(0).Close(0));
+        if (!insertedRoom) insertedRoom = inserted.data(), setRoom = set.data();
+        moved = moved || inserted.data() != insertedRoom || set.data() != setRoom;
+    };
+    for (std::size_t i = 0; i < kBars; ++i)
+        host.AddBar(static_cast<double>(i));
+    EXPECT_FALSE(moved);
+    ASSERT_EQ(inserted.size(), kBars);
+    ASSERT_EQ(set.size(), kBars);
+    for (std::size_t i = 0; i < kBars; i += 997) {
+        EXPECT_EQ(inserted[i], static_cast<double>(i));
+        EXPECT_EQ(set[i], 2.0 * static_cast<double>(i));
+    }
+    // Without room in the source, a series grows as it did.
+    ProbeHost small;
+    NumericSeries grown;
+    small.formula().step = [&](ProbeFormula& f) { f.SetValueToSeries(grown, 1.0); };
+    small.AddBar(1);
+    EXPECT_EQ(grown.size(), 1u);
+}
+
 TEST(FormulaBaseTest, ClearEmptiesDataButKeepsNamesParametersAndBindings) {
     ProbeHost host;
     ProbeFormula& f = host.formula();

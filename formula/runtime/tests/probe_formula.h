@@ -57,6 +57,9 @@ public:
         return 1;
     }
 
+    // A new bar's element of a series variable, as generated InitVar code makes it.
+    void InsertSeriesElement(NumericSeries& series) { INSERT_DATA_AUTO(series, 0.0); }
+
     std::function<void(ProbeFormula&)> step; // what one pass does
     double Length = 0;
     double Factor = 0;

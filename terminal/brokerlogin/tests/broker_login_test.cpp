@@ -25,9 +25,16 @@ protected:
         dlg->CreateModeless();
         return dlg;
     }
-    // One timer pass once the trading core finished the login, or logged the broker's refusal.
+    // One timer pass once the trading core finished the login, or took the broker's refusal: the
+    // core's own line, written after the refusal is queued for the dialog (the adapter logs the
+    // same text earlier, before the core has it).
     static void TickWhenSettled(CTradeAccountLoginDlg& dlg, const std::string& refusal = "\x01") {
-        WaitUntil([&] { return Trade_IsLogin() || LogText().find(refusal) != std::string::npos; }, 10s);
+        const auto refused = [&] {
+            for (const std::string& line : LogMessagesOf(LogText(), "Trade_CallBack"))
+                if (line.find(refusal) != std::string::npos) return true;
+            return false;
+        };
+        WaitUntil([&] { return Trade_IsLogin() || refused(); }, 10s);
         dlg.OnTimer(CTradeAccountLoginDlg::kLoginTimer);
     }
     LoginParent parent_;

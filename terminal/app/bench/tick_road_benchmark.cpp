@@ -264,8 +264,7 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
     Terminal& terminal = TheTerminal();
     const int rate = static_cast<int>(state.range(0));
     const int burst = static_cast<int>(state.range(1));
-    // The broker keeps every message for a lagging client: the figures are the terminal's.
-    testsupport::MqttTestBroker broker{"max_queued_messages 0\n"};
+    testsupport::MqttTestBroker broker{testsupport::kLiveFeedBrokerConfig};
     if (!broker.Start()) {
         state.SkipWithError("no broker");
         return;

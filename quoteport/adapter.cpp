@@ -190,6 +190,10 @@ void Adapter::ApplyStatusCode(std::int32_t code) {
 
 void Adapter::DataThreadProc() {
     platform::SetCurrentThreadPriority(platform::ThreadPriority::kAboveNormal);
+    // Records of a burst arrive one by one: once a pass has emptied every queue, those that
+    // follow within a short pause go out together instead of waking the thread each. One pause
+    // per wake-up: a record that comes later wakes the thread at once anyway.
+    bool mayGather = true;
     while (dataRun_) {
         // A source that still holds records after its step gets the next pass at once.
         bool waiting = false;
@@ -198,16 +202,19 @@ void Adapter::DataThreadProc() {
         if (flags_.sp && sp_->IsReady()) waiting |= sp_->Poll();
         const HqDataCallback callback = dataCallback_;
         if (!callback || !queues_.HasTicks()) {
-            if (!callback || !waiting)
+            if (!callback || !waiting) {
                 queues_.WaitForArrival(flags_.ctp && ctpUp_ ? kDataIdleWaitCtp : kDataIdleWait);
+                mayGather = true;
+            }
             continue;
         }
         queues_.DeliverTicks(
             kPollBatch, [callback](const TickRecord& tick) { callback(&tick); },
             [this] { return dataRun_.load(); });
-        // Records of a burst arrive one by one: once a pass has emptied every queue, those that
-        // follow within a short pause go out together instead of waking the thread each.
-        if (!waiting && !queues_.HasTicks()) std::this_thread::sleep_for(kGatherPause);
+        if (mayGather && !waiting && !queues_.HasTicks()) {
+            std::this_thread::sleep_for(kGatherPause);
+            mayGather = false;
+        }
     }
     platform::DebugOutput("行情线程 DataThreadProc退出\r\n");
 }

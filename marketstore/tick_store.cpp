@@ -216,11 +216,13 @@ TickStore::CodeEntry& TickStore::EntryOfLocked(std::string_view code) {
 }
 
 TickSeries& TickStore::MakeLiveSeriesLocked(std::string_view code, CodeEntry& entry) {
-    TickSeries& series = series_.try_emplace(LiveKey(code)).first->second;
-    series.code.assign(code);
-    series.subscribed.assign(code);
-    entry.live = &series;
-    return series;
+    auto [it, created] = series_.try_emplace(LiveKey(code));
+    if (created) {
+        it->second.code.assign(code);
+        it->second.subscribed.assign(code);
+    }
+    entry.live = &it->second;
+    return it->second;
 }
 
 std::int32_t TickStore::FilterCodeGetType(const TickRecord& tick) {

@@ -61,6 +61,7 @@ std::string TickStore::SubDataType(std::uintptr_t owner, const std::string& code
             series.code = real;
             series.subscribed = code;
             series.type = type;
+            if (type == kLiveSeriesType) EntryOfLocked(code).live = &series;
         }
         count = ++series.count;
     }
@@ -199,20 +200,29 @@ std::int32_t TickStore::FilterCalLocked(const std::string& code) {
     if (filters_.count(FilterKey(code, 0))) type += kHqFilterOthers;
     if (filters_.count(FilterKey(code, 1))) type += kHqFilterList;
     File_Log("Tv_FilterCodeCalData", "计算过滤订阅合约=%s,类型r=%d", code.c_str(), type);
-    types_[code] = type;
-    // A stale cached type would drop ticks after a new subscription or keep them after a release.
-    if (cacheValid_ && cachedCode_ == code) cachedType_ = type;
+    // The cache points at the entry, so it never serves a stale type: that would drop ticks
+    // after a new subscription or keep them after a release.
+    EntryOfLocked(code).type = type;
     return type;
 }
 
-std::int32_t TickStore::TypeOfLocked(std::string_view code) {
-    if (cacheValid_ && cachedCode_ == code) return cachedType_;
+TickStore::CodeEntry& TickStore::EntryOfLocked(std::string_view code) {
+    if (cached_ != nullptr && cachedCode_ == code) return *cached_;
+    auto it = codes_.find(code);
+    if (it == codes_.end()) it = codes_.emplace(std::string(code), CodeEntry{}).first;
     cachedCode_.assign(code);
-    cacheValid_ = true;
-    auto it = types_.find(code);
-    if (it == types_.end()) it = types_.emplace(std::string(code), kHqFilterNone).first;
-    cachedType_ = it->second;
-    return cachedType_;
+    cached_ = &it->second;
+    return *cached_;
+}
+
+TickSeries& TickStore::MakeLiveSeriesLocked(std::string_view code, CodeEntry& entry) {
+    auto [it, created] = series_.try_emplace(LiveKey(code));
+    if (created) {
+        it->second.code.assign(code);
+        it->second.subscribed.assign(code);
+    }
+    entry.live = &it->second;
+    return it->second;
 }
 
 std::int32_t TickStore::FilterCodeGetType(const TickRecord& tick) {
@@ -226,28 +236,30 @@ bool TickStore::OnDataDepth(const TickRecord& tick) {
     BarRecord bar{};
     Data_TickToKbar(tick, bar);
     const std::string_view code = TickRecord_Text(tick.code);
+    const CodeEntry* queued = nullptr;
     {
         std::lock_guard lock(mutex_);
-        const std::int32_t type = TypeOfLocked(code);
-        if (type == kHqFilterNone) return false;
-        const std::string key = LiveKey(code);
-        auto it = series_.find(key);
-        if (it == series_.end() && type != kHqFilterList) {
-            it = series_.try_emplace(key).first;
-            it->second.count = 0;
-            it->second.code.assign(code);
-            it->second.subscribed.assign(code);
-        }
-        if (it != series_.end()) it->second.liveBars.push_back(bar);
+        CodeEntry& entry = EntryOfLocked(code);
+        if (entry.type == kHqFilterNone) return false;
+        TickSeries* live = entry.live;
+        if (live == nullptr && entry.type != kHqFilterList) live = &MakeLiveSeriesLocked(code, entry);
+        if (live != nullptr) live->liveBars.push_back(bar);
+        queued = &entry;
     }
-    fifo_.Push(tick);
+    fifo_.Push({tick, queued});
     return true;
 }
 
 bool TickStore::TakeTick(TickRecord& out) {
-    while (fifo_.TryPop(out)) {
-        const std::int32_t type = FilterCodeGetType(out);
+    QueuedTick queued;
+    while (fifo_.TryPop(queued)) {
+        std::int32_t type = kHqFilterNone;
+        {
+            std::lock_guard lock(mutex_);
+            type = queued.entry->type;
+        }
         if (type == kHqFilterNone) continue;
+        out = queued.tick;
         out.filterType = static_cast<std::uint8_t>(type);
         return true;
     }
@@ -255,19 +267,18 @@ bool TickStore::TakeTick(TickRecord& out) {
 }
 
 std::size_t TickStore::TakeTicks(std::vector<TickRecord>& out, std::chrono::milliseconds timeout) {
+    thread_local std::vector<QueuedTick> taken;
+    taken.clear();
+    if (timeout.count() > 0 ? fifo_.WaitTakeAll(taken, timeout) == 0 : fifo_.TakeAll(taken) == 0) return 0;
     const std::size_t first = out.size();
-    if (timeout.count() > 0 ? fifo_.WaitTakeAll(out, timeout) == 0 : fifo_.TakeAll(out) == 0) return 0;
     std::lock_guard lock(mutex_);
-    std::size_t kept = first;
-    for (std::size_t i = first; i < out.size(); ++i) {
-        const std::int32_t type = TypeOfLocked(TickRecord_Text(out[i].code));
+    for (const QueuedTick& queued : taken) {
+        const std::int32_t type = queued.entry->type;
         if (type == kHqFilterNone) continue;
-        out[i].filterType = static_cast<std::uint8_t>(type);
-        if (kept != i) out[kept] = out[i];
-        ++kept;
+        out.push_back(queued.tick);
+        out.back().filterType = static_cast<std::uint8_t>(type);
     }
-    out.resize(kept);
-    return kept - first;
+    return out.size() - first;
 }
 
 // ---- Clearing -----------------------------------------------------------------------------
@@ -311,6 +322,8 @@ void TickStore::DeleteTickStore() {
         UnSubDataType(0, key, 0);
     std::lock_guard lock(mutex_);
     series_.clear();
+    for (auto& [code, entry] : codes_)
+        entry.live = nullptr;
 }
 
 // ---- History and strategy feeds -----------------------------------------------------------
@@ -459,6 +472,6 @@ std::optional<std::int32_t> TickStore::FilterCount(const std::string& filterKey)
 
 std::int32_t TickStore::StoredType(const std::string& code) const {
     std::lock_guard lock(mutex_);
-    auto it = types_.find(code);
-    return it == types_.end() ? kHqFilterNone : it->second;
+    auto it = codes_.find(code);
+    return it == codes_.end() ? kHqFilterNone : it->second.type;
 }

@@ -50,10 +50,6 @@ struct TickSeries {
     std::vector<BarRecord> historyBars; // newest first
 };
 
-// The ticks queued for the strategy data thread, guarded by a lock of its own that is never
-// held while the store lock is taken. It lives as long as the store.
-using TickFifo = LockedQueue<TickRecord>;
-
 class TickStore {
 public:
     // Maps a continuous or main alias to its current contract; other codes come back unchanged.
@@ -147,7 +143,7 @@ private:
     void FilterAddLocked(const std::string& code, std::uint8_t listFlag);
     std::int32_t FilterDelLocked(const std::string& code, std::uint8_t listFlag);
     std::int32_t FilterCalLocked(const std::string& code);
-    std::int32_t TypeOfLocked(std::string_view code);
+    std::int32_t TypeOfLocked(std::string_view code) { return EntryOfLocked(code).type; }
     static void EmptySeries(TickSeries& series);
 
     RealCodeFn realCode_;
@@ -157,17 +153,34 @@ private:
     mutable std::mutex mutex_; // the store lock
     SeriesMap series_;
     std::map<std::string, FilterEntry, std::less<>> filters_;
+    // What a live tick needs of its contract, found by one lookup of its code: the filter type
+    // and the contract's live series <code>_2_0 (a map node, which never moves; null while the
+    // series does not exist). Every live series is entered here when it is made.
+    struct CodeEntry {
+        std::int32_t type = kHqFilterNone;
+        TickSeries* live = nullptr;
+    };
     struct CodeHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view code) const { return std::hash<std::string_view>()(code); }
     };
-    std::unordered_map<std::string, std::int32_t, CodeHash, std::equal_to<>> types_; // code -> filter type
-    bool filterTouched_ = false;
-    bool cacheValid_ = false;
-    std::string cachedCode_;
-    std::int32_t cachedType_ = 0;
+    // Entries never move either, so the one-entry cache keeps a pointer.
+    CodeEntry& EntryOfLocked(std::string_view code);
+    TickSeries& MakeLiveSeriesLocked(std::string_view code, CodeEntry& entry);
 
-    TickFifo fifo_;
+    std::unordered_map<std::string, CodeEntry, CodeHash, std::equal_to<>> codes_; // the type map
+    bool filterTouched_ = false;
+    std::string cachedCode_;
+    CodeEntry* cached_ = nullptr;
+
+    // The ticks queued for the strategy data thread, guarded by a lock of its own that is never
+    // held while the store lock is taken. Each carries its contract's entry, so the taker reads
+    // the type as it is then without looking the code up again.
+    struct QueuedTick {
+        TickRecord tick;
+        const CodeEntry* entry = nullptr;
+    };
+    LockedQueue<QueuedTick> fifo_;
 };
 
 // The terminal's one store and the free functions the other subsystems call on it.

@@ -88,7 +88,11 @@ void Adapter::Delete() {
     if (!started_) return;
     // The threads end first: they use the sources, which are stopped and freed after them.
     dataRun_ = false;
-    msgRun_ = false;
+    {
+        std::lock_guard guard(msgWaitLock_);
+        msgRun_ = false;
+    }
+    msgStop_.notify_one();
     queues_.WakeDataThread();
     dataThread_.join();
     platform::DebugOutput("Hq_Delete1\r\n");
@@ -186,21 +190,31 @@ void Adapter::ApplyStatusCode(std::int32_t code) {
 
 void Adapter::DataThreadProc() {
     platform::SetCurrentThreadPriority(platform::ThreadPriority::kAboveNormal);
+    // Records of a burst arrive one by one: once a pass has emptied every queue, those that
+    // follow within a short pause go out together instead of waking the thread each. One pause
+    // per wake-up: a record that comes later wakes the thread at once anyway.
+    bool mayGather = true;
     while (dataRun_) {
-        if (flags_.ctp && ctpUp_) ctp_->Poll();
-        if (flags_.zep && quoteServerUp_) quoteServer_->Poll();
-        if (flags_.sp && sp_->IsReady()) sp_->Poll();
+        // A source that still holds records after its step gets the next pass at once.
+        bool waiting = false;
+        if (flags_.ctp && ctpUp_) waiting |= ctp_->Poll();
+        if (flags_.zep && quoteServerUp_) waiting |= quoteServer_->Poll();
+        if (flags_.sp && sp_->IsReady()) waiting |= sp_->Poll();
         const HqDataCallback callback = dataCallback_;
         if (!callback || !queues_.HasTicks()) {
-            queues_.WaitForArrival(flags_.ctp && ctpUp_ ? kDataIdleWaitCtp : kDataIdleWait);
+            if (!callback || !waiting) {
+                queues_.WaitForArrival(flags_.ctp && ctpUp_ ? kDataIdleWaitCtp : kDataIdleWait);
+                mayGather = true;
+            }
             continue;
         }
         queues_.DeliverTicks(
             kPollBatch, [callback](const TickRecord& tick) { callback(&tick); },
             [this] { return dataRun_.load(); });
-        // Records of a burst arrive one by one: once a pass has emptied the queue, those that
-        // follow within a short pause go out together instead of waking the thread each.
-        if (!queues_.HasTicks()) std::this_thread::sleep_for(kGatherPause);
+        if (mayGather && !waiting && !queues_.HasTicks()) {
+            std::this_thread::sleep_for(kGatherPause);
+            mayGather = false;
+        }
     }
     platform::DebugOutput("行情线程 DataThreadProc退出\r\n");
 }
@@ -210,7 +224,9 @@ void Adapter::MsgThreadProc() {
     while (msgRun_) {
         const std::optional<std::int32_t> code = queues_.PopStatusCode();
         if (!code) {
-            std::this_thread::sleep_for(kMsgIdleSleep);
+            // The idle pause ends early only for the stop, so codes keep their pace.
+            std::unique_lock guard(msgWaitLock_);
+            msgStop_.wait_for(guard, kMsgIdleSleep, [this] { return !msgRun_; });
             continue;
         }
         ApplyStatusCode(*code);

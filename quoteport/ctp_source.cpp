@@ -157,7 +157,7 @@ bool CTPData::IsOutsideSession(const std::tm& localTime) {
                         [t](const SessionWindow& w) { return w.begin <= t && t <= w.end; });
 }
 
-void CTPData::Poll() {
+bool CTPData::Poll() {
     const auto now = platform::Now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
@@ -169,7 +169,7 @@ void CTPData::Poll() {
         std::lock_guard guard(lock_);
         droppedOutsideSession_ += raw_.size();
         raw_.clear();
-        return;
+        return false;
     }
     if (droppedOutsideSession_ > 0) {
         AdapterLog("CTPData::PollCtpSource",
@@ -177,13 +177,15 @@ void CTPData::Poll() {
         droppedOutsideSession_ = 0;
     }
     std::vector<CThostFtdcDepthMarketDataField> batch;
+    bool waiting = false;
     {
         std::lock_guard guard(lock_);
         const std::size_t n = std::min(kPollBatch, raw_.size());
         batch.assign(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(n));
         raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(n));
+        waiting = !raw_.empty();
     }
-    if (batch.empty()) return;
+    if (batch.empty()) return false;
     std::vector<TickRecord> ticks;
     ticks.reserve(batch.size());
     for (const auto& record : batch) {
@@ -194,6 +196,7 @@ void CTPData::Poll() {
             NoteUnfitCode(record);
     }
     queues_.AppendTicks(ticks);
+    return waiting;
 }
 
 void CTPData::NoteUnfitCode(const CThostFtdcDepthMarketDataField& record) {

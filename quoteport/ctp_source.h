@@ -25,7 +25,7 @@ public:
     ~CTPData() override;
 
     bool Start() override; // StartCtpSource
-    void Poll() override;  // PollCtpSource
+    bool Poll() override;  // PollCtpSource
     bool Subscribe(const std::string& code) override;
     bool Unsubscribe(const std::string& code) override;
     void Stop() override;

@@ -1,5 +1,7 @@
 #include "quoteport/hq_queues.h"
 
+#include <utility>
+
 namespace quoteport {
 
 void HqQueues::AppendTicks(std::span<const TickRecord> ticks) {
@@ -36,9 +38,14 @@ std::optional<std::int32_t> HqQueues::PopStatusCode() {
 }
 
 void HqQueues::WakeDataThread() {
-    std::lock_guard guard(arrivalLock_);
-    arrived_ = true;
-    if (dataThreadWaits_) arrival_.notify_one();
+    bool waits = false;
+    {
+        std::lock_guard guard(arrivalLock_);
+        arrived_ = true;
+        // One wake-up for a burst: the records after the first find the thread already woken.
+        std::swap(waits, dataThreadWaits_);
+    }
+    if (waits) arrival_.notify_one();
 }
 
 bool HqQueues::WaitForArrival(std::chrono::milliseconds timeout) {

@@ -13,8 +13,9 @@ public:
 
     // Whether the source could be started.
     virtual bool Start() = 0;
-    // The data thread's step: moves at most kPollBatch records into AdapterTickQueue.
-    virtual void Poll() = 0;
+    // The data thread's step: moves at most kPollBatch records into AdapterTickQueue; whether
+    // records are still waiting in the source after it.
+    virtual bool Poll() = 0;
     virtual bool Subscribe(const std::string& code) = 0;
     virtual bool Unsubscribe(const std::string& code) = 0;
     // After Stop no thread of the source runs and nothing more is queued.

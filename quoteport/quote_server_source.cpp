@@ -187,16 +187,20 @@ void KWData::QueueRecord(const TickRecord& tick) {
     queues_.WakeDataThread();
 }
 
-void KWData::Poll() {
-    std::vector<TickRecord> batch;
+bool KWData::Poll() {
+    // Only the data thread polls: one buffer serves every step.
+    thread_local std::vector<TickRecord> batch;
+    bool waiting = false;
     {
         std::lock_guard guard(lock_);
         const std::size_t n = std::min(kPollBatch, raw_.size());
-        if (n == 0) return;
+        if (n == 0) return false;
         batch.assign(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(n));
         raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(n));
+        waiting = !raw_.empty();
     }
     queues_.AppendTicks(batch);
+    return waiting;
 }
 
 } // namespace quoteport

@@ -53,7 +53,7 @@ public:
     ~KWData() override;
 
     bool Start() override; // StartQuoteServerSource
-    void Poll() override;  // PollQuoteServerSource
+    bool Poll() override;  // PollQuoteServerSource
     bool Subscribe(const std::string& code) override;
     bool Unsubscribe(const std::string& code) override;
     void Stop() override; // StopQuoteServerSource

@@ -219,9 +219,9 @@ void SPData::NoteUnfitCode(const SpPriceRecord& price) {
         AdapterLog("SPData::PollDevirIzedoSource", "合约代码过长, 行情丢弃 " + code + "\r\n");
 }
 
-void SPData::Poll() {
+bool SPData::Poll() {
     std::lock_guard guard(lock_);
-    if (raw_.empty()) return;
+    if (raw_.empty()) return false;
     std::vector<TickRecord> ticks;
     for (std::size_t n = std::min(kPollBatch, raw_.size()); n > 0; --n) {
         TickRecord tick;
@@ -232,6 +232,7 @@ void SPData::Poll() {
         raw_.pop_front();
     }
     queues_.AppendTicks(ticks);
+    return !raw_.empty();
 }
 
 void SPData::OnLoginReply(std::int32_t result, char*) {

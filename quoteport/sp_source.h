@@ -63,7 +63,7 @@ public:
     ~SPData() override;
 
     bool Start() override; // StartDevirIzedoSource
-    void Poll() override;  // PollDevirIzedoSource
+    bool Poll() override;  // PollDevirIzedoSource
     bool Subscribe(const std::string& code) override;
     bool Unsubscribe(const std::string& code) override;
     void Stop() override;

@@ -20,7 +20,7 @@ double ThreadCpuMicroseconds() {
     return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
-// Arg: contracts.
+// Arg: contracts. "ns_per_tick" is the callback's cost per tick.
 void BM_DataCallbackIntoStore(benchmark::State& state) {
     TickStore& store = Tv_TickStore();
     Tv_SetTickIntake(true, nullptr);
@@ -51,6 +51,8 @@ void BM_DataCallbackIntoStore(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["s_per_tick"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Tv_SetTickIntake(false, nullptr);
     for (const std::string& key : keys)
         store.UnSubHqData(1, key);

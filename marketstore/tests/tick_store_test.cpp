@@ -140,6 +140,10 @@ TEST_F(TickStoreTest, DeleteUnsubscribesEveryLiveContractOnceAndRemovesAll) {
     EXPECT_EQ(UnSubs(), (Strings{"cu1801", "rb1710"}));
     EXPECT_FALSE(store.CopySeries("rb1710_2_0"));
     EXPECT_FALSE(store.FilterCount("rb1710_1"));
+    // The type map stays: a tick that still comes is filed in a series made anew, not in the
+    // removed one.
+    EXPECT_TRUE(store.OnDataDepth(MakeTick("cu1801", 1, 1)));
+    EXPECT_EQ(store.CopySeries("cu1801_2_0").value().liveBars.size(), 1u);
 }
 
 TEST_F(TickStoreTest, UnboundAdapterOnlyLogsAndStillResolves) {

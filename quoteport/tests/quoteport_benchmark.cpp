@@ -79,9 +79,7 @@ template <class Predicate> bool WaitUntil(Predicate done, std::chrono::milliseco
 
 // The broker, the adapter with every contract subscribed (each confirmed by one tick) and a publisher.
 struct Setup {
-    // QoS 0 messages for a client that lags are dropped past the broker's queue limit; the
-    // benchmark lifts the limit so that it measures the adapter, not the broker's queue.
-    testsupport::MqttTestBroker broker{"max_queued_messages 0\n"};
+    testsupport::MqttTestBroker broker{testsupport::kLiveFeedBrokerConfig};
     quoteport::Adapter adapter;
     std::unique_ptr<testsupport::MqttTestPublisher> publisher;
     std::vector<std::string> codes;

@@ -2,14 +2,19 @@
 // data thread wakes when a record arrives instead of finding it on its next idle pass.
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "brokerapi/ctp_md/loopback_md_front.h"
 #include "marketstore/tick_store.h"
+#include "platform/clock.h"
 #include "quoteport/adapter.h"
 #include "quoteport/tests/adapter_test_support.h"
 #include "tools/testing/mqtt_test_broker.h"
@@ -82,6 +87,78 @@ TEST(TickLatencyTest, APublishedTickReachesTheTickStoreWithinAMillisecondOrTwo) 
     Tv_SetTickIntake(false, nullptr);
     Tv_UnSubHqData(1, key);
     test::RemoveProgramFile("config/config.ini");
+}
+
+// When each tick numbered by its last price was filed in the tick store, in steady-clock
+// nanoseconds (0: not yet). Written by the adapter's data thread, read by the test.
+constexpr int kStampedTicks = 200;
+std::array<std::atomic<std::int64_t>, kStampedTicks + 1> g_filedAt{};
+
+std::int64_t SteadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void FileAndStamp(const TickRecord* tick) {
+    Tv_Hq_DataCallBack(tick);
+    const auto n = static_cast<int>(tick->last);
+    if (n >= 1 && n <= kStampedTicks) g_filedAt[static_cast<std::size_t>(n)] = SteadyNanoseconds();
+}
+
+// Each record reaches the CTP source's queue after the data thread has gone idle (its wait while
+// CTP is up ends every 10 ms for the session clock): the thread wakes on the record, so the tick
+// is filed long before the next 10 ms pass. And the threads stop at once.
+TEST(TickLatencyTest, ARecordQueuedWhileTheDataThreadIsIdleIsFiledAtOnce) {
+    (void)test::ProgramFolder();
+    platform::FakeClock clock(test::LocalTime("2017-08-15 10:00:00")); // inside a CTP trading window
+    platform::SetClockForTesting(&clock);
+    const std::string front = "tcp://127.0.0.1:41317";
+    ctpmd::LoopbackMdFront ctp(front);
+    test::WriteProgramFile("config/config.ini",
+                           "[HQ Module]\r\nCTP=1\r\n[CTP Authority Info]\r\nIP=" + front + "\r\n");
+    test::WriteProgramFile("Instrument.json", "{}");
+    const std::string key = Tv_SubHqData(1, "rb1710", kLiveSeriesType);
+    Tv_SetTickIntake(true, nullptr);
+    const std::size_t threads = test::ThreadCount();
+    Adapter adapter;
+    ASSERT_TRUE(adapter.Init(&FileAndStamp, nullptr, nullptr, 0));
+    ASSERT_TRUE(adapter.Subscribe("rb1710"));
+    ASSERT_TRUE(test::WaitUntil([&] { return ctp.SubscribedInstruments() == std::vector<std::string>{"rb1710"}; }));
+
+    CThostFtdcDepthMarketDataField record{};
+    std::strcpy(record.InstrumentID, "rb1710");
+    std::strcpy(record.UpdateTime, "10:00:00");
+    // Idle pauses of 2 to 12 ms put the records at every phase of a 10 ms polling period: polling
+    // would make the median about 5 ms and the 95th percentile near 10 ms. The bounds leave room
+    // for a loaded machine's scheduling, which now and then holds a thread for some milliseconds.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> pause(2000, 12000);
+    std::vector<double> latencies;
+    for (int n = 1; n <= kStampedTicks; ++n) {
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        record.LastPrice = n;
+        const std::int64_t sent = SteadyNanoseconds();
+        ctp.PushDepth(record);
+        ASSERT_TRUE(test::WaitUntil([n] { return g_filedAt[static_cast<std::size_t>(n)] != 0; }, 2s)) << n;
+        latencies.push_back(static_cast<double>(g_filedAt[static_cast<std::size_t>(n)] - sent) / 1e6);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    EXPECT_LT(latencies[latencies.size() / 2], 2.0);
+    EXPECT_LT(latencies[latencies.size() * 95 / 100], 5.0) << "slowest " << latencies.back() << " ms";
+
+    // The data thread waits, the message thread sleeps: both end as soon as they are told.
+    const auto stop = Clock::now();
+    adapter.Delete();
+    EXPECT_LT(Clock::now() - stop, 50ms);
+    EXPECT_EQ(test::ThreadCount(), threads);
+
+    Tv_SetTickIntake(false, nullptr);
+    Tv_UnSubHqData(1, key);
+    TickRecord stale;
+    while (Tv_TickStore().TakeTick(stale)) {
+    }
+    test::RemoveProgramFile("Instrument.json");
+    test::RemoveProgramFile("config/config.ini");
+    platform::SetClockForTesting(nullptr);
 }
 
 } // namespace

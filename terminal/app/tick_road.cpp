@@ -1,6 +1,5 @@
 #include "terminal/app/tick_road.h"
 
-#include <utility>
 #include <vector>
 
 #include "marketstore/tick_conversion.h"
@@ -33,14 +32,14 @@ TickConsumers* TickRoad_Consumers() {
 namespace {
 
 // What one pass of the strategy data thread queues for the other workers, pushed at its end:
-// each queue takes its ticks under one taking of its lock and wakes its worker once.
+// each queue takes its ticks under one taking of its lock and wakes its worker once. The top
+// bar and the quotes lists get the same ticks, from one list.
 struct PassQueues {
     std::vector<TickRecord> simMatch;
-    std::vector<TickRecord> topBar;
-    std::vector<TickRecord> hqList;
+    std::vector<TickRecord> displays;
 };
 
-void Distribute(TickRecord tick, PassQueues& queues) {
+void Distribute(const TickRecord& tick, PassQueues& queues) {
     Modal_PushData(tick);
     const std::int32_t type = tick.filterType;
     const std::int32_t env = g_tradeEnv.load();
@@ -56,10 +55,7 @@ void Distribute(TickRecord tick, PassQueues& queues) {
             Pm_UpdatePolicy(view, bar);
         if (env != ENV_HIS_SIM) queues.simMatch.push_back(tick);
     }
-    if (type == kHqFilterList || type == kHqFilterBoth) {
-        queues.topBar.push_back(tick);
-        queues.hqList.push_back(tick);
-    }
+    if (type == kHqFilterList || type == kHqFilterBoth) queues.displays.push_back(tick);
     TickConsumers* consumers = g_consumers.load();
     if (consumers != nullptr && bUIReady.load() && (env == ENV_REAL_SIM || env == ENV_REAL)) {
         std::lock_guard lock(g_hqListLock);
@@ -80,12 +76,11 @@ void TickRoad_DistributeTicks(const std::vector<TickRecord>& ticks) {
     thread_local PassQueues queues;
     for (const TickRecord& tick : ticks)
         Distribute(tick, queues);
-    for (auto [queue, batch] :
-         {std::pair{&g_simMatchTickQueue, &queues.simMatch}, std::pair{&g_topBarTickQueue, &queues.topBar},
-          std::pair{&g_hqListTickQueue, &queues.hqList}}) {
-        queue->PushAll(*batch);
-        batch->clear();
-    }
+    g_simMatchTickQueue.PushAll(queues.simMatch);
+    g_topBarTickQueue.PushAll(queues.displays);
+    g_hqListTickQueue.PushAll(queues.displays);
+    queues.simMatch.clear();
+    queues.displays.clear();
 }
 
 void TickRoad_DistributeTick(TickRecord tick) {

@@ -13,6 +13,12 @@
 
 namespace testsupport {
 
+// The broker of a live feed: it keeps every message for a client that lags (QoS 0 messages past
+// the queue limit would be dropped, and the figures would be the broker's), and sends each at
+// once. With Nagle's delay left on, a payload that follows another before its acknowledgement
+// waits for the receiver's delayed one, about 40 ms, now and then for a whole burst.
+inline constexpr const char* kLiveFeedBrokerConfig = "max_queued_messages 0\nset_tcp_nodelay true\n";
+
 // A quote-server payload (21 "|"-separated fields) of one contract, stamped with the moment now.
 std::string StampedPayload(const std::string& code, const std::string& exchange, double time, double last,
                            double volume);

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -119,7 +120,12 @@ bool MqttTestBroker::Restart() {
 class MqttTestPublisher::Client : private MosquittoLibrary, public mosqpp::mosquittopp {
 public:
     Client(const std::string& host, int port) : mosqpp::mosquittopp(nullptr, true) {
-        connected_ = connect(host.c_str(), port, 60) == MOSQ_ERR_SUCCESS && loop_start() == MOSQ_ERR_SUCCESS;
+        connected_ = connect(host.c_str(), port, 60) == MOSQ_ERR_SUCCESS;
+        // A quote feed sends each tick as it comes: without this a burst's last payloads wait
+        // for the broker's delayed acknowledgement (about 40 ms) and the latencies measure that.
+        const int noDelay = 1;
+        if (connected_) ::setsockopt(socket(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+        connected_ = connected_ && loop_start() == MOSQ_ERR_SUCCESS;
     }
     ~Client() override {
         if (!connected_) return;

@@ -4,8 +4,10 @@
 // Wednesday 2024-04-10 under the fixture trading-time rules.
 //
 // BM_TickRoad: ticks per second through the data callback and one pass of each consumer, on one
-// thread. BM_WholeMarket: the main window's workers running while a feeder delivers the whole
-// market's rate (about 2,000 ticks per second) through the data callback, after one tick of
+// thread, the 1,000 contracts' ticks interleaved; s_per_tick is the cost of one.
+//
+// BM_WholeMarket: the main window's workers running while a feeder delivers the whole market's
+// rate (about 2,000 ticks per second) through the data callback, after one tick of
 // every contract (a session under way); the counter cpu_percent is the CPU time of the workers
 // and of the data callbacks over the wall time, in percent of one core (with_feeder_percent
 // adds the feeder's own pacing, which stands for the adapter's; wakes_per_s counts the workers'
@@ -163,6 +165,8 @@ void BM_TickRoad(benchmark::State& state) {
     }
     Tv_SetTickIntake(false, nullptr);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    state.counters["s_per_tick"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TickRoad)->Unit(benchmark::kMicrosecond);
 
@@ -264,8 +268,7 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
     Terminal& terminal = TheTerminal();
     const int rate = static_cast<int>(state.range(0));
     const int burst = static_cast<int>(state.range(1));
-    // The broker keeps every message for a lagging client: the figures are the terminal's.
-    testsupport::MqttTestBroker broker{"max_queued_messages 0\n"};
+    testsupport::MqttTestBroker broker{testsupport::kLiveFeedBrokerConfig};
     if (!broker.Start()) {
         state.SkipWithError("no broker");
         return;

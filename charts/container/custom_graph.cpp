@@ -312,7 +312,7 @@ void CZEPCustomGraph::releaseIdctr() {
 }
 
 int CZEPCustomGraph::ChangeContract(const std::string& code) {
-    tickIntake_ = false;
+    recalculated_ = false;
     SaveToolData();
     ClearHistoryRequests();
     CStockGraph& g = Graph();
@@ -340,12 +340,12 @@ int CZEPCustomGraph::ChangeContract(const std::string& code) {
     g.rightEdge = 0;
     Pm_UseHisCalPolicyFromKbarNum(Fun_GetCurTime(), kHistoryBars, kKindLive, View());
     Invalidate();
-    tickIntake_ = true;
+    recalculated_ = true;
     return 1;
 }
 
 void CZEPCustomGraph::OnTick(const TickRecord& tick) {
-    if (!tickIntake_) return;
+    if (!recalculated_) return;
     if (QThread::currentThread() == QCoreApplication::instance()->thread())
         HandleTick(tick);
     else
@@ -354,7 +354,7 @@ void CZEPCustomGraph::OnTick(const TickRecord& tick) {
 
 void CZEPCustomGraph::HandleTick(const TickRecord& tick) {
     CStockGraph& g = Graph();
-    if (!tickIntake_ || TickRecord_Text(tick.code) != g.contractCode) return;
+    if (!recalculated_ || TickRecord_Text(tick.code) != g.contractCode) return;
     g.AddTickDetail(tick);
     if (std::fabs(tick.preSettlement) < 0.0001) return;
     g.statusText = ui::Text_ToGbk(Graph_CountdownText(g.cycleValue, g.cycleUnit, g.lastBarTime, tick.time));

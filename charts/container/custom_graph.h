@@ -121,6 +121,9 @@ public:
     std::vector<IndicatorInfo*>& IndicatorList();
 
     int ChangeContract(const std::string& code);
+    // Cleared while the formulas are recalculated over history: the chart takes no ticks then.
+    void SetRecalculated(bool recalculated) { recalculated_ = recalculated; }
+    bool Recalculated() const { return recalculated_; }
     // Any thread: the tick goes into the recent ticks and the countdown is updated on the UI thread.
     void OnTick(const TickRecord& tick);
     void OnInvertAxis();
@@ -167,7 +170,7 @@ private:
     CSetUserIndicatorDlg settings_;
     Json::Value layout_;
     int mode_ = 0;
-    std::atomic<bool> tickIntake_{true};
+    std::atomic<bool> recalculated_{true};
     CustomGraphOwner* graphOwner_ = nullptr;
     ChartMainWindow* chartMainWindow_ = nullptr;
 };

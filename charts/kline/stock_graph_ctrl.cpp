@@ -152,7 +152,15 @@ void CZEPStockGraphCtrl::CheckHistory() {
     }
     memory.firstBarTime = graph_.firstBarTime;
     memory.code = graph_.contractCode;
+    requestedHistoryStart_ = graph_.firstBarTime;
     Report(u"ADDTIME");
+}
+
+std::int64_t CZEPStockGraphCtrl::RequestedHistoryStartSeconds() const {
+    // Bar times come from files: one that is not a time before 2100 must not reach the cast.
+    constexpr double kYear2100 = 4102444800.0;
+    const double t = requestedHistoryStart_;
+    return std::isfinite(t) && t >= 1 && t < kYear2100 ? static_cast<std::int64_t>(t) : 0;
 }
 
 bool CZEPStockGraphCtrl::RequestDeleteLineOrder() {

@@ -92,6 +92,10 @@ public:
 
     void StartRepaintTimer(int periodMs);
     void ClearHistoryRequests() { givenUp_.clear(); }
+    // The first-bar time of the last "ADDTIME": older bars are wanted before it.
+    double RequestedHistoryStart() const { return requestedHistoryStart_; }
+    // That time in whole seconds; 0 (now) when it is no time, as for a chart without bars.
+    std::int64_t RequestedHistoryStartSeconds() const;
     bool RequestDeleteLineOrder();
     bool RequestDeleteAllLineOrders();
     const IndicatorInfo* GetSelectedIndicator() const;
@@ -137,5 +141,6 @@ private:
     int clickStage_ = 0;
     bool paintingEnabled_ = true;
     bool historyRequests_ = true;
+    double requestedHistoryStart_ = 0;
     std::vector<std::pair<std::string, double>> givenUp_; // (code, first-bar time)
 };

@@ -10,6 +10,7 @@
 #include "foundation/log_writer.h"
 #include "foundation/order_sound.h"
 #include "marketstore/tick_store.h"
+#include "strategy/history_calc.h"
 #include "terminal/orderboxes/order_box_factory.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "ui/metrics.h"
@@ -321,6 +322,10 @@ bool CMainMessages::OnTextCommandMsg(const PaneTextCommand& command) {
         OpenManualOrderBox(ui::Text_ToGbk(command.wText));
         return false;
     }
+    if (command.wText == u"ADDTIME") {
+        RecalcChartHistory(command.window);
+        return false;
+    }
     const QString& verb = command.wText;
     const QString& name = command.lText;
     if (verb == u"ADDTAB") {
@@ -363,6 +368,17 @@ bool CMainMessages::OnTextCommandMsg(const PaneTextCommand& command) {
         return true;
     }
     return false;
+}
+
+void CMainMessages::RecalcChartHistory(ui::Hwnd sender) {
+    // The sender names the chart: a window that is gone or no chart is left alone.
+    auto* chart = dynamic_cast<CZEPCustomGraph*>(ui::Wnd_FromHandle(sender));
+    if (chart == nullptr) return;
+    chart->SetRecalculated(false);
+    Pm_UseHisCalPolicyFromKbarNum(chart->RequestedHistoryStartSeconds(), 0, CZEPCustomGraph::kKindLive,
+                                  chart->View());
+    chart->SetRecalculated(true);
+    chart->Invalidate();
 }
 
 // ---- Broker login, frame, sounds ----

@@ -148,6 +148,8 @@ private:
     std::vector<QString>& ShownPages();
     bool MarketTabSelected() const;
     void ClearPageSelectionUnderMarket();
+    // "ADDTIME": the chart's store holds older bars; its formulas are recalculated over them.
+    void RecalcChartHistory(ui::Hwnd sender);
     void RebuildPageTabs();
     void SwitchPage(const QString& name);
     bool DeleteShown(const QString& name);

@@ -8,11 +8,10 @@
 #include "records/auto_trade_param.h"
 #include "terminal/app/main_messages.h" // kMsgOrderBoxesFollow and kMsgOrderBoxesReturn (15001 codes 12, 13)
 #include "terminal/quotes/contract_text.h"
+#include "terminal/workspace/playback_message.h"
 #include "ui/message.h"
 
-// What the market playback panel asks of the main window. Every command is sent (never posted),
-// so the records it points to live on the panel's stack: the receiver copies what it keeps
-// before it returns.
+// What the market playback panel asks of the main window (message 2025).
 
 // The replay asked for by the start, restart and step commands.
 struct PlaybackRequest {
@@ -23,13 +22,3 @@ struct PlaybackRequest {
     std::int32_t cycleSeconds = 60; // not set by the panel
     std::int32_t cycleCount = 1;    // not set by the panel
 };
-
-// Message 2025: the command text ("PLAYBACK", "PLAYBACK_SPEED", ...) with its record; wParam is
-// the speed of "PLAYBACK_SPEED", 200 for "PLAYBACK_CLOSE" and 0 otherwise.
-struct PlaybackCommand {
-    QString text;
-    const PlaybackRequest* request = nullptr; // PLAYBACK, _PLAY, _REPLAY, _BACKPLAY
-    const AutoTradeParam* settings = nullptr; // PLAYBACK_VOICE
-};
-
-inline constexpr ui::Message<2025, PlaybackCommand> kMsgPlayback;

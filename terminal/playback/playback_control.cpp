@@ -55,7 +55,7 @@ CPlaybackControl::CPlaybackControl(ui::Wnd& mainWindow, CZEPWnd& container, Play
     : main_(mainWindow), container_(container), engine_(engine) {}
 
 CPlaybackControl::~CPlaybackControl() {
-    if (view_ != nullptr) engine_.Stop(view_->View());
+    if (view_ != nullptr) engine_.Stop(viewKey_);
 }
 
 void CPlaybackControl::Install() {
@@ -131,23 +131,25 @@ std::intptr_t CPlaybackControl::Dispatch(std::intptr_t wParam, const PlaybackCom
     } else if (text == u"PLAYBACK_PAUSE") {
         engine_.Pause();
     } else if (text == u"PLAYBACK_STOP") {
-        engine_.Stop(view_->View());
+        engine_.Stop(viewKey_);
     } else if (text == u"PLAYBACK_PLAY" && command.request != nullptr) {
         if (engine_.IsStopped()) {
             Restart(*command.request);
         } else {
-            engine_.Back(view_->View(), static_cast<std::int64_t>(command.request->startTime));
+            engine_.Back(viewKey_, static_cast<std::int64_t>(command.request->startTime));
             engine_.Resume();
             File_Log(kLogTag, "Pm_ResumePlayback");
         }
     } else if (text == u"PLAYBACK_REPLAY" && command.request != nullptr) {
-        engine_.Stop(view_->View());
-        engine_.ClearData(view_->View());
+        engine_.Stop(viewKey_);
+        engine_.ClearData(viewKey_);
         Restart(*command.request);
     } else if (text == u"PLAYBACK_BACKPLAY") {
         StepBack();
     } else if (text == u"PLAYBACK_VOICE" && command.settings != nullptr) {
         engine_.SetPlaybackModel(PlaybackSettings(*command.settings), engine_.CurrentCode(), 0);
+    } else if (text == u"ADDTIME") {
+        OnAddTime();
     }
     return 0;
 }
@@ -158,12 +160,23 @@ trading::AutoTradeModel CPlaybackControl::PlaybackSettings(const AutoTradeParam&
     return settings;
 }
 
+CZEPCustomGraph* CPlaybackControl::LiveView() const {
+    // The chart lives as long as the page the replay made: a switch to another page destroys it,
+    // and a page made again under the same name holds another chart.
+    const WorkSpace* page = container_.Current();
+    if (view_ == nullptr || page == nullptr || page->serial != pageSerial_ || page->panes.empty() ||
+        ChartOf(page->panes[0]) != view_)
+        return nullptr;
+    return view_;
+}
+
 std::int32_t CPlaybackControl::ViewPeriod() const {
-    return view_ != nullptr ? view_->Graph().BarPeriod() : 60;
+    CZEPCustomGraph* view = LiveView();
+    return view != nullptr ? view->Graph().BarPeriod() : 60;
 }
 
 std::intptr_t CPlaybackControl::StartPlayback(const PlaybackRequest& request) {
-    if (view_ != nullptr) engine_.Stop(view_->View());
+    if (view_ != nullptr) engine_.Stop(viewKey_);
     if (!Data_HisDbInit("")) {
         Tell(u"回放数据异常,请到\"设置->清除历史数据\",清除数据再重新回放!");
         return -1;
@@ -191,6 +204,7 @@ std::intptr_t CPlaybackControl::StartPlayback(const PlaybackRequest& request) {
     CZEPCustomGraph* chart =
         playbackPage != nullptr && !playbackPage->panes.empty() ? ChartOf(playbackPage->panes[0]) : nullptr;
     if (chart == nullptr) return -1;
+    pageSerial_ = playbackPage->serial;
     if (layout.isObject() && !layout.empty()) {
         chart->ApplyLayout(layout, request.code);
         chart->ChangeContract(request.code);
@@ -200,6 +214,7 @@ std::intptr_t CPlaybackControl::StartPlayback(const PlaybackRequest& request) {
     chart->StartRepaintTimer(80);
     engine_.ClearData(chart->View());
     view_ = chart;
+    viewKey_ = chart->View();
     startTime_ = static_cast<std::int64_t>(request.startTime);
     engine_.RecalcBefore(chart->View(), startTime_, kFirstRecalcBars);
     if (!StartThread(request)) File_Log(kLogTag, "Pm_StartHistoryPlayback failed\r\n");
@@ -219,7 +234,7 @@ bool CPlaybackControl::StartThread(const PlaybackRequest& request) {
     setting.code = request.code;
     setting.startTime = TimeText(request.startTime);
     setting.endTime = TimeText(request.endTime);
-    return engine_.Start(setting, view_->View(), request.speed);
+    return engine_.Start(setting, viewKey_, request.speed);
 }
 
 void CPlaybackControl::SeedAccount(double startTime) {
@@ -236,8 +251,9 @@ void CPlaybackControl::RefreshPanels() {
 }
 
 void CPlaybackControl::ResetViewPosition() {
-    if (view_ == nullptr) return;
-    CStockGraph& graph = view_->Graph();
+    CZEPCustomGraph* view = LiveView();
+    if (view == nullptr) return;
+    CStockGraph& graph = view->Graph();
     graph.lastVisible = -1;
     graph.firstVisible = 0;
     graph.rightEdge = 0;
@@ -245,11 +261,11 @@ void CPlaybackControl::ResetViewPosition() {
 
 void CPlaybackControl::Restart(const PlaybackRequest& request) {
     File_Log(kLogTag, "PLAYBACK_LABEL");
-    engine_.Stop(view_->View());
-    engine_.ClearData(view_->View());
+    engine_.Stop(viewKey_);
+    engine_.ClearData(viewKey_);
     SeedAccount(request.startTime);
     ResetViewPosition();
-    engine_.RecalcBefore(view_->View(), static_cast<std::int64_t>(request.startTime), kRestartRecalcBars);
+    engine_.RecalcBefore(viewKey_, static_cast<std::int64_t>(request.startTime), kRestartRecalcBars);
     if (!StartThread(request)) File_Log(kLogTag, "Pm_StartHistoryPlayback failed\r\n");
     RefreshPanels();
 }
@@ -271,8 +287,9 @@ void CPlaybackControl::StepBack() {
 
 void CPlaybackControl::Close() {
     if (view_ != nullptr) {
-        engine_.Stop(view_->View());
+        engine_.Stop(viewKey_);
         view_ = nullptr;
+        viewKey_ = 0;
         container_.DeleteWorkSpace(PageName());
         container_.Relayout();
         if (host_.removePageTab) host_.removePageTab(PageName());
@@ -283,9 +300,12 @@ void CPlaybackControl::Close() {
 }
 
 void CPlaybackControl::OnAddTime() {
-    if (view_ == nullptr) return;
+    CZEPCustomGraph* view = LiveView();
+    if (view == nullptr) return;
     ResetViewPosition();
-    engine_.RecalcBefore(view_->View(), startTime_, kFirstRecalcBars);
+    view->SetRecalculated(false);
+    engine_.RecalcBefore(viewKey_, startTime_, kFirstRecalcBars);
+    view->SetRecalculated(true);
 }
 
 void CPlaybackControl::PlaybackBarCallback(std::int32_t kind, const BarRecord* bar) {

@@ -68,11 +68,13 @@ public:
     void OnMarketPlayback();
     // Message 2025: 0, or -1 when PLAYBACK was refused.
     std::intptr_t OnPlayBackMsg(std::intptr_t wParam, const PlaybackCommand& command);
-    // The container's ADDTIME: a chart of the playback page changed its cycle.
+    // The container's ADDTIME (message 2025): a chart of the playback page changed its cycle, the
+    // page's chart is recalculated from the replay's start.
     void OnAddTime();
     // The playback thread's callback: each bar, then the end (kind 1).
     void PlaybackBarCallback(std::int32_t kind, const BarRecord* bar);
 
+    // The replay's chart while a replay exists (null otherwise); it is gone when its page went.
     CZEPCustomGraph* PlaybackView() const { return view_; }
     std::int64_t StartTime() const { return startTime_; }
 
@@ -95,6 +97,8 @@ private:
     // A focused chart that is no K-line chart; the message shown.
     bool RefuseFocusedTimeShare();
     void Tell(const char16_t* text);
+    // The replay's chart while its page is shown, else null.
+    CZEPCustomGraph* LiveView() const;
     std::int32_t ViewPeriod() const;
     trading::AutoTradeModel PlaybackSettings(const AutoTradeParam& param) const;
 
@@ -103,7 +107,9 @@ private:
     PlaybackEngine& engine_;
     PlaybackHost host_;
     CWndBaseInfo* accountPanel_ = nullptr;
-    CZEPCustomGraph* view_ = nullptr;
+    CZEPCustomGraph* view_ = nullptr; // compared, touched only through LiveView
+    ViewKey viewKey_ = 0;             // the engine's key of the replay's view
+    int pageSerial_ = 0;              // the container's serial of the page the replay made
     std::int64_t startTime_ = 0;
     std::atomic<bool> closing_{false};
     // Commands that come while one runs (a stop lets messages through) wait their turn.

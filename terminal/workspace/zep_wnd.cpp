@@ -10,10 +10,13 @@
 #include "charts/kline/line_order_store.h"
 #include "foundation/config_modify.h"
 #include "foundation/identity.h"
+#include "foundation/time_helpers.h"
 #include "refdata/instrument_info.h"
+#include "strategy/history_calc.h"
 #include "terminal/quotes/quote_list_messages.h"
 #include "terminal/quotes/user_selection.h"
 #include "terminal/workspace/page_dialogs.h"
+#include "terminal/workspace/playback_message.h"
 #include "ui/menu.h"
 #include "ui/seam.h"
 #include "ui/text.h"
@@ -31,6 +34,8 @@ enum ContainerCommand : int {
 };
 
 constexpr char kDefaultContract[] = "HSIZL";
+// Bars a history load asks for, as a chart's first load does.
+constexpr std::int32_t kHistoryBars = 1000;
 
 QString Text(const char16_t* text) {
     return QString::fromUtf16(text);
@@ -617,6 +622,9 @@ void CZEPWnd::SetChartCycle(int count, int unitSeconds) {
             layout["cycleUnit"] = unitSeconds;
         },
         true);
+    // The replay's chart is recalculated by the playback for the new cycle.
+    if (Current() != nullptr && Current()->name == Text(kPlaybackPageName) && GetParent() != nullptr)
+        ui::SendMessage(GetParent(), kMsgPlayback, 0, PlaybackCommand{Text(u"ADDTIME")});
 }
 
 void CZEPWnd::SetChartGraphType(int graphType) {
@@ -685,10 +693,32 @@ void CZEPWnd::OnChartVerb(const QString& verb, CZEPStockGraphCtrl& chart) {
         if (WorkSpace* page = Current())
             for (RectLine& pane : page->panes)
                 pane.focus = pane.view == &chart;
+    } else if (verb == u"ADDTIME") {
+        if (WorkSpace* page = Current())
+            for (RectLine& pane : page->panes)
+                if (pane.kind == kPaneChart && pane.view == &chart) {
+                    LoadOlderHistory(*static_cast<CZEPCustomGraph*>(pane.view));
+                    break;
+                }
     } else if (verb == u"TOOL_DOWN" || verb == u"SIGNAL_DOWN" || verb == u"DRAWORDER_DOWN" ||
                verb == u"TEXTREMARKS_DOWN") {
         EndToolMode();
     }
+}
+
+void CZEPWnd::LoadOlderHistory(CZEPCustomGraph& chart) {
+    // The chart paints nothing while its bars are replaced.
+    chart.EnablePainting(false);
+    const std::int64_t start = chart.RequestedHistoryStartSeconds();
+    const std::string day = Fun_TimeToString(start != 0 ? start : Fun_GetCurTime(), kTimeCompactDate);
+    // The road of the chart's own first load: the store pages on to the next older files.
+    Pm_LoadViewHisData(chart.View(), CZEPCustomGraph::kKindLive, kHistoryBars, day, day);
+    // The main window recalculates the chart's formulas over what the store holds now.
+    if (GetParent() != nullptr)
+        ui::SendMessage(GetParent(), kMsgMainTextCommand, 0,
+                        PaneTextCommand{Text(u"ADDTIME"), {}, {}, chart.GetSafeHwnd()});
+    chart.EnablePainting(true);
+    chart.Invalidate();
 }
 
 void CZEPWnd::DeleteChartLineOrders() {

@@ -71,6 +71,7 @@ public:
     std::string GetChartCodeAtPoint();
 
     // --- The focused charts (the main window's commands) ---
+    // On the playback page the main window is then told "ADDTIME" (message 2025).
     void SetChartCycle(int count, int unitSeconds);
     // 0 K-line, 1 time sharing, 2 flash chart; the pane's previous content goes to its history.
     void SetChartGraphType(int graphType);
@@ -97,7 +98,8 @@ public:
     void OnTextCommand(const QString& wText, const QString& lText, ui::Hwnd sender);
     void OnGraphCommand(const QString& category, const std::string& payload) override;
     void OnGraphPoint(const QPoint& point) override;
-    // A chart's verbs: "BUTTON_DOWN" focuses its pane, the end of a placement ends the tool mode.
+    // A chart's verbs: "BUTTON_DOWN" focuses its pane, "ADDTIME" loads older history, the end of
+    // a placement ends the tool mode.
     void OnChartVerb(const QString& verb, CZEPStockGraphCtrl& chart) override;
     const AnnotationText* OnAnnotationText(CZEPStockGraphCtrl&) override { return nullptr; }
     void OnTextRemark(TextRemark&) override {}
@@ -136,6 +138,9 @@ private:
     // A row of that list dropped on the charts under the current point switches their contract.
     void DropListRow(ui::Hwnd list);
     void SetViewsEnabled(bool enabled);
+    // "ADDTIME": older bars of the chart's contract and cycle into the K-line store, then the
+    // main window recalculates the chart over them.
+    void LoadOlderHistory(CZEPCustomGraph& chart);
     void Tell(const char16_t* text);
 
     _CWorkSpaceManager manager_;

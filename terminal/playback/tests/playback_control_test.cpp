@@ -105,6 +105,7 @@ public:
     void Back(ViewKey, std::int64_t time) override { backs.push_back(time); }
     void ClearData(ViewKey) override { ++clears; }
     void RecalcBefore(ViewKey, std::int64_t time, std::int32_t bars) override {
+        if (onRecalc) onRecalc();
         recalcs.push_back({time, bars});
     }
     void SetPlaybackModel(const trading::AutoTradeModel&, const std::string& code,
@@ -138,6 +139,7 @@ public:
     std::vector<std::pair<std::string, std::int32_t>> models;
     int clears = 0;
     std::function<void()> onStop;
+    std::function<void()> onRecalc;
 
 private:
     void Run(const PlaybackCallback& callback, ViewKey view) {
@@ -396,6 +398,38 @@ TEST_F(PlaybackControlTest, ReplayRunsPausesStepsBackRestartsAndCloses) {
     Send(u"PLAYBACK_PAUSE");
     EXPECT_EQ(log.clearedGrids, 2);
     EXPECT_EQ(g_tradeEnv.load(), ENV_REAL_SIM);
+}
+
+// A cycle change on the replay's page recalculates its chart from the replay's start; another
+// page, or the replay's page made again after a switch, is left alone.
+TEST_F(PlaybackControlTest, ACycleChangeOnTheReplaysPageRecalculatesItFromTheStart) {
+    ui::RecordingSeam seam;
+    const QRect client = container.GetClientRect();
+    container.AddWorkSpace(QStringLiteral("页面1"), -1, client.width(), client.height());
+    container.AddGraph(0, CZEPCustomGraph::kKindLive, 1, 60, kCode);
+    const PlaybackRequest request = Request();
+    ASSERT_EQ(Send(u"PLAYBACK", 0, &request), 0);
+    CZEPCustomGraph* view = control->PlaybackView();
+    ASSERT_NE(view, nullptr);
+    std::vector<bool> recalculatedDuring;
+    engine.onRecalc = [&] { recalculatedDuring.push_back(view->Recalculated()); };
+    const std::size_t before = engine.recalcs.size();
+
+    container.SetChartCycle(5, 60);
+    EXPECT_EQ(view->Graph().cycleValue, 5);
+    ASSERT_EQ(engine.recalcs.size(), before + 1);
+    EXPECT_EQ(engine.recalcs.back(), std::make_pair(static_cast<std::int64_t>(request.startTime), 1000));
+    EXPECT_EQ(recalculatedDuring, std::vector<bool>{false});
+    EXPECT_TRUE(view->Recalculated());
+    engine.onRecalc = nullptr;
+
+    container.SwitchWorkSpace(QStringLiteral("页面1"), false, true);
+    container.SetChartCycle(15, 60);
+    container.SwitchWorkSpace(QString::fromUtf16(kPlaybackPage), false, true);
+    ASSERT_EQ(PageName(), QString::fromUtf16(kPlaybackPage));
+    container.SetChartCycle(30, 60);
+    EXPECT_EQ(engine.recalcs.size(), before + 1);
+    EXPECT_TRUE(seam.MessageTexts().isEmpty());
 }
 
 // A close that arrives while a stop waits for the thread runs after it, not inside it.

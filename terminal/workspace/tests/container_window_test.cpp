@@ -8,6 +8,7 @@
 #include "terminal/quotes/quote_list_messages.h"
 #include "terminal/quotes/user_selection.h"
 #include "terminal/workspace/page_dialogs.h"
+#include "terminal/workspace/playback_message.h"
 #include "terminal/workspace/workspace_start.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "ui/controls.h"
@@ -515,6 +516,26 @@ TEST_F(WorkspaceWindowTest, FocusedChartOperationsFallBackToTheFirstChartOrTellT
     EXPECT_EQ(Chart(1)->Graph().contractCode, "rb2405");
     EXPECT_EQ(Chart(1)->Graph().cycleValue, 15);
     EXPECT_EQ(seam_.MessageTexts().size(), 1);
+}
+
+TEST_F(WorkspaceWindowTest, ACycleChangeTellsThePlaybackOnlyOnThePlaybackPage) {
+    ui::Wnd main;
+    main.Create({}, ui::WS_VISIBLE, QRect(0, 0, kWidth, kHeight), nullptr);
+    std::vector<std::pair<std::intptr_t, QString>> told;
+    main.MapMessage(kMsgPlayback, [&](std::intptr_t wParam, const PlaybackCommand& command) {
+        told.emplace_back(wParam, command.text);
+        EXPECT_EQ(command.request, nullptr);
+    });
+    CZEPWnd container;
+    container.Create({}, ui::WS_CHILD | ui::WS_VISIBLE, QRect(0, 0, kWidth, kHeight), &main);
+    for (const char16_t* page : {u"页面1", u"历史回放"}) {
+        container.AddWorkSpace(U(page), -1, kWidth, kHeight);
+        container.AddGraph(0, CZEPCustomGraph::kKindLive, 1, 60, "rb2405");
+        container.SetChartCycle(5, 60);
+        EXPECT_EQ(static_cast<CZEPCustomGraph*>(container.Current()->panes[0].view)->Graph().cycleValue, 5);
+    }
+    EXPECT_EQ(told, (std::vector<std::pair<std::intptr_t, QString>>{{0, U(u"ADDTIME")}}));
+    container.CloseCurrent();
 }
 
 // The main window's side of the charts, recording what reaches it.

@@ -33,25 +33,27 @@ HeapRun RunProbe(const std::string& keep, const std::string& thread) {
 
 constexpr long kBlockKib = 24 * 1024;
 
-TEST(FreedMemory, AfterTheCallAFreedBlockStaysResidentAndIsHandedOutAgain) {
-    for (const char* thread : {"main", "thread"}) {
-        SCOPED_TRACE(thread);
-        const HeapRun run = RunProbe("keep", thread);
-        ASSERT_EQ(run.applied, 1);
+// After the call a freed block stays resident and the next allocation gets it back; a process
+// that never calls it still hands a large block back to the system.
+TEST(FreedMemory, KeptOnlyAfterTheCallOnEitherThread) {
+    struct Case {
+        const char* keep;
+        const char* thread;
+        bool kept;
+    };
+    for (const Case& c : {Case{"keep", "main", true}, Case{"keep", "thread", true},
+                          Case{"plain", "main", false}, Case{"plain", "thread", false}}) {
+        SCOPED_TRACE(std::string(c.keep) + " " + c.thread);
+        const HeapRun run = RunProbe(c.keep, c.thread);
+        ASSERT_EQ(run.applied, c.kept ? 1 : 0);
         ASSERT_GT(run.heldKib, kBlockKib);
-        // Nothing of the block went back to the system: at most a few pages of bookkeeping.
-        EXPECT_GT(run.freedKib, run.heldKib - 1024);
-        EXPECT_EQ(run.sameBlock, 1);
-    }
-}
-
-TEST(FreedMemory, WithoutTheCallTheAllocatorStillReturnsALargeBlock) {
-    for (const char* thread : {"main", "thread"}) {
-        SCOPED_TRACE(thread);
-        const HeapRun run = RunProbe("plain", thread);
-        ASSERT_EQ(run.applied, 0);
-        ASSERT_GT(run.heldKib, kBlockKib);
-        EXPECT_LT(run.freedKib, run.heldKib - kBlockKib + 1024);
+        if (c.kept) {
+            // Nothing of the block went back to the system: at most a few pages of bookkeeping.
+            EXPECT_GT(run.freedKib, run.heldKib - 1024);
+            EXPECT_EQ(run.sameBlock, 1);
+        } else {
+            EXPECT_LT(run.freedKib, run.heldKib - kBlockKib + 1024);
+        }
     }
 }
 

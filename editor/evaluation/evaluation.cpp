@@ -6,6 +6,7 @@
 #include "foundation/identity.h"
 #include "foundation/log_writer.h"
 #include "foundation/text_helpers.h"
+#include "platform/freed_memory.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ RunModalClass* Evaluation_GetModal(unsigned index) {
 }
 
 void Evaluation_Init() {
+    // Every evaluation allocates its series anew; freed ones stay in the process for the next.
+    platform::KeepFreedMemory();
     Evaluation_Release();
     std::vector<FormulaCategory> catalogue;
     File_LoadFormulaList(catalogue, UserIdentity::GetUserId());

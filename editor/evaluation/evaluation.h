@@ -10,7 +10,8 @@
 
 #include "editor/evaluation/run_modal.h"
 
-// Empties the list and rebuilds the formula catalogue of the logged-in user.
+// Empties the list and rebuilds the formula catalogue of the logged-in user. The first call also
+// has the process keep the memory it frees (platform::KeepFreedMemory).
 void Evaluation_Init();
 // A runner for the settings: its status (the strategy's id, or -1 / -2 as RunModalClass says);
 // only a runner that loaded its strategy joins the list.

@@ -7,12 +7,13 @@
 
 #include <filesystem>
 
+#include "marketstore/tests/synthetic_bars.h"
+#include "platform/freed_memory.h"
 #include "platform/program_dir.h"
 #include "platform/tests/temp_dir.h"
 #include "strategy/history_calc.h"
 #include "strategy/policy_engine.h"
 #include "strategy/view_manager.h"
-#include "marketstore/tests/synthetic_bars.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ void LoadView() {
                           tree.File(std::string("system/formula/standard/") + name + ".so"),
                           fs::copy_options::skip_existing);
         platform::SetProgramDirForTesting(tree.Path());
-        mallopt(M_MMAP_THRESHOLD, 32 << 20); // output series stay on the heap, where it can be counted
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        platform::KeepFreedMemory(); // output series stay on the heap, where they can be counted
         Pm_SetKlineStore(std::make_shared<MarketStore>());
         Pm_Init("main");
         for (const char* name : kIndicators) {

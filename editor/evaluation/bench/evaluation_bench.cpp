@@ -22,7 +22,6 @@
 #include "editor/store/build_runner.h"
 #include "editor/store/script_build.h"
 #include "editor/store/script_store.h"
-#include "foundation/formula_catalogue.h"
 #include "foundation/identity.h"
 #include "foundation/text_helpers.h"
 #include "platform/large_pages.h"
@@ -139,8 +138,8 @@ std::string Prepare() {
                                 kStrategy, &exitCode) != kBuildRan ||
             Formula_BuildFailed(output, exitCode))
             return "build failed: " + output;
-        std::vector<FormulaCategory> categories;
-        File_LoadFormulaList(categories, "bench");
+        // As the editor sets up its evaluations (the catalogue of the logged-in user).
+        Evaluation_Init();
         Pm_Init("eval");
         Pm_SetKlineStore(std::make_shared<HistoryStore>());
         return "";

@@ -7,7 +7,6 @@
 // which would otherwise be most of what is measured.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <array>
 #include <memory>
@@ -16,16 +15,13 @@
 
 #include "formula/runtime/tests/plugin_library.h"
 #include "marketstore/tests/synthetic_bars.h"
+#include "platform/freed_memory.h"
 
 namespace {
 
 constexpr std::size_t kBars = 1'000'000;
 
-const bool kKeepFreedMemory = [] {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest threshold: output series stay on the heap
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    return true;
-}();
+const bool kKeepFreedMemory = platform::KeepFreedMemory();
 
 // 1,000,000 minute bars.
 const std::vector<BarRecord>& Market() {

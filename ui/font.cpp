@@ -107,14 +107,13 @@ QFont Font_Point(int tenthsOfPoint, const QString& face) {
     return Font_FromLogFont(Font_LogFont(-Font_PointToPixels(tenthsOfPoint), face));
 }
 
-QFont Font_PointClear(int tenthsOfPoint, const QString& face) {
-    QFont font = Font_Point(tenthsOfPoint, face);
+QFont Font_Clear(QFont font) {
     const int pixels = font.pixelSize();
-    if (font.family() != kBitmapFace ||
-        std::find(std::begin(kGluedPunctuationPixels), std::end(kGluedPunctuationPixels), pixels) ==
-            std::end(kGluedPunctuationPixels))
-        return font;
-    font.setFamily(Font_MapFace(face, kLargestBitmapPixels + 1));
+    // A bold strike is the regular one drawn again a pixel to the right: it glues them at any size.
+    const bool glued = font.bold() || std::find(std::begin(kGluedPunctuationPixels), std::end(kGluedPunctuationPixels),
+                                                pixels) != std::end(kGluedPunctuationPixels);
+    if (font.family() != kBitmapFace || !glued) return font;
+    font.setFamily(Font_MapFace(u"宋体"_s, kLargestBitmapPixels + 1));
     font.setPixelSize(pixels);
     font.setStyleStrategy(QFont::PreferDefault);
     return font;

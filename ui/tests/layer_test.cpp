@@ -227,14 +227,10 @@ TEST_F(LayerTest, FramesHoldDockPanesAndMdiChildren) {
     EXPECT_EQ(mdi.GetChildren().size(), 1u);
 }
 
-// A clock stays readable at every size: in "0:0.0" each glyph keeps at least one blank column
-// from its neighbours (some bitmap strikes put ':' and '.' against the next digit).
+// Times and prices stay readable at every size: in "0:0.0" each glyph keeps at least one blank
+// column from its neighbours (some bitmap strikes put ':' and '.' against the next digit).
 TEST_F(LayerTest, ClearFontsKeepPunctuationApartFromTheDigitsAtEverySize) {
-    for (int pixels = 9; pixels <= 24; ++pixels) {
-        const int tenths = static_cast<int>(std::lround(pixels * 7.5));
-        ASSERT_EQ(Font_PointToPixels(tenths), pixels);
-        const QFont font = Font_PointClear(tenths, u"黑体"_s);
-        EXPECT_EQ(font.pixelSize(), pixels);
+    const auto inkRuns = [](const QFont& font) {
         QImage image(120, 40, QImage::Format_RGB32);
         image.fill(Qt::white);
         {
@@ -252,7 +248,18 @@ TEST_F(LayerTest, ClearFontsKeepPunctuationApartFromTheDigitsAtEverySize) {
             if (ink && !inInk) ++runs;
             inInk = ink;
         }
-        EXPECT_EQ(runs, 5) << pixels << " px in " << font.family().toStdString();
+        return runs;
+    };
+    for (int pixels = 9; pixels <= 24; ++pixels) {
+        const int tenths = static_cast<int>(std::lround(pixels * 7.5));
+        ASSERT_EQ(Font_PointToPixels(tenths), pixels);
+        LogFont bold = Font_LogFont(pixels, u"宋体"_s); // a price button's caption
+        bold.weight = kFontWeightBold;
+        for (const QFont& font : {Font_Clear(Font_Point(tenths, u"黑体"_s)), Font_Clear(Font_FromLogFont(bold))}) {
+            EXPECT_EQ(font.pixelSize(), pixels);
+            EXPECT_EQ(inkRuns(font), 5) << pixels << " px " << (font.bold() ? "bold " : "") << "in "
+                                        << font.family().toStdString();
+        }
     }
 }
 

@@ -4,9 +4,9 @@
 #include <QFontMetrics>
 #include <QStringList>
 #include <algorithm>
-#include <iterator>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -110,8 +110,9 @@ QFont Font_Point(int tenthsOfPoint, const QString& face) {
 QFont Font_Clear(QFont font) {
     const int pixels = font.pixelSize();
     // A bold strike is the regular one drawn again a pixel to the right: it glues them at any size.
-    const bool glued = font.bold() || std::find(std::begin(kGluedPunctuationPixels), std::end(kGluedPunctuationPixels),
-                                                pixels) != std::end(kGluedPunctuationPixels);
+    const bool glued =
+        font.bold() || std::find(std::begin(kGluedPunctuationPixels), std::end(kGluedPunctuationPixels),
+                                 pixels) != std::end(kGluedPunctuationPixels);
     if (font.family() != kBitmapFace || !glued) return font;
     font.setFamily(Font_MapFace(u"宋体"_s, kLargestBitmapPixels + 1));
     font.setPixelSize(pixels);

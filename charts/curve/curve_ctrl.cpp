@@ -360,7 +360,8 @@ void CKWCurveCtrl::DrawGrid(QPainter& dc) {
         dc.drawLine(plot_.left, y, plot_.right, y);
         if (!tick.labelled) continue;
         dc.setPen(label);
-        ui::Gdi_DrawText(dc, QRect(0, y - height / 2, plot_.left - 1, height), FormatNumber("%0.lf", tick.value),
+        ui::Gdi_DrawText(dc, QRect(0, y - height / 2, plot_.left - 1, height),
+                         FormatNumber("%0.lf", tick.value),
                          ui::DT_RIGHT | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_NOCLIP);
     }
 
@@ -382,8 +383,8 @@ void CKWCurveCtrl::DrawGrid(QPainter& dc) {
     }
 }
 
-std::vector<CKWCurveCtrl::ValueTick> CKWCurveCtrl::ValueTicks(double valueMin, double valueMax, int plotHeight,
-                                                               int textHeight) {
+std::vector<CKWCurveCtrl::ValueTick> CKWCurveCtrl::ValueTicks(double valueMin, double valueMax,
+                                                              int plotHeight, int textHeight) {
     std::vector<ValueTick> ticks;
     const double range = valueMax - valueMin;
     if (range <= 0 || plotHeight <= 0) return ticks;

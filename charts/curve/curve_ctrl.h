@@ -122,7 +122,8 @@ public:
         int above = 0;
         bool labelled = false;
     };
-    static std::vector<ValueTick> ValueTicks(double valueMin, double valueMax, int plotHeight, int textHeight);
+    static std::vector<ValueTick> ValueTicks(double valueMin, double valueMax, int plotHeight,
+                                             int textHeight);
 
     CCurve* GetCurve(const QString& name);
     const std::vector<std::unique_ptr<CCurve>>& GetCurves() const { return curves_; }

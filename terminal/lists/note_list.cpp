@@ -197,7 +197,8 @@ void CWndNoteList::PlaceSides(int cx, int cy) {
     if (!orderTabs_.IsWindow() || !edge_.IsWindow() || !positionTabs_.IsWindow()) return;
     const int dragged = orderTabs_.GetRectInParent().width();
     if (laidWidth_ > 0 && dragged != laidLeft_) orderShare_ = static_cast<double>(dragged) / laidWidth_;
-    const int left = std::clamp(static_cast<int>(std::lround(orderShare_ * cx)), 0, std::max(0, cx - kEdgeWidth));
+    const int left =
+        std::clamp(static_cast<int>(std::lround(orderShare_ * cx)), 0, std::max(0, cx - kEdgeWidth));
     orderTabs_.MoveWindow(QRect(0, 0, left, cy));
     edge_.MoveWindow(QRect(left, 0, kEdgeWidth, cy));
     positionTabs_.MoveWindow(QRect(left + kEdgeWidth, 0, std::max(0, cx - left - kEdgeWidth), cy));

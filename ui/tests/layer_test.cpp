@@ -255,10 +255,11 @@ TEST_F(LayerTest, ClearFontsKeepPunctuationApartFromTheDigitsAtEverySize) {
         ASSERT_EQ(Font_PointToPixels(tenths), pixels);
         LogFont bold = Font_LogFont(pixels, u"宋体"_s); // a price button's caption
         bold.weight = kFontWeightBold;
-        for (const QFont& font : {Font_Clear(Font_Point(tenths, u"黑体"_s)), Font_Clear(Font_FromLogFont(bold))}) {
+        for (const QFont& font :
+             {Font_Clear(Font_Point(tenths, u"黑体"_s)), Font_Clear(Font_FromLogFont(bold))}) {
             EXPECT_EQ(font.pixelSize(), pixels);
-            EXPECT_EQ(inkRuns(font), 5) << pixels << " px " << (font.bold() ? "bold " : "") << "in "
-                                        << font.family().toStdString();
+            EXPECT_EQ(inkRuns(font), 5)
+                << pixels << " px " << (font.bold() ? "bold " : "") << "in " << font.family().toStdString();
         }
     }
 }

@@ -183,7 +183,12 @@ TEST_F(CurveTest, ValueLinesAreLabelledOnlyWhereTheNumbersFit) {
     };
     const Case cases[] = {
         // 40 pixels a line: every line.
-        {0, 10, 400, 14, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {0, 40, 80, 120, 160, 200, 240, 280, 320, 360, 400}},
+        {0,
+         10,
+         400,
+         14,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         {0, 40, 80, 120, 160, 200, 240, 280, 320, 360, 400}},
         // The empty account curve: 8.2 pixels a line, two lines (16.4) clear a 14-pixel text.
         {0, 10, 82, 14, {0, 2, 4, 6, 8, 10}, {0, 16, 33, 49, 66, 82}},
         // 3 pixels a line: five lines (15) for one text.

@@ -126,12 +126,22 @@ TEST_F(TimeSetTest, BothTimeDialogsShareTheOneIdTable) {
     const auto today = Fun_GetTodayStart();
     constexpr int h = 3600;
     // Seconds after midnight per picker, in text order (the dates read today).
-    const int picks[TimeSetIds::kPickerCount] = {0,           0,           9 * h,  15 * h,           10 * h,
-                                             10 * h + 900, 11 * h,      11 * h + 1800, 13 * h + 1800, 14 * h,
-                                             14 * h + 3000, 14 * h + 3540};
+    const int picks[TimeSetIds::kPickerCount] = {0,
+                                                 0,
+                                                 9 * h,
+                                                 15 * h,
+                                                 10 * h,
+                                                 10 * h + 900,
+                                                 11 * h,
+                                                 11 * h + 1800,
+                                                 13 * h + 1800,
+                                                 14 * h,
+                                                 14 * h + 3000,
+                                                 14 * h + 3540};
     const std::string day = Fun_TimeToString(today, kTimeDate);
-    const std::vector<std::string> expected = {day,        day,        "09:00:00", "15:00:00", "10:00:00", "10:15:00",
-                                               "11:00:00", "11:30:00", "13:30:00", "14:00:00", "14:50:00", "14:59:00"};
+    const std::vector<std::string> expected = {day,        day,        "09:00:00", "15:00:00",
+                                               "10:00:00", "10:15:00", "11:00:00", "11:30:00",
+                                               "13:30:00", "14:00:00", "14:50:00", "14:59:00"};
     const auto checkAndPick = [&](ui::Dialog& d, const char* which) {
         std::set<int> ids;
         for (int i = 0; i < TimeSetIds::kPickerCount; ++i) {
@@ -143,7 +153,8 @@ TEST_F(TimeSetTest, BothTimeDialogsShareTheOneIdTable) {
         EXPECT_EQ(ids.size(), 12u) << which;
         EXPECT_EQ(*ids.begin(), 7609) << which;
         EXPECT_EQ(*ids.rbegin(), 7620) << which;
-        for (int id : {TimeSetIds::kIdOk, TimeSetIds::kIdCancel, TimeSetIds::kIdFixedMode, TimeSetIds::kIdAutoMode})
+        for (int id :
+             {TimeSetIds::kIdOk, TimeSetIds::kIdCancel, TimeSetIds::kIdFixedMode, TimeSetIds::kIdAutoMode})
             EXPECT_NE(d.GetItem<ui::Button>(id), nullptr) << which << " button " << id;
         for (int id : {TimeSetIds::kIdLots, TimeSetIds::kIdRatio})
             EXPECT_NE(d.GetItem<ui::Edit>(id), nullptr) << which << " edit " << id;

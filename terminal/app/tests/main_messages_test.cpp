@@ -362,8 +362,10 @@ TEST_F(MainMessagesTest, ABrokerLoginOrLogoutClearsTheLoadedStrategiesAndOffersT
         std::vector<QString> calls;
     };
     const Case cases[] = {
-        {kLoginOutLogout, {U(u"clear"), U(u"1:发现实盘模拟有上次运行的模型策略和条件单,是否重新加载运行?"), U(u"101")}},
-        {kLoginOutLogin, {U(u"clear"), U(u"2:发现实盘有上次运行的模型策略和条件单,是否重新加载运行?"), U(u"101")}},
+        {kLoginOutLogout,
+         {U(u"clear"), U(u"1:发现实盘模拟有上次运行的模型策略和条件单,是否重新加载运行?"), U(u"101")}},
+        {kLoginOutLogin,
+         {U(u"clear"), U(u"2:发现实盘有上次运行的模型策略和条件单,是否重新加载运行?"), U(u"101")}},
         {3, {U(u"clear"), U(u"101")}},
     };
     for (const Case& c : cases) {

@@ -30,8 +30,8 @@ protected:
         UserIdentity::SetUserId(engine_test::kAccount, "", "", 0, "");
         // The program tree lives as long as the process: a record an earlier test confirmed
         // would prefill this test's dialog.
-        std::filesystem::remove(engine_test::ProgramTree().File(std::string("system/user/") + engine_test::kAccount +
-                                                                "/AutoTradeGlobalConfig.json"));
+        std::filesystem::remove(engine_test::ProgramTree().File(
+            std::string("system/user/") + engine_test::kAccount + "/AutoTradeGlobalConfig.json"));
         ListOwnStrategy();
         const std::string json = File_GetFormulaJsonPath(kOwnProbe);
         ASSERT_FALSE(json.empty());

@@ -3,8 +3,10 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +21,8 @@ namespace {
 // 18 px; above that the smoothed outlines of Noto Sans CJK read best.
 const QString kBitmapFace = u"WenQuanYi Zen Hei Sharp"_s;
 constexpr int kLargestBitmapPixels = 18;
+// Measured: these strikes draw "10:00:00" as "10 :00 :00" and "3.5" as "3 .5".
+constexpr int kGluedPunctuationPixels[] = {10, 13, 14, 15};
 const QStringList kTextSmall = {kBitmapFace, u"Noto Sans CJK SC"_s, u"WenQuanYi Micro Hei"_s};
 const QStringList kTextLarge = {u"Noto Sans CJK SC"_s, u"WenQuanYi Micro Hei"_s, u"WenQuanYi Zen Hei"_s};
 const QStringList kMono = {u"DejaVu Sans Mono"_s, u"Noto Sans Mono CJK SC"_s, u"WenQuanYi Zen Hei Mono"_s};
@@ -101,6 +105,19 @@ LogFont Font_LogFont(int height, const QString& face) {
 
 QFont Font_Point(int tenthsOfPoint, const QString& face) {
     return Font_FromLogFont(Font_LogFont(-Font_PointToPixels(tenthsOfPoint), face));
+}
+
+QFont Font_Clear(QFont font) {
+    const int pixels = font.pixelSize();
+    // A bold strike is the regular one drawn again a pixel to the right: it glues them at any size.
+    const bool glued =
+        font.bold() || std::find(std::begin(kGluedPunctuationPixels), std::end(kGluedPunctuationPixels),
+                                 pixels) != std::end(kGluedPunctuationPixels);
+    if (font.family() != kBitmapFace || !glued) return font;
+    font.setFamily(Font_MapFace(u"宋体"_s, kLargestBitmapPixels + 1));
+    font.setPixelSize(pixels);
+    font.setStyleStrategy(QFont::PreferDefault);
+    return font;
 }
 
 LogFont Font_DefaultGui() {

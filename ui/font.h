@@ -41,6 +41,10 @@ LogFont Font_ToLogFont(const QFont& font);
 // CreatePointFont: a size in tenths of a point at the fixed 96 dots per inch of the Parts.
 QFont Font_Point(int tenthsOfPoint, const QString& face);
 int Font_PointToPixels(int tenthsOfPoint);
+// A font for times and prices that nothing lays out by its cell (a clock, a button's caption):
+// where the bitmap strikes put ':' and '.' against the next digit (10 and 13-15 px, and bold)
+// the outline face instead, at the same pixel size and weight; any other font as it is.
+QFont Font_Clear(QFont font);
 
 // DEFAULT_GUI_FONT of a Chinese Windows: "宋体", 12 pixels.
 LogFont Font_DefaultGui();

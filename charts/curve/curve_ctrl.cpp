@@ -354,17 +354,15 @@ void CKWCurveCtrl::DrawGrid(QPainter& dc) {
         dc.restore();
     }
 
-    const double valueRange = valueMax_ - valueMin_;
-    if (valueRange > 0 && plot_.Height() > 0) {
-        const double step = std::max(1.0, valueRange / 10);
-        for (double v = valueMin_; v <= valueMax_ + 0.5; v += step) {
-            const int y = plot_.bottom - RoundHalfUp(plot_.Height() * (v - valueMin_) / valueRange);
-            dc.setPen(dashed);
-            dc.drawLine(plot_.left, y, plot_.right, y);
-            dc.setPen(label);
-            ui::Gdi_DrawText(dc, QRect(0, y - height / 2, plot_.left - 1, height), FormatNumber("%0.lf", v),
-                             ui::DT_RIGHT | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_NOCLIP);
-        }
+    for (const ValueTick& tick : ValueTicks(valueMin_, valueMax_, plot_.Height(), height)) {
+        const int y = plot_.bottom - tick.above;
+        dc.setPen(dashed);
+        dc.drawLine(plot_.left, y, plot_.right, y);
+        if (!tick.labelled) continue;
+        dc.setPen(label);
+        ui::Gdi_DrawText(dc, QRect(0, y - height / 2, plot_.left - 1, height),
+                         FormatNumber("%0.lf", tick.value),
+                         ui::DT_RIGHT | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_NOCLIP);
     }
 
     const double indexRange = indexMax_ - indexMin_;
@@ -383,6 +381,23 @@ void CKWCurveCtrl::DrawGrid(QPainter& dc) {
                              ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE | ui::DT_NOCLIP);
         }
     }
+}
+
+std::vector<CKWCurveCtrl::ValueTick> CKWCurveCtrl::ValueTicks(double valueMin, double valueMax,
+                                                              int plotHeight, int textHeight) {
+    std::vector<ValueTick> ticks;
+    const double range = valueMax - valueMin;
+    if (range <= 0 || plotHeight <= 0) return ticks;
+    const double step = std::max(1.0, range / 10);
+    // A short plot (the account panel's, above all while it has no points) labels every k-th
+    // line, k the fewest steps that are a text line high, rather than print the numbers over
+    // each other.
+    const double stepPixels = plotHeight * step / range;
+    const int every = std::max(1, static_cast<int>(std::ceil(textHeight / stepPixels - 1e-9)));
+    int i = 0;
+    for (double v = valueMin; v <= valueMax + 0.5; v += step, ++i)
+        ticks.push_back({v, RoundHalfUp(plotHeight * (v - valueMin) / range), i % every == 0});
+    return ticks;
 }
 
 std::vector<CKWCurveCtrl::IndexTick> CKWCurveCtrl::IndexTicks(double indexMax) {

@@ -115,6 +115,15 @@ public:
         bool labelled = false;
     };
     static std::vector<IndexTick> IndexTicks(double indexMax);
+    // The value lines of the grid over a plot `plotHeight` pixels high, each `above` pixels over
+    // its bottom; every k-th is labelled, k the fewest lines that leave `textHeight` between labels.
+    struct ValueTick {
+        double value = 0;
+        int above = 0;
+        bool labelled = false;
+    };
+    static std::vector<ValueTick> ValueTicks(double valueMin, double valueMax, int plotHeight,
+                                             int textHeight);
 
     CCurve* GetCurve(const QString& name);
     const std::vector<std::unique_ptr<CCurve>>& GetCurves() const { return curves_; }

@@ -149,7 +149,8 @@ void GraphPainter::DrawCursorInfo() {
 }
 
 void GraphPainter::DrawTitle(bool shortForm) {
-    SetFont(font100);
+    // The title is drawn piece by piece: the strike of its size glues "(" and ")" to the code.
+    SetFont(ui::Font_Clear(font100));
     const ChartRect& m = g.mainArea;
     const QString name = ui::Text_FromGbk(g.contractName);
     Text(m.left + 6, 3, name, c.m_text2);

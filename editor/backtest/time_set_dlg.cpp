@@ -29,34 +29,34 @@ constexpr ControlSpec kControls[] = {
     {IDC_STATIC, ControlKind::Static, u"至", {}, Between(0)},
     {CTimeSetDlg::kIdTestDate2, ControlKind::DateTime, u"", {}, To(0)},
     {IDC_STATIC, ControlKind::Static, u"交易时段", {}, Label(1)},
-    {7611, ControlKind::DateTime, u"", {}, From(1), DTS_TIMEFORMAT},
+    {CTimeSetDlg::kIdTradeStart, ControlKind::DateTime, u"", {}, From(1), DTS_TIMEFORMAT},
     {IDC_STATIC, ControlKind::Static, u"至", {}, Between(1)},
-    {7616, ControlKind::DateTime, u"", {}, To(1), DTS_TIMEFORMAT},
+    {CTimeSetDlg::kIdTradeEnd, ControlKind::DateTime, u"", {}, To(1), DTS_TIMEFORMAT},
     {IDC_STATIC, ControlKind::Static, u"过滤时段1", {}, Label(2)},
-    {7612, ControlKind::DateTime, u"", {}, From(2), DTS_TIMEFORMAT},
+    {CTimeSetDlg::kIdFilter1Start, ControlKind::DateTime, u"", {}, From(2), DTS_TIMEFORMAT},
     {IDC_STATIC, ControlKind::Static, u"至", {}, Between(2)},
-    {7617, ControlKind::DateTime, u"", {}, To(2), DTS_TIMEFORMAT},
+    {CTimeSetDlg::kIdFilter1End, ControlKind::DateTime, u"", {}, To(2), DTS_TIMEFORMAT},
     {IDC_STATIC, ControlKind::Static, u"过滤时段2", {}, Label(3)},
-    {7613, ControlKind::DateTime, u"", {}, From(3), DTS_TIMEFORMAT},
+    {CTimeSetDlg::kIdFilter2Start, ControlKind::DateTime, u"", {}, From(3), DTS_TIMEFORMAT},
     {IDC_STATIC, ControlKind::Static, u"至", {}, Between(3)},
-    {7618, ControlKind::DateTime, u"", {}, To(3), DTS_TIMEFORMAT},
+    {CTimeSetDlg::kIdFilter2End, ControlKind::DateTime, u"", {}, To(3), DTS_TIMEFORMAT},
     {IDC_STATIC, ControlKind::Static, u"过滤时段3", {}, Label(4)},
-    {7614, ControlKind::DateTime, u"", {}, From(4), DTS_TIMEFORMAT},
+    {CTimeSetDlg::kIdFilter3Start, ControlKind::DateTime, u"", {}, From(4), DTS_TIMEFORMAT},
     {IDC_STATIC, ControlKind::Static, u"至", {}, Between(4)},
-    {7619, ControlKind::DateTime, u"", {}, To(4), DTS_TIMEFORMAT},
+    {CTimeSetDlg::kIdFilter3End, ControlKind::DateTime, u"", {}, To(4), DTS_TIMEFORMAT},
     {IDC_STATIC, ControlKind::Static, u"清仓时间", {}, Label(5)},
-    {7615, ControlKind::DateTime, u"", {}, From(5), DTS_TIMEFORMAT},
+    {CTimeSetDlg::kIdCloseStart, ControlKind::DateTime, u"", {}, From(5), DTS_TIMEFORMAT},
     {IDC_STATIC, ControlKind::Static, u"至", {}, Between(5)},
-    {7620, ControlKind::DateTime, u"", {}, To(5), DTS_TIMEFORMAT},
+    {CTimeSetDlg::kIdCloseEnd, ControlKind::DateTime, u"", {}, To(5), DTS_TIMEFORMAT},
     // The lot settings of the template are kept hidden; nothing reads them.
-    {CTimeSetDlg::kIdFixedLots,
+    {CTimeSetDlg::kIdFixedMode,
      ControlKind::Radio,
      u"仓位模式：固定手数",
      {},
      {16, 220, 160, 20},
      WS_GROUP,
      false},
-    {CTimeSetDlg::kIdAutoLots, ControlKind::Radio, u"仓位模式：自动加减", {}, {180, 220, 160, 20}, 0, false},
+    {CTimeSetDlg::kIdAutoMode, ControlKind::Radio, u"仓位模式：自动加减", {}, {180, 220, 160, 20}, 0, false},
     {CTimeSetDlg::kIdLots, ControlKind::Edit, u"", {}, {16, 244, 60, 22}, 0, false},
     {CTimeSetDlg::kIdLotsSpin,
      ControlKind::Spin,
@@ -95,14 +95,8 @@ CTimeSetDlg::CTimeSetDlg(Wnd* parent) : Dialog(kTemplate, parent) {
     MapCommand(kIdCancel, BN_CLICKED, [this] { OnCancel(); });
 }
 
-int CTimeSetDlg::PickerId(int text) {
-    if (text < 2) return kIdTestDate1 + text;
-    const int window = (text - 2) / 2;
-    return ((text - 2) % 2 == 0 ? kIdTradeTime1 : kIdTradeTime2) + window;
-}
-
 bool CTimeSetDlg::OnInitDialog() {
-    CheckRadioButton(kIdFixedLots, kIdAutoLots, kIdFixedLots);
+    CheckRadioButton(kIdFixedMode, kIdAutoMode, kIdFixedMode);
     GetItem<SpinButton>(kIdLotsSpin)->SetRange(0, 1000);
     GetItem<SpinButton>(kIdRatioSpin)->SetRange(0, 100);
     for (int i = 0; i < static_cast<int>(info_.texts.size()); ++i) {
@@ -127,7 +121,7 @@ void CTimeSetDlg::OnOK() {
     next.texts[0] = Fun_TimeToString(start, kTimeDate);
     next.texts[1] = Fun_TimeToString(end, kTimeDate);
     // The pickers' dates differ (today, or the day a text parsed to): only the clock counts.
-    for (int window = 0; window < 5; ++window) {
+    for (int window = 0; window < kWindows; ++window) {
         const int from = 2 + 2 * window;
         const int begin = Fun_GetDaySeconds(timeOf(from)), finish = Fun_GetDaySeconds(timeOf(from + 1));
         if (begin >= finish && begin != 0) {

@@ -1,6 +1,7 @@
 #include "terminal/account/account_panel.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "foundation/server_table.h"
 #include "refdata/http_transfer.h"
@@ -65,6 +66,16 @@ bool CAccountGrid::OnMouseMove(const ui::MouseEvent& e) {
     return ui::GridCtrl::OnMouseMove(e);
 }
 
+void CAccountGrid::OnSize(int type, int cx, int cy) {
+    ui::GridCtrl::OnSize(type, cx, cy);
+    const int rows = GetRowCount();
+    if (rows <= 0 || cy <= 0) return;
+    // The border takes a pixel on each side.
+    const int height = std::clamp((cy - 2) / rows, kAccountMinRowHeight, kAccountRowHeight);
+    for (int row = 0; row < rows; ++row)
+        if (GetRowHeight(row) != height) SetRowHeight(row, height);
+}
+
 CWndBaseInfo::CWndBaseInfo()
     : edge1_(CAdjustEdgeCtrl::Form::Terminal), edge2_(CAdjustEdgeCtrl::Form::Terminal),
       view_(u"Curve1", 0x0000FF, u"资金曲线") {
@@ -120,9 +131,9 @@ void CWndBaseInfo::CreateGrid() {
     grid_.SetFixedRowCount(0);
     grid_.SetFixedColumnCount(0);
     grid_.SetGridLines(false);
-    grid_.SetDefCellHeight(22);
+    grid_.SetDefCellHeight(kAccountRowHeight);
     for (int row = 0; row < kAccountRows; ++row)
-        grid_.SetRowHeight(row, 22);
+        grid_.SetRowHeight(row, kAccountRowHeight);
     grid_.SetColumnWidth(0, 80);
     grid_.SetColumnWidth(1, 120);
     grid_.SetBkColor(kBeige);

@@ -26,6 +26,8 @@ struct AccountRow {
 };
 
 inline constexpr int kAccountRows = 15;
+inline constexpr int kAccountRowHeight = 22;
+inline constexpr int kAccountMinRowHeight = 16; // the 12-pixel figures and a margin
 
 // The fifteen rows of the grid for an account record, in the panel's order.
 std::array<AccountRow, kAccountRows> AccountPanel_Rows(const RealAccountInfo& info);
@@ -39,6 +41,9 @@ public:
 
 protected:
     bool OnMouseMove(const ui::MouseEvent& e) override;
+    // A short panel (a 900-pixel window) narrows the rows, down to a text line and a margin, so
+    // that every figure shows instead of the last ones being cut off.
+    void OnSize(int type, int cx, int cy) override;
 
 private:
     std::function<void(int, int)> onHover_;

@@ -87,7 +87,7 @@ void CMainMessages::MapMessages() {
     window_.MapMessage(kMsgOrderBox, [this](std::intptr_t, const OrderBoxMessage& m) { OnOrderBoxMsg(m); });
     window_.MapMessage(kMsgPaoMarketData,
                        [this](std::intptr_t, const PaoMarketSub& s) { OnPaoMarketDataMsg(s); });
-    window_.MapMessage(kMsgLoginOut, [this](std::intptr_t kind) { return OnHandleLoginOut(kind); });
+    window_.MapMessage(kMsgHandleLoginOut, [this](std::intptr_t kind) { return OnHandleLoginOut(kind); });
     window_.MapMessage(kMsgMainTextCommand, [this](std::intptr_t, const PaneTextCommand& c) {
         return OnTextCommandMsg(c) ? 1 : 0;
     });
@@ -387,9 +387,9 @@ int CMainMessages::OnHandleLoginOut(std::intptr_t kind) {
     if (targets_.clearLoadedStrategies) targets_.clearLoadedStrategies();
     File_Log(kLoginOutTag, "实盘退出处理");
     if (targets_.reRunModal) {
-        if (kind == 1)
+        if (kind == kLoginOutLogout)
             targets_.reRunModal(U(u"发现实盘模拟有上次运行的模型策略和条件单,是否重新加载运行?"), 1);
-        else if (kind == 2)
+        else if (kind == kLoginOutLogin)
             targets_.reRunModal(U(u"发现实盘有上次运行的模型策略和条件单,是否重新加载运行?"), 2);
     }
     if (targets_.refreshLists) targets_.refreshLists(101);

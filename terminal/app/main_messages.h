@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "charts/dialogs/chart_main_window.h"
+#include "terminal/brokerlogin/broker_login_messages.h"
 #include "terminal/orderboxes/order_box_messages.h"
 #include "terminal/quotes/contract_text.h"
 #include "terminal/quotes/quote_list_messages.h"
@@ -52,8 +53,7 @@ inline constexpr ui::Message<15001, const ContractCodeName*, 12> kMsgOrderBoxesF
 inline constexpr ui::Message<15001, void, 13> kMsgOrderBoxesReturn;
 // 15002: reserved; accepted and ignored.
 inline constexpr ui::Message<15002> kMsgReserved;
-// 15005 (posted by the broker login): 1 after a logout of the real account, 2 after a login.
-inline constexpr ui::Message<15005> kMsgLoginOut;
+// 15005 is the broker login's kMsgHandleLoginOut.
 // 2027 (posted by the tool box): tool number 0-27 in wParam.
 inline constexpr ui::Message<2027> kMsgToolBoxChoice;
 // 2028 (posted by the template picker): "ADDTEMPLATE" and the template number.

@@ -293,7 +293,7 @@ void CDlgMenu::OnPaint(QPainter& dc) {
     // A narrow window moves the clock line left, over the user line, rather than clip it; the
     // contact line keeps to its right.
     const int buttonsLeft = width - 160;
-    dc.setFont(HeiFont(103));
+    dc.setFont(ui::Font_Clear(HeiFont(103)));
     const int clockWidth = dc.fontMetrics().horizontalAdvance(clockLine_);
     const int clockLeft = std::max(38, std::min(width * 2 / 5, buttonsLeft - clockWidth - 8));
     const int contactLeft = std::max(width * 2 / 3 - 40, clockLeft + clockWidth + 16);

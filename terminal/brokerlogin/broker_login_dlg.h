@@ -9,13 +9,9 @@
 #include <vector>
 
 #include "refdata/reference_records.h"
+#include "terminal/brokerlogin/broker_login_messages.h"
 #include "ui/dialog.h"
 #include "ui/message.h"
-
-// To the window that opened the dialog: wParam 2 after a login, 1 after a logout.
-inline constexpr ui::Message<15005> kMsgHandleLoginOut;
-inline constexpr std::intptr_t kLoginOutLogout = 1;
-inline constexpr std::intptr_t kLoginOutLogin = 2;
 
 // Asks the broker, through the paced query queue, for the bank account on record and then its
 // bank: the transfers and the capital password need both. Run after every confirmed login.

@@ -94,7 +94,8 @@ void CButtonEx::DrawItem(QPainter& dc, const ui::DrawItemInfo& item) {
                 ui::Color_FromRef(hover_ ? hoverBrush_ : faceBrush_));
     if (caption.isEmpty()) return;
 
-    dc.setFont(ui::Font_FromLogFont(captionFont_));
+    // Captions carry prices: their dots and colons must not touch the digits.
+    dc.setFont(ui::Font_Clear(ui::Font_FromLogFont(captionFont_)));
     const QFontMetrics metrics(dc.font());
     const int shift = (item.state & ui::ODS_SELECTED) != 0 ? 1 : 0;
     const bool disabled = (item.state & ui::ODS_DISABLED) != 0;

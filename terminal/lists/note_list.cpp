@@ -5,6 +5,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/log_writer.h"
 #include "strategy/models.h"
@@ -187,18 +188,27 @@ void CWndNoteList::CreateEdge() {
 
 void CWndNoteList::LayoutControls() {
     const QRect client = GetClientRect();
-    const int half = client.width() / 2;
-    if (orderTabs_.IsWindow()) orderTabs_.MoveWindow(QRect(0, 0, half, client.height()));
-    if (edge_.IsWindow()) edge_.MoveWindow(QRect(half, 0, 5, client.height()));
-    if (positionTabs_.IsWindow())
-        positionTabs_.MoveWindow(QRect(half + 5, 0, std::max(0, client.width() - half - 5), client.height()));
+    PlaceSides(client.width(), client.height());
+}
+
+// Every resize lays both sides out again: the order side keeps its share of the width (half, or
+// what the edge was dragged to), the position side takes the rest.
+void CWndNoteList::PlaceSides(int cx, int cy) {
+    if (!orderTabs_.IsWindow() || !edge_.IsWindow() || !positionTabs_.IsWindow()) return;
+    const int dragged = orderTabs_.GetRectInParent().width();
+    if (laidWidth_ > 0 && dragged != laidLeft_) orderShare_ = static_cast<double>(dragged) / laidWidth_;
+    const int left =
+        std::clamp(static_cast<int>(std::lround(orderShare_ * cx)), 0, std::max(0, cx - kEdgeWidth));
+    orderTabs_.MoveWindow(QRect(0, 0, left, cy));
+    edge_.MoveWindow(QRect(left, 0, kEdgeWidth, cy));
+    positionTabs_.MoveWindow(QRect(left + kEdgeWidth, 0, std::max(0, cx - left - kEdgeWidth), cy));
+    laidWidth_ = cx;
+    laidLeft_ = left;
 }
 
 void CWndNoteList::OnSize(int type, int cx, int cy) {
     ui::Wnd::OnSize(type, cx, cy);
-    if (!orderTabs_.IsWindow() || !edge_.IsWindow() || !positionTabs_.IsWindow()) return;
-    const QRect r = positionTabs_.GetRectInParent();
-    positionTabs_.MoveWindow(QRect(r.left(), 0, std::max(0, cx - r.left()), cy));
+    PlaceSides(cx, cy);
 }
 
 void CWndNoteList::StartTimers() {

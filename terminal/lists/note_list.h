@@ -161,6 +161,7 @@ private:
     NoteTab ActiveOrderTab() const { return NoteList_TabOf(ActiveOrderLabel()); }
     NoteTab ActivePositionTab() const { return NoteList_TabOf(ActivePositionLabel()); }
     void CalcStrLen();
+    void PlaceSides(int cx, int cy);
     void CreateTabs(NoteTabs& tabs, int id, std::array<ui::Wnd, 3>& pages, NoteGrid& grid, int gridId,
                     const std::array<NoteTab, 3>& labels);
     std::vector<NoteRow> BuildOrderRows(NoteTab tab);
@@ -198,6 +199,10 @@ private:
     QFont font_;
     int cw_ = 0;
     int ch_ = 0;
+    static constexpr int kEdgeWidth = 5;
+    double orderShare_ = 0.5; // of the panel's width, for the order side
+    int laidWidth_ = 0;       // the width and the order side's width of the last layout
+    int laidLeft_ = 0;
 
     std::map<std::string, int> orderRowMap_; // 委托号 -> row
     std::vector<std::string> conditionKeys_;

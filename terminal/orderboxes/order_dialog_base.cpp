@@ -204,7 +204,8 @@ void COrderBaseDlg::InitFromParams() {
 }
 
 void COrderBaseDlg::SetBoldFont(int id) {
-    if (Wnd* control = GetDlgItem(id)) control->SetFont(ui::Font_FromLogFont(boldFont_));
+    // The bold strike glues "IF" and the dots of prices: the bold fields take a clear face.
+    if (Wnd* control = GetDlgItem(id)) control->SetFont(ui::Font_Clear(ui::Font_FromLogFont(boldFont_)));
 }
 
 void COrderBaseDlg::FillCombo(const std::vector<QString>& texts, ui::ComboBox& combo, int index) {

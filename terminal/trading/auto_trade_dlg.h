@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/user_settings.h"
+#include "terminal/trading/time_set_ids.h"
 #include "trading/orders/auto_trade_model.h"
 #include "ui/dialog.h"
 
@@ -173,35 +174,11 @@ private:
 
 // "评测时间设置": the test dates, trading hours, three filter windows, the close-out window and
 // the position mode of the model order box.
-class COrderAutoSetDlg : public ui::Dialog {
+class COrderAutoSetDlg : public ui::Dialog, public TimeSetIds {
 public:
-    static constexpr int kIdd = 7600;
-    enum : int {
-        kIdOk = 7601,
-        kIdCancel = 7602,
-        kIdLots = 7603,
-        kIdLotsSpin = 7604,
-        kIdRatio = 7605,
-        kIdRatioSpin = 7606,
-        kIdFixedMode = 7607,
-        kIdAutoMode = 7608,
-        kIdTestDate1 = 7609,
-        kIdTestDate2 = 7610,
-        kIdTradeStart = 7611,
-        kIdFilter1Start = 7612,
-        kIdFilter2Start = 7613,
-        kIdFilter3Start = 7614,
-        kIdCloseStart = 7615,
-        kIdTradeEnd = 7616,
-        kIdFilter1End = 7617,
-        kIdFilter2End = 7618,
-        kIdFilter3End = 7619,
-        kIdCloseEnd = 7620,
-    };
-
     explicit COrderAutoSetDlg(ui::Wnd* parent = nullptr);
 
-    // After OK: the two dates and the ten times as texts, in the order of the ids 7609-7620.
+    // After OK: the two dates, then each window's start and end, as texts.
     const std::vector<QString>& Texts() const { return texts_; }
     const QString& ModeText() const { return modeText_; }
     int Lots() const { return lots_; }

@@ -1,4 +1,5 @@
 #include <QDateTime>
+#include <array>
 #include <span>
 
 #include "foundation/time_helpers.h"
@@ -76,10 +77,12 @@ const ControlSpec kSemiControls[] = {
 #undef PICKER_ROW
 const ui::DialogTemplate kSemiTemplate{Semi::kIdd, u"交易时间设置", QSize(390, Y(7) + 6), kSemiControls};
 
-constexpr int kPickers[] = {Auto::kIdTestDate1,    Auto::kIdTestDate2,    Auto::kIdTradeStart,
-                            Auto::kIdTradeEnd,     Auto::kIdFilter1Start, Auto::kIdFilter1End,
-                            Auto::kIdFilter2Start, Auto::kIdFilter2End,   Auto::kIdFilter3Start,
-                            Auto::kIdFilter3End,   Auto::kIdCloseStart,   Auto::kIdCloseEnd};
+constexpr auto kPickerIds = [] {
+    std::array<int, TimeSetIds::kPickerCount> ids{};
+    for (int i = 0; i < TimeSetIds::kPickerCount; ++i)
+        ids[static_cast<std::size_t>(i)] = TimeSetIds::PickerId(i);
+    return ids;
+}();
 
 void SetToday(ui::Dialog& dialog, std::span<const int> ids) {
     for (int id : ids)
@@ -97,7 +100,7 @@ bool COrderAutoSetDlg::OnInitDialog() {
     CheckRadioButton(kIdFixedMode, kIdAutoMode, kIdFixedMode);
     GetItem<ui::SpinButton>(kIdLotsSpin)->SetRange(0, 1000);
     GetItem<ui::SpinButton>(kIdRatioSpin)->SetRange(0, 100);
-    SetToday(*this, kPickers);
+    SetToday(*this, kPickerIds);
     return true;
 }
 
@@ -133,7 +136,7 @@ void COrderAutoSetDlg::OnOK() {
     if (fixed && lots_ == 0) return refuse(u"开仓手数不能为0！");
     if (!fixed && ratio_ == 0) return refuse(u"开仓比例不能为0！");
     texts_.clear();
-    for (int id : kPickers) {
+    for (int id : kPickerIds) {
         const std::int64_t value = GetItem<ui::DateTimeCtrl>(id)->GetTime();
         const bool date = id == kIdTestDate1 || id == kIdTestDate2;
         texts_.push_back(QString::fromStdString(Fun_TimeToString(value, date ? kTimeDate : kTimeClock)));

@@ -2,6 +2,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 
 #include "platform/program_dir.h"
 #include "ui/browser.h"
@@ -224,6 +225,43 @@ TEST_F(LayerTest, FramesHoldDockPanesAndMdiChildren) {
     mdi.CloseChild(second);
     EXPECT_TRUE(test::WaitUntil([&] { return !second.IsWindow(); }));
     EXPECT_EQ(mdi.GetChildren().size(), 1u);
+}
+
+// Times and prices stay readable at every size: in "0:0.0" each glyph keeps at least one blank
+// column from its neighbours (some bitmap strikes put ':' and '.' against the next digit).
+TEST_F(LayerTest, ClearFontsKeepPunctuationApartFromTheDigitsAtEverySize) {
+    const auto inkRuns = [](const QFont& font) {
+        QImage image(120, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter dc(&image);
+            dc.setFont(font);
+            dc.setPen(Qt::black);
+            dc.drawText(4, 30, u"0:0.0"_s);
+        }
+        int runs = 0;
+        bool inInk = false;
+        for (int x = 0; x < image.width(); ++x) {
+            bool ink = false;
+            for (int y = 0; y < image.height() && !ink; ++y)
+                ink = qGray(image.pixel(x, y)) < 128;
+            if (ink && !inInk) ++runs;
+            inInk = ink;
+        }
+        return runs;
+    };
+    for (int pixels = 9; pixels <= 24; ++pixels) {
+        const int tenths = static_cast<int>(std::lround(pixels * 7.5));
+        ASSERT_EQ(Font_PointToPixels(tenths), pixels);
+        LogFont bold = Font_LogFont(pixels, u"宋体"_s); // a price button's caption
+        bold.weight = kFontWeightBold;
+        for (const QFont& font :
+             {Font_Clear(Font_Point(tenths, u"黑体"_s)), Font_Clear(Font_FromLogFont(bold))}) {
+            EXPECT_EQ(font.pixelSize(), pixels);
+            EXPECT_EQ(inkRuns(font), 5)
+                << pixels << " px " << (font.bold() ? "bold " : "") << "in " << font.family().toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -174,6 +174,47 @@ TEST_F(CurveTest, IndexLinesAndLabels) {
     }
 }
 
+TEST_F(CurveTest, ValueLinesAreLabelledOnlyWhereTheNumbersFit) {
+    struct Case {
+        double low, high;
+        int plotHeight, textHeight;
+        std::vector<double> labelled;
+        std::vector<int> labelledAbove; // pixels over the plot's bottom
+    };
+    const Case cases[] = {
+        // 40 pixels a line: every line.
+        {0,
+         10,
+         400,
+         14,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         {0, 40, 80, 120, 160, 200, 240, 280, 320, 360, 400}},
+        // The empty account curve: 8.2 pixels a line, two lines (16.4) clear a 14-pixel text.
+        {0, 10, 82, 14, {0, 2, 4, 6, 8, 10}, {0, 16, 33, 49, 66, 82}},
+        // 3 pixels a line: five lines (15) for one text.
+        {0, 10, 30, 14, {0, 5, 10}, {0, 15, 30}},
+        // Steps of 6 over 70 .. 130.
+        {70, 130, 82, 14, {70, 82, 94, 106, 118, 130}, {0, 16, 33, 49, 66, 82}},
+        // No range or no plot: no lines.
+        {5, 5, 82, 14, {}, {}},
+        {0, 10, 0, 14, {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> labelled;
+        std::vector<int> above;
+        const auto ticks = CKWCurveCtrl::ValueTicks(c.low, c.high, c.plotHeight, c.textHeight);
+        for (const auto& tick : ticks)
+            if (tick.labelled) {
+                labelled.push_back(tick.value);
+                above.push_back(tick.above);
+            }
+        EXPECT_EQ(labelled, c.labelled) << c.low << ".." << c.high << " in " << c.plotHeight;
+        EXPECT_EQ(above, c.labelledAbove) << c.low << ".." << c.high << " in " << c.plotHeight;
+        // Every line is still drawn.
+        EXPECT_EQ(ticks.size(), c.labelled.empty() ? 0u : 11u);
+    }
+}
+
 TEST_F(CurveTest, PointsMapIntoThePlot) {
     Make();
     curve->SetMargins(80, 50, 70, 40);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "foundation/time_helpers.h"
+#include "terminal/trading/auto_trade_dlg.h"
 #include "ui/controls.h"
 #include "ui/recording_seam.h"
 #include "ui/testing.h"
@@ -115,6 +118,72 @@ TEST_F(TimeSetTest, CancelKeepsTheRecordAndBadTextsShowTimeZero) {
     EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
     EXPECT_EQ(badShown, 0);
     EXPECT_EQ(dialog.GetTimeSetInfo().texts, info.texts);
+}
+
+// The preview's dialog and the model order box's dialog are one dialog 7600: the same ids name the
+// same controls, and the same picks come back as the same texts in the same order.
+TEST_F(TimeSetTest, BothTimeDialogsShareTheOneIdTable) {
+    const auto today = Fun_GetTodayStart();
+    constexpr int h = 3600;
+    // Seconds after midnight per picker, in text order (the dates read today).
+    const int picks[TimeSetIds::kPickerCount] = {0,
+                                                 0,
+                                                 9 * h,
+                                                 15 * h,
+                                                 10 * h,
+                                                 10 * h + 900,
+                                                 11 * h,
+                                                 11 * h + 1800,
+                                                 13 * h + 1800,
+                                                 14 * h,
+                                                 14 * h + 3000,
+                                                 14 * h + 3540};
+    const std::string day = Fun_TimeToString(today, kTimeDate);
+    const std::vector<std::string> expected = {day,        day,        "09:00:00", "15:00:00",
+                                               "10:00:00", "10:15:00", "11:00:00", "11:30:00",
+                                               "13:30:00", "14:00:00", "14:50:00", "14:59:00"};
+    const auto checkAndPick = [&](ui::Dialog& d, const char* which) {
+        std::set<int> ids;
+        for (int i = 0; i < TimeSetIds::kPickerCount; ++i) {
+            ids.insert(TimeSetIds::PickerId(i));
+            auto* picker = d.GetItem<ui::DateTimeCtrl>(TimeSetIds::PickerId(i));
+            ASSERT_NE(picker, nullptr) << which << " picker " << i;
+            picker->SetTime(static_cast<std::time_t>(today + picks[i]));
+        }
+        EXPECT_EQ(ids.size(), 12u) << which;
+        EXPECT_EQ(*ids.begin(), 7609) << which;
+        EXPECT_EQ(*ids.rbegin(), 7620) << which;
+        for (int id :
+             {TimeSetIds::kIdOk, TimeSetIds::kIdCancel, TimeSetIds::kIdFixedMode, TimeSetIds::kIdAutoMode})
+            EXPECT_NE(d.GetItem<ui::Button>(id), nullptr) << which << " button " << id;
+        for (int id : {TimeSetIds::kIdLots, TimeSetIds::kIdRatio})
+            EXPECT_NE(d.GetItem<ui::Edit>(id), nullptr) << which << " edit " << id;
+        for (int id : {TimeSetIds::kIdLotsSpin, TimeSetIds::kIdRatioSpin})
+            EXPECT_NE(d.GetItem<ui::SpinButton>(id), nullptr) << which << " spin " << id;
+    };
+
+    CTimeSetDlg preview;
+    seam_.AnswerModal([&](ui::Dialog& d) {
+        checkAndPick(d, "preview");
+        d.ClickButton(TimeSetIds::kIdOk);
+        return ui::IDCANCEL;
+    });
+    ASSERT_EQ(preview.DoModal(), ui::IDOK) << seam_.MessageTexts().join(u'|').toStdString();
+    const auto& kept = preview.GetTimeSetInfo().texts;
+    EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.end()), expected);
+
+    COrderAutoSetDlg orderBox;
+    seam_.AnswerModal([&](ui::Dialog& d) {
+        checkAndPick(d, "order box");
+        d.SetDlgItemInt(TimeSetIds::kIdLots, 1);
+        d.ClickButton(TimeSetIds::kIdOk);
+        return ui::IDCANCEL;
+    });
+    ASSERT_EQ(orderBox.DoModal(), ui::IDOK) << seam_.MessageTexts().join(u'|').toStdString();
+    std::vector<std::string> texts;
+    for (const QString& text : orderBox.Texts())
+        texts.push_back(text.toStdString());
+    EXPECT_EQ(texts, expected);
 }
 
 } // namespace

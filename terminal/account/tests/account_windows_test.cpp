@@ -56,13 +56,13 @@ protected:
         Books().SetMoney(ENV_REAL_SIM, m);
     }
     // A panel of the main window's width, 600 pixels high, with a notice page of its own.
-    static void MakePanel(CWndBaseInfo& panel) {
+    static void MakePanel(CWndBaseInfo& panel, int height = 600) {
         panel.SetNoticeFetcher([](const QString&) -> std::optional<QByteArray> {
             return QByteArray(
                 "<html><body><p>\xe5\x85\xac\xe5\x91\x8a: \xe4\xbb\x8a\xe6\x97\xa5\xe5\xa4\x9c\xe7\x9b\x98"
                 "\xe6\xad\xa3\xe5\xb8\xb8\xe4\xba\xa4\xe6\x98\x93</p></body></html>");
         });
-        panel.Create({}, ui::WS_VISIBLE, QRect(40, 40, 210, 600), nullptr, CWndBaseInfo::kId);
+        panel.Create({}, ui::WS_VISIBLE, QRect(40, 40, 210, height), nullptr, CWndBaseInfo::kId);
         panel.CreateControls();
         panel.FillAccountRows();
     }
@@ -111,6 +111,31 @@ TEST_F(AccountWindowsTest, PanelShowsTheFiguresOfTheScriptedAccount) {
     EXPECT_TRUE(ui::test::WaitUntil([&] { return panel.Grid().GetItemText(1, 1) == u"1002900.00RMB"; }));
     EXPECT_EQ(g_bAccountChanged.load(), 0);
     EXPECT_EQ(panel.Grid().GetItemText(3, 1), u"3000.00RMB");
+}
+
+// The figures' grid takes 65/197 of the panel: 197 pixels of a 600 one, 277 of the 840 the
+// account panel gets in a 1600x900 window, 336 of the 1020 of full HD. Fifteen rows of 22
+// need 330 and a border of 2: the shorter grids narrow their rows to (height - 2) / 15, not
+// below 16, so a 900-pixel window shows every figure.
+TEST_F(AccountWindowsTest, FigureRowsNarrowUntilEveryFigureFits) {
+    const struct {
+        int panelHeight, gridHeight, rowHeight;
+        bool allShown;
+    } cases[] = {{600, 197, 16, false}, {840, 277, 18, true}, {1020, 336, 22, true}};
+    for (const auto& c : cases) {
+        CWndBaseInfo panel;
+        MakePanel(panel, c.panelHeight);
+        ui::test::ProcessEvents();
+        const int gridHeight = panel.Grid().GetRectInParent().height();
+        EXPECT_EQ(gridHeight, c.gridHeight) << c.panelHeight;
+        int total = 0;
+        for (int row = 0; row < kAccountRows; ++row) {
+            EXPECT_EQ(panel.Grid().GetRowHeight(row), c.rowHeight) << c.panelHeight << " row " << row;
+            total += panel.Grid().GetRowHeight(row);
+        }
+        EXPECT_EQ(total + 2 <= gridHeight, c.allShown) << c.panelHeight;
+        if (c.panelHeight == 840) SaveSnapshot(panel, "account_panel_840.png");
+    }
 }
 
 TEST_F(AccountWindowsTest, PanelLayoutOfSixHundredPixels) {

@@ -13,6 +13,7 @@
 #include "terminal/app/main_commands.h"
 #include "terminal/app/main_layout.h"
 #include "terminal/app/top_code.h"
+#include "terminal/lists/note_list.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "trading/orders/trade_env.h"
 #include "ui/application.h"
@@ -485,6 +486,48 @@ TEST_F(ChromeTest, AFullWindowPicture) {
     layout_->TopBar().ApplyTicks();
     container_test::SaveSnapshot(window_, "main_window_chrome.png");
     EXPECT_TRUE(layout_->ToolBar().IsWindowVisible());
+}
+
+// Shrunk from full HD to 1600x900 and grown again, the list panel lays its two sides out over its
+// whole width each time: the order side takes the left half, the position side the rest.
+TEST_F(ChromeTest, TheListPanelLaysOutAgainOnEveryResize) {
+    ListBesideChart();
+    layout_->FillPageTabs(container_.Manager().m_arryWorkSpaceShow, container_.Current()->name);
+    CWndNoteList& list = layout_->ListPanel();
+    const struct {
+        QSize size;
+        const char* png;
+    } steps[] = {{{1600, 900}, "main_window_1600x900.png"}, {{1920, 1080}, "main_window_1920x1080.png"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.png);
+        window_.MoveWindow(QRect(QPoint(0, 0), step.size));
+        layout_->LayoutPanes(window_.GetClientRect());
+        ui::test::ProcessEvents();
+        const QRect panel = list.GetClientRect();
+        ASSERT_EQ(panel.width(), step.size.width() - 210);
+        const int half = panel.width() / 2;
+        EXPECT_EQ(list.OrderTabs().GetRectInParent(), QRect(0, 0, half, panel.height()));
+        EXPECT_EQ(list.Edge().GetRectInParent(), QRect(half, 0, 5, panel.height()));
+        EXPECT_EQ(list.PositionTabs().GetRectInParent(),
+                  QRect(half + 5, 0, panel.width() - half - 5, panel.height()));
+        // Each grid fills its side above the tab strip.
+        for (NoteTabs* tabs : {&list.OrderTabs(), &list.PositionTabs()}) {
+            NoteGrid& grid = tabs == &list.OrderTabs() ? list.OrderGrid() : list.PositionGrid();
+            EXPECT_EQ(grid.GetRectInParent().width(), tabs->GetClientRect().width());
+            EXPECT_GT(grid.GetRectInParent().height(), 100);
+        }
+        container_test::SaveSnapshot(window_, step.png);
+    }
+    // The edge dragged to 600 of 1710: the order side keeps that share, 600 * 1390 / 1710 = 487.7.
+    list.OrderTabs().MoveWindow(QRect(0, 0, 600, list.GetClientRect().height()));
+    list.Edge().MoveWindow(QRect(600, 0, 5, list.GetClientRect().height()));
+    list.PositionTabs().MoveWindow(QRect(605, 0, 1105, list.GetClientRect().height()));
+    for (const auto& [width, left] : {std::pair{1600, 488}, std::pair{1920, 600}}) {
+        window_.MoveWindow(QRect(0, 0, width, 1080));
+        layout_->LayoutPanes(window_.GetClientRect());
+        EXPECT_EQ(list.Edge().GetRectInParent().left(), left) << width;
+        EXPECT_EQ(list.PositionTabs().GetRectInParent().right(), width - 210 - 1) << width;
+    }
 }
 
 } // namespace

@@ -358,17 +358,19 @@ TEST_F(MainMessagesTest, ABrokerLoginOrLogoutClearsTheLoadedStrategiesAndOffersT
     targets.refreshLists = [&](int list) { calls.push_back(QString::number(list)); };
     messages_->SetTargets(targets);
     struct Case {
-        int kind;
+        std::intptr_t kind;
         std::vector<QString> calls;
     };
     const Case cases[] = {
-        {1, {U(u"clear"), U(u"1:发现实盘模拟有上次运行的模型策略和条件单,是否重新加载运行?"), U(u"101")}},
-        {2, {U(u"clear"), U(u"2:发现实盘有上次运行的模型策略和条件单,是否重新加载运行?"), U(u"101")}},
+        {kLoginOutLogout,
+         {U(u"clear"), U(u"1:发现实盘模拟有上次运行的模型策略和条件单,是否重新加载运行?"), U(u"101")}},
+        {kLoginOutLogin,
+         {U(u"clear"), U(u"2:发现实盘有上次运行的模型策略和条件单,是否重新加载运行?"), U(u"101")}},
         {3, {U(u"clear"), U(u"101")}},
     };
     for (const Case& c : cases) {
         calls.clear();
-        ui::PostMessage(window_.GetSafeHwnd(), kMsgLoginOut, c.kind);
+        ui::PostMessage(window_.GetSafeHwnd(), kMsgHandleLoginOut, c.kind);
         ui::test::ProcessEvents();
         EXPECT_EQ(calls, c.calls) << c.kind;
     }

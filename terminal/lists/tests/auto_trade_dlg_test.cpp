@@ -28,6 +28,10 @@ protected:
         // The strategy picker lists the account's own strategies: the probe once more as one,
         // whose settings name the contract it was written for.
         UserIdentity::SetUserId(engine_test::kAccount, "", "", 0, "");
+        // The program tree lives as long as the process: a record an earlier test confirmed
+        // would prefill this test's dialog.
+        std::filesystem::remove(engine_test::ProgramTree().File(
+            std::string("system/user/") + engine_test::kAccount + "/AutoTradeGlobalConfig.json"));
         ListOwnStrategy();
         const std::string json = File_GetFormulaJsonPath(kOwnProbe);
         ASSERT_FALSE(json.empty());

@@ -23,6 +23,8 @@ protected:
     void SetUp() override {
         DatabaseTest::SetUp();
         CopyBuilt("resource/Template/tradeData.db");
+        // The tick store outlives a test: an earlier test's quotes must not price this one's orders.
+        Tv_DeleteTickStore();
         for (const char* code : {"rb2501", "rb2505", "cheap0"}) {
             InstrumentRecord& r = instruments->records[code];
             r.code = code;
@@ -47,6 +49,7 @@ protected:
     void TearDown() override {
         for (const std::string& key : keys_)
             Tv_UnSubHqListData(kOwner, key);
+        Tv_DeleteTickStore();
         g_tradeEnv = ENV_NONE;
         Trade_ClearCodePositionInfo();
         DrainLineQueue();

@@ -3,7 +3,7 @@
 
     run_support.py clock                  the sample clock: a TZ value, then a note when it is
                                           not the exchanges' own time
-    run_support.py open QUOTES_JSON       the contracts of the list whose session holds the clock
+    run_support.py open QUOTES_JSON       the contracts of the list whose session holds the next ten minutes
     run_support.py ports N                N free loopback ports
     run_support.py wait PORT...           waits (at most 20 s) until each port accepts
     run_support.py settings --out DIR --market DIR --account ID --demo FILE --business-port P
@@ -161,7 +161,10 @@ def main():
             rows = json.load(source)["contracts"]
         by_code = {p.code: p for p in sm.products()}
         now = time.time()
-        print(" ".join(r["code"] for r in rows if sm.in_session(by_code[r["product"]], now)))
+        # A test uses the contract for some minutes: its session must hold them all.
+        def open_for_a_while(product):
+            return all(sm.in_session(product, now + 60 * minute) for minute in range(11))
+        print(" ".join(r["code"] for r in rows if open_for_a_while(by_code[r["product"]])))
     elif command == "ports":
         ports(int(sys.argv[2]))
     elif command == "wait":

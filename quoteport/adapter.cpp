@@ -189,6 +189,7 @@ void Adapter::ApplyStatusCode(std::int32_t code) {
 }
 
 void Adapter::DataThreadProc() {
+    platform::SetCurrentThreadName("HqDataThread");
     platform::SetCurrentThreadPriority(platform::ThreadPriority::kAboveNormal);
     // Records of a burst arrive one by one: once a pass has emptied every queue, those that
     // follow within a short pause go out together instead of waking the thread each. One pause
@@ -220,6 +221,7 @@ void Adapter::DataThreadProc() {
 }
 
 void Adapter::MsgThreadProc() {
+    platform::SetCurrentThreadName("HqMsgThread");
     platform::SetCurrentThreadPriority(platform::ThreadPriority::kLowest);
     while (msgRun_) {
         const std::optional<std::int32_t> code = queues_.PopStatusCode();

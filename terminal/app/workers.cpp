@@ -213,9 +213,11 @@ MainWindowWorkers::~MainWindowWorkers() {
     Join();
 }
 
-template <class Function, class... Args> void MainWindowWorkers::Spawn(Function function, Args... args) {
+template <class Function, class... Args>
+void MainWindowWorkers::Spawn(const char* name, Function function, Args... args) {
     ++running_;
-    threads_.emplace_back([this, function, args...] {
+    threads_.emplace_back([this, name, function, args...] {
+        platform::SetCurrentThreadName(name);
         function(args...);
         --running_;
     });
@@ -223,17 +225,17 @@ template <class Function, class... Args> void MainWindowWorkers::Spawn(Function 
 
 void MainWindowWorkers::Start(std::int32_t quoteOwner) {
     g_policyFunQuit.Set(1);
-    Spawn(HqListRefreshThread, quoteOwner);
-    Spawn(DataHandleThread);
+    Spawn("HqListRefresh", HqListRefreshThread, quoteOwner);
+    Spawn("DataHandle", DataHandleThread);
     std::promise<void> open;
-    Spawn(Policy_DataFun, open.get_future().share());
+    Spawn("Policy_DataFun", Policy_DataFun, open.get_future().share());
     open.set_value();
-    Spawn(TopRefreshThread);
-    Spawn(NetThread);
-    Spawn(DrawLineOrderThread);
+    Spawn("TopRefresh", TopRefreshThread);
+    Spawn("NetThread", NetThread);
+    Spawn("DrawLineOrder", DrawLineOrderThread);
     g_simTradeQuit.Set(1);
-    Spawn(Thread_SimulationMatching);
-    Spawn(AutoOpenAndCancelTradeThread);
+    Spawn("SimMatching", Thread_SimulationMatching);
+    Spawn("AutoCancel", AutoOpenAndCancelTradeThread);
 }
 
 void MainWindowWorkers::Join() {

@@ -29,6 +29,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -184,6 +185,17 @@ double ThreadCpuSeconds() {
     return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
+// Per named thread: its wake-ups per second (wakes_NAME) and its CPU share of one core in
+// percent (cpu_NAME), so the cost of each wake can be read off.
+void AddThreadCounters(benchmark::State& state, const std::map<std::string, testsupport::ThreadUse>& use,
+                       double wall) {
+    for (const auto& [name, one] : use) {
+        if (one.waits == 0 && one.cpuSeconds == 0) continue;
+        state.counters["wakes_" + name] = static_cast<double>(one.waits) / wall;
+        state.counters["cpu_" + name] = 100.0 * one.cpuSeconds / wall;
+    }
+}
+
 // Every queue of the road empty and the last batches handled (the displays pause 50 ms).
 void WaitForQuietRoad() {
     while (Tv_TickStore().QueuedTicks() > 0 || g_simMatchTickQueue.Size() > 0 ||
@@ -214,6 +226,7 @@ void BM_WholeMarket(benchmark::State& state) {
     double withFeeder = 0;
     double wall = 0;
     long waits = 0;
+    const auto use0 = testsupport::UseByThreadNameExcept(feeder);
     for (auto _ : state) {
         const long waits0 = testsupport::WaitsOfThreadsExcept(feeder);
         const double cpu0 = ProcessCpuSeconds();
@@ -240,6 +253,7 @@ void BM_WholeMarket(benchmark::State& state) {
         cpu += process - (ThreadCpuSeconds() - feeder0) + callbacks;
         waits += testsupport::WaitsOfThreadsExcept(feeder) - waits0;
     }
+    const auto use = testsupport::UseBetween(use0, testsupport::UseByThreadNameExcept(feeder));
     Tv_SetTickIntake(false, nullptr);
     g_policyFunQuit.Set(0);
     g_simTradeQuit.Set(0);
@@ -249,6 +263,7 @@ void BM_WholeMarket(benchmark::State& state) {
     state.counters["with_feeder_percent"] = 100.0 * withFeeder / wall;
     state.counters["wakes_per_s"] = static_cast<double>(waits) / wall;
     state.counters["lists_per_s"] = static_cast<double>(terminal.consumers.lists.load() - delivered) / wall;
+    AddThreadCounters(state, use, wall);
 }
 BENCHMARK(BM_WholeMarket)->Arg(0)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -302,6 +317,7 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
     double cpu = 0;
     double wall = 0;
     long waits = 0;
+    std::map<std::string, testsupport::ThreadUse> use;
     const long lists = terminal.consumers.lists.load();
     if (ready) {
         // Repeats of the set-up's payloads may still be on their way.
@@ -311,6 +327,7 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
         g_chartLatency.Start();
         const double cpu0 = testsupport::CpuSecondsOfThreadsExcept(feeder);
         const long waits0 = testsupport::WaitsOfThreadsExcept(feeder);
+        const auto use0 = testsupport::UseByThreadNameExcept(feeder);
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state)
             testsupport::PublishAtRate(publisher, rate, burst, 10L * rate,
@@ -320,6 +337,7 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpu = testsupport::CpuSecondsOfThreadsExcept(feeder) - cpu0;
         waits = testsupport::WaitsOfThreadsExcept(feeder) - waits0;
+        use = testsupport::UseBetween(use0, testsupport::UseByThreadNameExcept(feeder));
     } else {
         state.SkipWithError("the adapter did not deliver every contract");
         for (auto _ : state) {
@@ -340,6 +358,7 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
     state.counters["charts_p50_ms"] = testsupport::Percentile(charts, 0.5);
     state.counters["wakes_per_s"] = static_cast<double>(waits) / wall;
     state.counters["lists_per_s"] = static_cast<double>(terminal.consumers.lists.load() - lists) / wall;
+    AddThreadCounters(state, use, wall);
 }
 BENCHMARK(BM_WholeMarketFromBroker)
     ->Args({2000, 1})

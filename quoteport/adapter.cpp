@@ -24,7 +24,7 @@ constexpr milliseconds kDataIdleWaitCtp{10};
 constexpr milliseconds kDataIdleWait{100};
 // Keeps a tick within a millisecond of its arrival.
 constexpr std::chrono::microseconds kGatherPause{500};
-constexpr milliseconds kMsgIdleSleep{100};
+constexpr milliseconds kMsgIdleWait{1000};
 constexpr milliseconds kInitPollSleep{10};
 constexpr int kInitPolls = 10;
 
@@ -88,11 +88,8 @@ void Adapter::Delete() {
     if (!started_) return;
     // The threads end first: they use the sources, which are stopped and freed after them.
     dataRun_ = false;
-    {
-        std::lock_guard guard(msgWaitLock_);
-        msgRun_ = false;
-    }
-    msgStop_.notify_one();
+    msgRun_ = false;
+    queues_.WakeMessageThread();
     queues_.WakeDataThread();
     dataThread_.join();
     platform::DebugOutput("Hq_Delete1\r\n");
@@ -226,9 +223,8 @@ void Adapter::MsgThreadProc() {
     while (msgRun_) {
         const std::optional<std::int32_t> code = queues_.PopStatusCode();
         if (!code) {
-            // The idle pause ends early only for the stop, so codes keep their pace.
-            std::unique_lock guard(msgWaitLock_);
-            msgStop_.wait_for(guard, kMsgIdleSleep, [this] { return !msgRun_; });
+            // A code or the stop ends the wait: an idle thread is not woken to find nothing.
+            queues_.WaitForStatusCode(kMsgIdleWait);
             continue;
         }
         ApplyStatusCode(*code);

@@ -78,4 +78,14 @@ std::map<std::string, ThreadUse> UseBetween(const std::map<std::string, ThreadUs
     return use;
 }
 
+std::map<std::string, double> ThreadUseCounters(const std::map<std::string, ThreadUse>& use, double wall) {
+    std::map<std::string, double> counters;
+    for (const auto& [name, one] : use) {
+        if (one.waits == 0 && one.cpuSeconds == 0) continue;
+        counters["wakes_" + name] = static_cast<double>(one.waits) / wall;
+        counters["cpu_" + name] = 100.0 * one.cpuSeconds / wall;
+    }
+    return counters;
+}
+
 } // namespace testsupport

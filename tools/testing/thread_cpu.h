@@ -33,4 +33,8 @@ std::map<std::string, ThreadUse> UseByThreadNameExcept(const std::set<pid_t>& ex
 std::map<std::string, ThreadUse> UseBetween(const std::map<std::string, ThreadUse>& before,
                                             const std::map<std::string, ThreadUse>& after);
 
+// Benchmark counters of `use` over `wall` seconds: per thread name its wake-ups per second
+// (wakes_NAME) and its CPU share of one core in percent (cpu_NAME); idle names are left out.
+std::map<std::string, double> ThreadUseCounters(const std::map<std::string, ThreadUse>& use, double wall);
+
 } // namespace testsupport

@@ -18,6 +18,9 @@
 // 10 s; cpu_percent is then the CPU time of the adapter's threads and of the workers,
 // wakes_per_s their wake-ups, and store_p50_ms, store_p99_ms and charts_p50_ms the times from
 // publishing a payload to its tick in the tick store and at the charts.
+//
+// Both also count per named thread (the workers, the adapter's data, message and MQTT loop
+// threads) its wake-ups per second, wakes_NAME, and its CPU share, cpu_NAME.
 
 #include <benchmark/benchmark.h>
 
@@ -185,23 +188,18 @@ double ThreadCpuSeconds() {
     return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
-// Per named thread: its wake-ups per second (wakes_NAME) and its CPU share of one core in
-// percent (cpu_NAME), so the cost of each wake can be read off.
 void AddThreadCounters(benchmark::State& state, const std::map<std::string, testsupport::ThreadUse>& use,
                        double wall) {
-    for (const auto& [name, one] : use) {
-        if (one.waits == 0 && one.cpuSeconds == 0) continue;
-        state.counters["wakes_" + name] = static_cast<double>(one.waits) / wall;
-        state.counters["cpu_" + name] = 100.0 * one.cpuSeconds / wall;
-    }
+    for (const auto& [name, value] : testsupport::ThreadUseCounters(use, wall))
+        state.counters[name] = value;
 }
 
-// Every queue of the road empty and the last batches handled (the displays pause 50 ms).
+// Every queue of the road empty and the last batches handled (the displays pause 200 ms).
 void WaitForQuietRoad() {
     while (Tv_TickStore().QueuedTicks() > 0 || g_simMatchTickQueue.Size() > 0 ||
            g_hqListTickQueue.Size() > 0 || g_topBarTickQueue.Size() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
 // Arg: ticks per second for the whole market (0: the workers idle).

@@ -43,6 +43,13 @@ bool HqQueues::WaitForStatusCode(std::chrono::milliseconds timeout) {
     return woken;
 }
 
+bool HqQueues::PauseMessageThread(std::chrono::milliseconds timeout) {
+    std::unique_lock guard(messageLock_);
+    const bool woken = codeQueued_.wait_for(guard, timeout, [this] { return messageWake_; });
+    messageWake_ = false;
+    return woken;
+}
+
 void HqQueues::WakeMessageThread() {
     {
         std::lock_guard guard(messageLock_);

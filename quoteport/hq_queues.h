@@ -46,6 +46,9 @@ public:
     // The message thread's idle wait: returns once a code is queued or WakeMessageThread was
     // called since the last wait (true), or after `timeout` (false).
     bool WaitForStatusCode(std::chrono::milliseconds timeout);
+    // The message thread's pause between codes: ends only for WakeMessageThread (true) or
+    // after `timeout` (false).
+    bool PauseMessageThread(std::chrono::milliseconds timeout);
     void WakeMessageThread();
 
     // A source queued a record, or something else the data thread acts on changed: the data

@@ -33,9 +33,8 @@ namespace {
 // one queue pause (the adapter delivers ticks as they arrive), the displays (quotes lists, top
 // bar) one display pause: the quotes lists repaint what they hold every 200 ms, so handing them
 // ticks more often only wakes two threads (and the window thread) for nothing. The simulated
-// matching is fed once
-// per pass of the strategy data thread and so needs no pause of its own. The network thread's
-// duties have their own clocks.
+// matching is fed once per pass of the strategy data thread and so needs no pause of its own.
+// The network thread's duties have their own clocks.
 constexpr int kQueuePauseMs = 10;
 constexpr auto kQueueWait = std::chrono::milliseconds(1000);
 constexpr int kDisplayPauseMs = 200;

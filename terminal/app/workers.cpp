@@ -31,13 +31,12 @@ namespace {
 // are stopped. After handling what it took, a worker pauses, so that what arrives meanwhile
 // comes as one batch with one wake-up: the strategy data thread and the draw-line orders pause
 // one queue pause (the adapter delivers ticks as they arrive), the displays (quotes lists, top
-// bar) one display pause: the quotes lists repaint what they hold every 200 ms, so handing them
-// ticks more often only wakes two threads (and the window thread) for nothing. The simulated
-// matching is fed once per pass of the strategy data thread and so needs no pause of its own.
-// The network thread's duties have their own clocks.
+// bar) one display pause, short beside the lists' 200 ms repaint so that a price shows within
+// one repaint of its arrival. The simulated matching is fed once per pass of the strategy data
+// thread and so needs no pause of its own. The network thread's duties have their own clocks.
 constexpr int kQueuePauseMs = 10;
 constexpr auto kQueueWait = std::chrono::milliseconds(1000);
-constexpr int kDisplayPauseMs = 200;
+constexpr int kDisplayPauseMs = 50;
 constexpr int kNetPauseMs = 100;
 
 foundation::LockedValue<DrawLineHandler> g_drawLineHandler;

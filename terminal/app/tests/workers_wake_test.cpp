@@ -100,7 +100,7 @@ TEST_F(WorkersWakeTest, TheLastTickOfEachBurstReachesEveryConsumerAndTheStopJoin
         EXPECT_TRUE(WaitUntil([] { return g_simMatchTickQueue.Size() == 0; }, std::chrono::seconds(10)))
             << "burst " << burst;
     }
-    // The workers sit in waits of up to a second and pauses of 200 ms: the stop cuts them short.
+    // The workers sit in waits of up to a second and display pauses: the stop cuts them short.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto stop = Clock::now();
     g_policyFunQuit.Set(0);

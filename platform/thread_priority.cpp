@@ -1,6 +1,10 @@
 #include "platform/thread_priority.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
+
+#include <cstring>
+#include <string>
 
 #include "platform/process.h"
 
@@ -12,6 +16,11 @@ void SetCurrentThreadPriority(ThreadPriority priority) {
     if (priority == ThreadPriority::kAboveNormal) nice = -5;
     if (priority == ThreadPriority::kHighest) nice = -20;
     setpriority(PRIO_PROCESS, static_cast<id_t>(platform::CurrentThreadId()), nice);
+}
+
+void SetCurrentThreadName(const char* name) {
+    const std::string kept(name, strnlen(name, 15));
+    pthread_setname_np(pthread_self(), kept.c_str());
 }
 
 } // namespace platform

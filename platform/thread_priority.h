@@ -8,4 +8,7 @@ enum class ThreadPriority { kLowest, kAboveNormal, kHighest };
 // the thread keeps its priority.
 void SetCurrentThreadPriority(ThreadPriority priority);
 
+// Names the calling thread for the tools that list threads (at most 15 bytes are kept).
+void SetCurrentThreadName(const char* name);
+
 } // namespace platform

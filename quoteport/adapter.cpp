@@ -18,13 +18,15 @@ using std::chrono::milliseconds;
 constexpr std::size_t kDefaultHostMaxLength = 254;
 
 // The data thread waits for a source to queue a record. The CTP poll step also watches the
-// clock (its trading windows), so while CTP is up the wait ends at least every 10 ms; the other
-// sources need no pass of their own without records.
-constexpr milliseconds kDataIdleWaitCtp{10};
-constexpr milliseconds kDataIdleWait{100};
+// clock (its trading windows: outside them it drops what came and reports so), so while CTP is
+// up the wait ends at least every 100 ms, the pace at which the message thread hands such a
+// report on anyway; a record that arrives wakes the thread at once.
+constexpr milliseconds kDataIdleWaitCtp{100};
+constexpr milliseconds kDataIdleWait{1000};
 // Keeps a tick within a millisecond of its arrival.
 constexpr std::chrono::microseconds kGatherPause{500};
-constexpr milliseconds kMsgIdleSleep{100};
+constexpr milliseconds kMsgPause{100};
+constexpr milliseconds kMsgIdleWait{1000};
 constexpr milliseconds kInitPollSleep{10};
 constexpr int kInitPolls = 10;
 
@@ -88,11 +90,8 @@ void Adapter::Delete() {
     if (!started_) return;
     // The threads end first: they use the sources, which are stopped and freed after them.
     dataRun_ = false;
-    {
-        std::lock_guard guard(msgWaitLock_);
-        msgRun_ = false;
-    }
-    msgStop_.notify_one();
+    msgRun_ = false;
+    queues_.WakeMessageThread();
     queues_.WakeDataThread();
     dataThread_.join();
     platform::DebugOutput("Hq_Delete1\r\n");
@@ -189,6 +188,7 @@ void Adapter::ApplyStatusCode(std::int32_t code) {
 }
 
 void Adapter::DataThreadProc() {
+    platform::SetCurrentThreadName("HqDataThread");
     platform::SetCurrentThreadPriority(platform::ThreadPriority::kAboveNormal);
     // Records of a burst arrive one by one: once a pass has emptied every queue, those that
     // follow within a short pause go out together instead of waking the thread each. One pause
@@ -220,18 +220,28 @@ void Adapter::DataThreadProc() {
 }
 
 void Adapter::MsgThreadProc() {
+    platform::SetCurrentThreadName("HqMsgThread");
     platform::SetCurrentThreadPriority(platform::ThreadPriority::kLowest);
+    // Codes keep their pace: once the queue is empty after codes, the thread pauses before it
+    // looks again, so a source that repeats a code (CTP outside its trading windows, at every
+    // pass of the data thread) reaches the host at most once a pause. Without codes the thread
+    // waits for the next one instead of looking for nothing.
+    bool paced = true;
     while (msgRun_) {
         const std::optional<std::int32_t> code = queues_.PopStatusCode();
         if (!code) {
-            // The idle pause ends early only for the stop, so codes keep their pace.
-            std::unique_lock guard(msgWaitLock_);
-            msgStop_.wait_for(guard, kMsgIdleSleep, [this] { return !msgRun_; });
+            if (!paced)
+                queues_.PauseMessageThread(kMsgPause);
+            else
+                queues_.WaitForStatusCode(kMsgIdleWait);
+            paced = true;
             continue;
         }
+        paced = false;
         ApplyStatusCode(*code);
-        // A source may have come up with records already waiting.
-        queues_.WakeDataThread();
+        // A source may have come up with records already waiting. Not for the data thread's own
+        // report of CTP outside its windows: that wake would make it report again at once.
+        if (*code != kHqCtpOutsideSession) queues_.WakeDataThread();
         if (const HqMsgCallback callback = msgCallback_) {
             const std::int32_t copy = *code;
             callback(&copy);

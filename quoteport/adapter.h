@@ -5,7 +5,6 @@
 // host on two threads of its own (the data thread and the message thread).
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -63,8 +62,6 @@ private:
     std::atomic<HqMsgCallback> msgCallback_{nullptr};
     std::atomic<bool> dataRun_{false};
     std::atomic<bool> msgRun_{false};
-    std::mutex msgWaitLock_; // the message thread's idle pause, cut short by the stop
-    std::condition_variable msgStop_;
     // Made before the threads start and destroyed after they end, so the threads never see
     // them change.
     std::unique_ptr<CTPData> ctp_;

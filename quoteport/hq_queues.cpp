@@ -20,13 +20,42 @@ std::size_t HqQueues::TickCount() const {
 }
 
 void HqQueues::PushStatusCode(std::int32_t code) {
-    std::lock_guard guard(messageLock_);
-    codes_.push_back(code);
+    {
+        std::lock_guard guard(messageLock_);
+        codes_.push_back(code);
+    }
+    codeQueued_.notify_one();
 }
 
 void HqQueues::PushStatusCodeUnlessFront(std::int32_t code) {
-    std::lock_guard guard(messageLock_);
-    if (codes_.empty() || codes_.front() != code) codes_.push_back(code);
+    {
+        std::lock_guard guard(messageLock_);
+        if (!codes_.empty() && codes_.front() == code) return;
+        codes_.push_back(code);
+    }
+    codeQueued_.notify_one();
+}
+
+bool HqQueues::WaitForStatusCode(std::chrono::milliseconds timeout) {
+    std::unique_lock guard(messageLock_);
+    const bool woken = codeQueued_.wait_for(guard, timeout, [this] { return !codes_.empty() || messageWake_; });
+    messageWake_ = false;
+    return woken;
+}
+
+bool HqQueues::PauseMessageThread(std::chrono::milliseconds timeout) {
+    std::unique_lock guard(messageLock_);
+    const bool woken = codeQueued_.wait_for(guard, timeout, [this] { return messageWake_; });
+    messageWake_ = false;
+    return woken;
+}
+
+void HqQueues::WakeMessageThread() {
+    {
+        std::lock_guard guard(messageLock_);
+        messageWake_ = true;
+    }
+    codeQueued_.notify_all();
 }
 
 std::optional<std::int32_t> HqQueues::PopStatusCode() {

@@ -43,6 +43,13 @@ public:
     // Pushes `code` unless it already stands at the front of the queue.
     void PushStatusCodeUnlessFront(std::int32_t code);
     std::optional<std::int32_t> PopStatusCode();
+    // The message thread's idle wait: returns once a code is queued or WakeMessageThread was
+    // called since the last wait (true), or after `timeout` (false).
+    bool WaitForStatusCode(std::chrono::milliseconds timeout);
+    // The message thread's pause between codes: ends only for WakeMessageThread (true) or
+    // after `timeout` (false).
+    bool PauseMessageThread(std::chrono::milliseconds timeout);
+    void WakeMessageThread();
 
     // A source queued a record, or something else the data thread acts on changed: the data
     // thread, when it waits, wakes at once. Cheap when it does not wait.
@@ -59,6 +66,8 @@ private:
     std::deque<TickRecord> ticks_;
     std::recursive_mutex messageLock_;
     std::deque<std::int32_t> codes_;
+    std::condition_variable_any codeQueued_;
+    bool messageWake_ = false; // under messageLock_
     std::mutex arrivalLock_;
     std::condition_variable arrival_;
     bool arrived_ = false;

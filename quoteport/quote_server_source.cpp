@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
+#include "platform/thread_priority.h"
 #include "quoteport/adapter_log.h"
 #include "quoteport/hq_api.h"
 #include "quoteport/kw_payload.h"
@@ -136,6 +137,7 @@ bool KWData::Start() {
 }
 
 void KWData::QuoteServerLoop() {
+    platform::SetCurrentThreadName("HqMqttLoop");
     while (run_) {
         client_->loop_forever(-1, 1);
         // loop_forever ends by itself only on a fatal error: try again after a pause.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cfloat>
 
 #include "brokerapi/ctp_md/loopback_md_front.h"
@@ -193,6 +195,16 @@ TEST_F(CtpAdapterTest, RecordsOutsideTheWindowsAreNeverDeliveredLater) {
 
     clock_.Set(LocalTime("2017-08-15 15:16:00"));
     ASSERT_TRUE(StatusArrives(kHqCtpOutsideSession));
+    // Each pass of the data thread repeats the report; the host gets it at the message thread's
+    // pace (a 100 ms pause after codes), never once per pass.
+    const auto reports = [] {
+        const std::vector<std::int32_t> codes = RecordingHost::Instance().Statuses();
+        return std::count(codes.begin(), codes.end(), kHqCtpOutsideSession);
+    };
+    const auto before = reports();
+    std::this_thread::sleep_for(1s);
+    EXPECT_GE(reports() - before, 2);
+    EXPECT_LE(reports() - before, 15);
     front_.PushDepth(Depth("rb1710", 3502, "15:16:00"));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(RecordingHost::Instance().Ticks().size(), 1u);

@@ -4,8 +4,9 @@
 // BM_WholeMarketRate: the whole market's rate (Arg 0, payloads per second, in bursts of Arg 1
 // at even intervals) for 10 s; cpu_percent is the CPU time of the adapter's own threads (the
 // MQTT loop, the data thread with the callback, the message thread) over the wall time, in
-// percent of one core, and wakes_per_s their wake-ups; p50_ms and p99_ms are the times from
-// publishing a payload to its tick in the host's callback (the broker's hop included).
+// percent of one core, and wakes_per_s their wake-ups (wakes_NAME and cpu_NAME per thread);
+// p50_ms and p99_ms are the times from publishing a payload to its tick in the host's callback
+// (the broker's hop included).
 
 #include <benchmark/benchmark.h>
 
@@ -160,6 +161,7 @@ void BM_WholeMarketRate(benchmark::State& state) {
     g_recordLatency = true;
     const double cpu0 = testsupport::CpuSecondsOfThreadsExcept(setup.notAdapter);
     const long waits0 = testsupport::WaitsOfThreadsExcept(setup.notAdapter);
+    const auto use0 = testsupport::UseByThreadNameExcept(setup.notAdapter);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const long received = g_received;
@@ -176,6 +178,7 @@ void BM_WholeMarketRate(benchmark::State& state) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = testsupport::CpuSecondsOfThreadsExcept(setup.notAdapter) - cpu0;
     const long waits = testsupport::WaitsOfThreadsExcept(setup.notAdapter) - waits0;
+    const auto use = testsupport::UseBetween(use0, testsupport::UseByThreadNameExcept(setup.notAdapter));
     g_recordLatency = false;
     const long recorded = g_latencyCount.load(std::memory_order_acquire);
     const std::vector<double> latencies(g_latencies.begin(), g_latencies.begin() + recorded);
@@ -184,6 +187,8 @@ void BM_WholeMarketRate(benchmark::State& state) {
     state.counters["p99_ms"] = testsupport::Percentile(latencies, 0.99);
     state.counters["lost"] = static_cast<double>(lost);
     state.counters["wakes_per_s"] = static_cast<double>(waits) / wall;
+    for (const auto& [name, value] : testsupport::ThreadUseCounters(use, wall))
+        state.counters[name] = value;
 }
 BENCHMARK(BM_WholeMarketRate)
     ->Args({2000, 1})

@@ -136,14 +136,15 @@ void AutoOpenAndCancel_Pass(bool (*sleep)(int ms)) {
         sleep(1000);
         return;
     }
+    // Cancel times are whole seconds: with nothing to watch, one look a second is enough.
     if (!Trade_IsListEnv(env)) {
-        sleep(100);
+        sleep(1000);
         return;
     }
     std::vector<trading::AutoTradeModel> models;
     Modal_GetAllData(models);
     if (models.empty()) {
-        sleep(100); // no model: nothing to cancel before one is started
+        sleep(1000); // no model: nothing to cancel before one is started
         return;
     }
     for (std::size_t i = 0; i < models.size(); ++i) {

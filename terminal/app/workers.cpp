@@ -31,9 +31,9 @@ namespace {
 // are stopped. After handling what it took, a worker pauses, so that what arrives meanwhile
 // comes as one batch with one wake-up: the strategy data thread and the draw-line orders pause
 // one queue pause (the adapter delivers ticks as they arrive), the displays (quotes lists, top
-// bar) one display pause, as they repaint far less often. The simulated matching is fed once
-// per pass of the strategy data thread and so needs no pause of its own. The network thread's
-// duties have their own clocks.
+// bar) one display pause, short beside the lists' 200 ms repaint so that a price shows within
+// one repaint of its arrival. The simulated matching is fed once per pass of the strategy data
+// thread and so needs no pause of its own. The network thread's duties have their own clocks.
 constexpr int kQueuePauseMs = 10;
 constexpr auto kQueueWait = std::chrono::milliseconds(1000);
 constexpr int kDisplayPauseMs = 50;
@@ -213,9 +213,11 @@ MainWindowWorkers::~MainWindowWorkers() {
     Join();
 }
 
-template <class Function, class... Args> void MainWindowWorkers::Spawn(Function function, Args... args) {
+template <class Function, class... Args>
+void MainWindowWorkers::Spawn(const char* name, Function function, Args... args) {
     ++running_;
-    threads_.emplace_back([this, function, args...] {
+    threads_.emplace_back([this, name, function, args...] {
+        platform::SetCurrentThreadName(name);
         function(args...);
         --running_;
     });
@@ -223,17 +225,17 @@ template <class Function, class... Args> void MainWindowWorkers::Spawn(Function 
 
 void MainWindowWorkers::Start(std::int32_t quoteOwner) {
     g_policyFunQuit.Set(1);
-    Spawn(HqListRefreshThread, quoteOwner);
-    Spawn(DataHandleThread);
+    Spawn("HqListRefresh", HqListRefreshThread, quoteOwner);
+    Spawn("DataHandle", DataHandleThread);
     std::promise<void> open;
-    Spawn(Policy_DataFun, open.get_future().share());
+    Spawn("Policy_DataFun", Policy_DataFun, open.get_future().share());
     open.set_value();
-    Spawn(TopRefreshThread);
-    Spawn(NetThread);
-    Spawn(DrawLineOrderThread);
+    Spawn("TopRefresh", TopRefreshThread);
+    Spawn("NetThread", NetThread);
+    Spawn("DrawLineOrder", DrawLineOrderThread);
     g_simTradeQuit.Set(1);
-    Spawn(Thread_SimulationMatching);
-    Spawn(AutoOpenAndCancelTradeThread);
+    Spawn("SimMatching", Thread_SimulationMatching);
+    Spawn("AutoCancel", AutoOpenAndCancelTradeThread);
 }
 
 void MainWindowWorkers::Join() {

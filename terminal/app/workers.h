@@ -40,7 +40,8 @@ public:
     std::size_t Count() const { return threads_.size(); }
 
 private:
-    template <class Function, class... Args> void Spawn(Function function, Args... args);
+    // `name` names the thread for the tools that list threads.
+    template <class Function, class... Args> void Spawn(const char* name, Function function, Args... args);
 
     std::vector<std::thread> threads_;
     std::atomic<int> running_{0}; // workers still in their loops

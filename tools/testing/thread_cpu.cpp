@@ -16,6 +16,15 @@ clockid_t ThreadClock(pid_t tid) {
     return static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | kPerThread | kSchedClock);
 }
 
+// The times thread `tid` gave up the processor so far; 0 once it has ended.
+long WaitsOfThread(pid_t tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, key.size(), key) == 0) return std::stol(line.substr(key.size()));
+    return 0;
+}
+
 } // namespace
 
 std::set<pid_t> CurrentThreadIds() {
@@ -38,14 +47,45 @@ double CpuSecondsOfThreadsExcept(const std::set<pid_t>& excluded) {
 
 long WaitsOfThreadsExcept(const std::set<pid_t>& excluded) {
     long waits = 0;
+    for (const pid_t tid : CurrentThreadIds())
+        if (excluded.count(tid) == 0) waits += WaitsOfThread(tid);
+    return waits;
+}
+
+std::map<std::string, ThreadUse> UseByThreadNameExcept(const std::set<pid_t>& excluded) {
+    std::map<std::string, ThreadUse> use;
     for (const pid_t tid : CurrentThreadIds()) {
         if (excluded.count(tid) != 0) continue;
-        std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
-        const std::string key = "voluntary_ctxt_switches:";
-        for (std::string line; std::getline(status, line);)
-            if (line.compare(0, key.size(), key) == 0) waits += std::stol(line.substr(key.size()));
+        std::string name;
+        std::getline(std::ifstream("/proc/self/task/" + std::to_string(tid) + "/comm"), name);
+        ThreadUse& entry = use[name];
+        entry.waits += WaitsOfThread(tid);
+        timespec used{};
+        if (clock_gettime(ThreadClock(tid), &used) == 0)
+            entry.cpuSeconds += static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
     }
-    return waits;
+    return use;
+}
+
+std::map<std::string, ThreadUse> UseBetween(const std::map<std::string, ThreadUse>& before,
+                                            const std::map<std::string, ThreadUse>& after) {
+    std::map<std::string, ThreadUse> use;
+    for (const auto& [name, now] : after) {
+        ThreadUse then;
+        if (const auto found = before.find(name); found != before.end()) then = found->second;
+        use[name] = ThreadUse{now.waits - then.waits, now.cpuSeconds - then.cpuSeconds};
+    }
+    return use;
+}
+
+std::map<std::string, double> ThreadUseCounters(const std::map<std::string, ThreadUse>& use, double wall) {
+    std::map<std::string, double> counters;
+    for (const auto& [name, one] : use) {
+        if (one.waits == 0 && one.cpuSeconds == 0) continue;
+        counters["wakes_" + name] = static_cast<double>(one.waits) / wall;
+        counters["cpu_" + name] = 100.0 * one.cpuSeconds / wall;
+    }
+    return counters;
 }
 
 } // namespace testsupport

@@ -18,6 +18,9 @@
 // 10 s; cpu_percent is then the CPU time of the adapter's threads and of the workers,
 // wakes_per_s their wake-ups, and store_p50_ms, store_p99_ms and charts_p50_ms the times from
 // publishing a payload to its tick in the tick store and at the charts.
+//
+// Both also count per named thread (the workers, the adapter's data, message and MQTT loop
+// threads) its wake-ups per second, wakes_NAME, and its CPU share, cpu_NAME.
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +32,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -184,12 +188,18 @@ double ThreadCpuSeconds() {
     return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
-// Every queue of the road empty and the last batches handled (the displays pause 50 ms).
+void AddThreadCounters(benchmark::State& state, const std::map<std::string, testsupport::ThreadUse>& use,
+                       double wall) {
+    for (const auto& [name, value] : testsupport::ThreadUseCounters(use, wall))
+        state.counters[name] = value;
+}
+
+// Every queue of the road empty and the last batches handled (the displays pause 200 ms).
 void WaitForQuietRoad() {
     while (Tv_TickStore().QueuedTicks() > 0 || g_simMatchTickQueue.Size() > 0 ||
            g_hqListTickQueue.Size() > 0 || g_topBarTickQueue.Size() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
 // Arg: ticks per second for the whole market (0: the workers idle).
@@ -214,6 +224,7 @@ void BM_WholeMarket(benchmark::State& state) {
     double withFeeder = 0;
     double wall = 0;
     long waits = 0;
+    const auto use0 = testsupport::UseByThreadNameExcept(feeder);
     for (auto _ : state) {
         const long waits0 = testsupport::WaitsOfThreadsExcept(feeder);
         const double cpu0 = ProcessCpuSeconds();
@@ -240,6 +251,7 @@ void BM_WholeMarket(benchmark::State& state) {
         cpu += process - (ThreadCpuSeconds() - feeder0) + callbacks;
         waits += testsupport::WaitsOfThreadsExcept(feeder) - waits0;
     }
+    const auto use = testsupport::UseBetween(use0, testsupport::UseByThreadNameExcept(feeder));
     Tv_SetTickIntake(false, nullptr);
     g_policyFunQuit.Set(0);
     g_simTradeQuit.Set(0);
@@ -249,6 +261,7 @@ void BM_WholeMarket(benchmark::State& state) {
     state.counters["with_feeder_percent"] = 100.0 * withFeeder / wall;
     state.counters["wakes_per_s"] = static_cast<double>(waits) / wall;
     state.counters["lists_per_s"] = static_cast<double>(terminal.consumers.lists.load() - delivered) / wall;
+    AddThreadCounters(state, use, wall);
 }
 BENCHMARK(BM_WholeMarket)->Arg(0)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -302,6 +315,7 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
     double cpu = 0;
     double wall = 0;
     long waits = 0;
+    std::map<std::string, testsupport::ThreadUse> use;
     const long lists = terminal.consumers.lists.load();
     if (ready) {
         // Repeats of the set-up's payloads may still be on their way.
@@ -311,6 +325,7 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
         g_chartLatency.Start();
         const double cpu0 = testsupport::CpuSecondsOfThreadsExcept(feeder);
         const long waits0 = testsupport::WaitsOfThreadsExcept(feeder);
+        const auto use0 = testsupport::UseByThreadNameExcept(feeder);
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state)
             testsupport::PublishAtRate(publisher, rate, burst, 10L * rate,
@@ -320,6 +335,7 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpu = testsupport::CpuSecondsOfThreadsExcept(feeder) - cpu0;
         waits = testsupport::WaitsOfThreadsExcept(feeder) - waits0;
+        use = testsupport::UseBetween(use0, testsupport::UseByThreadNameExcept(feeder));
     } else {
         state.SkipWithError("the adapter did not deliver every contract");
         for (auto _ : state) {
@@ -340,6 +356,7 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
     state.counters["charts_p50_ms"] = testsupport::Percentile(charts, 0.5);
     state.counters["wakes_per_s"] = static_cast<double>(waits) / wall;
     state.counters["lists_per_s"] = static_cast<double>(terminal.consumers.lists.load() - lists) / wall;
+    AddThreadCounters(state, use, wall);
 }
 BENCHMARK(BM_WholeMarketFromBroker)
     ->Args({2000, 1})

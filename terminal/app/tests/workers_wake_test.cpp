@@ -1,0 +1,113 @@
+// The main window's workers wake once per batch and pace the displays: the last tick of every
+// burst must still reach each consumer, and the stop must not wait out a pause or a wait.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "foundation/tests/install_tree.h"
+#include "foundation/time_helpers.h"
+#include "marketstore/tick_store.h"
+#include "terminal/app/run_flag.h"
+#include "terminal/app/tests/recording_consumers.h"
+#include "terminal/app/tick_road.h"
+#include "terminal/app/workers.h"
+#include "trading/orders/trade_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uintptr_t kOwner = 0x3a7e;
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class WorkersWakeTest : public InstallTreeTest {
+protected:
+    void SetUp() override {
+        InstallTreeTest::SetUp();
+        for (const char* rules : {"tradingtimerule.json", "tradingtimerule2015.json"})
+            fs::copy_file(std::string(SUITE_SOURCE_DIR) + "/tools/fixtures/update/" + rules,
+                          PathOf(std::string("update/") + rules), fs::copy_options::overwrite_existing);
+        TickRoad_ClearQueues();
+        TickRoad_SetConsumers(&consumers_);
+        bUIReady = true;
+        g_tradeEnv = ENV_REAL_SIM;
+        chartKey_ = Tv_SubHqData(kOwner, "rb2405", kLiveSeriesType);
+        listKey_ = Tv_SubHqListData("rb2405", kOwner);
+        Tv_SetTickIntake(true, [](const TickRecord&) {});
+    }
+    void TearDown() override {
+        Tv_SetTickIntake(false, nullptr);
+        g_policyFunQuit.Set(0);
+        g_simTradeQuit.Set(0);
+        workers_.Join();
+        Tv_UnSubHqListData(kOwner, listKey_);
+        Tv_UnSubHqData(kOwner, chartKey_);
+        TickRoad_SetConsumers(nullptr);
+        bUIReady = false;
+        g_tradeEnv = ENV_NONE;
+        TickRoad_ClearQueues();
+    }
+
+    static TickRecord Quote(int n) {
+        TickRecord tick;
+        std::memset(&tick, 0, sizeof tick);
+        TickRecord_SetText(tick.code, "rb2405");
+        tick.time = static_cast<double>(Fun_ParseDateTimeCompact("20240410100000")) + n * 0.001;
+        tick.last = tick.open = tick.high = tick.low = 3500 + n;
+        tick.bidPrice[0] = tick.last - 1;
+        tick.askPrice[0] = tick.last;
+        tick.bidVolume[0] = tick.askVolume[0] = 10;
+        tick.volume = 100 + n;
+        return tick;
+    }
+
+    RecordingConsumers consumers_;
+    MainWindowWorkers workers_;
+    std::string chartKey_;
+    std::string listKey_;
+};
+
+// Bursts of one, of a pass's worth and of many ticks, each sent while the workers sit idle in
+// their waits and pauses: every tick of the burst, the last one included, reaches the charts,
+// the quotes lists and the top bar, and the simulated matching takes all it was given.
+TEST_F(WorkersWakeTest, TheLastTickOfEachBurstReachesEveryConsumerAndTheStopJoinsAtOnce) {
+    workers_.Start(1);
+    std::size_t sent = 0;
+    for (const int burst : {1, 20, 200}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // every worker idle again
+        for (int k = 0; k < burst; ++k) {
+            const TickRecord tick = Quote(static_cast<int>(sent++));
+            Tv_Hq_DataCallBack(&tick);
+        }
+        for (const auto pane : {RecordingConsumers::kCharts, RecordingConsumers::kLists, RecordingConsumers::kTopBar})
+            EXPECT_TRUE(WaitUntil([&] { return consumers_.Count(pane) == sent; }, std::chrono::seconds(10)))
+                << "burst " << burst << " pane " << pane << ": " << consumers_.Count(pane) << " of " << sent;
+        EXPECT_TRUE(WaitUntil([] { return g_simMatchTickQueue.Size() == 0; }, std::chrono::seconds(10)))
+            << "burst " << burst;
+    }
+    // The workers sit in waits of up to a second and display pauses: the stop cuts them short.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto stop = Clock::now();
+    g_policyFunQuit.Set(0);
+    g_simTradeQuit.Set(0);
+    workers_.Join();
+    EXPECT_LT(Clock::now() - stop, std::chrono::milliseconds(500));
+    EXPECT_EQ(workers_.Count(), 0u);
+}
+
+} // namespace

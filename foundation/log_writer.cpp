@@ -27,15 +27,18 @@ public:
     void Set(const std::string& text) {
         std::lock_guard lock(mutex_);
         text_ = text;
+        empty_ = text.empty();
     }
     std::string Get() {
         std::lock_guard lock(mutex_);
         return text_;
     }
+    bool Empty() const { return empty_.load(std::memory_order_relaxed); }
 
 private:
     std::mutex mutex_;
     std::string text_;
+    std::atomic<bool> empty_{true};
 };
 
 SharedText g_logFileName;
@@ -54,15 +57,15 @@ std::size_t GbkCut(std::string_view text, std::size_t limit) {
     return pos;
 }
 
-std::string VFormat(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<std::size_t>(length));
+// The local time of the line, "YYYY-MM-DD hh:mm:ss": formatted once per second and thread.
+const std::string& LogTimeText() {
+    thread_local std::int64_t second = -1;
+    thread_local std::string text;
+    const std::int64_t now = Fun_GetCurTime();
+    if (now != second) {
+        text = Fun_TimeToString(now, kTimeLog);
+        second = now;
+    }
     return text;
 }
 
@@ -93,10 +96,13 @@ void File_WriteLog(const std::string& fileName, std::string_view text) {
 
 std::string File_FormatLogLineV(const char* tag, const char* format, va_list args) {
     char prefix[256];
-    std::snprintf(prefix, sizeof prefix, "%d %s <%s>:", platform::CurrentThreadId(),
-                  Fun_GetCurTimeString(kTimeLog).c_str(), tag);
+    std::snprintf(prefix, sizeof prefix, "%d %s <%s>:", platform::CurrentThreadId(), LogTimeText().c_str(),
+                  tag);
     std::string line = prefix;
-    line += VFormat(format, args);
+    // What lies beyond a line's limit is cut anyway: one pass into a buffer of that size.
+    char message[kMaxLineBytes + 1];
+    const int length = std::vsnprintf(message, sizeof message, format, args);
+    if (length > 0) line.append(message, std::min(static_cast<std::size_t>(length), sizeof message - 1));
     // The writer ends every line itself: line ends a caller put at the end are dropped.
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         line.pop_back();
@@ -114,6 +120,8 @@ std::string File_FormatLogLine(const char* tag, const char* format, ...) {
 }
 
 void File_Log(const char* tag, const char* format, ...) {
+    // Without a log file there is nothing to format.
+    if (g_logFileName.Empty()) return;
     va_list args;
     va_start(args, format);
     const std::string line = File_FormatLogLineV(tag, format, args);

@@ -1,12 +1,14 @@
 #include "foundation/text_helpers.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <random>
 
+#include "platform/process.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -179,11 +181,20 @@ std::string Fun_UrlEscapeUtf8(std::string_view utf8) {
 bool Fun_NewGuidString(std::string& out) {
     unsigned char bytes[16];
     try {
-        // Opened once per thread: opening the device is most of the cost of a GUID.
-        thread_local std::random_device source;
-        for (std::size_t i = 0; i < sizeof bytes; i += 4) {
-            const unsigned int r = source();
-            for (std::size_t k = 0; k < 4; ++k)
+        // Every order entry gets one: the device seeds a generator per thread (and again in a
+        // forked child, which would repeat its parent's numbers) instead of being read per GUID.
+        thread_local std::mt19937_64 generator;
+        thread_local int seededIn = 0;
+        const int process = platform::CurrentProcessId();
+        if (seededIn != process) {
+            std::random_device device;
+            std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+            generator.seed(seed);
+            seededIn = process;
+        }
+        for (std::size_t i = 0; i < sizeof bytes; i += 8) {
+            const std::uint64_t r = generator();
+            for (std::size_t k = 0; k < 8; ++k)
                 bytes[i + k] = static_cast<unsigned char>(r >> (8 * k));
         }
     } catch (const std::exception&) {

@@ -41,8 +41,7 @@ bool TradeDbClass::SaveOneRecordToOptionList(const TradeVar& o, bool write) {
     const std::int32_t env = g_tradeEnv.load();
     if (env == ENV_HIS_SIM || !Trade_IsListEnv(env) || !m_db.IsOpen()) return false;
     if (write) {
-        auto lock = DbLock();
-        const EnvSync sync(m_db, env);
+        auto lock = EnvLock(env);
         if (!m_db.ExecuteDML(
                 "insert into " + OptionTable(env) +
                     "(OptionId,strCode,strCodeChName,tradeDirection,vol,price,addPrice,tradeListType,"
@@ -185,8 +184,7 @@ bool TradeDbClass::SaveOneRecordToProfitAndLossCurve(std::int32_t env, bool uplo
     const auto time = static_cast<std::int64_t>(std::floor(tradeTime));
     const double sum = m_Env_PlValue[env] + profitLoss;
     {
-        auto lock = DbLock();
-        const EnvSync sync(m_db, env);
+        auto lock = EnvLock(env);
         if (!m_db.ExecuteDML(
                 "insert into ProfitAndLossCurve(tradeEnv,plValue,moneyValue,preMoney,profitLoss,"
                 "tradeTime) values(?,?,?,?,?,?)",

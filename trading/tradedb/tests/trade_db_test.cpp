@@ -694,8 +694,8 @@ TEST_F(TradeDbTest, FillsAcknowledgedBeforeAKillAreAllOnDisk) {
     { auto first = Open(); } // the account file exists before the child starts
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child =
-        platform::StartProgramWithOutput(TRADING_FILL_WRITER, {PathOf(""), "M1001"}, pipeFds[1]);
+    const pid_t child = platform::StartProgramWithOutput(TRADING_FILL_WRITER, {PathOf(""), "M1001", "model"},
+                                                         pipeFds[1]);
     close(pipeFds[1]);
     ASSERT_GT(child, 0);
     FILE* out = fdopen(pipeFds[0], "r");
@@ -730,6 +730,53 @@ TEST_F(TradeDbTest, FillsAcknowledgedBeforeAKillAreAllOnDisk) {
     for (const std::string& time : QueryRows(kFile, "select tradeTime from ProfitAndLossCurve"))
         points.insert(std::atoi(time.c_str()) - 1000);
     EXPECT_EQ(points, closes);
+    // Each fill set the model's position in its own transaction: the row counts the stored fills.
+    EXPECT_EQ(QueryRows(kFile, "select ModalLongPosition from ModalOption"),
+              std::vector<std::string>{std::to_string(stored.size())});
+}
+
+// The fill road's fill and the model row it changes are one transaction: nothing is on file
+// until the outermost scope ends, and a real account's pair costs the syncs of a lone fill.
+TEST_F(TradeDbTest, AFillAndItsModelRowAreOneTransaction) {
+    instruments->userId = "K1";
+    constexpr const char* kRealFile = "system/user/K1/tradeData.db";
+    const SyncCountingVfs vfs; // outlives the connection
+    auto db = Open(ENV_REAL);
+    trading::AutoTradeModel model;
+    model.strCode = "rb2501";
+    model.strPolicyModel = "均线策略";
+    model.startTime = 1700000000;
+    ASSERT_TRUE(db->SaveOneRecordToModalOption(model, true, true));
+    TradeListClass lone = Fill("L1");
+    int before = vfs.Syncs();
+    ASSERT_TRUE(db->DbSaveOneTradeRecord(lone));
+    const int loneSyncs = vfs.Syncs() - before;
+    ASSERT_GT(loneSyncs, 0);
+
+    before = vfs.Syncs();
+    {
+        const TradeDbClass::FillTransaction together(*db);
+        TradeListClass fill = Fill("L2");
+        EXPECT_TRUE(db->DbSaveOneTradeRecord(fill));
+        {
+            const TradeDbClass::FillTransaction inner(*db); // joins the outer one
+            model.ModalLongPosition = 2;
+            model.ModalLongPositionAvgPrice = 3512.5;
+            EXPECT_TRUE(db->ModifyOneModalPosition(model));
+        }
+        EXPECT_EQ(QueryRows(kRealFile, "select count(*) from RealTradeList"), std::vector<std::string>{"1"});
+        EXPECT_EQ(QueryRows(kRealFile, "select ModalLongPosition from ModalOption"), std::vector<std::string>{"0"});
+        EXPECT_EQ(vfs.Syncs(), before);
+    }
+    EXPECT_EQ(vfs.Syncs() - before, loneSyncs);
+    EXPECT_EQ(QueryRows(kRealFile, "select strTradeNo from RealTradeList order by Id"),
+              (std::vector<std::string>{"L1", "L2"}));
+    EXPECT_EQ(QueryRows(kRealFile, "select ModalLongPosition, ModalLongPositionAvgPrice from ModalOption"),
+              std::vector<std::string>{"2|3512.5"});
+    // The fill's upload follows the transaction, once.
+    const auto uploads = Drain(Trade_CloudTradeQueue());
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_NE(uploads[1].find("|L2|"), std::string::npos);
 }
 
 // A real account's fill survives a power cut: its transaction is synced. The simulation's fills

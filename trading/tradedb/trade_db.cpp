@@ -69,6 +69,7 @@ void TradeDbClass::ReleaseStatements() {
 void TradeDbClass::CloseTradeDb() {
     // Kept statements first: a connection with statements left does not close.
     auto lock = DbLock();
+    m_checkpointer.reset();
     m_kept.Clear();
     m_db.Close();
 }
@@ -131,6 +132,8 @@ bool TradeDbClass::OpenTradeDb() {
     m_db.ExecuteDML("PRAGMA synchronous=FULL");
     m_syncRelaxed = false;
     UpgradeColumns();
+    // The write-ahead log's checkpoints sync the file: they run beside the order road.
+    if (m_db.Handle() != nullptr) m_checkpointer = std::make_unique<trading::WalCheckpointer>(m_db.Handle());
     return true;
 }
 

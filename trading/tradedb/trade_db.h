@@ -15,6 +15,7 @@
 #include "trading/orders/trade_env.h"
 #include "trading/orders/trade_list_class.h"
 #include "trading/tradedb/kept_statements.h"
+#include "trading/tradedb/wal_checkpointer.h"
 
 // A filled-trade row as the fill list and the history-trade window show it.
 struct TradeRecord {
@@ -240,6 +241,7 @@ private:
     std::shared_ptr<const trading::TradeInstrumentSource> m_instruments;
     SQLite m_db;
     trading::KeptStatements m_kept; // on m_db, under its lock
+    std::unique_ptr<trading::WalCheckpointer> m_checkpointer; // on m_db while it is open
     bool m_syncRelaxed = false;     // m_db runs with synchronous=NORMAL; under its lock
     SQLite m_evaluationDb;
     std::array<std::string, kTradeEnvCount> m_tradeTables;

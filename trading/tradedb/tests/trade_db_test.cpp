@@ -6,12 +6,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "foundation/tests/sqlite_test_support.h"
 #include "foundation/time_helpers.h"
@@ -54,6 +58,8 @@ public:
     }
     ~SyncCountingVfs() { sqlite3_vfs_unregister(&m_vfs); }
     int Syncs() const { return m_syncs; }
+    // Those made on the thread that made this object.
+    int OwnSyncs() const { return m_ownSyncs; }
 
 private:
     // The real file follows this header in the memory SQLite gives.
@@ -75,6 +81,7 @@ private:
     }
     // Every method goes to the real file; the sync is counted on the way.
     const sqlite3_io_methods& Wrapper(const sqlite3_io_methods& real) {
+        std::lock_guard lock(m_wrappersLock);
         auto [it, made] = m_wrappers.try_emplace(&real);
         sqlite3_io_methods& w = it->second;
         if (!made) return w;
@@ -90,7 +97,9 @@ private:
             return Of(f)->methods->xTruncate(Of(f)->real(), n);
         };
         w.xSync = [](sqlite3_file* f, int flags) {
-            ++Of(f)->owner->m_syncs;
+            SyncCountingVfs* owner = Of(f)->owner;
+            ++owner->m_syncs;
+            if (std::this_thread::get_id() == owner->m_owner) ++owner->m_ownSyncs;
             return Of(f)->methods->xSync(Of(f)->real(), flags);
         };
         w.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) {
@@ -129,8 +138,11 @@ private:
 
     sqlite3_vfs* m_base = nullptr;
     sqlite3_vfs m_vfs{};
+    std::mutex m_wrappersLock;
     std::map<const sqlite3_io_methods*, sqlite3_io_methods> m_wrappers;
-    int m_syncs = 0;
+    std::atomic<int> m_syncs{0};
+    std::atomic<int> m_ownSyncs{0};
+    const std::thread::id m_owner = std::this_thread::get_id();
 };
 
 // A program folder with the built template; the account M1001 records playback and simulation.
@@ -733,6 +745,28 @@ TEST_F(TradeDbTest, FillsAcknowledgedBeforeAKillAreAllOnDisk) {
     // Each fill set the model's position in its own transaction: the row counts the stored fills.
     EXPECT_EQ(QueryRows(kFile, "select ModalLongPosition from ModalOption"),
               std::vector<std::string>{std::to_string(stored.size())});
+}
+
+// The write-ahead log's checkpoints, which sync the file, run beside the writer: a long run of
+// simulation fills, a dozen checkpoints' worth of pages (each a pair of syncs when the writer
+// makes them), makes at most the writer's own pair per ten of them on the writing thread; the
+// log does not grow without end, and every fill is in the file.
+TEST_F(TradeDbTest, CheckpointsRunBesideTheWriter) {
+    const SyncCountingVfs vfs; // outlives the connection
+    auto db = Open();
+    constexpr int kFills = 1500;
+    const int ownBefore = vfs.OwnSyncs();
+    const int before = vfs.Syncs();
+    for (int i = 0; i < kFills; ++i) {
+        TradeListClass f = Fill("C" + std::to_string(i));
+        ASSERT_TRUE(db->DbSaveOneTradeRecord(f));
+    }
+    EXPECT_LE(vfs.OwnSyncs() - ownBefore, 4);
+    EXPECT_GT(vfs.Syncs() - vfs.OwnSyncs() - (before - ownBefore), 0) << "no checkpoint beside";
+    // Ten checkpoints' worth of 4 KiB pages and their frame headers.
+    EXPECT_LT(std::filesystem::file_size(PathOf(kFile) + "-wal"), 11000u * 4120);
+    EXPECT_EQ(QueryRows(kFile, "select count(*), count(distinct strTradeNo) from SimTradeList"),
+              std::vector<std::string>{std::to_string(kFills) + "|" + std::to_string(kFills)});
 }
 
 // The fill road's fill and the model row it changes are one transaction: nothing is on file

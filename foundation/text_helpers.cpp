@@ -203,14 +203,16 @@ bool Fun_NewGuidString(std::string& out) {
     // A random (version 4, variant 1) GUID.
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    const unsigned long data1 =
-        (static_cast<unsigned long>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
-    const unsigned data2 = (bytes[4] << 8) | bytes[5];
-    const unsigned data3 = (bytes[6] << 8) | bytes[7];
-    char text[40];
-    std::snprintf(text, sizeof text, "%08lX%04X%04x%02X%02X%02X%02X%02X%02X%02X%02X", data1, data2, data3,
-                  bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    out = text;
+    // The bytes in order as hex digits, the third group (bytes 6 and 7) in lower case.
+    static constexpr char kUpper[] = "0123456789ABCDEF";
+    static constexpr char kLower[] = "0123456789abcdef";
+    char text[2 * sizeof bytes];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+        const char* digits = i == 6 || i == 7 ? kLower : kUpper;
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 0x0F];
+    }
+    out.assign(text, sizeof text);
     return true;
 }
 

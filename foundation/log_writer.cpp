@@ -2,16 +2,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "foundation/file_helpers.h"
 #include "foundation/log_crash_path.h"
 #include "foundation/time_helpers.h"
+#include "platform/fd_io.h"
 #include "platform/process.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +47,145 @@ private:
     std::atomic<bool> empty_{true};
 };
 
+// The log file last written, kept open: a line is one append, not an open, a write and a close.
+// A file removed or replaced meanwhile is opened again by its name, so no line goes to a file
+// nobody can read.
+class OpenLog {
+public:
+    void Append(const std::string& path, std::string_view text) {
+        std::lock_guard lock(mutex_);
+        if (path != path_ || !fd_.Valid() || platform::FdIsUnlinked(fd_.Get())) {
+            fd_ = platform::OpenForAppend(path.c_str());
+            path_ = fd_.Valid() ? path : std::string();
+        }
+        if (fd_.Valid()) platform::FdWrite(fd_.Get(), text.data(), text.size());
+    }
+    // Before a log file is set aside, emptied or made anew.
+    void Forget() {
+        std::lock_guard lock(mutex_);
+        fd_.Reset();
+        path_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::string path_;
+    platform::UniqueFd fd_;
+};
+
+OpenLog g_openLog;
+
+// Lines queued for their files once a program asks for it, written by a thread of the writer's
+// own: a line costs its caller the formatting only. The lines that gathered meanwhile go to
+// their file in one append. Flushing, switching the queue off and the end of the program write
+// every queued line first.
+class LogQueue {
+public:
+    ~LogQueue() { Stop(); }
+
+    void SetOn(bool on) {
+        if (!on) Flush();
+        std::lock_guard lock(mutex_);
+        on_ = on;
+    }
+
+    // False when lines are not queued: the caller writes the line itself.
+    bool Push(const std::string& path, std::string_view line) {
+        std::unique_lock lock(mutex_);
+        if (!on_ || stopping_) return false;
+        if (!running_) {
+            // The thread ends when lines stop coming: none stays behind an idle program.
+            if (thread_.joinable()) thread_.join();
+            try {
+                thread_ = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+            running_ = true;
+        }
+        queue_.push_back({path, std::string(line)});
+        ++accepted_;
+        const bool wake = waiting_;
+        lock.unlock();
+        if (wake) arrived_.notify_one();
+        return true;
+    }
+
+    void Flush() {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t target = accepted_;
+        ++flushWanted_;
+        arrived_.notify_one();
+        written_.wait(lock, [&] { return settled_ >= target; });
+        --flushWanted_;
+    }
+
+private:
+    struct Line {
+        std::string path;
+        std::string text;
+    };
+
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        arrived_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Run() {
+        std::vector<Line> batch;
+        std::string block;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            waiting_ = true;
+            arrived_.wait_for(lock, kIdleTime, [&] { return !queue_.empty() || stopping_; });
+            waiting_ = false;
+            if (queue_.empty()) break;
+            batch.swap(queue_);
+            lock.unlock();
+            // Neighbouring lines of one file go in one append.
+            for (std::size_t i = 0; i < batch.size();) {
+                block.clear();
+                std::size_t end = i;
+                for (; end < batch.size() && batch[end].path == batch[i].path; ++end)
+                    block += batch[end].text;
+                g_openLog.Append(batch[i].path, block);
+                i = end;
+            }
+            const std::size_t count = batch.size();
+            batch.clear();
+            lock.lock();
+            settled_ += count;
+            written_.notify_all();
+            // Lines that come meanwhile gather for the next append, and their writers wake
+            // nobody.
+            arrived_.wait_for(lock, kGatherTime, [&] { return stopping_ || flushWanted_ > 0; });
+        }
+        running_ = false;
+    }
+
+    static constexpr std::chrono::milliseconds kIdleTime{1000};
+    static constexpr std::chrono::milliseconds kGatherTime{2};
+
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::condition_variable written_;
+    std::vector<Line> queue_;
+    std::uint64_t accepted_ = 0;
+    std::uint64_t settled_ = 0;
+    int flushWanted_ = 0;
+    bool on_ = false;
+    bool stopping_ = false;
+    bool running_ = false;
+    bool waiting_ = false;
+    std::thread thread_;
+};
+
+// Destroyed before the open file it writes to.
+LogQueue g_logQueue;
 SharedText g_logFileName;
 char g_crashLogPath[4096];
 SharedText g_sysStartTime;
@@ -89,9 +234,16 @@ bool Exists(const std::string& fullPath) {
 
 void File_WriteLog(const std::string& fileName, std::string_view text) {
     if (fileName.empty()) return;
-    std::ofstream file(File_GetModuleDir() + "/" + fileName, std::ios::binary | std::ios::app);
-    if (!file) return;
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    const std::string path = File_GetModuleDir() + "/" + fileName;
+    if (!g_logQueue.Push(path, text)) g_openLog.Append(path, text);
+}
+
+void File_SetLogQueued(bool on) {
+    g_logQueue.SetOn(on);
+}
+
+void File_FlushLog() {
+    g_logQueue.Flush();
 }
 
 std::string File_FormatLogLineV(const char* tag, const char* format, va_list args) {
@@ -130,6 +282,9 @@ void File_Log(const char* tag, const char* format, ...) {
 }
 
 void File_CreateLogFile(const std::string& fileName) {
+    // Queued lines belong to the file as it was.
+    g_logQueue.Flush();
+    g_openLog.Forget();
     const std::string full = File_GetModuleDir() + "/" + fileName;
     // The file is left behind in every case, so its folder is made when missing.
     std::error_code made;

@@ -1,7 +1,8 @@
 // A program that crashes on purpose, for the crash handler's tests:
 //   foundation_crash_child <how> [account]
 // with <how> one of null, overflow, divide, abort, replaced, threads, doublefree, or events (it
-// queues event rows from four threads and ends without closing the store). Its program folder is the one in
+// queues event rows from four threads and ends without closing the store), or log (it queues
+// log lines from four threads and ends). Its program folder is the one in
 // CRASH_CHILD_DIR, which its application object takes over; as in every program of the suite
 // the handler is installed right after that object is built.
 #include <signal.h>
@@ -114,6 +115,17 @@ int main(int argc, char** argv) {
         std::thread first(crash), second(crash);
         first.join();
         second.join();
+    }
+    if (how == "log") {
+        File_SetLogQueued(true);
+        std::vector<std::thread> writers;
+        for (int t = 0; t < 4; ++t)
+            writers.emplace_back([t] {
+                for (int i = 0; i < 500; ++i)
+                    File_Log("queued", "%d-%d", t, i);
+            });
+        for (std::thread& writer : writers)
+            writer.join();
     }
     if (how == "events") {
         if (Event_InitMessageDb("child") != 1) return 6;

@@ -36,6 +36,8 @@ bool CZephdeskApp::InitInstance() {
     File_CreateLogFile("system/formula/log/UserLogin");
     File_CreateLogFile("system/error/formula.txt");
     File_SetLogFileName("system/error/formula.txt");
+    // The order road logs a dozen lines per order: they are appended beside it.
+    File_SetLogQueued(true);
     File_CreateLogFile("system/error/eval.txt");
     File_CreateLogFile("system/error/tradeinfo.txt");
     File_CreateLogFile("system/error/crash.txt");
@@ -71,5 +73,6 @@ bool CZephdeskApp::InitInstance() {
 }
 
 int CZephdeskApp::ExitInstance() {
+    File_FlushLog();
     return 0;
 }

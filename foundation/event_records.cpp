@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -47,8 +47,8 @@ struct PendingRow {
 SqlParams RowValues(const PendingRow& row) {
     std::string time = Fun_GbkToUtf8(row.time);
     if (time.empty()) time = Fun_TimeToString(row.acceptedAt, kTimeDateTime);
-    return {Fun_GbkToUtf8(row.event),  std::to_string(row.level),   Fun_GbkToUtf8(row.description), time,
-            Fun_GbkToUtf8(row.userId), Fun_GbkToUtf8(row.msgId), Fun_GbkToUtf8(row.msgStatus)};
+    return {Fun_GbkToUtf8(row.event),  std::to_string(row.level), Fun_GbkToUtf8(row.description), time,
+            Fun_GbkToUtf8(row.userId), Fun_GbkToUtf8(row.msgId),  Fun_GbkToUtf8(row.msgStatus)};
 }
 
 // Rows come with every order and fill, from any thread. They are queued and written by a thread
@@ -220,8 +220,8 @@ private:
             } catch (const CppSQLite3Exception& e) {
                 // A table dropped by another program fails the write: the row is kept in the log.
                 ++lost;
-                File_Log("Event_AddMessage", "事件未能写入 %s: %s %s", e.ErrorMessage().c_str(), row.event.c_str(),
-                         row.description.c_str());
+                File_Log("Event_AddMessage", "事件未能写入 %s: %s %s", e.ErrorMessage().c_str(),
+                         row.event.c_str(), row.description.c_str());
             }
         }
         return lost;
@@ -230,7 +230,7 @@ private:
     std::mutex m_setup; // open and close, the texts; taken before m_queueLock
     std::string m_dbPath;
     std::string m_userId;
-    CppSQLite3DB m_db; // the writing thread's while it runs
+    CppSQLite3DB m_db;                        // the writing thread's while it runs
     std::unique_ptr<Statements> m_statements; // the writing thread's
     std::thread m_thread;
 
@@ -241,8 +241,8 @@ private:
     bool m_accepting = false;
     bool m_stopping = false;
     bool m_waiting = false;
-    bool m_running = false; // a writing thread runs (or has been started)
-    int m_flushWanted = 0; // callers waiting in Flush: no gathering pause
+    bool m_running = false;       // a writing thread runs (or has been started)
+    int m_flushWanted = 0;        // callers waiting in Flush: no gathering pause
     std::uint64_t m_accepted = 0; // rows taken since the program started
     std::uint64_t m_settled = 0;  // of those, written or given up
     std::uint64_t m_lost = 0;     // given up since the store was opened

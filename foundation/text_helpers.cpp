@@ -1,8 +1,8 @@
 #include "foundation/text_helpers.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -188,7 +188,8 @@ bool Fun_NewGuidString(std::string& out) {
         const int process = platform::CurrentProcessId();
         if (seededIn != process) {
             std::random_device device;
-            std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+            std::seed_seq seed{device(), device(), device(), device(),
+                               device(), device(), device(), device()};
             generator.seed(seed);
             seededIn = process;
         }

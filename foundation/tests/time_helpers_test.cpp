@@ -92,7 +92,7 @@ TEST_F(TimeHelpersTest, DayStartsFollowTheDayAskedFor) {
     const struct {
         std::int64_t time;
         std::int64_t start;
-    } cases[] = {{may2 + 10, may2}, {may2 + 86399, may2}, {may3, may3},        {may3 + 5, may3},
+    } cases[] = {{may2 + 10, may2}, {may2 + 86399, may2}, {may3, may3},         {may3 + 5, may3},
                  {may2 + 1, may2},  {jan1 + 7200, jan1},  {may3 + 86399, may3}, {may3 + 86400, may3 + 86400}};
     for (const auto& c : cases)
         EXPECT_EQ(Fun_GetDayStart(c.time), c.start) << c.time;

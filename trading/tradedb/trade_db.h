@@ -151,9 +151,10 @@ public:
     // The account folder (system/user/<id>/) this object opened; empty while closed.
     const std::string& AccountFolder() const { return m_folder; }
 
-    // While one lives on a thread, the fills the thread stores here and the model rows it changes
-    // are written when the outermost one ends, in one transaction: a fill is never on file without
-    // its model's position, nor the other way round. What follows a stored fill (flags, uploads)
+    // While one lives on a thread, the fills the thread stores here, the model rows it changes and
+    // the conditional orders it adds are written when the outermost one ends, in one transaction:
+    // a fill is never on file without its model's position or its stop orders, nor the other way
+    // round. What follows a stored fill (flags, uploads)
     // follows that transaction.
     class FillTransaction {
     public:
@@ -188,8 +189,8 @@ private:
         std::string upload;
         bool hasUpload;
     };
-    // A model row's update.
-    struct ModalWrite {
+    // A row a fill brings with it: its model's position, a conditional order it made.
+    struct RowWrite {
         std::int32_t env;
         const char* tag;
         std::string sql;
@@ -199,7 +200,7 @@ private:
     struct Grouped {
         const TradeDbClass* owner = nullptr;
         std::vector<FillWrite> fills;
-        std::vector<ModalWrite> rows;
+        std::vector<RowWrite> rows;
     };
     static Grouped& CurrentGroup();
     static Grouped* GroupOf(const TradeDbClass* db);
@@ -207,7 +208,7 @@ private:
     // and the model rows, in one transaction; whether each fill is now stored. A failed
     // transaction keeps the fills that came with upload texts for the next fill and writes the
     // model rows on their own.
-    std::vector<bool> WriteTogether(const std::vector<FillWrite>& fills, const std::vector<ModalWrite>& rows);
+    std::vector<bool> WriteTogether(const std::vector<FillWrite>& fills, const std::vector<RowWrite>& rows);
     bool UpdateModalRow(const char* tag, const std::vector<ModalColumn>& columns,
                         const trading::AutoTradeModel& m);
     // The database lock, with every write synced per transaction.
@@ -240,9 +241,9 @@ private:
 
     std::shared_ptr<const trading::TradeInstrumentSource> m_instruments;
     SQLite m_db;
-    trading::KeptStatements m_kept; // on m_db, under its lock
+    trading::KeptStatements m_kept;                           // on m_db, under its lock
     std::unique_ptr<trading::WalCheckpointer> m_checkpointer; // on m_db while it is open
-    bool m_syncRelaxed = false;     // m_db runs with synchronous=NORMAL; under its lock
+    bool m_syncRelaxed = false; // m_db runs with synchronous=NORMAL; under its lock
     SQLite m_evaluationDb;
     std::array<std::string, kTradeEnvCount> m_tradeTables;
     std::array<std::string, kTradeEnvCount> m_entrustTables;

@@ -193,7 +193,7 @@ bool TradeDbClass::InsertFill(const FillWrite& fill, std::string& newProduct, st
 }
 
 std::vector<bool> TradeDbClass::WriteTogether(const std::vector<FillWrite>& fills,
-                                              const std::vector<ModalWrite>& rows) {
+                                              const std::vector<RowWrite>& rows) {
     constexpr const char* kTag = "TradeDbClass::DbSaveOneTradeRecordQuick";
     std::vector<bool> outcome(fills.size(), false);
     std::vector<bool> taken(fills.size(), false);
@@ -204,7 +204,7 @@ std::vector<bool> TradeDbClass::WriteTogether(const std::vector<FillWrite>& fill
         real = real || fills[i].env == ENV_REAL;
         File_Log(kTag, "存储交易数据到数据库 查询是否相同的");
     }
-    for (const ModalWrite& row : rows)
+    for (const RowWrite& row : rows)
         real = real || row.env == ENV_REAL;
     std::vector<std::vector<double>> sums(fills.size());
     {
@@ -247,7 +247,7 @@ std::vector<bool> TradeDbClass::WriteTogether(const std::vector<FillWrite>& fill
                 if (taken[i] && fills[i].hasUpload) m_unsavedFills.push_back(fills[i]);
                 outcome[i] = false;
             }
-            for (const ModalWrite& row : rows)
+            for (const RowWrite& row : rows)
                 if (!m_kept.Run(db, row.sql, row.params)) printDbError(row.tag);
         } else {
             for (std::size_t i = 0; i < fills.size(); ++i) {
@@ -263,8 +263,9 @@ std::vector<bool> TradeDbClass::WriteTogether(const std::vector<FillWrite>& fill
         if (!outcome[i]) continue;
         const FillWrite& fill = fills[i];
         for (std::size_t c = 0; c < fill.curve.size(); ++c)
-            QueueCurveUpload(fill.env, static_cast<std::int64_t>(std::floor(fill.curve[c].tradeTime)), sums[i][c],
-                             fill.curve[c].moneyValue, fill.curve[c].preMoney, fill.curve[c].profitLoss);
+            QueueCurveUpload(fill.env, static_cast<std::int64_t>(std::floor(fill.curve[c].tradeTime)),
+                             sums[i][c], fill.curve[c].moneyValue, fill.curve[c].preMoney,
+                             fill.curve[c].profitLoss);
         File_Log(kTag, "存储交易数据到数据库 结束");
         if (!fill.hasUpload) continue;
         g_bMoneyCurveChanged = 1;
@@ -296,7 +297,7 @@ TradeDbClass::FillTransaction::~FillTransaction() {
     if (!m_outer) return;
     Grouped& current = CurrentGroup();
     std::vector<FillWrite> fills;
-    std::vector<ModalWrite> rows;
+    std::vector<RowWrite> rows;
     fills.swap(current.fills);
     rows.swap(current.rows);
     current.owner = nullptr;

@@ -198,7 +198,7 @@ bool TradeDbClass::UpdateModalRow(const char* tag, const std::vector<ModalColumn
                                   const trading::AutoTradeModel& m) {
     const std::int32_t env = g_tradeEnv.load();
     if (!m_db.IsOpen() || env == ENV_HIS_SIM) return false;
-    ModalWrite row{env, tag, {}, {}};
+    RowWrite row{env, tag, {}, {}};
     row.sql = UpdateStatement(columns, env, m.startTime, row.params);
     File_Log(tag, "%s startTime=%lld", row.sql.c_str(), static_cast<long long>(m.startTime));
     // The changed text is queued before the update, whatever it gives.

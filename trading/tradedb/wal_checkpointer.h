@@ -31,7 +31,7 @@ private:
     std::string m_path;
     std::mutex m_lock;
     std::condition_variable m_wake;
-    bool m_due = false;  // under m_lock
+    bool m_due = false;     // under m_lock
     bool m_stop = false;    // under m_lock
     bool m_running = false; // a thread runs; under m_lock
     std::thread m_thread;

@@ -706,8 +706,8 @@ TEST_F(TradeDbTest, FillsAcknowledgedBeforeAKillAreAllOnDisk) {
     { auto first = Open(); } // the account file exists before the child starts
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = platform::StartProgramWithOutput(TRADING_FILL_WRITER, {PathOf(""), "M1001", "model"},
-                                                         pipeFds[1]);
+    const pid_t child =
+        platform::StartProgramWithOutput(TRADING_FILL_WRITER, {PathOf(""), "M1001", "model"}, pipeFds[1]);
     close(pipeFds[1]);
     ASSERT_GT(child, 0);
     FILE* out = fdopen(pipeFds[0], "r");
@@ -797,9 +797,17 @@ TEST_F(TradeDbTest, AFillAndItsModelRowAreOneTransaction) {
             model.ModalLongPosition = 2;
             model.ModalLongPositionAvgPrice = 3512.5;
             EXPECT_TRUE(db->ModifyOneModalPosition(model));
+            TradeVar stop; // the stop order the fill made
+            stop.strCode = "rb2501";
+            stop.tradeDirection = DIR_CLOSE_LONG;
+            stop.dVar2 = 3400;
+            stop.createTime = 1700000100;
+            EXPECT_TRUE(db->SaveOneRecordToOptionList(stop, true));
         }
         EXPECT_EQ(QueryRows(kRealFile, "select count(*) from RealTradeList"), std::vector<std::string>{"1"});
-        EXPECT_EQ(QueryRows(kRealFile, "select ModalLongPosition from ModalOption"), std::vector<std::string>{"0"});
+        EXPECT_EQ(QueryRows(kRealFile, "select count(*) from RealOptionList"), std::vector<std::string>{"0"});
+        EXPECT_EQ(QueryRows(kRealFile, "select ModalLongPosition from ModalOption"),
+                  std::vector<std::string>{"0"});
         EXPECT_EQ(vfs.Syncs(), before);
     }
     EXPECT_EQ(vfs.Syncs() - before, loneSyncs);
@@ -807,6 +815,8 @@ TEST_F(TradeDbTest, AFillAndItsModelRowAreOneTransaction) {
               (std::vector<std::string>{"L1", "L2"}));
     EXPECT_EQ(QueryRows(kRealFile, "select ModalLongPosition, ModalLongPositionAvgPrice from ModalOption"),
               std::vector<std::string>{"2|3512.5"});
+    EXPECT_EQ(QueryRows(kRealFile, "select tradeDirection, dVar2 from RealOptionList"),
+              std::vector<std::string>{std::to_string(DIR_CLOSE_LONG) + "|3400.0"});
     // The fill's upload follows the transaction, once.
     const auto uploads = Drain(Trade_CloudTradeQueue());
     ASSERT_EQ(uploads.size(), 2u);

@@ -1,15 +1,12 @@
 #include "foundation/event_records.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "foundation/batch_thread.h"
 #include "foundation/cppsqlite3.h"
 #include "foundation/file_helpers.h"
 #include "foundation/log_writer.h"
@@ -25,10 +22,6 @@ const char* const kEventMessageTableSql =
 namespace {
 
 constexpr int kBusyTimeoutMs = 60000;
-// How long rows gather after a write before the next one: a row waits at most about this long.
-constexpr std::chrono::milliseconds kGatherTime{5};
-// How long the writing thread waits for rows before it ends.
-constexpr std::chrono::milliseconds kIdleTime{1000};
 constexpr const char* kInsertSql =
     "insert into message(event, level, description, time, userid, msgid, msg_status) values(?,?,?,?,?,?,?)";
 
@@ -60,7 +53,7 @@ public:
 
     int Open(const std::string& userId) {
         std::lock_guard guard(m_setup);
-        StopThread();
+        m_rows.Stop();
         CloseFile();
         m_userId = userId;
         // The path as the file system names it (SQLite passes the bytes through on Linux).
@@ -76,58 +69,21 @@ public:
         } catch (const CppSQLite3Exception&) {
             return 255;
         }
-        std::lock_guard lock(m_queueLock);
-        m_stopping = false;
         m_lost = 0;
-        m_accepting = true;
+        m_rows.Start();
         return 1;
     }
 
     void Close() {
         std::lock_guard guard(m_setup);
-        StopThread();
+        m_rows.Stop();
         CloseFile();
     }
 
-    int Accept(PendingRow row) {
-        std::unique_lock lock(m_queueLock);
-        if (!m_accepting) return -1;
-        if (!m_running) {
-            // The thread ends when rows stop coming: none stays behind an idle program.
-            if (m_thread.joinable()) m_thread.join();
-            try {
-                m_thread = std::thread([this] { Run(); });
-            } catch (const std::system_error&) {
-                return -1;
-            }
-            m_running = true;
-        }
-        m_queue.push_back(std::move(row));
-        ++m_accepted;
-        const bool wake = m_waiting;
-        lock.unlock();
-        if (wake) m_arrived.notify_one();
-        return 1;
-    }
-
-    bool Accepting() {
-        std::lock_guard lock(m_queueLock);
-        return m_accepting;
-    }
-
-    void Flush() {
-        std::unique_lock lock(m_queueLock);
-        const std::uint64_t target = m_accepted;
-        ++m_flushWanted;
-        m_arrived.notify_one();
-        m_settledChanged.wait(lock, [&] { return m_settled >= target; });
-        --m_flushWanted;
-    }
-
-    std::uint64_t Lost() {
-        std::lock_guard lock(m_queueLock);
-        return m_lost;
-    }
+    int Accept(PendingRow row) { return m_rows.Push(std::move(row)) ? 1 : -1; }
+    bool Accepting() { return m_rows.Accepting(); }
+    void Flush() { m_rows.Flush(); }
+    std::uint64_t Lost() const { return m_lost; }
 
     std::string DbPath() {
         std::lock_guard guard(m_setup);
@@ -139,19 +95,6 @@ public:
     }
 
 private:
-    // Under m_setup: the rows accepted so far are written before the thread ends.
-    void StopThread() {
-        {
-            std::lock_guard lock(m_queueLock);
-            m_accepting = false;
-            m_stopping = true;
-        }
-        m_arrived.notify_one();
-        // Under m_setup only this joins: Accept, the other one, refuses rows from now on.
-        if (m_thread.joinable()) m_thread.join();
-        m_settledChanged.notify_all();
-    }
-
     void CloseFile() {
         try {
             m_db.Close();
@@ -159,40 +102,14 @@ private:
         }
     }
 
-    void Run() {
-        std::vector<PendingRow> batch;
-        std::unique_lock lock(m_queueLock);
-        for (;;) {
-            m_waiting = true;
-            m_arrived.wait_for(lock, kIdleTime, [&] { return !m_queue.empty() || m_stopping; });
-            m_waiting = false;
-            if (m_queue.empty()) break;
-            batch.swap(m_queue);
-            lock.unlock();
-            const std::uint64_t lost = Write(batch);
-            const std::uint64_t written = batch.size();
-            batch.clear();
-            lock.lock();
-            m_settled += written;
-            m_lost += lost;
-            m_settledChanged.notify_all();
-            // Rows that come meanwhile gather for the next transaction, and their writers wake
-            // nobody.
-            m_arrived.wait_for(lock, kGatherTime, [&] { return m_stopping || m_flushWanted; });
-        }
-        // The statements go with the thread, before a new one may start.
-        m_statements.reset();
-        m_running = false;
-    }
-
     // Statements compiled once for the writing thread, finalized before the file closes.
     struct Statements {
         CppSQLite3Statement begin, insert, commit;
     };
 
-    // Writes the rows in one transaction; when that fails, each on its own. How many could not
-    // be written (their texts go to the log instead).
-    std::uint64_t Write(const std::vector<PendingRow>& rows) {
+    // Writes the rows in one transaction; when that fails, each on its own. A row that cannot be
+    // written is counted and its text goes to the log instead.
+    void Write(const std::vector<PendingRow>& rows) {
         try {
             if (!m_statements)
                 m_statements = std::make_unique<Statements>(m_db.CompileStatement("begin immediate"),
@@ -205,7 +122,7 @@ private:
                     m_statements->insert.ExecDML();
                 }
                 m_statements->commit.ExecDML();
-                return 0;
+                return;
             } catch (const CppSQLite3Exception&) {
                 m_db.ExecDML("rollback");
             }
@@ -213,39 +130,27 @@ private:
         }
         // The table may have gone with the statements made for it.
         m_statements.reset();
-        std::uint64_t lost = 0;
         for (const PendingRow& row : rows) {
             try {
                 m_db.ExecDML(kInsertSql, RowValues(row));
             } catch (const CppSQLite3Exception& e) {
                 // A table dropped by another program fails the write: the row is kept in the log.
-                ++lost;
+                ++m_lost;
                 File_Log("Event_AddMessage", "事件未能写入 %s: %s %s", e.ErrorMessage().c_str(),
                          row.event.c_str(), row.description.c_str());
             }
         }
-        return lost;
     }
 
-    std::mutex m_setup; // open and close, the texts; taken before m_queueLock
+    std::mutex m_setup; // open and close, the texts
     std::string m_dbPath;
     std::string m_userId;
     CppSQLite3DB m_db;                        // the writing thread's while it runs
     std::unique_ptr<Statements> m_statements; // the writing thread's
-    std::thread m_thread;
-
-    std::mutex m_queueLock;
-    std::condition_variable m_arrived;
-    std::condition_variable m_settledChanged;
-    std::vector<PendingRow> m_queue;
-    bool m_accepting = false;
-    bool m_stopping = false;
-    bool m_waiting = false;
-    bool m_running = false;       // a writing thread runs (or has been started)
-    int m_flushWanted = 0;        // callers waiting in Flush: no gathering pause
-    std::uint64_t m_accepted = 0; // rows taken since the program started
-    std::uint64_t m_settled = 0;  // of those, written or given up
-    std::uint64_t m_lost = 0;     // given up since the store was opened
+    std::atomic<std::uint64_t> m_lost{0};     // rows given up since the store was opened
+    // Last: its thread ends before what it writes with goes.
+    BatchThread<PendingRow> m_rows{[this](std::vector<PendingRow>& rows) { Write(rows); },
+                                   [this] { m_statements.reset(); }};
 };
 
 Writer& TheWriter() {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,9 +9,9 @@
 #include <fstream>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
+#include "foundation/batch_thread.h"
 #include "foundation/file_helpers.h"
 #include "foundation/log_crash_path.h"
 #include "foundation/time_helpers.h"
@@ -79,113 +77,26 @@ OpenLog g_openLog;
 // own: a line costs its caller the formatting only. The lines that gathered meanwhile go to
 // their file in one append. Flushing, switching the queue off and the end of the program write
 // every queued line first.
-class LogQueue {
-public:
-    ~LogQueue() { Stop(); }
-
-    void SetOn(bool on) {
-        if (!on) Flush();
-        std::lock_guard lock(mutex_);
-        on_ = on;
-    }
-
-    // False when lines are not queued: the caller writes the line itself.
-    bool Push(const std::string& path, std::string_view line) {
-        std::unique_lock lock(mutex_);
-        if (!on_ || stopping_) return false;
-        if (!running_) {
-            // The thread ends when lines stop coming: none stays behind an idle program.
-            if (thread_.joinable()) thread_.join();
-            try {
-                thread_ = std::thread([this] { Run(); });
-            } catch (const std::system_error&) {
-                return false;
-            }
-            running_ = true;
-        }
-        queue_.push_back({path, std::string(line)});
-        ++accepted_;
-        const bool wake = waiting_;
-        lock.unlock();
-        if (wake) arrived_.notify_one();
-        return true;
-    }
-
-    void Flush() {
-        std::unique_lock lock(mutex_);
-        const std::uint64_t target = accepted_;
-        ++flushWanted_;
-        arrived_.notify_one();
-        written_.wait(lock, [&] { return settled_ >= target; });
-        --flushWanted_;
-    }
-
-private:
-    struct Line {
-        std::string path;
-        std::string text;
-    };
-
-    void Stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        arrived_.notify_one();
-        if (thread_.joinable()) thread_.join();
-    }
-
-    void Run() {
-        std::vector<Line> batch;
-        std::string block;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            waiting_ = true;
-            arrived_.wait_for(lock, kIdleTime, [&] { return !queue_.empty() || stopping_; });
-            waiting_ = false;
-            if (queue_.empty()) break;
-            batch.swap(queue_);
-            lock.unlock();
-            // Neighbouring lines of one file go in one append.
-            for (std::size_t i = 0; i < batch.size();) {
-                block.clear();
-                std::size_t end = i;
-                for (; end < batch.size() && batch[end].path == batch[i].path; ++end)
-                    block += batch[end].text;
-                g_openLog.Append(batch[i].path, block);
-                i = end;
-            }
-            const std::size_t count = batch.size();
-            batch.clear();
-            lock.lock();
-            settled_ += count;
-            written_.notify_all();
-            // Lines that come meanwhile gather for the next append, and their writers wake
-            // nobody.
-            arrived_.wait_for(lock, kGatherTime, [&] { return stopping_ || flushWanted_ > 0; });
-        }
-        running_ = false;
-    }
-
-    static constexpr std::chrono::milliseconds kIdleTime{1000};
-    static constexpr std::chrono::milliseconds kGatherTime{2};
-
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::condition_variable written_;
-    std::vector<Line> queue_;
-    std::uint64_t accepted_ = 0;
-    std::uint64_t settled_ = 0;
-    int flushWanted_ = 0;
-    bool on_ = false;
-    bool stopping_ = false;
-    bool running_ = false;
-    bool waiting_ = false;
-    std::thread thread_;
+struct QueuedLine {
+    std::string path;
+    std::string text;
 };
 
+// Neighbouring lines of one file go in one append.
+void AppendLines(std::vector<QueuedLine>& lines) {
+    std::string block;
+    for (std::size_t i = 0; i < lines.size();) {
+        block.clear();
+        std::size_t end = i;
+        for (; end < lines.size() && lines[end].path == lines[i].path; ++end)
+            block += lines[end].text;
+        g_openLog.Append(lines[i].path, block);
+        i = end;
+    }
+}
+
 // Destroyed before the open file it writes to.
-LogQueue g_logQueue;
+BatchThread<QueuedLine> g_logQueue{AppendLines};
 SharedText g_logFileName;
 char g_crashLogPath[4096];
 SharedText g_sysStartTime;
@@ -235,11 +146,14 @@ bool Exists(const std::string& fullPath) {
 void File_WriteLog(const std::string& fileName, std::string_view text) {
     if (fileName.empty()) return;
     const std::string path = File_GetModuleDir() + "/" + fileName;
-    if (!g_logQueue.Push(path, text)) g_openLog.Append(path, text);
+    if (!g_logQueue.Push({path, std::string(text)})) g_openLog.Append(path, text);
 }
 
 void File_SetLogQueued(bool on) {
-    g_logQueue.SetOn(on);
+    if (on)
+        g_logQueue.Start();
+    else
+        g_logQueue.Stop();
 }
 
 void File_FlushLog() {

@@ -30,14 +30,21 @@ bool SkipsUpdate(std::string& argument) {
     return true;
 }
 
+// While the main window runs, the order road's log lines (a dozen per order) are appended by the
+// log's own thread; they are all in the file when it ends.
+struct QueuedLog {
+    QueuedLog() { File_SetLogQueued(true); }
+    ~QueuedLog() { File_SetLogQueued(false); }
+    QueuedLog(const QueuedLog&) = delete;
+    QueuedLog& operator=(const QueuedLog&) = delete;
+};
+
 } // namespace
 
 bool CZephdeskApp::InitInstance() {
     File_CreateLogFile("system/formula/log/UserLogin");
     File_CreateLogFile("system/error/formula.txt");
     File_SetLogFileName("system/error/formula.txt");
-    // The order road logs a dozen lines per order: they are appended beside it.
-    File_SetLogQueued(true);
     File_CreateLogFile("system/error/eval.txt");
     File_CreateLogFile("system/error/tradeinfo.txt");
     File_CreateLogFile("system/error/crash.txt");
@@ -67,12 +74,12 @@ bool CZephdeskApp::InitInstance() {
     Crash_SetAccount(UserIdentity::GetUserId());
     File_Log(kTag, "登录框切换到主界面");
 
+    const QueuedLog queued; // ends after the window
     CZephdeskDlg main;
     main.DoModal();
     return false;
 }
 
 int CZephdeskApp::ExitInstance() {
-    File_FlushLog();
     return 0;
 }

@@ -79,7 +79,7 @@ public:
 
 private:
     static constexpr std::chrono::milliseconds kIdleTime{1000};
-    static constexpr std::chrono::milliseconds kGatherTime{2};
+    static constexpr std::chrono::milliseconds kGatherTime{5};
 
     void Run() {
         std::vector<T> batch;

@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
+#include "foundation/batch_thread.h"
 #include "foundation/file_helpers.h"
 #include "foundation/log_crash_path.h"
 #include "foundation/time_helpers.h"
+#include "platform/fd_io.h"
 #include "platform/process.h"
 
 namespace fs = std::filesystem;
@@ -27,17 +31,72 @@ public:
     void Set(const std::string& text) {
         std::lock_guard lock(mutex_);
         text_ = text;
+        empty_ = text.empty();
     }
     std::string Get() {
         std::lock_guard lock(mutex_);
         return text_;
     }
+    bool Empty() const { return empty_.load(std::memory_order_relaxed); }
 
 private:
     std::mutex mutex_;
     std::string text_;
+    std::atomic<bool> empty_{true};
 };
 
+// The log file last written, kept open: a line is one append, not an open, a write and a close.
+// A file removed or replaced meanwhile is opened again by its name, so no line goes to a file
+// nobody can read.
+class OpenLog {
+public:
+    void Append(const std::string& path, std::string_view text) {
+        std::lock_guard lock(mutex_);
+        if (path != path_ || !fd_.Valid() || platform::FdIsUnlinked(fd_.Get())) {
+            fd_ = platform::OpenForAppend(path.c_str());
+            path_ = fd_.Valid() ? path : std::string();
+        }
+        if (fd_.Valid()) platform::FdWrite(fd_.Get(), text.data(), text.size());
+    }
+    // Before a log file is set aside, emptied or made anew.
+    void Forget() {
+        std::lock_guard lock(mutex_);
+        fd_.Reset();
+        path_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::string path_;
+    platform::UniqueFd fd_;
+};
+
+OpenLog g_openLog;
+
+// Lines queued for their files once a program asks for it, written by a thread of the writer's
+// own: a line costs its caller the formatting only. The lines that gathered meanwhile go to
+// their file in one append. Flushing, switching the queue off and the end of the program write
+// every queued line first.
+struct QueuedLine {
+    std::string path;
+    std::string text;
+};
+
+// Neighbouring lines of one file go in one append.
+void AppendLines(std::vector<QueuedLine>& lines) {
+    std::string block;
+    for (std::size_t i = 0; i < lines.size();) {
+        block.clear();
+        std::size_t end = i;
+        for (; end < lines.size() && lines[end].path == lines[i].path; ++end)
+            block += lines[end].text;
+        g_openLog.Append(lines[i].path, block);
+        i = end;
+    }
+}
+
+// Destroyed before the open file it writes to.
+BatchThread<QueuedLine> g_logQueue{AppendLines};
 SharedText g_logFileName;
 char g_crashLogPath[4096];
 SharedText g_sysStartTime;
@@ -54,15 +113,15 @@ std::size_t GbkCut(std::string_view text, std::size_t limit) {
     return pos;
 }
 
-std::string VFormat(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<std::size_t>(length));
+// The local time of the line, "YYYY-MM-DD hh:mm:ss": formatted once per second and thread.
+const std::string& LogTimeText() {
+    thread_local std::int64_t second = -1;
+    thread_local std::string text;
+    const std::int64_t now = Fun_GetCurTime();
+    if (now != second) {
+        text = Fun_TimeToString(now, kTimeLog);
+        second = now;
+    }
     return text;
 }
 
@@ -86,17 +145,30 @@ bool Exists(const std::string& fullPath) {
 
 void File_WriteLog(const std::string& fileName, std::string_view text) {
     if (fileName.empty()) return;
-    std::ofstream file(File_GetModuleDir() + "/" + fileName, std::ios::binary | std::ios::app);
-    if (!file) return;
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    const std::string path = File_GetModuleDir() + "/" + fileName;
+    if (!g_logQueue.Push({path, std::string(text)})) g_openLog.Append(path, text);
+}
+
+void File_SetLogQueued(bool on) {
+    if (on)
+        g_logQueue.Start();
+    else
+        g_logQueue.Stop();
+}
+
+void File_FlushLog() {
+    g_logQueue.Flush();
 }
 
 std::string File_FormatLogLineV(const char* tag, const char* format, va_list args) {
     char prefix[256];
-    std::snprintf(prefix, sizeof prefix, "%d %s <%s>:", platform::CurrentThreadId(),
-                  Fun_GetCurTimeString(kTimeLog).c_str(), tag);
+    std::snprintf(prefix, sizeof prefix, "%d %s <%s>:", platform::CurrentThreadId(), LogTimeText().c_str(),
+                  tag);
     std::string line = prefix;
-    line += VFormat(format, args);
+    // What lies beyond a line's limit is cut anyway: one pass into a buffer of that size.
+    char message[kMaxLineBytes + 1];
+    const int length = std::vsnprintf(message, sizeof message, format, args);
+    if (length > 0) line.append(message, std::min(static_cast<std::size_t>(length), sizeof message - 1));
     // The writer ends every line itself: line ends a caller put at the end are dropped.
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         line.pop_back();
@@ -114,6 +186,8 @@ std::string File_FormatLogLine(const char* tag, const char* format, ...) {
 }
 
 void File_Log(const char* tag, const char* format, ...) {
+    // Without a log file there is nothing to format.
+    if (g_logFileName.Empty()) return;
     va_list args;
     va_start(args, format);
     const std::string line = File_FormatLogLineV(tag, format, args);
@@ -122,6 +196,9 @@ void File_Log(const char* tag, const char* format, ...) {
 }
 
 void File_CreateLogFile(const std::string& fileName) {
+    // Queued lines belong to the file as it was.
+    g_logQueue.Flush();
+    g_openLog.Forget();
     const std::string full = File_GetModuleDir() + "/" + fileName;
     // The file is left behind in every case, so its folder is made when missing.
     std::error_code made;

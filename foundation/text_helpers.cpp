@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <random>
 
+#include "platform/process.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -179,11 +181,21 @@ std::string Fun_UrlEscapeUtf8(std::string_view utf8) {
 bool Fun_NewGuidString(std::string& out) {
     unsigned char bytes[16];
     try {
-        // Opened once per thread: opening the device is most of the cost of a GUID.
-        thread_local std::random_device source;
-        for (std::size_t i = 0; i < sizeof bytes; i += 4) {
-            const unsigned int r = source();
-            for (std::size_t k = 0; k < 4; ++k)
+        // Every order entry gets one: the device seeds a generator per thread (and again in a
+        // forked child, which would repeat its parent's numbers) instead of being read per GUID.
+        thread_local std::mt19937_64 generator;
+        thread_local int seededIn = 0;
+        const int process = platform::CurrentProcessId();
+        if (seededIn != process) {
+            std::random_device device;
+            std::seed_seq seed{device(), device(), device(), device(),
+                               device(), device(), device(), device()};
+            generator.seed(seed);
+            seededIn = process;
+        }
+        for (std::size_t i = 0; i < sizeof bytes; i += 8) {
+            const std::uint64_t r = generator();
+            for (std::size_t k = 0; k < 8; ++k)
                 bytes[i + k] = static_cast<unsigned char>(r >> (8 * k));
         }
     } catch (const std::exception&) {
@@ -192,14 +204,16 @@ bool Fun_NewGuidString(std::string& out) {
     // A random (version 4, variant 1) GUID.
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    const unsigned long data1 =
-        (static_cast<unsigned long>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
-    const unsigned data2 = (bytes[4] << 8) | bytes[5];
-    const unsigned data3 = (bytes[6] << 8) | bytes[7];
-    char text[40];
-    std::snprintf(text, sizeof text, "%08lX%04X%04x%02X%02X%02X%02X%02X%02X%02X%02X", data1, data2, data3,
-                  bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    out = text;
+    // The bytes in order as hex digits, the third group (bytes 6 and 7) in lower case.
+    static constexpr char kUpper[] = "0123456789ABCDEF";
+    static constexpr char kLower[] = "0123456789abcdef";
+    char text[2 * sizeof bytes];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+        const char* digits = i == 6 || i == 7 ? kLower : kUpper;
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 0x0F];
+    }
+    out.assign(text, sizeof text);
     return true;
 }
 

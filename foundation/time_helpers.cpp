@@ -117,9 +117,17 @@ std::int64_t Fun_GetCurTime() {
 
 std::int64_t Fun_GetDayStart(std::int64_t time) {
     std::tm fields = LocalFields(time);
+    // Every fill asks for its day, and mktime looks at the zone file each time: the last day
+    // asked for on the thread is kept.
+    thread_local int year = -1, yearDay = -1;
+    thread_local std::int64_t start = 0;
+    if (fields.tm_year == year && fields.tm_yday == yearDay) return start;
+    year = fields.tm_year;
+    yearDay = fields.tm_yday;
     fields.tm_hour = fields.tm_min = fields.tm_sec = 0;
     fields.tm_isdst = 0;
-    return static_cast<std::int64_t>(std::mktime(&fields));
+    start = static_cast<std::int64_t>(std::mktime(&fields));
+    return start;
 }
 
 std::int64_t Fun_GetTodayStart() {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,15 @@ std::ptrdiff_t FdWrite(int fd, const void* data, std::size_t size) {
         written = write(fd, data, size);
     } while (written < 0 && errno == EINTR);
     return written;
+}
+
+UniqueFd OpenForAppend(const char* path) {
+    return UniqueFd(open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+}
+
+bool FdIsUnlinked(int fd) {
+    struct stat info;
+    return fstat(fd, &info) != 0 || info.st_nlink == 0;
 }
 
 std::ptrdiff_t FdReadFull(int fd, void* buffer, std::size_t size) {

@@ -30,6 +30,13 @@ private:
 // One write(2) of the bytes (retried only when a signal interrupts it): the count written, or -1.
 std::ptrdiff_t FdWrite(int fd, const void* data, std::size_t size);
 
+// Opens `path` for appending, created when missing; invalid when it cannot be opened. Each
+// write(2) on it lands whole at the file's end, beside other programs appending to it.
+UniqueFd OpenForAppend(const char* path);
+
+// True when the open file has lost its last name (it was removed or replaced).
+bool FdIsUnlinked(int fd);
+
 // Reads until `size` bytes, the end of the input or an error: the count read (less than
 // `size` at the end), or -1 when an error came before any byte.
 std::ptrdiff_t FdReadFull(int fd, void* buffer, std::size_t size);

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -81,8 +84,24 @@ std::string FileNameOfLink(const std::filesystem::path& link) {
 
 } // namespace
 
+namespace {
+
+// Forks counted, so a thread of a forked child asks the kernel again for its own id.
+std::atomic<unsigned> g_forks{0};
+const bool g_forksCounted = pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_add(1); }) == 0;
+
+} // namespace
+
 int CurrentThreadId() {
-    return static_cast<int>(gettid());
+    // Every log line names its thread: the id is asked for once per thread, not per line.
+    thread_local int id = 0;
+    thread_local unsigned forks = 0;
+    const unsigned now = g_forks.load(std::memory_order_relaxed);
+    if (id == 0 || forks != now || !g_forksCounted) {
+        id = static_cast<int>(gettid());
+        forks = now;
+    }
+    return id;
 }
 
 int CurrentProcessId() {

@@ -1,6 +1,8 @@
 // A program that crashes on purpose, for the crash handler's tests:
 //   foundation_crash_child <how> [account]
-// with <how> one of null, overflow, divide, abort, replaced, threads, doublefree. Its program folder is the one in
+// with <how> one of null, overflow, divide, abort, replaced, threads, doublefree, or events (it
+// queues event rows from four threads and ends without closing the store), or log (it queues
+// log lines from four threads and ends). Its program folder is the one in
 // CRASH_CHILD_DIR, which its application object takes over; as in every program of the suite
 // the handler is installed right after that object is built.
 #include <signal.h>
@@ -11,8 +13,10 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/crash_handler.h"
+#include "foundation/event_records.h"
 #include "foundation/log_writer.h"
 #include "platform/program_dir.h"
 
@@ -111,6 +115,28 @@ int main(int argc, char** argv) {
         std::thread first(crash), second(crash);
         first.join();
         second.join();
+    }
+    if (how == "log") {
+        File_SetLogQueued(true);
+        std::vector<std::thread> writers;
+        for (int t = 0; t < 4; ++t)
+            writers.emplace_back([t] {
+                for (int i = 0; i < 500; ++i)
+                    File_Log("queued", "%d-%d", t, i);
+            });
+        for (std::thread& writer : writers)
+            writer.join();
+    }
+    if (how == "events") {
+        if (Event_InitMessageDb("child") != 1) return 6;
+        std::vector<std::thread> writers;
+        for (int t = 0; t < 4; ++t)
+            writers.emplace_back([t] {
+                for (int i = 0; i < 500; ++i)
+                    Event_AddMessage("交易事件", std::to_string(t) + "-" + std::to_string(i), "", 2);
+            });
+        for (std::thread& writer : writers)
+            writer.join();
     }
     return 0;
 }

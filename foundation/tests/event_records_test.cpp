@@ -6,6 +6,8 @@
 #include <regex>
 #include <thread>
 
+#include "crash_child.h"
+#include "foundation/log_writer.h"
 #include "foundation/text_helpers.h"
 #include "sqlite_test_support.h"
 
@@ -54,6 +56,7 @@ TEST_F(EventRecordsTest, TextsAreStoredUnchangedAsUtf8) {
     const std::string description = "模型\"A\"在'rb2405'以3500.00价格买开1手'); DROP TABLE message; --";
     ASSERT_EQ(Event_AddMessage("交易事件", description, "2026-01-02 03:04:05", 2), 1);
     ASSERT_EQ(Event_AddMessage("交易事件", "now", "", 1), 1);
+    Event_FlushMessages();
     const auto rows = QueryRows(
         kStore, "select event, level, description, time, userid, msgid, msg_status, id from message");
     ASSERT_EQ(rows.size(), 2u);
@@ -80,15 +83,51 @@ TEST_F(EventRecordsTest, RowsFromManyThreadsAllLand) {
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(failures, 0);
+    Event_FlushMessages();
     EXPECT_EQ(
         QueryRows(kStore, "select count(*), count(distinct description), count(distinct id) from message"),
         std::vector<std::string>{"200|200|200"});
 }
 
-TEST_F(EventRecordsTest, ADroppedTableIsAFailedWrite) {
+// Rows still queued when the store closes, or when the program ends without closing it, are
+// written first; rows taken after the close are refused, not queued.
+TEST_F(EventRecordsTest, QueuedRowsAreWrittenAtCloseAndAtProgramEnd) {
     ASSERT_EQ(Event_InitMessageDb("acct01"), 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 300; ++i)
+                Event_AddMessage("交易事件", std::to_string(t) + "-" + std::to_string(i), "", 2);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    Event_CloseMessageDb();
+    EXPECT_EQ(Event_AddMessage("交易事件", "late", "", 2), -1);
+    EXPECT_EQ(QueryRows(kStore, "select count(*), count(distinct description), max(id) from message"),
+              std::vector<std::string>{"1200|1200|1200"});
+    // Each thread's rows keep the order they were taken in.
+    EXPECT_EQ(QueryRows(kStore, "select count(*) from message a join message b on "
+                                "substr(a.description,1,2)=substr(b.description,1,2) and a.id<b.id and "
+                                "cast(substr(a.description,3) as int)>cast(substr(b.description,3) as int)"),
+              std::vector<std::string>{"0"});
+
+    RunSql(kStore, "delete from message");
+    ASSERT_EQ(crash_test::RunCrashChild(PathOf(""), "events"), 0);
+    EXPECT_EQ(QueryRows(kStore, "select count(*), count(distinct description), min(userid), max(userid) "
+                                "from message"),
+              std::vector<std::string>{"2000|2000|child|child"});
+}
+
+// A table dropped by another program fails the write; the row's text is kept in the log.
+TEST_F(EventRecordsTest, ARowTheStoreRefusesGoesToTheLog) {
+    ASSERT_EQ(Event_InitMessageDb("acct01"), 1);
+    ASSERT_EQ(Event_AddMessage("交易事件", "first", "", 2), 1);
+    Event_FlushMessages();
     RunSql(kStore, "drop table message");
-    EXPECT_EQ(Event_AddMessage("交易事件", "lost?", "", 2), -1);
+    EXPECT_EQ(Event_AddMessage("交易事件", "lost?", "", 2), 1);
+    Event_FlushMessages();
+    EXPECT_EQ(Event_LostMessages(), 1u);
+    EXPECT_NE(LogText().find("lost?"), std::string::npos) << LogText();
 }
 
 TEST_F(EventRecordsTest, AStoreThatCannotBeOpenedDisablesTheWriter) {

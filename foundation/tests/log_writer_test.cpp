@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "crash_child.h"
 #include "foundation/debug_print.h"
 #include "foundation/file_helpers.h"
 #include "foundation/server_table.h"
@@ -112,6 +114,46 @@ TEST_F(LogWriterTest, SideProgramLogsKeepOneRunInBak) {
         File_CreateLogFile(name);
         EXPECT_EQ(ReadFile(name), "");
         EXPECT_EQ(ReadFile(bak), "previous run");
+    }
+}
+
+// The file stays open between lines: a file removed or replaced by someone else gets the next
+// line under its name, not the old file nobody can read any more.
+TEST_F(LogWriterTest, ALineAfterTheFileWasRemovedOrReplacedLandsUnderItsName) {
+    File_Log("tag", "first");
+    std::filesystem::remove(PathOf(kTerminalLog));
+    File_Log("tag", "second");
+    WriteFile("system/error/other.txt", "kept\r\n");
+    std::filesystem::rename(PathOf("system/error/other.txt"), PathOf(kTerminalLog));
+    File_Log("tag", "third");
+    const std::string log = ReadFile(kTerminalLog);
+    EXPECT_EQ(LogMessagesOf(log, "tag"), std::vector<std::string>{"third"});
+    EXPECT_EQ(log.rfind("kept\r\n", 0), 0u) << log;
+}
+
+// Queued lines reach the file in the order each thread wrote them: at a flush, when the queue is
+// switched off, and when the program ends without either.
+TEST_F(LogWriterTest, QueuedLinesAreAllWrittenAtAFlushAndAtProgramEnd) {
+    File_SetLogQueued(true);
+    for (int i = 0; i < 300; ++i)
+        File_Log("queued", "%d", i);
+    File_FlushLog();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; ++i)
+        expected.push_back(std::to_string(i));
+    EXPECT_EQ(LogMessagesOf(LogText(), "queued"), expected);
+    File_Log("queued", "last");
+    File_SetLogQueued(false);
+    EXPECT_EQ(LogMessagesOf(LogText(), "queued").back(), "last");
+
+    std::filesystem::remove(PathOf(kTerminalLog));
+    ASSERT_EQ(crash_test::RunCrashChild(PathOf(""), "log"), 0);
+    const std::vector<std::string> lines = LogMessagesOf(ReadFile(kTerminalLog), "queued");
+    EXPECT_EQ(lines.size(), 2000u);
+    std::map<std::string, int> next; // per thread, the number of its next line
+    for (const std::string& line : lines) {
+        const std::string thread = line.substr(0, line.find('-'));
+        EXPECT_EQ(std::stoi(line.substr(line.find('-') + 1)), next[thread]++) << line;
     }
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "foundation/str_convert.h"
 #include "install_tree.h"
@@ -126,6 +129,30 @@ TEST(BoundedFormat, NeverOverrunsTheBuffer) {
     char big[128];
     Fun_Format128(big, "%d|%s", 5, "ok");
     EXPECT_STREQ(big, "5|ok");
+}
+
+// Each thread draws from a generator of its own, seeded apart: no two GUIDs repeat, and each
+// carries the random version (4) and variant (8 to B).
+TEST(Guid, GuidsOfManyThreadsAreAllDifferent) {
+    constexpr int kThreads = 4, kEach = 2000;
+    std::vector<std::vector<std::string>> drawn(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&drawn, t] {
+            for (int i = 0; i < kEach; ++i)
+                Fun_NewGuidString(drawn[t].emplace_back());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<std::string> all;
+    for (const auto& guids : drawn)
+        for (const std::string& g : guids) {
+            ASSERT_EQ(g.size(), 32u);
+            EXPECT_EQ(g[12], '4') << g;
+            EXPECT_NE(std::string("89AB").find(g[16]), std::string::npos) << g;
+            all.insert(g);
+        }
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
 }
 
 TEST(Guid, Has32HexDigitsWithTheThirdGroupInLowerCase) {

@@ -84,6 +84,20 @@ TEST_F(TimeHelpersTest, NormalisesOutOfRangeFields) {
     EXPECT_EQ(Fun_ParseDateCompact("20170101"), 1483200000);
 }
 
+// The day start is kept per thread: asking for other days in turn gives each its own midnight.
+TEST_F(TimeHelpersTest, DayStartsFollowTheDayAskedFor) {
+    const std::int64_t may2 = Fun_ParseDateCompact("20160502");
+    const std::int64_t may3 = Fun_ParseDateCompact("20160503");
+    const std::int64_t jan1 = Fun_ParseDateCompact("20170101");
+    const struct {
+        std::int64_t time;
+        std::int64_t start;
+    } cases[] = {{may2 + 10, may2}, {may2 + 86399, may2}, {may3, may3},         {may3 + 5, may3},
+                 {may2 + 1, may2},  {jan1 + 7200, jan1},  {may3 + 86399, may3}, {may3 + 86400, may3 + 86400}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Fun_GetDayStart(c.time), c.start) << c.time;
+}
+
 TEST_F(TimeHelpersTest, DayParts) {
     EXPECT_EQ(Fun_GetDayStart(kSample), Fun_ParseDateCompact("20160502"));
     EXPECT_EQ(Fun_GetTodayStart(), Fun_GetDayStart(kSample));

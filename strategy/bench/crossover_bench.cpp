@@ -24,6 +24,7 @@
 
 #include "foundation/event_records.h"
 #include "foundation/formula_catalogue.h"
+#include "foundation/log_writer.h"
 #include "marketstore/kline_store.h"
 #include "marketstore/tick_store.h"
 #include "platform/program_dir.h"
@@ -135,7 +136,7 @@ trading::AutoTradeModel Settings() {
     return s;
 }
 
-void BM_CrossoverHistoryRun(benchmark::State& state) {
+void RunCrossover(benchmark::State& state) {
     if (const std::string problem = Prepare(); !problem.empty()) {
         state.SkipWithError(problem.c_str());
         return;
@@ -176,6 +177,20 @@ void BM_CrossoverHistoryRun(benchmark::State& state) {
     // At most the last bar's order may still wait for its fill.
     state.counters["working"] = static_cast<double>(WorkingOrders());
 }
+void BM_CrossoverHistoryRun(benchmark::State& state) {
+    RunCrossover(state);
+}
 BENCHMARK(BM_CrossoverHistoryRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same with the order road's log lines appended to the terminal's log by the log's own
+// thread, as in the terminal.
+void BM_CrossoverHistoryRunLogged(benchmark::State& state) {
+    File_SetLogFileName("system/error/formula.txt");
+    File_SetLogQueued(true);
+    RunCrossover(state);
+    File_SetLogQueued(false);
+    File_SetLogFileName("");
+}
+BENCHMARK(BM_CrossoverHistoryRunLogged)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

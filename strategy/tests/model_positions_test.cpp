@@ -38,6 +38,7 @@ protected:
     }
     // level|description of every event row, descriptions back in GBK.
     std::vector<std::string> Events() {
+        Event_FlushMessages();
         std::vector<std::string> out;
         for (const std::string& row : QueryRows(kStore, "select level, description from message order by id"))
             out.push_back(Fun_Utf8ToGbk(row));
@@ -162,6 +163,7 @@ TEST_F(ModelPositionsTest, OpeningLimitsRefuseWithTheirEventRows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Modal_ClearPositionRecords();
+        Event_FlushMessages();
         RunSql(kStore, "delete from message");
         trading::AutoTradeModel s = settings;
         s.nMaxPosition = c.maxPosition;

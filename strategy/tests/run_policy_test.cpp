@@ -102,6 +102,7 @@ TEST_F(ModelsTest, AModelWithoutPluginIsRefusedWithItsEvent) {
     EXPECT_EQ(Modal_CreatModal(Settings("没有的策略", 1)), -1);
     EXPECT_EQ(Modal_GetModalCount(), 0u);
     EXPECT_EQ(Modal_GetModalPolicyId(0), -1);
+    Event_FlushMessages();
     const std::string store = ProgramTree().File("system/error/notehub.db");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);

@@ -30,6 +30,15 @@ bool SkipsUpdate(std::string& argument) {
     return true;
 }
 
+// While the main window runs, the order road's log lines (a dozen per order) are appended by the
+// log's own thread; they are all in the file when it ends.
+struct QueuedLog {
+    QueuedLog() { File_SetLogQueued(true); }
+    ~QueuedLog() { File_SetLogQueued(false); }
+    QueuedLog(const QueuedLog&) = delete;
+    QueuedLog& operator=(const QueuedLog&) = delete;
+};
+
 } // namespace
 
 bool CZephdeskApp::InitInstance() {
@@ -65,6 +74,7 @@ bool CZephdeskApp::InitInstance() {
     Crash_SetAccount(UserIdentity::GetUserId());
     File_Log(kTag, "登录框切换到主界面");
 
+    const QueuedLog queued; // ends after the window
     CZephdeskDlg main;
     main.DoModal();
     return false;

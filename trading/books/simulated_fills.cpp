@@ -59,6 +59,8 @@ bool Trade_DealHandle(const BarRecord& quote, std::int32_t orderRef, std::int32_
                       std::int32_t surplusVolume, const std::string& tradeTime, const std::string& tradeId,
                       double price, const std::string& fillKey) {
     trading::TradingCore& core = Trade_Core();
+    // The fill's rows and its model's position row are written together as this returns.
+    const TradeDbClass::FillTransaction together(core.db);
     const std::int32_t env = g_tradeEnv.load();
     File_Log(
         "Trade_DealHandle",

@@ -346,10 +346,13 @@ bool TradeListManager::CreateTradeId(std::int32_t orderRef, std::int32_t tradedV
     event.SurplusVolume = surplusVolume;
     event.OrderRef = orderRef;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    TradeListClass entry;
-    if (GetTradeListObj(env, orderRef, "", entry)) {
-        event.isToday = entry.isToday;
-        event.isCloseToday = entry.isCloseToday;
+    // Only two flags of the order are wanted: no copy of it.
+    if (Trade_IsListEnv(env) && orderRef != -1) {
+        const EnvBook& book = Book(env);
+        if (const auto it = book.refIndex.find(orderRef); it != book.refIndex.end()) {
+            event.isToday = book.orders[it->second].isToday;
+            event.isCloseToday = book.orders[it->second].isCloseToday;
+        }
     }
     bool booked = false;
     ModifyData(env, event, &booked);

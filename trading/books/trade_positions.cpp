@@ -367,8 +367,8 @@ std::int32_t TradeListManager::UpdatePositionInfo(std::int32_t env, const std::s
     auto it = book.positions.find(code);
     if (it == book.positions.end()) return 0;
     if (env != ENV_HIS_SIM) {
-        const std::string hms = Fun_TimeToString(tickTime, 5);
-        if (hms > "145959" && hms < "153000")
+        const int second = Fun_GetDaySeconds(tickTime);
+        if (second > 14 * 3600 + 59 * 60 + 59 && second < 15 * 3600 + 30 * 60)
             File_Log("TradeListManager::UpdatePositionInfo", "收盘后价格 %s price=%.3f", code.c_str(),
                      lastPrice);
     }

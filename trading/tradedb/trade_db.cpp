@@ -69,6 +69,7 @@ void TradeDbClass::ReleaseStatements() {
 void TradeDbClass::CloseTradeDb() {
     // Kept statements first: a connection with statements left does not close.
     auto lock = DbLock();
+    m_checkpointer.reset();
     m_kept.Clear();
     m_db.Close();
 }
@@ -93,6 +94,8 @@ double TradeDbClass::EnvPlValue(std::int32_t env) const {
 
 void TradeDbClass::SetCurrentEnv(std::int32_t env) {
     m_curTradeId = EnvTradeId(env);
+    // Writes that name no environment run synced again from the switch on.
+    auto lock = DbLock();
 }
 
 void TradeDbClass::printDbError(const char* tag) {
@@ -100,12 +103,22 @@ void TradeDbClass::printDbError(const char* tag) {
              Fun_UnicodeToGbk(m_db.GetLastErrorText()).c_str());
 }
 
-TradeDbClass::EnvSync::EnvSync(SQLite& db, std::int32_t env) {
-    if (env != ENV_REAL && db.ExecuteDML("PRAGMA synchronous=NORMAL")) m_relaxed = &db;
+TradeDbClass::Lock TradeDbClass::DbLock() {
+    Lock lock(m_db.GetLock());
+    SetSyncMode(false);
+    return lock;
 }
 
-TradeDbClass::EnvSync::~EnvSync() {
-    if (m_relaxed) m_relaxed->ExecuteDML("PRAGMA synchronous=FULL");
+TradeDbClass::Lock TradeDbClass::EnvLock(std::int32_t env) {
+    Lock lock(m_db.GetLock());
+    SetSyncMode(env != ENV_REAL);
+    return lock;
+}
+
+void TradeDbClass::SetSyncMode(bool relaxed) {
+    if (relaxed == m_syncRelaxed || m_db.Handle() == nullptr) return;
+    if (m_kept.Run(m_db.Handle(), relaxed ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", {}))
+        m_syncRelaxed = relaxed;
 }
 
 bool TradeDbClass::OpenTradeDb() {
@@ -117,7 +130,10 @@ bool TradeDbClass::OpenTradeDb() {
     m_db.ExecuteDML("PRAGMA busy_timeout=5000");
     // A fill reported as stored must survive a crash or a power cut.
     m_db.ExecuteDML("PRAGMA synchronous=FULL");
+    m_syncRelaxed = false;
     UpgradeColumns();
+    // The write-ahead log's checkpoints sync the file: they run beside the order road.
+    if (m_db.Handle() != nullptr) m_checkpointer = std::make_unique<trading::WalCheckpointer>(m_db.Handle());
     return true;
 }
 

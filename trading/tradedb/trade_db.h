@@ -15,6 +15,7 @@
 #include "trading/orders/trade_env.h"
 #include "trading/orders/trade_list_class.h"
 #include "trading/tradedb/kept_statements.h"
+#include "trading/tradedb/wal_checkpointer.h"
 
 // A filled-trade row as the fill list and the history-trade window show it.
 struct TradeRecord {
@@ -150,6 +151,23 @@ public:
     // The account folder (system/user/<id>/) this object opened; empty while closed.
     const std::string& AccountFolder() const { return m_folder; }
 
+    // While one lives on a thread, the fills the thread stores here, the model rows it changes and
+    // the conditional orders it adds are written when the outermost one ends, in one transaction:
+    // a fill is never on file without its model's position or its stop orders, nor the other way
+    // round. What follows a stored fill (flags, uploads)
+    // follows that transaction.
+    class FillTransaction {
+    public:
+        explicit FillTransaction(TradeDbClass& db);
+        ~FillTransaction();
+        FillTransaction(const FillTransaction&) = delete;
+        FillTransaction& operator=(const FillTransaction&) = delete;
+
+    private:
+        TradeDbClass& m_db;
+        bool m_outer = false;
+    };
+
     // One column of a model row with its value, bound as an integer or a real.
     struct ModalColumn {
         const char* name;
@@ -163,33 +181,55 @@ public:
 
 private:
     using Lock = std::unique_lock<std::mutex>;
-    // While it lives, the rows of the simulation and playback environments are written with the
-    // write-ahead log synced at checkpoints only: a killed program still loses none of them, a
-    // power cut may lose the last ones. The real environment keeps a sync per transaction.
-    // Taken under the database lock.
-    class EnvSync {
-    public:
-        EnvSync(SQLite& db, std::int32_t env);
-        ~EnvSync();
-        EnvSync(const EnvSync&) = delete;
-        EnvSync& operator=(const EnvSync&) = delete;
-
-    private:
-        SQLite* m_relaxed = nullptr;
+    // A fill to store, with the upload text kept in its transaction when it has one.
+    struct FillWrite {
+        std::int32_t env;
+        TradeListClass entry;
+        std::vector<CurveWrite> curve;
+        std::string upload;
+        bool hasUpload;
     };
+    // A row a fill brings with it: its model's position, a conditional order it made.
+    struct RowWrite {
+        std::int32_t env;
+        const char* tag;
+        std::string sql;
+        SqlParams params;
+    };
+    // What the thread's outermost FillTransaction has gathered; no owner while none lives.
+    struct Grouped {
+        const TradeDbClass* owner = nullptr;
+        std::vector<FillWrite> fills;
+        std::vector<RowWrite> rows;
+    };
+    static Grouped& CurrentGroup();
+    static Grouped* GroupOf(const TradeDbClass* db);
+    // Stores the fills (each unless its key is on file) with their product rows and curve points,
+    // and the model rows, in one transaction; whether each fill is now stored. A failed
+    // transaction keeps the fills that came with upload texts for the next fill and writes the
+    // model rows on their own.
+    std::vector<bool> WriteTogether(const std::vector<FillWrite>& fills, const std::vector<RowWrite>& rows);
     bool UpdateModalRow(const char* tag, const std::vector<ModalColumn>& columns,
                         const trading::AutoTradeModel& m);
-    Lock DbLock() { return Lock(m_db.GetLock()); }
+    // The database lock, with every write synced per transaction.
+    Lock DbLock();
+    // The same lock for the members it guards, running no statement.
+    Lock StateLock() { return Lock(m_db.GetLock()); }
+    // The database lock for writing rows of `env`: those of the simulation and playback
+    // environments are written with the write-ahead log synced at checkpoints only (a killed
+    // program still loses none of them, a power cut may lose the last ones); the real
+    // environment keeps a sync per transaction. The mode is changed only when it differs: a
+    // change costs a statement prepared anew.
+    Lock EnvLock(std::int32_t env);
+    void SetSyncMode(bool relaxed); // under the database lock
     std::string TradeTable(std::int32_t env) const;
     std::string OptionTable(std::int32_t env) const;
     bool OpenTradeDb();
     void CloseTradeDb();
     // Adds what newer versions keep to an older file of the same version (the fill key).
     void UpgradeColumns();
-    bool InsertFill(std::int32_t env, const TradeListClass& entry, const std::vector<CurveWrite>& curve,
-                    const std::string* upload, std::string& newProduct, std::vector<double>& sums,
-                    bool& known);
-    bool StoreFill(std::int32_t env, const TradeListClass& entry, const std::vector<CurveWrite>& curve);
+    bool InsertFill(const FillWrite& fill, std::string& newProduct, std::vector<double>& sums, bool& known);
+    bool StoreFill(FillWrite fill);
     void QueueCurveUpload(std::int32_t env, std::int64_t time, double sum, double moneyValue, double preMoney,
                           double profitLoss) const;
     bool ReplaceByTemplate(const char* reason);
@@ -201,7 +241,9 @@ private:
 
     std::shared_ptr<const trading::TradeInstrumentSource> m_instruments;
     SQLite m_db;
-    trading::KeptStatements m_kept; // on m_db, under its lock
+    trading::KeptStatements m_kept;                           // on m_db, under its lock
+    std::unique_ptr<trading::WalCheckpointer> m_checkpointer; // on m_db while it is open
+    bool m_syncRelaxed = false; // m_db runs with synchronous=NORMAL; under its lock
     SQLite m_evaluationDb;
     std::array<std::string, kTradeEnvCount> m_tradeTables;
     std::array<std::string, kTradeEnvCount> m_entrustTables;
@@ -214,10 +256,5 @@ private:
     std::string m_strTemplateVersion;
     std::string m_folder;
     std::vector<TradeRecord> m_hisTradeList;
-    struct UnsavedFill {
-        std::int32_t env;
-        TradeListClass entry;
-        std::vector<CurveWrite> curve;
-    };
-    std::vector<UnsavedFill> m_unsavedFills; // under the database lock
+    std::vector<FillWrite> m_unsavedFills; // under the database lock
 };

@@ -84,7 +84,7 @@ bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry, const std::vector
         r.strBuySell = Trade_BuySellText(r.direction);
         r.strKaiPing = Trade_KaiPingText(r.direction, false);
         {
-            auto lock = DbLock();
+            auto lock = StateLock();
             m_hisTradeList.push_back(r);
         }
         Trade_PushDrawLineCommand(DRAW_POSITION_LINES);
@@ -100,32 +100,32 @@ bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry, const std::vector
         return false;
     }
     // Fills the file could not take before (another connection kept it busy) go first.
-    std::vector<UnsavedFill> retry;
+    std::vector<FillWrite> retry;
     {
-        auto lock = DbLock();
+        auto lock = StateLock();
         retry.swap(m_unsavedFills);
     }
-    for (const UnsavedFill& kept : retry)
-        StoreFill(kept.env, kept.entry, kept.curve);
-    return StoreFill(env, entry, curve);
+    for (FillWrite& kept : retry)
+        StoreFill(std::move(kept));
+    return StoreFill({env, entry, curve, FillUploadText(entry), true});
 }
 
-bool TradeDbClass::StoreFill(std::int32_t env, const TradeListClass& entry,
-                             const std::vector<CurveWrite>& curve) {
+bool TradeDbClass::StoreFill(FillWrite fill) {
     // The upload text goes into the file with the fill: a restart before the server took it
     // sends it then.
-    const std::string upload = FillUploadText(entry);
-    if (!DbSaveOneTradeRecordQuick(env, entry, curve, &upload)) return false;
-    g_bMoneyCurveChanged = 1;
-    g_bTradeListChanged = 1;
-    Trade_PushDrawLineCommand(DRAW_POSITION_LINES);
-    Trade_CloudTradeQueue().Push(upload);
-    return true;
+    if (Grouped* group = GroupOf(this)) {
+        group->fills.push_back(std::move(fill));
+        return true;
+    }
+    std::vector<FillWrite> fills;
+    fills.push_back(std::move(fill));
+    return WriteTogether(fills, {})[0];
 }
 
-bool TradeDbClass::InsertFill(std::int32_t env, const TradeListClass& entry,
-                              const std::vector<CurveWrite>& curve, const std::string* upload,
-                              std::string& newProduct, std::vector<double>& sums, bool& known) {
+bool TradeDbClass::InsertFill(const FillWrite& fill, std::string& newProduct, std::vector<double>& sums,
+                              bool& known) {
+    const std::int32_t env = fill.env;
+    const TradeListClass& entry = fill.entry;
     const std::string table = TradeTable(env);
     sqlite3* db = m_db.Handle();
     const std::string key = entry.strFillKey.empty() ? entry.strTradeNo : entry.strFillKey;
@@ -168,8 +168,8 @@ bool TradeDbClass::InsertFill(std::int32_t env, const TradeListClass& entry,
              Round(entry.zepCommision, 2),
              key}))
         return false;
-    if (upload != nullptr && !m_kept.Run(db, "insert into PendingUpload(tradeEnv,strText) values(?,?)",
-                                         {env, foundation::SqlValue::FromGbk(*upload)}))
+    if (fill.hasUpload && !m_kept.Run(db, "insert into PendingUpload(tradeEnv,strText) values(?,?)",
+                                      {env, foundation::SqlValue::FromGbk(fill.upload)}))
         return false;
     const std::string product = m_instruments->GetProductCode(entry.strCode);
     if (!m_envCodeMap[env].count(product)) {
@@ -178,7 +178,7 @@ bool TradeDbClass::InsertFill(std::int32_t env, const TradeListClass& entry,
         newProduct = product;
     }
     double plSum = m_Env_PlValue[env];
-    for (const CurveWrite& c : curve) {
+    for (const CurveWrite& c : fill.curve) {
         plSum += c.profitLoss;
         sums.push_back(plSum);
         if (!m_kept.Run(
@@ -192,47 +192,126 @@ bool TradeDbClass::InsertFill(std::int32_t env, const TradeListClass& entry,
     return true;
 }
 
-bool TradeDbClass::DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListClass& entry,
-                                             const std::vector<CurveWrite>& curve,
-                                             const std::string* upload) {
+std::vector<bool> TradeDbClass::WriteTogether(const std::vector<FillWrite>& fills,
+                                              const std::vector<RowWrite>& rows) {
     constexpr const char* kTag = "TradeDbClass::DbSaveOneTradeRecordQuick";
-    if (!IsEnvRecorded(env) || !Trade_IsListEnv(env)) return false;
-    File_Log(kTag, "存储交易数据到数据库 查询是否相同的");
-    std::vector<double> sums;
+    std::vector<bool> outcome(fills.size(), false);
+    std::vector<bool> taken(fills.size(), false);
+    bool real = false;
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        taken[i] = IsEnvRecorded(fills[i].env) && Trade_IsListEnv(fills[i].env);
+        if (!taken[i]) continue;
+        real = real || fills[i].env == ENV_REAL;
+        File_Log(kTag, "存储交易数据到数据库 查询是否相同的");
+    }
+    for (const RowWrite& row : rows)
+        real = real || row.env == ENV_REAL;
+    std::vector<std::vector<double>> sums(fills.size());
     {
-        auto lock = DbLock();
-        const EnvSync sync(m_db, env);
+        auto lock = EnvLock(real ? ENV_REAL : ENV_REAL_SIM);
         sqlite3* db = m_db.Handle();
-        // The fill, its product row and its curve points are stored together or not at all.
-        // A fill of the trading road that the file could not take is kept and tried again with
-        // the next one; a fill the file already holds is not.
-        const auto keep = [&] {
-            printDbError(kTag);
-            if (upload != nullptr) m_unsavedFills.push_back({env, entry, curve});
-            return false;
-        };
-        if (!m_kept.Run(db, "begin immediate", {})) return keep();
-        std::string newProduct;
-        bool known = false;
-        const bool inserted = InsertFill(env, entry, curve, upload, newProduct, sums, known);
-        if (!inserted || !m_kept.Run(db, "commit", {})) {
-            // A row that is not there is not reported as stored: no flags, no upload.
-            m_kept.Run(db, "rollback", {});
-            return known ? false : keep();
+        // The fills, their product rows and curve points, and the model rows they changed are
+        // stored together or not at all.
+        const auto plBefore = m_Env_PlValue;
+        std::vector<std::string> newProducts(fills.size());
+        bool ok = m_kept.Run(db, "begin immediate", {});
+        for (std::size_t i = 0; ok && i < fills.size(); ++i) {
+            if (!taken[i]) continue;
+            bool known = false;
+            if (InsertFill(fills[i], newProducts[i], sums[i], known)) {
+                outcome[i] = true;
+                const std::int32_t env = fills[i].env;
+                if (!sums[i].empty()) m_Env_PlValue[env] = sums[i].back();
+                if (!newProducts[i].empty()) m_envCodeMap[env][newProducts[i]];
+            } else if (known) {
+                taken[i] = false; // on file already: not kept, not reported as stored
+            } else {
+                ok = false;
+            }
         }
-        if (!sums.empty()) m_Env_PlValue[env] = sums.back();
-        if (!newProduct.empty()) {
-            InstrumentRecord inst;
-            m_instruments->GetInstrument(entry.strCode, inst);
-            m_envCodeMap[env][newProduct] = inst.displayName;
+        for (std::size_t i = 0; ok && i < rows.size(); ++i)
+            if (!m_kept.Run(db, rows[i].sql, rows[i].params)) {
+                printDbError(rows[i].tag);
+                ok = false;
+            }
+        if (ok && !m_kept.Run(db, "commit", {})) ok = false;
+        if (!ok) {
+            // A row that is not there is not reported as stored: no flags, no upload. A fill of
+            // the trading road that the file could not take is kept and tried again with the
+            // next one; the model rows go on their own, as they would without a fill.
+            printDbError(kTag);
+            m_kept.Run(db, "rollback", {});
+            m_Env_PlValue = plBefore;
+            for (std::size_t i = 0; i < fills.size(); ++i) {
+                if (outcome[i] && !newProducts[i].empty()) m_envCodeMap[fills[i].env].erase(newProducts[i]);
+                if (taken[i] && fills[i].hasUpload) m_unsavedFills.push_back(fills[i]);
+                outcome[i] = false;
+            }
+            for (const RowWrite& row : rows)
+                if (!m_kept.Run(db, row.sql, row.params)) printDbError(row.tag);
+        } else {
+            for (std::size_t i = 0; i < fills.size(); ++i) {
+                if (!outcome[i] || newProducts[i].empty()) continue;
+                InstrumentRecord inst;
+                m_instruments->GetInstrument(fills[i].entry.strCode, inst);
+                m_envCodeMap[fills[i].env][newProducts[i]] = inst.displayName;
+            }
         }
     }
     // Upload texts are queued with the database lock released.
-    for (std::size_t i = 0; i < curve.size(); ++i)
-        QueueCurveUpload(env, static_cast<std::int64_t>(std::floor(curve[i].tradeTime)), sums[i],
-                         curve[i].moneyValue, curve[i].preMoney, curve[i].profitLoss);
-    File_Log(kTag, "存储交易数据到数据库 结束");
-    return true;
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        if (!outcome[i]) continue;
+        const FillWrite& fill = fills[i];
+        for (std::size_t c = 0; c < fill.curve.size(); ++c)
+            QueueCurveUpload(fill.env, static_cast<std::int64_t>(std::floor(fill.curve[c].tradeTime)),
+                             sums[i][c], fill.curve[c].moneyValue, fill.curve[c].preMoney,
+                             fill.curve[c].profitLoss);
+        File_Log(kTag, "存储交易数据到数据库 结束");
+        if (!fill.hasUpload) continue;
+        g_bMoneyCurveChanged = 1;
+        g_bTradeListChanged = 1;
+        Trade_PushDrawLineCommand(DRAW_POSITION_LINES);
+        Trade_CloudTradeQueue().Push(fill.upload);
+    }
+    return outcome;
+}
+
+bool TradeDbClass::DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListClass& entry,
+                                             const std::vector<CurveWrite>& curve,
+                                             const std::string* upload) {
+    if (!IsEnvRecorded(env) || !Trade_IsListEnv(env)) return false;
+    std::vector<FillWrite> fills;
+    fills.push_back({env, entry, curve, upload != nullptr ? *upload : std::string(), upload != nullptr});
+    return WriteTogether(fills, {})[0];
+}
+
+TradeDbClass::FillTransaction::FillTransaction(TradeDbClass& db) : m_db(db) {
+    Grouped& group = CurrentGroup();
+    if (group.owner == nullptr) {
+        group.owner = &db;
+        m_outer = true;
+    }
+}
+
+TradeDbClass::FillTransaction::~FillTransaction() {
+    if (!m_outer) return;
+    Grouped& current = CurrentGroup();
+    std::vector<FillWrite> fills;
+    std::vector<RowWrite> rows;
+    fills.swap(current.fills);
+    rows.swap(current.rows);
+    current.owner = nullptr;
+    if (!fills.empty() || !rows.empty()) m_db.WriteTogether(fills, rows);
+}
+
+TradeDbClass::Grouped& TradeDbClass::CurrentGroup() {
+    thread_local Grouped group;
+    return group;
+}
+
+TradeDbClass::Grouped* TradeDbClass::GroupOf(const TradeDbClass* db) {
+    Grouped& group = CurrentGroup();
+    return group.owner == db ? &group : nullptr;
 }
 
 std::string TradeDbClass::FillUploadText(const TradeListClass& entry) const {

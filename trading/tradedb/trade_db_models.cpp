@@ -198,14 +198,18 @@ bool TradeDbClass::UpdateModalRow(const char* tag, const std::vector<ModalColumn
                                   const trading::AutoTradeModel& m) {
     const std::int32_t env = g_tradeEnv.load();
     if (!m_db.IsOpen() || env == ENV_HIS_SIM) return false;
-    SqlParams params;
-    const std::string sql = UpdateStatement(columns, env, m.startTime, params);
-    File_Log(tag, "%s startTime=%lld", sql.c_str(), static_cast<long long>(m.startTime));
+    RowWrite row{env, tag, {}, {}};
+    row.sql = UpdateStatement(columns, env, m.startTime, row.params);
+    File_Log(tag, "%s startTime=%lld", row.sql.c_str(), static_cast<long long>(m.startTime));
     // The changed text is queued before the update, whatever it gives.
     SaveOneRecordToModalOption(m, false, false);
-    auto lock = DbLock();
-    const EnvSync sync(m_db, env);
-    if (!m_db.ExecuteDML(sql, params)) {
+    // A fill's model row goes in the fill's transaction.
+    if (Grouped* group = GroupOf(this)) {
+        group->rows.push_back(std::move(row));
+        return true;
+    }
+    auto lock = EnvLock(env);
+    if (!m_kept.Run(m_db.Handle(), row.sql, row.params)) {
         printDbError(tag);
         return false;
     }

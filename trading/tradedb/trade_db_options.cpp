@@ -41,36 +41,41 @@ bool TradeDbClass::SaveOneRecordToOptionList(const TradeVar& o, bool write) {
     const std::int32_t env = g_tradeEnv.load();
     if (env == ENV_HIS_SIM || !Trade_IsListEnv(env) || !m_db.IsOpen()) return false;
     if (write) {
-        auto lock = DbLock();
-        const EnvSync sync(m_db, env);
-        if (!m_db.ExecuteDML(
-                "insert into " + OptionTable(env) +
-                    "(OptionId,strCode,strCodeChName,tradeDirection,vol,price,addPrice,tradeListType,"
-                    "trade_price_type,conditionType,strMemo,policyId,dVar1,dVar2,dVar3,dVar4,strVar1,strVar2,"
-                    "bIsValid,createTime,drawOrderType) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                {m_Env_OptionId[env],
-                 o.strCode,
-                 foundation::SqlValue::FromGbk(o.strCodeChName),
-                 o.tradeDirection,
-                 o.vol,
-                 Round(o.price, 3),
-                 o.addPrice,
-                 o.tradeListType,
-                 o.trade_price_type,
-                 o.conditionType,
-                 foundation::SqlValue::FromGbk(o.strMemo),
-                 o.policyId,
-                 Round(o.dVar1, 3),
-                 Round(o.dVar2, 3),
-                 Round(o.dVar3, 3),
-                 Round(o.dVar4, 3),
-                 o.strVar1,
-                 o.strVar2,
-                 o.bIsValid ? 1 : 0,
-                 Round(o.createTime, 2),
-                 o.drawOrderType})) {
-            printDbError("TradeDbClass::SaveOneRecordToOptionList");
-            return false;
+        RowWrite row{env, "TradeDbClass::SaveOneRecordToOptionList", {}, {}};
+        row.sql = "insert into " + OptionTable(env) +
+                  "(OptionId,strCode,strCodeChName,tradeDirection,vol,price,addPrice,tradeListType,"
+                  "trade_price_type,conditionType,strMemo,policyId,dVar1,dVar2,dVar3,dVar4,strVar1,strVar2,"
+                  "bIsValid,createTime,drawOrderType) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+        row.params = {m_Env_OptionId[env],
+                      o.strCode,
+                      foundation::SqlValue::FromGbk(o.strCodeChName),
+                      o.tradeDirection,
+                      o.vol,
+                      Round(o.price, 3),
+                      o.addPrice,
+                      o.tradeListType,
+                      o.trade_price_type,
+                      o.conditionType,
+                      foundation::SqlValue::FromGbk(o.strMemo),
+                      o.policyId,
+                      Round(o.dVar1, 3),
+                      Round(o.dVar2, 3),
+                      Round(o.dVar3, 3),
+                      Round(o.dVar4, 3),
+                      o.strVar1,
+                      o.strVar2,
+                      o.bIsValid ? 1 : 0,
+                      Round(o.createTime, 2),
+                      o.drawOrderType};
+        // A stop order a fill makes goes in the fill's transaction.
+        if (Grouped* group = GroupOf(this)) {
+            group->rows.push_back(std::move(row));
+        } else {
+            auto lock = EnvLock(env);
+            if (!m_kept.Run(m_db.Handle(), row.sql, row.params)) {
+                printDbError(row.tag);
+                return false;
+            }
         }
     }
     const std::string text = OptionValuesText(env, o);
@@ -185,8 +190,7 @@ bool TradeDbClass::SaveOneRecordToProfitAndLossCurve(std::int32_t env, bool uplo
     const auto time = static_cast<std::int64_t>(std::floor(tradeTime));
     const double sum = m_Env_PlValue[env] + profitLoss;
     {
-        auto lock = DbLock();
-        const EnvSync sync(m_db, env);
+        auto lock = EnvLock(env);
         if (!m_db.ExecuteDML(
                 "insert into ProfitAndLossCurve(tradeEnv,plValue,moneyValue,preMoney,profitLoss,"
                 "tradeTime) values(?,?,?,?,?,?)",

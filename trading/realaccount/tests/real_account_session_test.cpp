@@ -114,6 +114,7 @@ protected:
     }
     // The descriptions of the event rows (stored as UTF-8), in the program's own text.
     static std::vector<std::string> Events() {
+        Event_FlushMessages();
         std::vector<std::string> rows;
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(Event_GetDbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {

@@ -1,7 +1,9 @@
 // Stores fills one by one in the trade database of a program folder and writes each trade
 // number to standard output once it is reported stored, until it is killed. Fill i trades the
 // product of two letters made from i; every odd fill closes and makes a curve point at 1000 + i.
-//   trading_fill_writer <program folder> <user id>
+// With "model", a model row is made first and each fill sets its long position to the number of
+// fills so far, in the fill's transaction.
+//   trading_fill_writer <program folder> <user id> [model]
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,6 +23,12 @@ int main(int argc, char** argv) {
     g_tradeEnv = ENV_REAL_SIM;
     db.SetCurrentEnv(ENV_REAL_SIM);
     g_bSaveTradeRecords = 1;
+    const bool withModel = argc > 3 && std::string(argv[3]) == "model";
+    trading::AutoTradeModel model;
+    model.strCode = "aa2501";
+    model.strPolicyModel = "批量";
+    model.startTime = 1700000000;
+    if (withModel && !db.SaveOneRecordToModalOption(model, true, true)) return 5;
     for (int i = 0;; ++i) {
         const std::string product = {static_cast<char>('a' + i / 26 % 26), static_cast<char>('a' + i % 26)};
         TradeListClass fill;
@@ -34,7 +42,12 @@ int main(int argc, char** argv) {
         fill.tradeStatus = STATUS_FILLED;
         std::vector<CurveWrite> curve;
         if (i % 2) curve.push_back({1000000.0 + i, 1000000, 1, 1000.0 + i});
-        if (!db.DbSaveOneTradeRecord(fill, curve)) return 4;
+        {
+            const TradeDbClass::FillTransaction together(db);
+            if (!db.DbSaveOneTradeRecord(fill, curve)) return 4;
+            model.ModalLongPosition = i + 1;
+            if (withModel && !db.ModifyOneModalPosition(model)) return 6;
+        }
         std::printf("%s\n", fill.strTradeNo.c_str());
         std::fflush(stdout);
     }

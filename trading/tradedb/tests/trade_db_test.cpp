@@ -6,12 +6,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "foundation/tests/sqlite_test_support.h"
 #include "foundation/time_helpers.h"
@@ -54,6 +58,8 @@ public:
     }
     ~SyncCountingVfs() { sqlite3_vfs_unregister(&m_vfs); }
     int Syncs() const { return m_syncs; }
+    // Those made on the thread that made this object.
+    int OwnSyncs() const { return m_ownSyncs; }
 
 private:
     // The real file follows this header in the memory SQLite gives.
@@ -75,6 +81,7 @@ private:
     }
     // Every method goes to the real file; the sync is counted on the way.
     const sqlite3_io_methods& Wrapper(const sqlite3_io_methods& real) {
+        std::lock_guard lock(m_wrappersLock);
         auto [it, made] = m_wrappers.try_emplace(&real);
         sqlite3_io_methods& w = it->second;
         if (!made) return w;
@@ -90,7 +97,9 @@ private:
             return Of(f)->methods->xTruncate(Of(f)->real(), n);
         };
         w.xSync = [](sqlite3_file* f, int flags) {
-            ++Of(f)->owner->m_syncs;
+            SyncCountingVfs* owner = Of(f)->owner;
+            ++owner->m_syncs;
+            if (std::this_thread::get_id() == owner->m_owner) ++owner->m_ownSyncs;
             return Of(f)->methods->xSync(Of(f)->real(), flags);
         };
         w.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) {
@@ -129,8 +138,11 @@ private:
 
     sqlite3_vfs* m_base = nullptr;
     sqlite3_vfs m_vfs{};
+    std::mutex m_wrappersLock;
     std::map<const sqlite3_io_methods*, sqlite3_io_methods> m_wrappers;
-    int m_syncs = 0;
+    std::atomic<int> m_syncs{0};
+    std::atomic<int> m_ownSyncs{0};
+    const std::thread::id m_owner = std::this_thread::get_id();
 };
 
 // A program folder with the built template; the account M1001 records playback and simulation.
@@ -695,7 +707,7 @@ TEST_F(TradeDbTest, FillsAcknowledgedBeforeAKillAreAllOnDisk) {
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     const pid_t child =
-        platform::StartProgramWithOutput(TRADING_FILL_WRITER, {PathOf(""), "M1001"}, pipeFds[1]);
+        platform::StartProgramWithOutput(TRADING_FILL_WRITER, {PathOf(""), "M1001", "model"}, pipeFds[1]);
     close(pipeFds[1]);
     ASSERT_GT(child, 0);
     FILE* out = fdopen(pipeFds[0], "r");
@@ -730,6 +742,85 @@ TEST_F(TradeDbTest, FillsAcknowledgedBeforeAKillAreAllOnDisk) {
     for (const std::string& time : QueryRows(kFile, "select tradeTime from ProfitAndLossCurve"))
         points.insert(std::atoi(time.c_str()) - 1000);
     EXPECT_EQ(points, closes);
+    // Each fill set the model's position in its own transaction: the row counts the stored fills.
+    EXPECT_EQ(QueryRows(kFile, "select ModalLongPosition from ModalOption"),
+              std::vector<std::string>{std::to_string(stored.size())});
+}
+
+// The write-ahead log's checkpoints, which sync the file, run beside the writer: a long run of
+// simulation fills, a dozen checkpoints' worth of pages (each a pair of syncs when the writer
+// makes them), makes at most the writer's own pair per ten of them on the writing thread; the
+// log does not grow without end, and every fill is in the file.
+TEST_F(TradeDbTest, CheckpointsRunBesideTheWriter) {
+    const SyncCountingVfs vfs; // outlives the connection
+    auto db = Open();
+    constexpr int kFills = 1500;
+    const int ownBefore = vfs.OwnSyncs();
+    const int before = vfs.Syncs();
+    for (int i = 0; i < kFills; ++i) {
+        TradeListClass f = Fill("C" + std::to_string(i));
+        ASSERT_TRUE(db->DbSaveOneTradeRecord(f));
+    }
+    EXPECT_LE(vfs.OwnSyncs() - ownBefore, 4);
+    EXPECT_GT(vfs.Syncs() - vfs.OwnSyncs() - (before - ownBefore), 0) << "no checkpoint beside";
+    // Ten checkpoints' worth of 4 KiB pages and their frame headers.
+    EXPECT_LT(std::filesystem::file_size(PathOf(kFile) + "-wal"), 11000u * 4120);
+    EXPECT_EQ(QueryRows(kFile, "select count(*), count(distinct strTradeNo) from SimTradeList"),
+              std::vector<std::string>{std::to_string(kFills) + "|" + std::to_string(kFills)});
+}
+
+// The fill road's fill and the model row it changes are one transaction: nothing is on file
+// until the outermost scope ends, and a real account's pair costs the syncs of a lone fill.
+TEST_F(TradeDbTest, AFillAndItsModelRowAreOneTransaction) {
+    instruments->userId = "K1";
+    constexpr const char* kRealFile = "system/user/K1/tradeData.db";
+    const SyncCountingVfs vfs; // outlives the connection
+    auto db = Open(ENV_REAL);
+    trading::AutoTradeModel model;
+    model.strCode = "rb2501";
+    model.strPolicyModel = "均线策略";
+    model.startTime = 1700000000;
+    ASSERT_TRUE(db->SaveOneRecordToModalOption(model, true, true));
+    TradeListClass lone = Fill("L1");
+    int before = vfs.Syncs();
+    ASSERT_TRUE(db->DbSaveOneTradeRecord(lone));
+    const int loneSyncs = vfs.Syncs() - before;
+    ASSERT_GT(loneSyncs, 0);
+
+    before = vfs.Syncs();
+    {
+        const TradeDbClass::FillTransaction together(*db);
+        TradeListClass fill = Fill("L2");
+        EXPECT_TRUE(db->DbSaveOneTradeRecord(fill));
+        {
+            const TradeDbClass::FillTransaction inner(*db); // joins the outer one
+            model.ModalLongPosition = 2;
+            model.ModalLongPositionAvgPrice = 3512.5;
+            EXPECT_TRUE(db->ModifyOneModalPosition(model));
+            TradeVar stop; // the stop order the fill made
+            stop.strCode = "rb2501";
+            stop.tradeDirection = DIR_CLOSE_LONG;
+            stop.dVar2 = 3400;
+            stop.createTime = 1700000100;
+            EXPECT_TRUE(db->SaveOneRecordToOptionList(stop, true));
+        }
+        EXPECT_EQ(QueryRows(kRealFile, "select count(*) from RealTradeList"), std::vector<std::string>{"1"});
+        EXPECT_EQ(QueryRows(kRealFile, "select count(*) from RealOptionList"), std::vector<std::string>{"0"});
+        EXPECT_EQ(QueryRows(kRealFile, "select ModalLongPosition from ModalOption"),
+                  std::vector<std::string>{"0"});
+        EXPECT_EQ(vfs.Syncs(), before);
+    }
+    EXPECT_EQ(vfs.Syncs() - before, loneSyncs);
+    EXPECT_EQ(QueryRows(kRealFile, "select strTradeNo from RealTradeList order by Id"),
+              (std::vector<std::string>{"L1", "L2"}));
+    EXPECT_EQ(QueryRows(kRealFile, "select ModalLongPosition, ModalLongPositionAvgPrice from ModalOption"),
+              std::vector<std::string>{"2|3512.5"});
+    EXPECT_EQ(QueryRows(kRealFile, "select tradeDirection, dVar2 from RealOptionList"),
+              std::vector<std::string>{std::to_string(DIR_CLOSE_LONG) + "|3400.0"});
+    // The fill's upload follows the transaction, once.
+    const auto uploads = Drain(Trade_CloudTradeQueue());
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_NE(uploads[1].find("|L2|"), std::string::npos);
 }
 
 // A real account's fill survives a power cut: its transaction is synced. The simulation's fills

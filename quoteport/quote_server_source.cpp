@@ -13,6 +13,7 @@ namespace quoteport {
 namespace {
 
 constexpr int kKeepAliveSeconds = 60;
+constexpr int kLoopTimeoutMs = 1000;
 
 // Milliseconds since the machine started, as a 32-bit tick count.
 std::int32_t TickCount() {
@@ -138,10 +139,14 @@ bool KWData::Start() {
 
 void KWData::QuoteServerLoop() {
     platform::SetCurrentThreadName("HqMqttLoop");
+    // Our own loop rather than the library's loop_forever: that one reconnects by itself and can
+    // undo a disconnect that Stop gives while it reconnects, and then never ends. Each pass here
+    // ends within a second, and a stopped source never reconnects.
     while (run_) {
-        client_->loop_forever(-1, 1);
-        // loop_forever ends by itself only on a fatal error: try again after a pause.
-        if (run_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (client_->loop(kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) continue;
+        // Lost or refused: try again after the library's usual delay, unless stopped meanwhile.
+        for (int slice = 0; slice < 10 && run_; ++slice) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (run_) client_->reconnect();
     }
     platform::DebugOutput("OnRespon 退出\r\n");
 }
@@ -158,7 +163,6 @@ void KWData::Stop() {
         accepting_ = false;
     }
     client_->disconnect();
-    client_->loop_stop();
     if (loop_.joinable()) loop_.join();
     platform::DebugOutput("KWBase::Delete 2\r\n");
     {

@@ -148,8 +148,8 @@ class Market:
 
     def account(self):
         write_json(self.www("Settlement/UserAmount.ashx"), {"ALLData": {
-            "购买力": 1000000, "资产净值": 1000000, "资产总值": 1000000, "手续费": 0, "控制级数": 1,
-            "经纪": "雀弓远帆", "ZEP编号": self.args.account, "子帐户": False, "最高保证金": "1000000",
+            "购买力": 10000000, "资产净值": 10000000, "资产总值": 10000000, "手续费": 0, "控制级数": 1,
+            "经纪": "雀弓远帆", "ZEP编号": self.args.account, "子帐户": False, "最高保证金": "10000000",
             "市场类型": "期货"}})
         write_json(self.www("Login/reclogininfoB.ashx"), {"login": 1, "runstatus": 0})
         write_json(self.www("trade/getorder.ashx"), {"data": []})
@@ -306,8 +306,8 @@ class Market:
         password = run_support.setting(text, "BrokerPassword") or run_support.setting(text, "Password")
         # The same broker account for both adapters: CTP under broker 9999, Devir Izedo as a
         # netting account without a broker id.
-        accounts = [{"broker": "9999", "user": user, "password": password, "preBalance": 1000000, "currency": "CNY"},
-                    {"broker": "", "user": user, "password": password, "netting": True, "preBalance": 1000000,
+        accounts = [{"broker": "9999", "user": user, "password": password, "preBalance": 10000000, "currency": "CNY"},
+                    {"broker": "", "user": user, "password": password, "netting": True, "preBalance": 10000000,
                      "currency": "HKD"}]
         setup = {"tradingDay": day.strftime("%Y%m%d"), "instruments": instruments, "prices": prices,
                  "accounts": accounts}

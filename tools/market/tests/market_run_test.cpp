@@ -216,7 +216,9 @@ void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard&
 
     // A manual buy at a price above the market fills at the ask.
     EXPECT_TRUE(ui::test::WaitUntil([] { return g_bTradeNotify.load() == 1; }, 30000));
-    Trade_Core().books.SetStartMoney(1000000);
+    // The sample account's money, enough for a lot of every sample contract (a Nikkei 225 lot
+    // holds 38000 x 500 x 0.08 = 1.52 M of margin).
+    Trade_Core().books.SetStartMoney(10000000);
     const double last = LastPrice(code);
     ASSERT_GT(last, 0);
     TradeVar buy;

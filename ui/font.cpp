@@ -27,6 +27,17 @@ const QStringList kTextSmall = {kBitmapFace, u"Noto Sans CJK SC"_s, u"WenQuanYi 
 const QStringList kTextLarge = {u"Noto Sans CJK SC"_s, u"WenQuanYi Micro Hei"_s, u"WenQuanYi Zen Hei"_s};
 const QStringList kMono = {u"DejaVu Sans Mono"_s, u"Noto Sans Mono CJK SC"_s, u"WenQuanYi Zen Hei Mono"_s};
 
+// Measured from the ink columns of "3000.00" and "10:00:00": the strikes' Latin glyphs are off, and no
+// hinting preference mends them (full hinting reshapes the Chinese too). At 12-16 px a digit leaves 2
+// blank columns on its right and '.' and ':' sit at the right of their advance, so 3 or 4 blank columns
+// come before them and 1 or none after ("3000 .00", "10 :00"); at 9-11 px the digits touch. DejaVu
+// Sans Condensed in front (it has no CJK, so every Chinese glyph stays the strikes') puts them at the
+// digits' own spacing at 9-14 px and at most a column looser at 15-16, its digits no wider than the
+// strikes'. At 17-18 px the strikes are sound or nearly so; bold keeps them, as every bold Latin face
+// draws wider than their emboldened digits.
+const QString kLatinFace = u"DejaVu Sans Condensed"_s;
+constexpr int kLargestLatinPixels = 16;
+
 // Windows faces of the Parts. A Chinese Windows shows the Latin dialog faces with SimSun's
 // Chinese too, so they share its stand-ins.
 const QString kTextFaces[] = {
@@ -75,9 +86,14 @@ QFont Font_FromLogFont(const LogFont& lf) {
     const int pixels = lf.height == 0 ? 12 : std::abs(lf.height);
     QFont font(Font_MapFace(lf.faceName.isEmpty() ? u"宋体"_s : lf.faceName, pixels));
     font.setPixelSize(pixels);
-    // The bitmap strikes are used only without antialiasing.
-    if (font.family() == kBitmapFace) font.setStyleStrategy(QFont::NoAntialias);
     font.setWeight(lf.weight >= 600 ? QFont::Bold : QFont::Normal);
+    if (font.family() == kBitmapFace) {
+        // The bitmap strikes are used only without antialiasing.
+        font.setStyleStrategy(QFont::NoAntialias);
+        if (!font.bold() && pixels <= kLargestLatinPixels &&
+            QFontDatabase::families().contains(kLatinFace, Qt::CaseInsensitive))
+            font.setFamilies({kLatinFace, kBitmapFace});
+    }
     font.setItalic(lf.italic);
     font.setUnderline(lf.underline);
     font.setStrikeOut(lf.strikeOut);
@@ -92,7 +108,8 @@ LogFont Font_ToLogFont(const QFont& font) {
     lf.italic = font.italic();
     lf.underline = font.underline();
     lf.strikeOut = font.strikeOut();
-    lf.faceName = font.family();
+    // The Latin stand-in in front of the strikes is this table's own choice, not the face.
+    lf.faceName = font.families().contains(kBitmapFace) ? kBitmapFace : font.family();
     return lf;
 }
 

@@ -34,7 +34,9 @@ QString Font_MapFace(const QString& face, int pixelSize = 12);
 void Font_InstallTable();
 
 // The font a LOGFONT describes. The Parts' layouts assume SimSun, whose cell height equals its
-// em size, so |height| is taken as the pixel size whatever its sign.
+// em size, so |height| is taken as the pixel size whatever its sign. Up to 16 px a regular font of
+// the bitmap face draws its Latin from a crisp outline face, whose line height is not the cell:
+// lay out by Gdi_TextCell.
 QFont Font_FromLogFont(const LogFont& lf);
 LogFont Font_ToLogFont(const QFont& font);
 

@@ -1,5 +1,7 @@
 #include "ui/grid_ctrl.h"
 
+#include "ui/gdi.h"
+
 #include <QAbstractTableModel>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -254,7 +256,10 @@ void GridCtrl::OnAttached() {
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    defaultHeight_ = QFontMetrics(view_->font()).height() + 6;
+    // Rows count with the text cell, not with the line height of whichever face draws the Latin.
+    const int cell = Gdi_TextCell(view_->font()).height;
+    defaultHeight_ = cell + 6;
+    view_->verticalHeader()->setMinimumSectionSize(cell + 4);
     view_->verticalHeader()->setDefaultSectionSize(defaultHeight_);
     AddInputWidget(view_->viewport());
     AddInputWidget(view_->horizontalHeader());

@@ -1,13 +1,17 @@
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/program_dir.h"
 #include "ui/browser.h"
 #include "ui/color.h"
 #include "ui/font.h"
+#include "ui/gdi.h"
 #include "ui/frame.h"
 #include "ui/list_ctrl.h"
 #include "ui/menu.h"
@@ -21,6 +25,38 @@ using namespace ui;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+QImage Drawn(const QFont& font, const QString& text) {
+    QImage image(200, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter dc(&image);
+        dc.setFont(font);
+        dc.setPen(Qt::black);
+        dc.drawText(4, 30, text);
+    }
+    return image;
+}
+
+// Blank columns between the ink runs of `text` drawn in `font`; empty when two glyphs touch.
+std::vector<int> InkGaps(const QFont& font, const QString& text) {
+    const QImage image = Drawn(font, text);
+    std::vector<int> starts, ends;
+    bool inInk = false;
+    for (int x = 0; x <= image.width(); ++x) {
+        bool ink = false;
+        for (int y = 0; x < image.width() && y < image.height() && !ink; ++y)
+            ink = qGray(image.pixel(x, y)) < 128;
+        if (ink && !inInk) starts.push_back(x);
+        if (!ink && inInk) ends.push_back(x);
+        inInk = ink;
+    }
+    if (starts.size() != static_cast<size_t>(text.size())) return {};
+    std::vector<int> gaps;
+    for (size_t i = 0; i + 1 < starts.size(); ++i)
+        gaps.push_back(starts[i + 1] - ends[i]);
+    return gaps;
+}
 
 class LayerTest : public UiTest {
 protected:
@@ -261,6 +297,46 @@ TEST_F(LayerTest, ClearFontsKeepPunctuationApartFromTheDigitsAtEverySize) {
             EXPECT_EQ(inkRuns(font), 5)
                 << pixels << " px " << (font.bold() ? "bold " : "") << "in " << font.family().toStdString();
         }
+    }
+}
+
+// Prices and times in SimSun's small sizes: '.' and ':' keep the digits' own spacing (the bitmap
+// strikes gave "3000 .00" and "10 :00"), the digit runs are no wider than the strikes drew them (the
+// layouts were fitted with those), and the Chinese is still the strikes' own pixels.
+TEST_F(LayerTest, SmallSimSunSetsPunctuationAtTheDigitsSpacing) {
+    struct Case {
+        int pixels;
+        int slack; // blank columns '.' or ':' may leave beyond the widest gap between two digits
+    };
+    // 18 px and bold keep the strikes: no installed face measured better there.
+    for (const Case c : {Case{9, 0}, Case{10, 0}, Case{11, 0}, Case{12, 0}, Case{13, 0}, Case{14, 0},
+                         Case{15, 1}, Case{16, 1}, Case{17, 0}}) {
+        const QFont font = Font_FromLogFont(Font_LogFont(c.pixels, u"宋体"_s));
+        QFont strike(u"WenQuanYi Zen Hei Sharp"_s);
+        strike.setPixelSize(c.pixels);
+        strike.setStyleStrategy(QFont::NoAntialias);
+        for (const QString& text : {u"3000.00"_s, u"10:00:00"_s}) {
+            const std::vector<int> gaps = InkGaps(font, text);
+            if (gaps.size() != static_cast<size_t>(text.size() - 1)) {
+                ADD_FAILURE() << c.pixels << " px: glyphs touch in " << text.toStdString();
+                continue;
+            }
+            int betweenDigits = 0;
+            int beforePunctuation = 0;
+            for (size_t i = 0; i < gaps.size(); ++i) {
+                if (!text[i + 1].isDigit())
+                    beforePunctuation = std::max(beforePunctuation, gaps[i]);
+                else if (text[i].isDigit())
+                    betweenDigits = std::max(betweenDigits, gaps[i]);
+            }
+            EXPECT_LE(beforePunctuation, betweenDigits + c.slack) << c.pixels << " px " << text.toStdString();
+            EXPECT_LE(QFontMetrics(font).horizontalAdvance(text), QFontMetrics(strike).horizontalAdvance(text))
+                << c.pixels << " px " << text.toStdString();
+        }
+        EXPECT_EQ(Drawn(font, u"开盘价最高，委托（手）"_s), Drawn(strike, u"开盘价最高，委托（手）"_s)) << c.pixels;
+        EXPECT_EQ(Gdi_TextCell(font).height, c.pixels);
+        // A font handed back as a LOGFONT (a font dialog's choice) comes back the same.
+        EXPECT_EQ(Font_FromLogFont(Font_ToLogFont(font)).families(), font.families()) << c.pixels;
     }
 }
 

@@ -96,7 +96,7 @@ class Kit {
 public:
     ~Kit() { Shutdown(); }
 
-    std::mutex lock; // never held while the link lock is taken
+    std::mutex lock; // never held while the link lock or the connect lock is taken
     SPLoginReplyFunc loginReply = nullptr;
     SPConnectingReplyFunc connectingReply = nullptr;
     SPOrderReportFunc orderReport = nullptr;
@@ -122,21 +122,25 @@ public:
     }
 
     void Shutdown() {
-        DropLink();
         std::thread poller;
         {
             std::lock_guard guard(lock);
             stopping_ = true;
             wantLogin_ = false;
             initialised = false;
+            reconnectAt_.reset();
             poller = std::move(poller_);
-            events_.clear();
         }
         wake_.notify_all();
         if (poller.joinable()) poller.join();
+        // After the poller: it may have connected once more before it stopped.
+        DropLink();
+        std::lock_guard guard(lock);
+        events_.clear();
     }
 
-    // Connects and logs in; the outcome arrives as callbacks.
+    // Connects and logs in; the outcome arrives as callbacks. A host out of reach is reported
+    // and then tried again, as after a lost link, until the logout.
     std::int32_t Login() {
         {
             std::lock_guard guard(lock);
@@ -148,6 +152,7 @@ public:
                 char message[] = "无法连接交易服务器";
                 if (auto reply = Callback(&Kit::loginReply)) reply(1, message);
             });
+            RetryLater();
         }
         return 0;
     }
@@ -156,6 +161,7 @@ public:
         {
             std::lock_guard guard(lock);
             wantLogin_ = false;
+            reconnectAt_.reset();
         }
         SimRequest r;
         r.op = SimOp::Logout;
@@ -204,7 +210,19 @@ public:
     }
 
 private:
+    void RetryLater() {
+        {
+            std::lock_guard guard(lock);
+            if (!wantLogin_) return;
+            reconnectAt_ = std::chrono::steady_clock::now() + kReconnectDelay;
+        }
+        wake_.notify_all();
+    }
+
     bool Connect() {
+        // The caller's login and the poller's retry one after the other: the link kept is the
+        // one of the newest generation.
+        std::lock_guard connecting(connectLock_);
         std::string address;
         SimRequest login;
         unsigned generation;
@@ -286,13 +304,17 @@ private:
             });
             break;
         case SimOp::Disconnected:
-            Post([this] {
+            Post([this, generation] {
+                // A link replaced since this loss was posted is not the one lost.
+                {
+                    std::lock_guard guard(lock);
+                    if (generation != generation_) return;
+                }
                 if (auto connecting = Callback(&Kit::connectingReply))
                     for (std::int32_t host : {kSpHostTrade, kSpHostPrice, kSpHostInfo})
                         connecting(host, kSpLinkError);
                 DropLink();
-                std::lock_guard guard(lock);
-                if (wantLogin_) reconnectAt_ = std::chrono::steady_clock::now() + kReconnectDelay;
+                RetryLater();
             });
             break;
         default:
@@ -313,6 +335,8 @@ private:
             }
             if (reconnectAt_ && std::chrono::steady_clock::now() >= *reconnectAt_) {
                 reconnectAt_.reset();
+                // Logged out meanwhile: nothing to reconnect.
+                if (!wantLogin_) continue;
                 guard.unlock();
                 const bool connected = Connect();
                 guard.lock();
@@ -337,6 +361,7 @@ private:
     bool wantLogin_ = false;
     std::optional<std::chrono::steady_clock::time_point> reconnectAt_;
     std::thread poller_;
+    std::mutex connectLock_; // taken before the other two
     std::mutex linkLock_;
     std::unique_ptr<simx::SimLink> link_;
 };

@@ -282,6 +282,7 @@ void SPTrader::Init(const std::string& address, const std::string&, const std::s
     m_loggedIn.store(false);
     if (!m_ready) return;
     m_api.SetLoginInfo(Text(host), port, Text(userId), Text(secret));
+    m_loginStarted.store(true);
     m_api.Login();
 }
 
@@ -292,7 +293,10 @@ bool SPTrader::ReadConfig() {
 }
 
 void SPTrader::Stop() {
-    if (!m_ready || !m_loggedIn.load()) return;
+    // A login still under way is called off too: the library keeps trying its host until the
+    // logout, and would log in behind a terminal that closed the account.
+    const bool started = m_loginStarted.exchange(false);
+    if (!m_ready || (!started && !m_loggedIn.load())) return;
     std::string user;
     {
         std::lock_guard guard(m_lock);

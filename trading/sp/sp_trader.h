@@ -114,6 +114,7 @@ private:
     std::string m_host, m_userId, m_password;
     std::int32_t m_port = 0;
     std::atomic<bool> m_loggedIn{false};
+    std::atomic<bool> m_loginStarted{false}; // SPAPI_Login called and no logout since
     std::atomic<std::int32_t> m_counter{0}; // the next order number (the base's order counter)
     std::atomic<TradeCallBack> m_callback{nullptr};
 };

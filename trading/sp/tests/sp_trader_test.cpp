@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "brokerapi/field_text.h"
 #include "brokerapi/simexchange/sim_server.h"
 #include "trading/broker/tests/broker_fixture.h"
@@ -45,6 +47,37 @@ TEST_F(SpTraderTest, FourLoginStepsReportOneLogin) {
     EXPECT_EQ(RecorderOf(0).WaitFor(MSG_LOGIN, 2).size(), 2u);
     // Logged out is logged out.
     sp_->Stop();
+    EXPECT_FALSE(sp_->IsLogin());
+}
+
+// A forced login again while the front is away: the logout and the new login lie further apart
+// than the library's reconnection delay, so a retry left over from the lost link has come and
+// gone in between. The new login keeps trying by itself and logs in once the front is back.
+TEST_F(SpTraderTest, ALoginAgainWhileTheFrontIsAwayLogsInWhenItIsBack) {
+    LogIn();
+    simx::UnregisterInProcess(kFront);
+    exchange_->DropConnections(4097);
+    std::this_thread::sleep_for(300ms); // the library has seen the loss and tried again
+    sp_->Stop();
+    std::this_thread::sleep_for(300ms);
+    RecorderOf(0).Clear();
+    sp_->Init(kSpAddress, "", "sp1", kSpPassword);
+    EXPECT_EQ(RecorderOf(0).WaitFor(MSG_LOGIN_FAIL).size(), 1u); // the front out of reach is told
+    simx::RegisterInProcess(kFront, exchange_);
+    EXPECT_EQ(RecorderOf(0).WaitFor(MSG_LOGIN).size(), 1u);
+    EXPECT_TRUE(sp_->IsLogin());
+}
+
+// A login that never reached its front is called off by the stop: the library does not log in
+// behind the terminal when the front comes back.
+TEST_F(SpTraderTest, AStopCallsOffALoginUnderWay) {
+    simx::UnregisterInProcess(kFront);
+    sp_->Init(kSpAddress, "", "sp1", kSpPassword);
+    ASSERT_EQ(RecorderOf(0).WaitFor(MSG_LOGIN_FAIL).size(), 1u);
+    sp_->Stop();
+    simx::RegisterInProcess(kFront, exchange_);
+    EXPECT_TRUE(RecorderOf(0).WaitFor(MSG_LOGIN, 1, 600ms).empty());
+    EXPECT_EQ(exchange_->LoginCount(), 0);
     EXPECT_FALSE(sp_->IsLogin());
 }
 

@@ -51,9 +51,13 @@ void NoteTabs::AddStripButton(ui::Wnd* button, int x, int width) {
 void NoteTabs::PlaceChildren() {
     QTabWidget* tabs = TabWidgetOf(*this);
     if (tabs == nullptr) return;
+    // The strip's place comes from its height at the bottom, not from the bar's position: the
+    // tab widget moves its bar after this resize, so before the window is shown (the main
+    // window sizes its panels then) the position is stale and the page would get no height.
     const QRect client = GetClientRect();
-    const QRect strip = GetTabAreaRect();
-    const int stripTop = strip.height() > 0 ? strip.top() : client.height();
+    const QTabBar* bar = tabs->tabBar();
+    const int stripTop = bar->isVisibleTo(tabs) ? std::max(0, client.height() - bar->sizeHint().height())
+                                                : client.height();
     if (page_ != nullptr && page_->IsWindow()) {
         page_->MoveWindow(QRect(0, 0, client.width(), std::max(0, stripTop)));
         page_->GetWidget()->raise();

@@ -46,6 +46,27 @@ TEST_F(NoteListTest, StartsOnStrategyRunsAndPositionsWithEveryTabsCaptionsInOrde
     }
 }
 
+// The main window makes its panels small and sizes them before it is first shown, when the tab
+// widgets have not yet moved their bars: each grid still takes its side above the strip, and the
+// buttons sit on the strip below it.
+TEST_F(NoteListTest, SizedBeforeItIsShownEachGridFillsItsSideAboveTheStrip) {
+    ui::Wnd hidden;
+    hidden.Create({}, 0, QRect(0, 0, 1500, 300), nullptr);
+    CWndNoteList list;
+    ASSERT_TRUE(list.CreatePanel(&hidden, QRect(0, 0, 1500, 40)));
+    list.MoveWindow(QRect(0, 0, 1500, 300));
+    hidden.ShowWindow(ui::SW_SHOW); // the resizes held back while hidden arrive now
+    for (NoteTabs* tabs : {&list.OrderTabs(), &list.PositionTabs()}) {
+        const QRect grid = (tabs == &list.OrderTabs() ? list.OrderGrid() : list.PositionGrid()).GetRectInParent();
+        EXPECT_EQ(grid.top(), 0);
+        EXPECT_GT(grid.height(), 300 - 40) << "the strip is less than 40 pixels high";
+    }
+    const QRect button = list.ActionButton(20)->GetRectInParent(); // 平33%, the first position button
+    EXPECT_EQ(button.top(), list.PositionGrid().GetRectInParent().bottom() + 2);
+    list.DestroyWindow();
+    hidden.DestroyWindow();
+}
+
 TEST_F(NoteListTest, TheSixListsAfterADayOfOrdersAndFills) {
     LoadModel("rb2405");
     LoadModel("cu2405");

@@ -68,13 +68,13 @@ PositionPair PairOf(const NoteRow& row, int lotsCol) {
 } // namespace
 
 void CWndNoteList::CreateActionButtons() {
-    for (const ButtonSpec& spec : kButtons) {
-        NoteTabs& strip = spec.orderSide ? orderTabs_ : positionTabs_;
+    for (const ButtonSpec& entry : kButtons) {
+        NoteTabs& strip = entry.orderSide ? orderTabs_ : positionTabs_;
         auto button = std::make_unique<ui::Button>();
-        button->Create(QString::fromUtf16(spec.caption), ui::WS_CHILD | ui::WS_VISIBLE,
-                       QRect(spec.x, 1, spec.width, 20), &strip, spec.id);
+        button->Create(QString::fromUtf16(entry.caption), ui::WS_CHILD | ui::WS_VISIBLE,
+                       QRect(entry.x, 1, entry.width, 20), &strip, entry.id);
         button->SetFont(font_);
-        strip.AddStripButton(button.get(), spec.x, spec.width);
+        strip.AddStripButton(button.get(), entry.x, entry.width);
         buttons_.push_back(std::move(button));
     }
 }

@@ -167,9 +167,4 @@ bool TabPages::SetTabLabel(int index, const QString& label) {
     return true;
 }
 
-QRect TabPages::GetTabAreaRect() const {
-    const QTabBar* bar = tabs_->tabBar();
-    return {bar->pos(), bar->size()};
-}
-
 } // namespace ui

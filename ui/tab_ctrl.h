@@ -59,7 +59,6 @@ public:
     Wnd* GetTabWnd(int index) const;
     QString GetTabLabel(int index) const;
     bool SetTabLabel(int index, const QString& label);
-    QRect GetTabAreaRect() const; // the strip of tabs, client coordinates
 
 protected:
     QWidget* CreateWidget(QWidget* parent, unsigned style) override;

@@ -38,9 +38,15 @@ WalCheckpointer::~WalCheckpointer() {
 
 int WalCheckpointer::OnCommit(void* self, sqlite3* db, const char* name, int pages) {
     auto* me = static_cast<WalCheckpointer*>(self);
+    // A log begun again holds fewer pages than were copied of the last one.
+    int copied = me->m_copied.load(std::memory_order_relaxed);
+    if (pages < copied) {
+        copied = 0;
+        me->m_copied.store(0, std::memory_order_relaxed);
+    }
     if (pages >= kWriterCheckpointPages) {
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    } else if (pages >= kCheckpointPages && !me->Wake()) {
+    } else if (pages - copied >= kCheckpointPages && !me->Wake()) {
         // No thread to do it: the writer checkpoints as SQLite would.
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
@@ -87,7 +93,10 @@ void WalCheckpointer::Run() {
             }
         }
         // Passive: the writer goes on appending while the pages are copied.
-        if (db != nullptr) sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        int copied = 0;
+        if (db != nullptr &&
+            sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied) == SQLITE_OK)
+            m_copied.store(copied, std::memory_order_relaxed);
         lock.lock();
     }
     // Closed before the thread counts as ended: a new one may open its own at once.

@@ -36,8 +36,9 @@ public:
         return m_accepting;
     }
 
-    // False when stopped or when no thread could be started: the item was not taken.
-    bool Push(T item) {
+    // False when stopped or when no thread could be started: the item was not taken and is left
+    // as it was, for the caller to write itself.
+    bool Push(T&& item) {
         std::unique_lock lock(m_lock);
         if (!m_accepting) return false;
         if (!m_running) {

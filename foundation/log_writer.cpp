@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -143,10 +144,22 @@ bool Exists(const std::string& fullPath) {
 
 } // namespace
 
+namespace {
+
+// Queues the line for its file below the program folder, or appends it at once.
+void WriteLine(const std::string& fileName, std::string text) {
+    std::string path = File_GetModuleDir();
+    path += '/';
+    path += fileName;
+    QueuedLine line{std::move(path), std::move(text)};
+    if (!g_logQueue.Push(std::move(line))) g_openLog.Append(line.path, line.text);
+}
+
+} // namespace
+
 void File_WriteLog(const std::string& fileName, std::string_view text) {
     if (fileName.empty()) return;
-    const std::string path = File_GetModuleDir() + "/" + fileName;
-    if (!g_logQueue.Push({path, std::string(text)})) g_openLog.Append(path, text);
+    WriteLine(fileName, std::string(text));
 }
 
 void File_SetLogQueued(bool on) {
@@ -161,18 +174,34 @@ void File_FlushLog() {
 }
 
 std::string File_FormatLogLineV(const char* tag, const char* format, va_list args) {
-    char prefix[256];
-    std::snprintf(prefix, sizeof prefix, "%d %s <%s>:", platform::CurrentThreadId(), LogTimeText().c_str(),
-                  tag);
-    std::string line = prefix;
+    // The prefix "%d %s <%s>:" as a buffer of 256 bytes holds it, then the message cut to the
+    // line's limit: both are written into one buffer, so a line costs one string.
+    constexpr std::size_t kPrefixBytes = 255;
+    char buffer[kPrefixBytes + kMaxLineBytes + 1];
+    std::size_t size = 0;
+    const auto put = [&](std::string_view part) {
+        const std::size_t n = std::min(part.size(), kPrefixBytes - size);
+        std::memcpy(buffer + size, part.data(), n);
+        size += n;
+    };
+    char id[16];
+    put(std::string_view(id, std::to_chars(id, id + sizeof id, platform::CurrentThreadId()).ptr - id));
+    put(" ");
+    put(LogTimeText());
+    put(" <");
+    put(tag != nullptr ? std::string_view(tag) : std::string_view("(null)"));
+    put(">:");
     // What lies beyond a line's limit is cut anyway: one pass into a buffer of that size.
-    char message[kMaxLineBytes + 1];
-    const int length = std::vsnprintf(message, sizeof message, format, args);
-    if (length > 0) line.append(message, std::min(static_cast<std::size_t>(length), sizeof message - 1));
+    const int length = std::vsnprintf(buffer + size, kMaxLineBytes + 1, format, args);
+    if (length > 0) size += std::min(static_cast<std::size_t>(length), kMaxLineBytes);
     // The writer ends every line itself: line ends a caller put at the end are dropped.
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-        line.pop_back();
-    if (line.size() + 2 > kMaxLineBytes) line.resize(GbkCut(line, kMaxLineBytes - 2));
+    while (size > 0 && (buffer[size - 1] == '\r' || buffer[size - 1] == '\n'))
+        --size;
+    std::string_view text(buffer, size);
+    if (text.size() + 2 > kMaxLineBytes) text = text.substr(0, GbkCut(text, kMaxLineBytes - 2));
+    std::string line;
+    line.reserve(text.size() + 2);
+    line += text;
     line += "\r\n";
     return line;
 }
@@ -190,9 +219,14 @@ void File_Log(const char* tag, const char* format, ...) {
     if (g_logFileName.Empty()) return;
     va_list args;
     va_start(args, format);
-    const std::string line = File_FormatLogLineV(tag, format, args);
+    std::string line = File_FormatLogLineV(tag, format, args);
     va_end(args);
-    File_WriteLog(File_GetLogFileName(), line);
+    const std::string fileName = File_GetLogFileName();
+    if (!fileName.empty()) WriteLine(fileName, std::move(line));
+}
+
+bool File_LogOn() {
+    return !g_logFileName.Empty();
 }
 
 void File_CreateLogFile(const std::string& fileName) {

@@ -30,6 +30,9 @@ void File_FlushLog();
 
 // Formats one line (as File_FormatLogLine) and appends it to the program's log file.
 void File_Log(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Whether File_Log writes anything (a log file is set): a caller whose arguments cost work of
+// their own asks first.
+bool File_LogOn();
 
 // Prepares a log file at program start:
 // - "system/error/formula.txt": created when missing; above 5242880 bytes it is copied to

@@ -1,5 +1,6 @@
 #include "foundation/text_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -42,7 +43,19 @@ std::string Fun_UnicodeToGbk(std::wstring_view wide) {
 }
 
 std::string Fun_GbkToUtf8(std::string_view gbk) {
-    return Fun_ConvertCodePage(gbk, kCodePageGbk, kCodePageUtf8);
+    // Codes, numbers and keys are plain ASCII, the same in both: every fill stores several.
+    if (std::all_of(gbk.begin(), gbk.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b != 0 && b < 0x80;
+        }))
+        return std::string(gbk);
+    // A fill stores its strategy's name twice: the last text converted on the thread is kept.
+    thread_local std::string lastGbk, lastUtf8;
+    if (gbk != lastGbk) {
+        lastUtf8 = Fun_ConvertCodePage(gbk, kCodePageGbk, kCodePageUtf8);
+        lastGbk = gbk;
+    }
+    return lastUtf8;
 }
 
 std::string Fun_Utf8ToGbk(std::string_view utf8) {

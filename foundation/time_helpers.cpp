@@ -1,5 +1,6 @@
 #include "foundation/time_helpers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -8,16 +9,92 @@
 
 namespace {
 
-std::tm LocalFields(std::int64_t time) {
+// The local day of the last time asked for on the thread: the order road formats and parses
+// times of the same few days over and over, and each localtime_r or mktime looks at the zone. A
+// day whose offset from UTC changes (a daylight-saving switch) is not kept. The zone is set once
+// at start.
+struct LocalDay {
+    std::int64_t start = 0;
+    std::int64_t end = 0; // [start, end): the day's seconds
+    std::tm midnight{};
+};
+
+std::tm ZoneFields(std::int64_t time) {
     const std::time_t t = static_cast<std::time_t>(time);
     std::tm fields{};
     localtime_r(&t, &fields);
     return fields;
 }
 
-// The decimal number of the field text[pos, pos + length), as atoi reads it.
+bool SameOffset(const std::tm& a, const std::tm& b) {
+    return a.tm_gmtoff == b.tm_gmtoff && a.tm_isdst == b.tm_isdst;
+}
+
+std::tm LocalFields(std::int64_t time) {
+    thread_local LocalDay day;
+    if (time >= day.start && time < day.end) {
+        std::tm fields = day.midnight;
+        const auto second = static_cast<int>(time - day.start);
+        fields.tm_hour = second / 3600;
+        fields.tm_min = second / 60 % 60;
+        fields.tm_sec = second % 60;
+        return fields;
+    }
+    const std::tm fields = ZoneFields(time);
+    const std::int64_t start = time - (fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec);
+    const std::tm midnight = ZoneFields(start);
+    const std::tm next = ZoneFields(start + 86400);
+    if (SameOffset(fields, midnight) && SameOffset(midnight, next) && midnight.tm_hour == 0 &&
+        midnight.tm_min == 0 && midnight.tm_sec == 0 && next.tm_hour == 0 && next.tm_min == 0 &&
+        next.tm_sec == 0)
+        day = {start, start + 86400, midnight};
+    return fields;
+}
+
+// mktime of a date read from a text (standard time, tm_isdst 0), the day's midnight kept per
+// thread: within a day without an offset change the clock adds its seconds.
+std::int64_t StandardTime(int year, int month, int mday, int hour, int minute, int second) {
+    const auto make = [&](int h, int m, int s) {
+        std::tm fields{};
+        fields.tm_year = year - 1900;
+        fields.tm_mon = month - 1;
+        fields.tm_mday = mday;
+        fields.tm_isdst = 0;
+        fields.tm_hour = h;
+        fields.tm_min = m;
+        fields.tm_sec = s;
+        return static_cast<std::int64_t>(std::mktime(&fields));
+    };
+    const bool inDay = hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
+    if (!inDay) return make(hour, minute, second);
+    thread_local int keptYear = 0, keptMonth = 0, keptDay = 0;
+    thread_local std::int64_t keptStart = 0;
+    thread_local bool kept = false;
+    if (!kept || year != keptYear || month != keptMonth || mday != keptDay) {
+        const std::int64_t start = make(0, 0, 0);
+        kept = start != -1 && make(23, 59, 59) == start + 86399;
+        if (!kept) return make(hour, minute, second);
+        keptYear = year;
+        keptMonth = month;
+        keptDay = mday;
+        keptStart = start;
+    }
+    return keptStart + hour * 3600 + minute * 60 + second;
+}
+
+// The decimal number of the field text[pos, pos + length), as atoi reads it: leading white
+// space, a sign, then digits up to the first other character.
 int Field(const std::string& text, std::size_t pos, std::size_t length) {
-    return std::atoi(text.substr(pos, length).c_str());
+    const std::size_t end = std::min(text.size(), pos + length);
+    std::size_t i = std::min(pos, end);
+    while (i < end && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int value = 0;
+    for (; i < end && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10 + (text[i] - '0');
+    return negative ? -value : value;
 }
 
 bool HasAt(const std::string& text, std::size_t pos, char c) {
@@ -31,16 +108,9 @@ struct ParsedFields {
 };
 
 std::int64_t ToTime(const ParsedFields& p) {
-    std::tm fields{};
-    if (p.dateFromText) {
-        fields.tm_year = p.year - 1900;
-        fields.tm_mon = p.month - 1;
-        fields.tm_mday = p.day;
-        fields.tm_isdst = 0;
-    } else {
-        // Today's local date with its own daylight-saving state.
-        fields = LocalFields(Fun_GetCurTime());
-    }
+    if (p.dateFromText) return StandardTime(p.year, p.month, p.day, p.hour, p.minute, p.second);
+    // Today's local date with its own daylight-saving state.
+    std::tm fields = LocalFields(Fun_GetCurTime());
     fields.tm_hour = p.hour;
     fields.tm_min = p.minute;
     fields.tm_sec = p.second;
@@ -62,24 +132,18 @@ void ReadClock(const std::string& text, std::size_t h, std::size_t m, std::size_
 } // namespace
 
 std::string Fun_TimeToString(std::int64_t time, int format) {
+    // Which fields each format number prints and whether with separators.
     enum class Fields { kDateTime, kDate, kClock, kYear };
     struct Layout {
         int number;
-        const char* text;
         Fields fields;
+        bool separated;
     };
     static constexpr Layout kLayouts[] = {
-        {0, "%04d-%02d-%02d %02d:%02d:%02d", Fields::kDateTime},
-        {6, "%04d-%02d-%02d %02d:%02d:%02d", Fields::kDateTime},
-        {1, "%04d-%02d-%02d", Fields::kDate},
-        {2, "%02d:%02d:%02d", Fields::kClock},
-        {7, "%02d:%02d:%02d", Fields::kClock},
-        {3, "%04d%02d%02d%02d%02d%02d", Fields::kDateTime},
-        {8, "%04d%02d%02d%02d%02d%02d", Fields::kDateTime},
-        {4, "%04d%02d%02d", Fields::kDate},
-        {5, "%02d%02d%02d", Fields::kClock},
-        {9, "%02d%02d%02d", Fields::kClock},
-        {11, "%04d", Fields::kYear},
+        {0, Fields::kDateTime, true}, {6, Fields::kDateTime, true},  {1, Fields::kDate, true},
+        {2, Fields::kClock, true},    {7, Fields::kClock, true},     {3, Fields::kDateTime, false},
+        {8, Fields::kDateTime, false}, {4, Fields::kDate, false},    {5, Fields::kClock, false},
+        {9, Fields::kClock, false},   {11, Fields::kYear, false},
     };
     const Layout* layout = nullptr;
     for (const Layout& candidate : kLayouts) {
@@ -88,23 +152,48 @@ std::string Fun_TimeToString(std::int64_t time, int format) {
     if (layout == nullptr) return {};
     const std::tm f = LocalFields(time);
     const int year = f.tm_year + 1900, month = f.tm_mon + 1;
+    // Every order and fill formats times: digits are written without printf.
     char buffer[64];
+    char* out = buffer;
+    const auto two = [&out](int v) {
+        *out++ = static_cast<char>('0' + v / 10);
+        *out++ = static_cast<char>('0' + v % 10);
+    };
+    const auto date = [&] {
+        if (year >= 0 && year <= 9999) {
+            two(year / 100);
+            two(year % 100);
+        } else {
+            out += std::snprintf(out, 16, "%04d", year);
+        }
+        if (layout->fields == Fields::kYear) return;
+        if (layout->separated) *out++ = '-';
+        two(month);
+        if (layout->separated) *out++ = '-';
+        two(f.tm_mday);
+    };
+    const auto clock = [&] {
+        two(f.tm_hour);
+        if (layout->separated) *out++ = ':';
+        two(f.tm_min);
+        if (layout->separated) *out++ = ':';
+        two(f.tm_sec);
+    };
     switch (layout->fields) {
     case Fields::kDateTime:
-        std::snprintf(buffer, sizeof buffer, layout->text, year, month, f.tm_mday, f.tm_hour, f.tm_min,
-                      f.tm_sec);
+        date();
+        if (layout->separated) *out++ = ' ';
+        clock();
         break;
     case Fields::kDate:
-        std::snprintf(buffer, sizeof buffer, layout->text, year, month, f.tm_mday);
+    case Fields::kYear:
+        date();
         break;
     case Fields::kClock:
-        std::snprintf(buffer, sizeof buffer, layout->text, f.tm_hour, f.tm_min, f.tm_sec);
-        break;
-    case Fields::kYear:
-        std::snprintf(buffer, sizeof buffer, layout->text, year);
+        clock();
         break;
     }
-    return buffer;
+    return std::string(buffer, out);
 }
 
 std::string Fun_GetCurTimeString(int format) {

@@ -66,7 +66,8 @@ LogicPosition ReadLogicPosition(std::int32_t policyId, bool logLastFill) {
     if (view == 0) return logic;
     Pm_ReadPolicyLogicPosition(view, 0, logic.longCount, logic.longPrice, logic.shortCount, logic.shortPrice);
     logic.read = true;
-    if (logLastFill) {
+    // The last fill is read for its log line only.
+    if (logLastFill && File_LogOn()) {
         if (FormulaFill f; Pm_GetLastPolicyFill(view, 0, f)) {
             File_Log("Modal_SetModalPosition",
                      "最后的交易数据信息 strCode=%s  方向=%d 价格=%.2f 量=%d 交易时间=%s", f.code.c_str(),

@@ -97,6 +97,13 @@ TEST(UrlEscape, LeavesOnlyUnreservedCharacters) {
 
 TEST(Encodings, RoundTripGbkThroughWideAndUtf8) {
     EXPECT_EQ(Fun_GbkToUtf8(kGbkZhong), "\xE4\xB8\xAD");
+    // A text that is ASCII but for its last character is converted whole.
+    EXPECT_EQ(Fun_GbkToUtf8(std::string("rb2405|") + kGbkZhong), "rb2405|\xE4\xB8\xAD");
+    // The last text converted is kept: texts in turn each convert as themselves.
+    const std::pair<std::string, std::string> turns[] = {
+        {"\xB9\xFA", "\xE5\x9B\xBD"}, {kGbkZhong, "\xE4\xB8\xAD"}, {"\xB9\xFA", "\xE5\x9B\xBD"}};
+    for (const auto& [gbk, utf8] : turns)
+        EXPECT_EQ(Fun_GbkToUtf8(gbk), utf8);
     EXPECT_EQ(Fun_Utf8ToGbk("\xE4\xB8\xAD"), kGbkZhong);
     EXPECT_EQ(Fun_GbkToUnicode(kGbkZhong), L"\u4E2D");
     EXPECT_EQ(Fun_UnicodeToGbk(L"\u4E2D"), kGbkZhong);

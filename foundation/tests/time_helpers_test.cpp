@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <thread>
 
 #include "platform/clock.h"
 
@@ -119,6 +123,57 @@ TEST_F(TimeHelpersTest, TimesAreSixtyFourBits) {
     const std::int64_t after2038 = 4102444800; // 2100-01-01 00:00 UTC
     EXPECT_EQ(Fun_TimeToString(after2038, kTimeDateTime), "2100-01-01 08:00:00");
     EXPECT_EQ(Fun_ParseDateTimeFull("2100-01-01 08:00:00"), after2038);
+}
+
+// Texts and times of one day are computed from the day kept on the thread: each second, the
+// midnight either side and a day asked for again must read as the zone has them.
+TEST_F(TimeHelpersTest, KeptDayFollowsSecondsAndMidnights) {
+    const struct {
+        std::int64_t time;
+        const char* text;
+    } cases[] = {
+        {kSample, "2016-05-02 22:59:59"},          {kSample + 1, "2016-05-02 23:00:00"},
+        {kSample + 3600, "2016-05-02 23:59:59"},   {kSample + 3601, "2016-05-03 00:00:00"},
+        {kSample + 3602, "2016-05-03 00:00:01"},   {kSample - 82799, "2016-05-02 00:00:00"},
+        {kSample - 82800, "2016-05-01 23:59:59"},  {kSample + 1, "2016-05-02 23:00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Fun_TimeToString(c.time, kTimeDateTime), c.text) << c.time;
+        EXPECT_EQ(Fun_ParseDateTimeFull(c.text), c.time) << c.text;
+    }
+    EXPECT_EQ(Fun_TimeToString(kSample + 3601, kTimeCompactClock), "000000");
+    EXPECT_EQ(Fun_TimeToString(kSample + 3601, kTimeDate), "2016-05-03");
+    // Fields beyond a day's clock are carried over as mktime does.
+    EXPECT_EQ(Fun_ParseDateTimeFull("2016-05-02 25:00:00"), kSample + 7201);
+    EXPECT_EQ(Fun_ParseDateTimeFull("2016-05-02 -1:00:00"), kSample - 82799 - 3600);
+}
+
+// The day kept per thread must not carry an offset across a daylight-saving switch: in a zone
+// with one, every hour of three days around it reads as localtime_r, strftime and mktime give
+// it. The zone is changed on a thread of its own, whose kept days start empty.
+TEST_F(TimeHelpersTest, DaylightSavingDaysReadAsTheZoneHasThem) {
+    std::string failures;
+    std::thread([&] {
+        setenv("TZ", "Europe/Berlin", 1);
+        tzset();
+        // 2016-03-27: 02:00 CET became 03:00 CEST, at 01:00 UTC.
+        const std::int64_t from = 1458950400; // 2016-03-26 00:00 UTC
+        for (std::int64_t t = from; t < from + 3 * 86400; t += 1799) {
+            const std::time_t tt = static_cast<std::time_t>(t);
+            std::tm f{};
+            localtime_r(&tt, &f);
+            char text[32];
+            std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &f);
+            if (Fun_TimeToString(t, kTimeDateTime) != text) failures += std::string(" format ") + text;
+            std::tm standard = f;
+            standard.tm_isdst = 0;
+            if (Fun_ParseDateTimeFull(text) != static_cast<std::int64_t>(std::mktime(&standard)))
+                failures += std::string(" parse ") + text;
+        }
+        setenv("TZ", "Asia/Shanghai", 1);
+        tzset();
+    }).join();
+    EXPECT_EQ(failures, "");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 // Private to the trade books: the per-environment state of TradeListManager.
 #include <array>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -24,8 +25,10 @@ inline std::string OpenIndexKey(const std::string& code, std::int32_t recordDire
 
 struct TradeListManager::EnvBook {
     std::int32_t orderRef = 1;
-    std::vector<TradeListClass> orders;
-    std::vector<TradeListClass> fills;
+    // Deques: a day's entries are appended by the hundred thousand, and a vector would move every
+    // one of them (and fault in twice the memory) each time it grows.
+    std::deque<TradeListClass> orders;
+    std::deque<TradeListClass> fills;
     std::map<std::int32_t, std::int32_t> refIndex;
     std::map<std::string, std::int32_t> guidIndex;
     std::map<std::int32_t, std::int32_t> cancelIndex;              // orders that can still be cancelled

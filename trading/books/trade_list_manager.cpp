@@ -97,11 +97,11 @@ void TradeListManager::FreezeClose(EnvBook& book, const TradeVar& order) {
     it->second[SideOfClose(order.tradeDirection)].canUseVol -= order.vol;
 }
 
-std::int32_t TradeListManager::AppendEntry(EnvBook& book, TradeVar& order, TradeListClass& entry,
+std::int32_t TradeListManager::AppendEntry(EnvBook& book, TradeVar& order, TradeListClass&& entry,
                                            std::int32_t ref) {
     order.orderRef = ref;
     order.strGuid = entry.strGuid;
-    book.orders.push_back(entry);
+    book.orders.push_back(std::move(entry));
     FreezeClose(book, order);
     return static_cast<std::int32_t>(book.orders.size() - 1);
 }
@@ -160,13 +160,13 @@ std::int32_t TradeListManager::AddData(std::int32_t env, TradeVar& order, std::i
     entry.OrderRef = ref;
     entry.m_tradeVar.orderRef = ref;
     entry.m_tradeVar.strGuid = entry.strGuid;
-    const std::int32_t p = AppendEntry(book, order, entry, ref);
+    const std::int32_t p = AppendEntry(book, order, std::move(entry), ref);
     book.cancelIndex[ref] = p;
     book.refIndex[ref] = p;
-    book.guidIndex[entry.strGuid] = p;
+    book.guidIndex[order.strGuid] = p;
     if (userRef == 0) ++book.orderRef;
     if ((order.conditionType == 0 || order.conditionType == 1) && order.drawOrderType != kDrawOrderNone)
-        book.links[LinkKey(order.strCode, order.tradeDirection)][entry.strGuid] = 1;
+        book.links[LinkKey(order.strCode, order.tradeDirection)][order.strGuid] = 1;
     return finish(TRADE_OK);
 }
 
@@ -192,9 +192,9 @@ std::int32_t TradeListManager::AddDataToList(TradeVar& order, std::int32_t addVa
     if (addValue == 0) ++book.orderRef;
     entry.OrderRef = ref;
     entry.isToday = isToday ? 1 : 0;
-    const std::int32_t p = AppendEntry(book, order, entry, ref);
+    const std::int32_t p = AppendEntry(book, order, std::move(entry), ref);
     book.refIndex[ref] = p;
-    book.guidIndex[entry.strGuid] = p;
+    book.guidIndex[order.strGuid] = p;
     return TRADE_OK;
 }
 
@@ -284,17 +284,18 @@ bool TradeListManager::ModifyData(std::int32_t env, const TradeListClass& event,
                                                                 t.isCloseToday != 0, zep, turnover);
             f.zepCommision = zep;
             book.money.totalCommision += f.commision;
-            book.fills.push_back(f);
+            // Booking a position changes earlier fills but adds none: the stored one stays put.
+            book.fills.push_back(std::move(f));
+            TradeListClass& stored = book.fills.back();
             File_Log("TradeListManager::ModifyData", "结算开始");
             const auto fillIndex = static_cast<std::int32_t>(book.fills.size() - 1);
             m_fillCurve.clear();
             // The position takes this fill's hands, not the order's running total.
             if (m_instruments->BrokerKind() == 1)
-                AddPositionToMap_Sp(env, f, fillIndex);
+                AddPositionToMap_Sp(env, stored, fillIndex);
             else
-                AddPositionToMap(env, f, fillIndex);
+                AddPositionToMap(env, stored, fillIndex);
             File_Log("TradeListManager::ModifyData", "结算结束,存入数据库");
-            TradeListClass& stored = book.fills.back();
             // The fill row and the curve points it made are stored together.
             if (m_tradeDb != nullptr) m_tradeDb->DbSaveOneTradeRecord(stored, m_fillCurve);
             m_fillCurve.clear();

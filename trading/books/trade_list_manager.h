@@ -165,8 +165,10 @@ private:
     void AppendOpenIndex(EnvBook& book, PositionClass& record, const TradeListClass& t,
                          std::int32_t fillIndex);
     void CalAveragePrice(std::int32_t env, PositionClass& record, const TradeListClass& t);
-    PassResult HandlePostionToInfo(std::int32_t env, PositionClass& record, bool today, TradeListClass& c,
-                                   std::int32_t closeDirection);
+    // One pass over the open fills of a side for a close at `fillPrice`: `volume` is what is
+    // still to close, and what is left after the pass.
+    PassResult HandlePostionToInfo(std::int32_t env, PositionClass& record, bool today, double fillPrice,
+                                   std::int32_t& volume, std::int32_t closeDirection);
     void AddTradeContractData(std::int32_t env, const std::string& code, std::int32_t volume,
                               std::int32_t direction, double openPrice, double profit, double commision);
     void BookClosedProfit(std::int32_t env, double profit, double commision, const std::string& tradeTime,
@@ -181,7 +183,7 @@ private:
     // The broker's rate of the contract's product in the real account; null otherwise.
     const CommissionRate* BrokerCommissionRate(std::int32_t env, const std::string& code) const;
     // Appends the entry made for `order` with reference `ref` and indexes it.
-    std::int32_t AppendEntry(EnvBook& book, TradeVar& order, TradeListClass& entry, std::int32_t ref);
+    std::int32_t AppendEntry(EnvBook& book, TradeVar& order, TradeListClass&& entry, std::int32_t ref);
 
     std::shared_ptr<const trading::TradeInstrumentSource> m_instruments;
     TradeDbClass* m_tradeDb;

@@ -139,7 +139,8 @@ void TradeListManager::CalAveragePrice(std::int32_t env, PositionClass& r, const
 }
 
 TradeListManager::PassResult TradeListManager::HandlePostionToInfo(std::int32_t env, PositionClass& r,
-                                                                   bool today, TradeListClass& c,
+                                                                   bool today, double fillPrice,
+                                                                   std::int32_t& volume,
                                                                    std::int32_t closeDirection) {
     PassResult out;
     EnvBook& book = Book(env);
@@ -155,8 +156,8 @@ TradeListManager::PassResult TradeListManager::HandlePostionToInfo(std::int32_t 
         if (first == -1 || first >= end) return out.newStart = first, out;
     }
     const double point = Trade_PointValue(r.instrument);
-    const double d = c.transactionPrice;
-    std::int32_t remaining = c.TradedVolume;
+    const double d = fillPrice;
+    std::int32_t remaining = volume;
     out.newStart = end;
     for (std::int32_t k = first; k < end; ++k) {
         TradeListClass& e = book.fills[list[k]];
@@ -190,7 +191,7 @@ TradeListManager::PassResult TradeListManager::HandlePostionToInfo(std::int32_t 
         }
         if (e.TradedVolume > 0 && out.newStart == end) out.newStart = k;
     }
-    c.TradedVolume = remaining;
+    volume = remaining;
     File_Log("TradeListManager::HandlePostionToInfo",
              "计算持仓均价值 3 leftPositonValue=%.2f  leftPositionOpenValue=%.2f leftPositionVol=%d",
              out.leftValue, out.leftOpenValue, out.leftVol);
@@ -233,18 +234,18 @@ bool TradeListManager::AddPositionToMap(std::int32_t env, const TradeListClass& 
     r.vol -= closing;
     // The close froze its hands when it was placed; one placed elsewhere did not.
     r.canUseVol = std::min(r.canUseVol, r.vol);
-    TradeListClass c = t;
-    c.TradedVolume = closing;
+    // The hands still to close, taken from the open fills pass by pass.
+    std::int32_t left = closing;
     PassResult first, second;
     if (t.isCloseToday) {
-        first = HandlePostionToInfo(env, r, true, c, dir);
+        first = HandlePostionToInfo(env, r, true, t.transactionPrice, left, dir);
         if (r.todayStart != -1) r.todayStart = first.newStart;
-        second = HandlePostionToInfo(env, r, false, c, dir);
+        second = HandlePostionToInfo(env, r, false, t.transactionPrice, left, dir);
         if (r.yesterdayStart != -1) r.yesterdayStart = second.newStart;
     } else {
-        first = HandlePostionToInfo(env, r, false, c, dir);
+        first = HandlePostionToInfo(env, r, false, t.transactionPrice, left, dir);
         if (r.yesterdayStart != -1) r.yesterdayStart = first.newStart;
-        second = HandlePostionToInfo(env, r, true, c, dir);
+        second = HandlePostionToInfo(env, r, true, t.transactionPrice, left, dir);
         if (r.todayStart != -1 && second.newStart > r.todayStart) r.todayStart = second.newStart;
     }
     const double profit = first.profit + second.profit;

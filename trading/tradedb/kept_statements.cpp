@@ -17,7 +17,8 @@ bool KeptStatements::Run(sqlite3* db, const std::string& sql, const SqlParams& p
         return false;
     }
     sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    // Values bound anew replace the last run's; only a statement given fewer is cleared.
+    if (static_cast<int>(params.size()) < sqlite3_bind_parameter_count(stmt)) sqlite3_clear_bindings(stmt);
     for (std::size_t i = 0; i < params.size(); ++i)
         if (Sql_BindValue(stmt, static_cast<int>(i + 1), params[i]) != SQLITE_OK) return false;
     const int rc = sqlite3_step(stmt);

@@ -1,5 +1,6 @@
 #include "trading/tradedb/trade_db.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "foundation/file_helpers.h"
@@ -252,8 +253,16 @@ bool TradeDbClass::IsEnvRecorded(std::int32_t env) const {
 void TradeDbClass::AddCloudRecord(const std::string& text, std::int32_t env, std::int64_t key,
                                   std::int32_t kind, bool isNew) const {
     if (!IsEnvRecorded(env)) return;
-    std::string record =
-        std::to_string(kind) + "|" + std::to_string(env) + "|" + std::to_string(key) + "|" + text;
-    Fun_ReplaceAll(record, ",", "|");
+    std::string record;
+    record.reserve(32 + text.size());
+    record += std::to_string(kind);
+    record += '|';
+    record += std::to_string(env);
+    record += '|';
+    record += std::to_string(key);
+    record += '|';
+    record += text;
+    // ',' is never part of a GBK character: a byte replace turns every field separator.
+    std::replace(record.begin(), record.end(), ',', '|');
     (isNew ? Trade_CloudAddQueue() : Trade_CloudModifyQueue()).Push(record);
 }

@@ -1,5 +1,8 @@
 // Fill tables, the environments' trade ids and the traded products of tradeData.db.
+#include <charconv>
 #include <cmath>
+#include <map>
+#include <string_view>
 
 #include "foundation/log_writer.h"
 #include "foundation/text_helpers.h"
@@ -13,6 +16,21 @@ namespace {
 constexpr const char* kForeignFillMemo = "交易所挂单延迟成交单或者外部软件成交数据";
 
 using trade_db_rows::Round;
+
+// The UTF-8 of one of the fixed texts a fill row stores (its open/close and buy/sell words),
+// converted once and not per fill.
+std::string FixedUtf8(const char* gbk) {
+    static const std::map<std::string, std::string, std::less<>> kTexts = [] {
+        std::map<std::string, std::string, std::less<>> texts;
+        for (const char* t : {Trade_KaiPingText(DIR_OPEN_LONG, false), Trade_KaiPingText(DIR_CLOSE_LONG, true),
+                              Trade_KaiPingText(DIR_CLOSE_LONG, false), Trade_KaiPingText(DIR_CANCEL, false),
+                              Trade_BuySellText(DIR_OPEN_LONG), Trade_BuySellText(DIR_OPEN_SHORT)})
+            texts.emplace(t, Fun_GbkToUtf8(t));
+        return texts;
+    }();
+    const auto it = kTexts.find(std::string_view(gbk));
+    return it != kTexts.end() ? it->second : Fun_GbkToUtf8(gbk);
+}
 
 // The columns of a fill row that its read fills (strOption holds the order's memo); a model's
 // fill takes its commission and texts from its direction instead of the last three.
@@ -163,8 +181,8 @@ bool TradeDbClass::InsertFill(const FillWrite& fill, std::string& newProduct, st
              m_instruments->GetProductCode(entry.strCode),
              foundation::SqlValue::FromGbk(entry.m_tradeVar.strPolicyId),
              Round(entry.commision, 2),
-             foundation::SqlValue::FromGbk(Trade_KaiPingText(dir, entry.isCloseToday != 0)),
-             foundation::SqlValue::FromGbk(Trade_BuySellText(dir)),
+             FixedUtf8(Trade_KaiPingText(dir, entry.isCloseToday != 0)),
+             FixedUtf8(Trade_BuySellText(dir)),
              Round(entry.zepCommision, 2),
              key}))
         return false;
@@ -319,12 +337,34 @@ std::string TradeDbClass::FillUploadText(const TradeListClass& entry) const {
     std::snprintf(price, sizeof price, "%.7f", entry.transactionPrice);
     char commision[64];
     std::snprintf(commision, sizeof commision, "%.2f", entry.commision);
-    return m_instruments->GetUserId() + "|" + std::to_string(m_curTradeId) + "|" + entry.strCode + "|" +
-           std::to_string(entry.m_tradeVar.tradeDirection) + "|" + price + "|" +
-           std::to_string(entry.TradedVolume) + "|" + entry.strTradeTime + "|" + entry.strReportNo + "|" +
-           std::to_string(entry.tradeStatus) + "|" + entry.strTradeNo + "|" +
-           std::to_string(Fun_GetTodayStart()) + "|" + entry.m_tradeVar.strMemo + "|" + entry.strOrderTime +
-           "|" + entry.strEntrustTime + "|" + m_instruments->GetProductCode(entry.strCode) + "|" + commision;
+    std::string text;
+    text.reserve(256 + entry.m_tradeVar.strMemo.size());
+    // Each fill makes one: its fields are appended in place, '|' between them.
+    const auto field = [&text](std::string_view value) {
+        text += value;
+        text += '|';
+    };
+    const auto number = [&field](std::int64_t value) {
+        char digits[24];
+        field(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+    };
+    field(m_instruments->GetUserId());
+    number(m_curTradeId);
+    field(entry.strCode);
+    number(entry.m_tradeVar.tradeDirection);
+    field(price);
+    number(entry.TradedVolume);
+    field(entry.strTradeTime);
+    field(entry.strReportNo);
+    number(entry.tradeStatus);
+    field(entry.strTradeNo);
+    number(Fun_GetTodayStart());
+    field(entry.m_tradeVar.strMemo);
+    field(entry.strOrderTime);
+    field(entry.strEntrustTime);
+    field(m_instruments->GetProductCode(entry.strCode));
+    text += commision;
+    return text;
 }
 
 std::vector<std::string> TradeDbClass::PendingFillUploads(std::int32_t env) {

@@ -1,5 +1,8 @@
 // The strategy-model table ModalOption of tradeData.db.
+#include <array>
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "foundation/log_writer.h"
 #include "foundation/text_helpers.h"
@@ -69,6 +72,7 @@ double Time2(std::int64_t time) {
 
 std::vector<ModalColumn> ModalColumns(const trading::AutoTradeModel& m) {
     std::vector<ModalColumn> c;
+    c.reserve(33);
     c.push_back({"nCycle", static_cast<double>(m.nCycle), true});
     c.push_back({"emCycleType", static_cast<double>(m.emCycleType), true});
     c.push_back({"emTradeMode", static_cast<double>(m.emTradeMode), true});
@@ -106,6 +110,7 @@ std::vector<ModalColumn> ModalColumns(const trading::AutoTradeModel& m) {
 
 std::vector<ModalColumn> PositionColumns(const trading::AutoTradeModel& m) {
     std::vector<ModalColumn> c;
+    c.reserve(9);
     c.push_back({"ModalLongPosition", static_cast<double>(m.ModalLongPosition), true});
     c.push_back({"ModalShortPosition", static_cast<double>(m.ModalShortPosition), true});
     c.push_back({"ModalTotalPosition", static_cast<double>(m.ModalTotalPosition), true});
@@ -118,23 +123,58 @@ std::vector<ModalColumn> PositionColumns(const trading::AutoTradeModel& m) {
     return c;
 }
 
-// "update ModalOption set a=?,b=? where TradeEnv=? and startTime=?" with its parameters.
+// "update ModalOption set a=?,b=? where TradeEnv=? and startTime=?" with its parameters. The
+// column lists are fixed and every fill updates its model's row: the text of a list is built once
+// per thread.
 std::string UpdateStatement(const std::vector<ModalColumn>& columns, std::int32_t env, std::int64_t start,
                             SqlParams& params) {
-    std::string sql = "update ModalOption set ";
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        sql += std::string(i ? "," : "") + columns[i].name + "=?";
-        params.push_back(columns[i].Bound());
+    std::vector<const char*> names;
+    names.reserve(columns.size());
+    params.reserve(columns.size() + 2);
+    for (const ModalColumn& c : columns) {
+        names.push_back(c.name);
+        params.push_back(c.Bound());
     }
-    sql += " where TradeEnv=? and startTime=?";
     params.emplace_back(env);
     params.emplace_back(Time2(start));
+    thread_local std::map<std::vector<const char*>, std::string> texts;
+    std::string& sql = texts[names];
+    if (sql.empty()) {
+        sql = "update ModalOption set ";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i) sql += ',';
+            sql += names[i];
+            sql += "=?";
+        }
+        sql += " where TradeEnv=? and startTime=?";
+    }
     return sql;
+}
+
+// The settings of a model in the order of its cloud text, integers kept exactly.
+using SettingsKey = std::array<double, 33>;
+SettingsKey SettingsOf(const trading::AutoTradeModel& m) {
+    const auto d = [](auto v) { return static_cast<double>(v); };
+    return {d(m.nCycle),          d(m.hrType),           d(m.emCycleType),       d(m.emTradeMode),
+            d(m.emBuyType),       d(m.nBuyNum),          d(m.addJump),           d(m.nCancelOrder),
+            d(m.emRepeat),        d(m.nRepeatNum),       d(m.nMaxPosition),      d(m.startTime),
+            d(m.isSetData),       d(m.tradeDate1),       d(m.tradeDate2),        d(m.isSetTradeTime),
+            d(m.tradeTime1),      d(m.tradeTime2),       d(m.isSetFilterTime1),  d(m.filterTime1),
+            d(m.filterTime2),     d(m.isSetFilterTime2), d(m.filterTime3),       d(m.filterTime4),
+            d(m.isSetFilterTime3), d(m.filterTime5),     d(m.filterTime6),       d(m.isCloseEveryDay),
+            d(m.sellTime),        d(m.isCloseEndDay),    d(m.endCloseTime),      d(m.nDevPriceRatio),
+            d(m.nSameDirectionPosition)};
 }
 
 } // namespace
 
 std::string TradeDbClass::ModalSettingsText(const trading::AutoTradeModel& m) const {
+    // Each fill sends its model's text, whose settings seldom change between fills: the text of
+    // the last settings formatted on the thread is kept.
+    thread_local SettingsKey keptKey{};
+    thread_local std::string keptText;
+    const SettingsKey key = SettingsOf(m);
+    if (!keptText.empty() && key == keptKey) return keptText;
     char text[1024];
     std::snprintf(
         text, sizeof text,
@@ -149,15 +189,30 @@ std::string TradeDbClass::ModalSettingsText(const trading::AutoTradeModel& m) co
         static_cast<double>(m.filterTime5), static_cast<double>(m.filterTime6), m.isCloseEveryDay ? 1 : 0,
         static_cast<double>(m.sellTime), m.isCloseEndDay ? 1 : 0, static_cast<double>(m.endCloseTime),
         m.nDevPriceRatio, m.nSameDirectionPosition);
-    return text;
+    keptKey = key;
+    keptText = text;
+    return keptText;
 }
 
 std::string TradeDbClass::ModalText(std::int32_t env, const trading::AutoTradeModel& m) const {
     char tail[128];
     std::snprintf(tail, sizeof tail, ",%d,%d,%.2f,%.2f", m.ModalLongPosition, m.ModalShortPosition,
                   m.ModalLongPositionAvgPrice, m.ModalShortPositionAvgPrice);
-    return std::to_string(env) + "," + m.strCode + "," + m.strCodeName + "," + m.strPolicyModel + "," +
-           ModalSettingsText(m) + tail;
+    const std::string settings = ModalSettingsText(m);
+    std::string text;
+    text.reserve(16 + m.strCode.size() + m.strCodeName.size() + m.strPolicyModel.size() + settings.size() +
+                 sizeof tail);
+    text += std::to_string(env);
+    text += ',';
+    text += m.strCode;
+    text += ',';
+    text += m.strCodeName;
+    text += ',';
+    text += m.strPolicyModel;
+    text += ',';
+    text += settings;
+    text += tail;
+    return text;
 }
 
 bool TradeDbClass::SaveOneRecordToModalOption(const trading::AutoTradeModel& m, bool write, bool isNew) {

@@ -423,6 +423,30 @@ TEST_F(TradeDbTest, TheUserIdDecidesWhichEnvironmentsAreRecorded) {
     }
 }
 
+// Each position change sends the model's whole text; a settings change between two of them must
+// show in the next one, and going back must show the old value again.
+TEST_F(TradeDbTest, ModelTextsFollowEverySettingsChange) {
+    auto db = Open();
+    trading::AutoTradeModel m;
+    m.strCode = "rb2501";
+    m.strPolicyModel = "MA";
+    m.startTime = 1700000000;
+    ASSERT_TRUE(db->SaveOneRecordToModalOption(m, true, true));
+    Drain(Trade_CloudAddQueue());
+    for (const int hands : {7, 8, 7}) {
+        m.nBuyNum = hands;
+        m.ModalLongPosition = hands + 1;
+        ASSERT_TRUE(db->ModifyOneModalPosition(m));
+        const auto modified = Drain(Trade_CloudModifyQueue());
+        ASSERT_EQ(modified.size(), 1u);
+        const std::string& text = modified[0];
+        const std::string settings = "1|1|1700000000|1|rb2501||MA|1|0|60|1|5|\t\t\t\t" + std::to_string(hands) + "|0|";
+        EXPECT_EQ(text.rfind(settings, 0), 0u) << text;
+        const std::string tail = "|" + std::to_string(hands + 1) + "|0|0.00|0.00";
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    }
+}
+
 TEST_F(TradeDbTest, ModelsRoundTripWithTheirChineseNamesTicksAndPositions) {
     auto db = Open();
     trading::AutoTradeModel m;

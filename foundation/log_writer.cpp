@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -30,11 +31,14 @@ constexpr std::int64_t kTerminalLogLimit = 5242880;
 class SharedText {
 public:
     void Set(const std::string& text) {
+        auto shared = std::make_shared<const std::string>(text);
         std::lock_guard lock(mutex_);
-        text_ = text;
+        text_ = std::move(shared);
         empty_ = text.empty();
     }
-    std::string Get() {
+    std::string Get() { return *Shared(); }
+    // The text without a copy of it: every log line asks.
+    std::shared_ptr<const std::string> Shared() {
         std::lock_guard lock(mutex_);
         return text_;
     }
@@ -42,7 +46,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::string text_;
+    std::shared_ptr<const std::string> text_ = std::make_shared<const std::string>();
     std::atomic<bool> empty_{true};
 };
 
@@ -79,7 +83,7 @@ OpenLog g_openLog;
 // their file in one append. Flushing, switching the queue off and the end of the program write
 // every queued line first.
 struct QueuedLine {
-    std::string path;
+    std::shared_ptr<const std::string> path; // shared by the lines of one file
     std::string text;
 };
 
@@ -89,9 +93,9 @@ void AppendLines(std::vector<QueuedLine>& lines) {
     for (std::size_t i = 0; i < lines.size();) {
         block.clear();
         std::size_t end = i;
-        for (; end < lines.size() && lines[end].path == lines[i].path; ++end)
+        for (; end < lines.size() && *lines[end].path == *lines[i].path; ++end)
             block += lines[end].text;
-        g_openLog.Append(lines[i].path, block);
+        g_openLog.Append(*lines[i].path, block);
         i = end;
     }
 }
@@ -146,13 +150,22 @@ bool Exists(const std::string& fullPath) {
 
 namespace {
 
-// Queues the line for its file below the program folder, or appends it at once.
+// Queues the line for its file below the program folder, or appends it at once. The full path
+// of the last file and folder is kept on the thread: lines share it instead of each its copy.
 void WriteLine(const std::string& fileName, std::string text) {
-    std::string path = File_GetModuleDir();
-    path += '/';
-    path += fileName;
-    QueuedLine line{std::move(path), std::move(text)};
-    if (!g_logQueue.Push(std::move(line))) g_openLog.Append(line.path, line.text);
+    struct KeptPath {
+        std::string dir, name;
+        std::shared_ptr<const std::string> path;
+    };
+    thread_local KeptPath kept;
+    std::string dir = File_GetModuleDir();
+    if (!kept.path || dir != kept.dir || fileName != kept.name) {
+        kept.path = std::make_shared<const std::string>(dir + "/" + fileName);
+        kept.dir = std::move(dir);
+        kept.name = fileName;
+    }
+    QueuedLine line{kept.path, std::move(text)};
+    if (!g_logQueue.Push(std::move(line))) g_openLog.Append(*line.path, line.text);
 }
 
 } // namespace
@@ -221,8 +234,8 @@ void File_Log(const char* tag, const char* format, ...) {
     va_start(args, format);
     std::string line = File_FormatLogLineV(tag, format, args);
     va_end(args);
-    const std::string fileName = File_GetLogFileName();
-    if (!fileName.empty()) WriteLine(fileName, std::move(line));
+    const std::shared_ptr<const std::string> fileName = g_logFileName.Shared();
+    if (!fileName->empty()) WriteLine(*fileName, std::move(line));
 }
 
 bool File_LogOn() {

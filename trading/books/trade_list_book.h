@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "trading/books/trade_list_manager.h"
@@ -29,7 +30,8 @@ struct TradeListManager::EnvBook {
     // one of them (and fault in twice the memory) each time it grows.
     std::deque<TradeListClass> orders;
     std::deque<TradeListClass> fills;
-    std::map<std::int32_t, std::int32_t> refIndex;
+    // Every order of the day by its reference, looked up by each event: hashed, not a tree.
+    std::unordered_map<std::int32_t, std::int32_t> refIndex;
     std::map<std::string, std::int32_t> guidIndex;
     std::map<std::int32_t, std::int32_t> cancelIndex;              // orders that can still be cancelled
     std::map<std::string, std::array<PositionClass, 2>> positions; // long, short

@@ -140,10 +140,10 @@ std::string Fun_TimeToString(std::int64_t time, int format) {
         bool separated;
     };
     static constexpr Layout kLayouts[] = {
-        {0, Fields::kDateTime, true}, {6, Fields::kDateTime, true},  {1, Fields::kDate, true},
-        {2, Fields::kClock, true},    {7, Fields::kClock, true},     {3, Fields::kDateTime, false},
+        {0, Fields::kDateTime, true},  {6, Fields::kDateTime, true}, {1, Fields::kDate, true},
+        {2, Fields::kClock, true},     {7, Fields::kClock, true},    {3, Fields::kDateTime, false},
         {8, Fields::kDateTime, false}, {4, Fields::kDate, false},    {5, Fields::kClock, false},
-        {9, Fields::kClock, false},   {11, Fields::kYear, false},
+        {9, Fields::kClock, false},    {11, Fields::kYear, false},
     };
     const Layout* layout = nullptr;
     for (const Layout& candidate : kLayouts) {

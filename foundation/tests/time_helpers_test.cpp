@@ -132,10 +132,10 @@ TEST_F(TimeHelpersTest, KeptDayFollowsSecondsAndMidnights) {
         std::int64_t time;
         const char* text;
     } cases[] = {
-        {kSample, "2016-05-02 22:59:59"},          {kSample + 1, "2016-05-02 23:00:00"},
-        {kSample + 3600, "2016-05-02 23:59:59"},   {kSample + 3601, "2016-05-03 00:00:00"},
-        {kSample + 3602, "2016-05-03 00:00:01"},   {kSample - 82799, "2016-05-02 00:00:00"},
-        {kSample - 82800, "2016-05-01 23:59:59"},  {kSample + 1, "2016-05-02 23:00:00"},
+        {kSample, "2016-05-02 22:59:59"},         {kSample + 1, "2016-05-02 23:00:00"},
+        {kSample + 3600, "2016-05-02 23:59:59"},  {kSample + 3601, "2016-05-03 00:00:00"},
+        {kSample + 3602, "2016-05-03 00:00:01"},  {kSample - 82799, "2016-05-02 00:00:00"},
+        {kSample - 82800, "2016-05-01 23:59:59"}, {kSample + 1, "2016-05-02 23:00:00"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Fun_TimeToString(c.time, kTimeDateTime), c.text) << c.time;

@@ -44,7 +44,8 @@ BarRecord AskServer(const std::string& code) {
 BarRecord& Trade_GetLastQuote(BarRecord& out, const std::string& code) {
     out = BarRecord{};
     if (g_tradeEnv.load() == ENV_HIS_SIM) {
-        const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
+        const auto hooksShared = Trade_StrategyHooks();
+        const trading::StrategyHooks& hooks = *hooksShared;
         BarRecord bar{};
         // Only the played contract has a playback price: any other would be priced wrongly.
         if (hooks.playbackBar != nullptr && hooks.playbackBar(bar) &&

@@ -62,7 +62,8 @@ std::int32_t Route(TradeVar& order) {
 void Trade_SetRunMode(std::int32_t mode) {
     g_runMode = mode;
     if (g_tradeEnv.load() == ENV_HIS_SIM && mode == 2) {
-        const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
+        const auto hooksShared = Trade_StrategyHooks();
+        const trading::StrategyHooks& hooks = *hooksShared;
         if (hooks.setPlaybackRunMode) hooks.setPlaybackRunMode(2);
     }
 }
@@ -151,7 +152,8 @@ std::int32_t TradeOrder(TradeVar& order) {
 
 bool Trade_CheckAutoTradeTime(const trading::AutoTradeModel& model, const BarRecord& bar, double price,
                               std::int32_t modelId, std::int32_t direction, std::int32_t volume) {
-    const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
+    const auto hooksShared = Trade_StrategyHooks();
+    const trading::StrategyHooks& hooks = *hooksShared;
     if (hooks.canOpen != nullptr && !hooks.canOpen(modelId, direction, volume, bar, price)) return false;
     const auto time = static_cast<std::int64_t>(bar.time);
     if (model.isSetData && model.tradeDate1 != 0 && model.tradeDate2 != 0) {
@@ -226,14 +228,16 @@ std::int32_t FastPlaybackFill(TradeVar& order, const BarRecord& bar, const std::
             break;
         }
     });
-    const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
+    const auto hooksShared = Trade_StrategyHooks();
+    const trading::StrategyHooks& hooks = *hooksShared;
     if (hooks.setModalPosition)
         hooks.setModalPosition(order.policyId, order.tradeDirection, fill, vol, timeText);
     return vol;
 }
 
 void SaveModalPosition(std::int32_t modelId) {
-    const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
+    const auto hooksShared = Trade_StrategyHooks();
+    const trading::StrategyHooks& hooks = *hooksShared;
     if (g_tradeEnv.load() == ENV_REAL && hooks.saveModalPosition) hooks.saveModalPosition(modelId);
 }
 
@@ -243,7 +247,8 @@ std::int32_t Trade_TradeOrder(const char* code, std::int32_t direction, std::int
                               std::int32_t modelId) {
     const std::int32_t env = g_tradeEnv.load();
     if (env == ENV_HIS_SIM && g_runMode.load() != 2) return -1;
-    const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
+    const auto hooksShared = Trade_StrategyHooks();
+    const trading::StrategyHooks& hooks = *hooksShared;
     if (env == ENV_HIS_SIM) modelId = -1;
     trading::AutoTradeModel model;
     if (hooks.getModalPosition) hooks.getModalPosition(modelId, model);

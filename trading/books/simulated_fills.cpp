@@ -77,7 +77,8 @@ bool Trade_DealHandle(const BarRecord& quote, std::int32_t orderRef, std::int32_
         core.books.QueryCodePositionData(env, order.strCode, order.tradeDirection) == 0)
         for (const std::string& guid : core.books.DelPositionLinkOptionList(order))
             Trade_DelOptionByGuid(guid);
-    const trading::StrategyHooks hooks = Trade_GetStrategyHooks();
+    const auto hooksShared = Trade_StrategyHooks();
+    const trading::StrategyHooks& hooks = *hooksShared;
     if (hooks.setModalPosition && order.policyId != 0)
         hooks.setModalPosition(order.policyId, order.tradeDirection, price, tradedVolume, tradeTime);
     Trade_SubTradeQuote(order.strCode);

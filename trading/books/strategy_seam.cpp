@@ -4,17 +4,24 @@
 
 namespace {
 
-foundation::LockedValue<trading::StrategyHooks>& Hooks() {
-    static foundation::LockedValue<trading::StrategyHooks> hooks;
+// Replaced whole by each set: a reader keeps the snapshot it took.
+foundation::LockedValue<std::shared_ptr<const trading::StrategyHooks>>& Hooks() {
+    static foundation::LockedValue<std::shared_ptr<const trading::StrategyHooks>> hooks;
     return hooks;
 }
 
 } // namespace
 
 trading::StrategyHooks Trade_GetStrategyHooks() {
-    return Hooks().Get();
+    return *Trade_StrategyHooks();
+}
+
+std::shared_ptr<const trading::StrategyHooks> Trade_StrategyHooks() {
+    static const auto kNone = std::make_shared<const trading::StrategyHooks>();
+    std::shared_ptr<const trading::StrategyHooks> hooks = Hooks().Get();
+    return hooks ? hooks : kNone;
 }
 
 void Trade_SetStrategyHooks(const trading::StrategyHooks& hooks) {
-    Hooks().Set(hooks);
+    Hooks().Set(std::make_shared<const trading::StrategyHooks>(hooks));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,4 +49,6 @@ struct StrategyHooks {
 
 // The installed hooks (a copy is taken by every reader).
 trading::StrategyHooks Trade_GetStrategyHooks();
+// The hooks as set last, shared instead of copied: every order and fill asks for them.
+std::shared_ptr<const trading::StrategyHooks> Trade_StrategyHooks();
 void Trade_SetStrategyHooks(const trading::StrategyHooks& hooks);

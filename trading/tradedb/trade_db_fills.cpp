@@ -22,9 +22,10 @@ using trade_db_rows::Round;
 std::string FixedUtf8(const char* gbk) {
     static const std::map<std::string, std::string, std::less<>> kTexts = [] {
         std::map<std::string, std::string, std::less<>> texts;
-        for (const char* t : {Trade_KaiPingText(DIR_OPEN_LONG, false), Trade_KaiPingText(DIR_CLOSE_LONG, true),
-                              Trade_KaiPingText(DIR_CLOSE_LONG, false), Trade_KaiPingText(DIR_CANCEL, false),
-                              Trade_BuySellText(DIR_OPEN_LONG), Trade_BuySellText(DIR_OPEN_SHORT)})
+        for (const char* t :
+             {Trade_KaiPingText(DIR_OPEN_LONG, false), Trade_KaiPingText(DIR_CLOSE_LONG, true),
+              Trade_KaiPingText(DIR_CLOSE_LONG, false), Trade_KaiPingText(DIR_CANCEL, false),
+              Trade_BuySellText(DIR_OPEN_LONG), Trade_BuySellText(DIR_OPEN_SHORT)})
             texts.emplace(t, Fun_GbkToUtf8(t));
         return texts;
     }();

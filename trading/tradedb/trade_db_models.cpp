@@ -155,15 +155,17 @@ std::string UpdateStatement(const std::vector<ModalColumn>& columns, std::int32_
 using SettingsKey = std::array<double, 33>;
 SettingsKey SettingsOf(const trading::AutoTradeModel& m) {
     const auto d = [](auto v) { return static_cast<double>(v); };
-    return {d(m.nCycle),          d(m.hrType),           d(m.emCycleType),       d(m.emTradeMode),
-            d(m.emBuyType),       d(m.nBuyNum),          d(m.addJump),           d(m.nCancelOrder),
-            d(m.emRepeat),        d(m.nRepeatNum),       d(m.nMaxPosition),      d(m.startTime),
-            d(m.isSetData),       d(m.tradeDate1),       d(m.tradeDate2),        d(m.isSetTradeTime),
-            d(m.tradeTime1),      d(m.tradeTime2),       d(m.isSetFilterTime1),  d(m.filterTime1),
-            d(m.filterTime2),     d(m.isSetFilterTime2), d(m.filterTime3),       d(m.filterTime4),
-            d(m.isSetFilterTime3), d(m.filterTime5),     d(m.filterTime6),       d(m.isCloseEveryDay),
-            d(m.sellTime),        d(m.isCloseEndDay),    d(m.endCloseTime),      d(m.nDevPriceRatio),
-            d(m.nSameDirectionPosition)};
+    return {d(m.nCycle),           d(m.hrType),         d(m.emCycleType),
+            d(m.emTradeMode),      d(m.emBuyType),      d(m.nBuyNum),
+            d(m.addJump),          d(m.nCancelOrder),   d(m.emRepeat),
+            d(m.nRepeatNum),       d(m.nMaxPosition),   d(m.startTime),
+            d(m.isSetData),        d(m.tradeDate1),     d(m.tradeDate2),
+            d(m.isSetTradeTime),   d(m.tradeTime1),     d(m.tradeTime2),
+            d(m.isSetFilterTime1), d(m.filterTime1),    d(m.filterTime2),
+            d(m.isSetFilterTime2), d(m.filterTime3),    d(m.filterTime4),
+            d(m.isSetFilterTime3), d(m.filterTime5),    d(m.filterTime6),
+            d(m.isCloseEveryDay),  d(m.sellTime),       d(m.isCloseEndDay),
+            d(m.endCloseTime),     d(m.nDevPriceRatio), d(m.nSameDirectionPosition)};
 }
 
 } // namespace

@@ -440,7 +440,8 @@ TEST_F(TradeDbTest, ModelTextsFollowEverySettingsChange) {
         const auto modified = Drain(Trade_CloudModifyQueue());
         ASSERT_EQ(modified.size(), 1u);
         const std::string& text = modified[0];
-        const std::string settings = "1|1|1700000000|1|rb2501||MA|1|0|60|1|5|\t\t\t\t" + std::to_string(hands) + "|0|";
+        const std::string settings =
+            "1|1|1700000000|1|rb2501||MA|1|0|60|1|5|\t\t\t\t" + std::to_string(hands) + "|0|";
         EXPECT_EQ(text.rfind(settings, 0), 0u) << text;
         const std::string tail = "|" + std::to_string(hands + 1) + "|0|0.00|0.00";
         EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;

@@ -663,8 +663,8 @@ TEST_F(TradeDbTest, CheckpointsRunBesideTheWriter) {
     }
     EXPECT_LE(vfs.OwnSyncs() - ownBefore, 4);
     EXPECT_GT(vfs.Syncs() - vfs.OwnSyncs() - (before - ownBefore), 0) << "no checkpoint beside";
-    // Ten checkpoints' worth of 4 KiB pages and their frame headers.
-    EXPECT_LT(std::filesystem::file_size(PathOf(kFile) + "-wal"), 11000u * 4120);
+    // Ten checkpoints' worth of the template's 1 KiB pages and their frame headers.
+    EXPECT_LT(std::filesystem::file_size(PathOf(kFile) + "-wal"), 11000u * (1024 + 24));
     EXPECT_EQ(QueryRows(kFile, "select count(*), count(distinct strTradeNo) from SimTradeList"),
               std::vector<std::string>{std::to_string(kFills) + "|" + std::to_string(kFills)});
 }

@@ -7,12 +7,14 @@
 #include <mutex>
 #include <thread>
 
-// (Header only.) The default file system of SQLite, put in front of it for the object's life,
-// with the syncs of the files it opens and the writes to their write-ahead logs counted.
+// (Header only.) The system's file system of SQLite, made the default for the object's life,
+// with the syncs of the files it opens and the writes to their write-ahead logs counted. It
+// wraps "unix" and not the default: once one of these is gone, SQLite may make any other
+// registered file system the default.
 class CountingVfs {
 public:
     CountingVfs() {
-        m_base = sqlite3_vfs_find(nullptr);
+        m_base = sqlite3_vfs_find("unix");
         m_vfs = *m_base;
         m_vfs.zName = "counting";
         m_vfs.szOsFile = static_cast<int>(sizeof(File)) + m_base->szOsFile;

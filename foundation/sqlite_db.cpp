@@ -51,14 +51,14 @@ SQLite::~SQLite() {
     Close();
 }
 
-bool SQLite::Open(const std::wstring& relativePath) {
+bool SQLite::Open(const std::wstring& relativePath, const char* vfs) {
     Close();
     const std::string path = File_GetAppPath() + Fun_UnicodeToGbk(relativePath);
     std::error_code ec;
     // Databases are copies of templates; a missing one is never created here.
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     open_ = true;
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, vfs) !=
         SQLITE_OK) {
         sqlite3_close(db_);
         db_ = nullptr;

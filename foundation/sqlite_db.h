@@ -25,7 +25,8 @@ public:
     SQLite& operator=(const SQLite&) = delete;
 
     // Opens the file; false when it does not exist (nothing is created) or SQLite refuses it.
-    bool Open(const std::wstring& relativePath);
+    // `vfs` names a registered SQLite file system, the default when null.
+    bool Open(const std::wstring& relativePath, const char* vfs = nullptr);
     bool Open(const wchar_t* relativePath);
     // Finalizes the kept query and closes the connection; harmless when closed. Returns 0.
     int Close();

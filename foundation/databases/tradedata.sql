@@ -1,6 +1,9 @@
 -- system/user/<account>/tradeData.db: the account's trading record. Every read and write names
 -- its columns. Changing anything here means raising the version text of DbInfo: an account file
 -- of another version is moved aside and replaced.
+-- Small pages: a fill changes about ten pages (its row, their indexes, the curve and the model
+-- row), and each goes to the write-ahead log whole when the fill's transaction commits.
+PRAGMA page_size=1024;
 CREATE TABLE DbInfo (
     strName    TEXT,
     strVersion TEXT

@@ -14,10 +14,14 @@
 // databases below the temporary folder; the simulation's rows are synced at the write-ahead
 // log's checkpoints only, so a disk (TMPDIR=/var/tmp) costs little more than memory
 // (TMPDIR=/dev/shm).
+//
+// Beside ours, a bare loop of the script's rules over the same bars, its orders only counted:
+// both rates, their ratio (ours over the bare loop) and the orders of each.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +33,7 @@
 #include "marketstore/tick_store.h"
 #include "platform/program_dir.h"
 #include "platform/tests/temp_dir.h"
+#include "strategy/bench/bare_crossover.h"
 #include "strategy/bench/synthetic_market.h"
 #include "strategy/model_positions.h"
 #include "strategy/models.h"
@@ -49,6 +54,12 @@ constexpr std::uintptr_t kQuoteOwner = 0x5151;
 constexpr double kMinChange = 1;
 // The model chases by two price steps, so its orders meet the next bar's opening quote.
 constexpr std::int32_t kAddJump = 2;
+// The averages of the strategy's script.
+constexpr std::size_t kFast = 3, kSlow = 6;
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // Empty when the program folder and the trading core are ready, else why not.
 std::string Prepare() {
@@ -141,7 +152,8 @@ void RunCrossover(benchmark::State& state) {
         state.SkipWithError(problem.c_str());
         return;
     }
-    std::int64_t orders = 0, fills = 0;
+    std::int64_t orders = 0, fills = 0, bareOrders = 0;
+    double oursSeconds = 0, bareSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto model = std::make_unique<RunPolicyClass>();
@@ -159,12 +171,20 @@ void RunCrossover(benchmark::State& state) {
         const std::int64_t ordersBefore = Trade_Core().books.GetOrderRef(ENV_REAL_SIM);
         const std::int64_t fillsBefore = Fills();
         state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
         for (std::int64_t i = 0; i < kBars; ++i) {
             const BarRecord bar = SyntheticMarket_Bar(kCode, i);
             DeliverQuote(OpeningQuote(bar));
             model->UpdateData(bar);
         }
+        oursSeconds += Seconds(std::chrono::steady_clock::now() - start);
         state.PauseTiming();
+        // The script's rules over the same bars, its orders only counted.
+        start = std::chrono::steady_clock::now();
+        BareCrossover bare(kFast, kSlow, false, [&](int, double) { ++bareOrders; });
+        for (std::int64_t i = 0; i < kBars; ++i)
+            bare.Bar(SyntheticMarket_Bar(kCode, i).close);
+        bareSeconds += Seconds(std::chrono::steady_clock::now() - start);
         orders += Trade_Core().books.GetOrderRef(ENV_REAL_SIM) - ordersBefore;
         fills += Fills() - fillsBefore;
         model.reset();
@@ -172,7 +192,10 @@ void RunCrossover(benchmark::State& state) {
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["bars_per_second"] = benchmark::Counter(runs * kBars, benchmark::Counter::kIsRate);
+    state.counters["bare_bars_per_second"] = runs * kBars / bareSeconds;
+    state.counters["ours_over_bare"] = bareSeconds / oursSeconds;
     state.counters["orders"] = static_cast<double>(orders) / runs;
+    state.counters["bare_orders"] = static_cast<double>(bareOrders) / runs;
     state.counters["fills"] = static_cast<double>(fills) / runs;
     // At most the last bar's order may still wait for its fill.
     state.counters["working"] = static_cast<double>(WorkingOrders());

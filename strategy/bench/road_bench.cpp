@@ -21,6 +21,7 @@
 #include "marketstore/tests/synthetic_bars.h"
 #include "platform/program_dir.h"
 #include "platform/tests/temp_dir.h"
+#include "strategy/bench/bare_crossover.h"
 #include "strategy/policy_engine.h"
 #include "strategy/run_policy.h"
 #include "strategy/tests/crossover_plugin.h"
@@ -72,45 +73,6 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// The same rules without the suite: averages valid once their window is full, a cross when the
-// fast average lies above (below) the slow one beyond the formulas' tolerance and did not on the
-// bar before; a reversal closes the open position before it opens the other side.
-class BareCrossover {
-public:
-    void Bar(double close) {
-        closes_[count_ % kRing] = close;
-        ++count_;
-        fastSum_ += close;
-        slowSum_ += close;
-        if (count_ > kFast) fastSum_ -= closes_[(count_ - 1 - kFast) % kRing];
-        if (count_ > kSlow) slowSum_ -= closes_[(count_ - 1 - kSlow) % kRing];
-        if (count_ < kSlow) return;
-        const double difference = fastSum_ / kFast - slowSum_ / kSlow;
-        if (havePrevious_) {
-            if (difference > kTolerance && previous_ <= kTolerance) Enter(1, close);
-            if (difference < -kTolerance && previous_ >= -kTolerance) Enter(-1, close);
-        }
-        previous_ = difference;
-        havePrevious_ = true;
-    }
-
-private:
-    static constexpr double kTolerance = 1e-5;
-    static constexpr std::size_t kRing = kSlow + 1; // the newest close and the one leaving the window
-
-    void Enter(int side, double price) {
-        if (position_ == -side) CountOrder(kCode, side > 0 ? 2 : 4, 1, price, 0);
-        CountOrder(kCode, side > 0 ? 1 : 3, 1, price, 0);
-        position_ = side;
-    }
-
-    double closes_[kRing] = {};
-    std::size_t count_ = 0;
-    double fastSum_ = 0, slowSum_ = 0, previous_ = 0;
-    bool havePrevious_ = false;
-    int position_ = 0;
-};
-
 void BM_StrategyRoad(benchmark::State& state) {
     if (const std::string problem = Prepare(); !problem.empty()) {
         state.SkipWithError(problem.c_str());
@@ -143,7 +105,9 @@ void BM_StrategyRoad(benchmark::State& state) {
 
         before = g_orders;
         start = std::chrono::steady_clock::now();
-        BareCrossover bare;
+        BareCrossover bare(kFast, kSlow, true, [](int direction, double price) {
+            CountOrder(kCode, direction, 1, price, 0);
+        });
         for (const BarRecord& bar : market)
             bare.Bar(bar.close);
         const double bareRun = Seconds(std::chrono::steady_clock::now() - start);

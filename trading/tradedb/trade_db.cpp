@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "foundation/file_helpers.h"
+#include "foundation/gathered_wal_vfs.h"
 #include "foundation/identity.h"
 #include "foundation/log_writer.h"
 #include "foundation/path_guard.h"
@@ -124,7 +125,8 @@ void TradeDbClass::SetSyncMode(bool relaxed) {
 
 bool TradeDbClass::OpenTradeDb() {
     CloseTradeDb();
-    if (!m_db.Open(Wide(m_folder + "tradeData.db"))) return false;
+    // A fill's log frames go to the file in one write.
+    if (!m_db.Open(Wide(m_folder + "tradeData.db"), Sqlite_GatheredWalVfs())) return false;
     // Readers of other connections never stop a fill from being written (write-ahead log), and
     // a writer that finds the file busy waits for it instead of failing at once.
     m_db.ExecuteDML("PRAGMA journal_mode=WAL");

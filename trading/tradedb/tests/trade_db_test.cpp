@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "foundation/tests/counting_vfs.h"
 #include "foundation/tests/sqlite_test_support.h"
 #include "foundation/time_helpers.h"
 #include "platform/process.h"
@@ -43,107 +44,6 @@ void DrainAll() {
                     &Trade_CloudTradeQueue()})
         Drain(*q);
 }
-
-// The default file system of SQLite with the syncs of the files it opens counted.
-class SyncCountingVfs {
-public:
-    SyncCountingVfs() {
-        m_base = sqlite3_vfs_find(nullptr);
-        m_vfs = *m_base;
-        m_vfs.zName = "sync-counting";
-        m_vfs.szOsFile = static_cast<int>(sizeof(File)) + m_base->szOsFile;
-        m_vfs.pAppData = this;
-        m_vfs.xOpen = &Open;
-        sqlite3_vfs_register(&m_vfs, 1);
-    }
-    ~SyncCountingVfs() { sqlite3_vfs_unregister(&m_vfs); }
-    int Syncs() const { return m_syncs; }
-    // Those made on the thread that made this object.
-    int OwnSyncs() const { return m_ownSyncs; }
-
-private:
-    // The real file follows this header in the memory SQLite gives.
-    struct File {
-        sqlite3_file base;
-        SyncCountingVfs* owner;
-        const sqlite3_io_methods* methods; // the real file's: databases and logs differ
-        sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
-    };
-    static File* Of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
-    static int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* outFlags) {
-        auto* self = static_cast<SyncCountingVfs*>(vfs->pAppData);
-        File* file = Of(f);
-        file->owner = self;
-        const int rc = self->m_base->xOpen(self->m_base, name, file->real(), flags, outFlags);
-        file->methods = file->real()->pMethods;
-        f->pMethods = file->methods ? &self->Wrapper(*file->methods) : nullptr;
-        return rc;
-    }
-    // Every method goes to the real file; the sync is counted on the way.
-    const sqlite3_io_methods& Wrapper(const sqlite3_io_methods& real) {
-        std::lock_guard lock(m_wrappersLock);
-        auto [it, made] = m_wrappers.try_emplace(&real);
-        sqlite3_io_methods& w = it->second;
-        if (!made) return w;
-        w = real;
-        w.xClose = [](sqlite3_file* f) { return Of(f)->methods->xClose(Of(f)->real()); };
-        w.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
-            return Of(f)->methods->xRead(Of(f)->real(), b, n, o);
-        };
-        w.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-            return Of(f)->methods->xWrite(Of(f)->real(), b, n, o);
-        };
-        w.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) {
-            return Of(f)->methods->xTruncate(Of(f)->real(), n);
-        };
-        w.xSync = [](sqlite3_file* f, int flags) {
-            SyncCountingVfs* owner = Of(f)->owner;
-            ++owner->m_syncs;
-            if (std::this_thread::get_id() == owner->m_owner) ++owner->m_ownSyncs;
-            return Of(f)->methods->xSync(Of(f)->real(), flags);
-        };
-        w.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) {
-            return Of(f)->methods->xFileSize(Of(f)->real(), n);
-        };
-        w.xLock = [](sqlite3_file* f, int l) { return Of(f)->methods->xLock(Of(f)->real(), l); };
-        w.xUnlock = [](sqlite3_file* f, int l) { return Of(f)->methods->xUnlock(Of(f)->real(), l); };
-        w.xCheckReservedLock = [](sqlite3_file* f, int* r) {
-            return Of(f)->methods->xCheckReservedLock(Of(f)->real(), r);
-        };
-        w.xFileControl = [](sqlite3_file* f, int op, void* a) {
-            return Of(f)->methods->xFileControl(Of(f)->real(), op, a);
-        };
-        w.xSectorSize = [](sqlite3_file* f) { return Of(f)->methods->xSectorSize(Of(f)->real()); };
-        w.xDeviceCharacteristics = [](sqlite3_file* f) {
-            return Of(f)->methods->xDeviceCharacteristics(Of(f)->real());
-        };
-        if (real.iVersion < 2 || real.xShmMap == nullptr) return w;
-        w.xShmMap = [](sqlite3_file* f, int i, int n, int wr, void volatile** p) {
-            return Of(f)->methods->xShmMap(Of(f)->real(), i, n, wr, p);
-        };
-        w.xShmLock = [](sqlite3_file* f, int o, int n, int fl) {
-            return Of(f)->methods->xShmLock(Of(f)->real(), o, n, fl);
-        };
-        w.xShmBarrier = [](sqlite3_file* f) { Of(f)->methods->xShmBarrier(Of(f)->real()); };
-        w.xShmUnmap = [](sqlite3_file* f, int d) { return Of(f)->methods->xShmUnmap(Of(f)->real(), d); };
-        if (real.iVersion < 3 || real.xFetch == nullptr) return w;
-        w.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
-            return Of(f)->methods->xFetch(Of(f)->real(), o, n, p);
-        };
-        w.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) {
-            return Of(f)->methods->xUnfetch(Of(f)->real(), o, p);
-        };
-        return w;
-    }
-
-    sqlite3_vfs* m_base = nullptr;
-    sqlite3_vfs m_vfs{};
-    std::mutex m_wrappersLock;
-    std::map<const sqlite3_io_methods*, sqlite3_io_methods> m_wrappers;
-    std::atomic<int> m_syncs{0};
-    std::atomic<int> m_ownSyncs{0};
-    const std::thread::id m_owner = std::this_thread::get_id();
-};
 
 // A program folder with the built template; the account M1001 records playback and simulation.
 class TradeDbTest : public DatabaseTest {
@@ -777,7 +677,7 @@ TEST_F(TradeDbTest, FillsAcknowledgedBeforeAKillAreAllOnDisk) {
 // makes them), makes at most the writer's own pair per ten of them on the writing thread; the
 // log does not grow without end, and every fill is in the file.
 TEST_F(TradeDbTest, CheckpointsRunBesideTheWriter) {
-    const SyncCountingVfs vfs; // outlives the connection
+    const CountingVfs vfs; // outlives the connection
     auto db = Open();
     constexpr int kFills = 1500;
     const int ownBefore = vfs.OwnSyncs();
@@ -788,8 +688,8 @@ TEST_F(TradeDbTest, CheckpointsRunBesideTheWriter) {
     }
     EXPECT_LE(vfs.OwnSyncs() - ownBefore, 4);
     EXPECT_GT(vfs.Syncs() - vfs.OwnSyncs() - (before - ownBefore), 0) << "no checkpoint beside";
-    // Ten checkpoints' worth of 4 KiB pages and their frame headers.
-    EXPECT_LT(std::filesystem::file_size(PathOf(kFile) + "-wal"), 11000u * 4120);
+    // Ten checkpoints' worth of the template's 1 KiB pages and their frame headers.
+    EXPECT_LT(std::filesystem::file_size(PathOf(kFile) + "-wal"), 11000u * (1024 + 24));
     EXPECT_EQ(QueryRows(kFile, "select count(*), count(distinct strTradeNo) from SimTradeList"),
               std::vector<std::string>{std::to_string(kFills) + "|" + std::to_string(kFills)});
 }
@@ -799,7 +699,7 @@ TEST_F(TradeDbTest, CheckpointsRunBesideTheWriter) {
 TEST_F(TradeDbTest, AFillAndItsModelRowAreOneTransaction) {
     instruments->userId = "K1";
     constexpr const char* kRealFile = "system/user/K1/tradeData.db";
-    const SyncCountingVfs vfs; // outlives the connection
+    const CountingVfs vfs; // outlives the connection
     auto db = Open(ENV_REAL);
     trading::AutoTradeModel model;
     model.strCode = "rb2501";
@@ -859,7 +759,7 @@ TEST_F(TradeDbTest, OnlyTheRealEnvironmentSyncsEachFill) {
     for (const Case& c : {Case{"M1001", ENV_REAL_SIM, false}, Case{"K1", ENV_REAL, true}}) {
         SCOPED_TRACE(c.user);
         instruments->userId = c.user;
-        const SyncCountingVfs vfs; // outlives the connection
+        const CountingVfs vfs; // outlives the connection
         auto db = Open(c.env);
         ASSERT_TRUE(db->IsEnvRecorded(c.env));
         TradeListClass first = Fill(std::string(c.user) + "-1");

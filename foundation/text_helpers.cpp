@@ -1,6 +1,7 @@
 #include "foundation/text_helpers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -49,13 +50,20 @@ std::string Fun_GbkToUtf8(std::string_view gbk) {
             return b != 0 && b < 0x80;
         }))
         return std::string(gbk);
-    // A fill stores its strategy's name twice: the last text converted on the thread is kept.
-    thread_local std::string lastGbk, lastUtf8;
-    if (gbk != lastGbk) {
-        lastUtf8 = Fun_ConvertCodePage(gbk, kCodePageGbk, kCodePageUtf8);
-        lastGbk = gbk;
-    }
-    return lastUtf8;
+    // Each fill stores its strategy's name and memo and each event its texts: the last few
+    // texts converted on the thread are kept, the oldest replaced first.
+    struct Kept {
+        std::string gbk, utf8;
+    };
+    thread_local std::array<Kept, 4> kept;
+    thread_local std::size_t next = 0;
+    for (const Kept& k : kept)
+        if (!k.gbk.empty() && k.gbk == gbk) return k.utf8;
+    Kept& slot = kept[next];
+    next = (next + 1) % kept.size();
+    slot.utf8 = Fun_ConvertCodePage(gbk, kCodePageGbk, kCodePageUtf8);
+    slot.gbk = gbk;
+    return slot.utf8;
 }
 
 std::string Fun_Utf8ToGbk(std::string_view utf8) {

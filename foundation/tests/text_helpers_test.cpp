@@ -99,11 +99,13 @@ TEST(Encodings, RoundTripGbkThroughWideAndUtf8) {
     EXPECT_EQ(Fun_GbkToUtf8(kGbkZhong), "\xE4\xB8\xAD");
     // A text that is ASCII but for its last character is converted whole.
     EXPECT_EQ(Fun_GbkToUtf8(std::string("rb2405|") + kGbkZhong), "rb2405|\xE4\xB8\xAD");
-    // The last text converted is kept: texts in turn each convert as themselves.
+    // The last texts converted are kept: six in turn, twice over, each converts as itself.
     const std::pair<std::string, std::string> turns[] = {
-        {"\xB9\xFA", "\xE5\x9B\xBD"}, {kGbkZhong, "\xE4\xB8\xAD"}, {"\xB9\xFA", "\xE5\x9B\xBD"}};
-    for (const auto& [gbk, utf8] : turns)
-        EXPECT_EQ(Fun_GbkToUtf8(gbk), utf8);
+        {"\xD6\xD0", "\xE4\xB8\xAD"}, {"\xB9\xFA", "\xE5\x9B\xBD"}, {"\xC8\xCB", "\xE4\xBA\xBA"},
+        {"\xB4\xF3", "\xE5\xA4\xA7"}, {"\xD0\xA1", "\xE5\xB0\x8F"}, {"\xC9\xCF", "\xE4\xB8\x8A"}};
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [gbk, utf8] : turns)
+            EXPECT_EQ(Fun_GbkToUtf8("a" + gbk), "a" + utf8) << round;
     EXPECT_EQ(Fun_Utf8ToGbk("\xE4\xB8\xAD"), kGbkZhong);
     EXPECT_EQ(Fun_GbkToUnicode(kGbkZhong), L"\u4E2D");
     EXPECT_EQ(Fun_UnicodeToGbk(L"\u4E2D"), kGbkZhong);

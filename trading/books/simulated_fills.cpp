@@ -70,9 +70,8 @@ bool Trade_DealHandle(const BarRecord& quote, std::int32_t orderRef, std::int32_
     if (!core.books.CreateTradeId(orderRef, tradedVolume, surplusVolume, tradeTime, tradeId, price, price,
                                   fillKey))
         return false;
-    TradeListClass entry;
-    if (!core.books.GetTradeListObj(env, orderRef, "", entry)) return true;
-    const TradeVar& order = entry.m_tradeVar;
+    TradeVar order;
+    if (!core.books.GetTradeVar(env, orderRef, "", order)) return true;
     if (Trade_IsClose(order.tradeDirection) &&
         core.books.QueryCodePositionData(env, order.strCode, order.tradeDirection) == 0)
         for (const std::string& guid : core.books.DelPositionLinkOptionList(order))

@@ -408,10 +408,9 @@ void TradeListManager::SetCancelVol(std::int32_t orderRef) {
     t.CancelVolume += t.SurplusVolume;
 }
 
-bool TradeListManager::GetTradeListObj(std::int32_t env, std::int32_t orderRef, const std::string& guid,
-                                       TradeListClass& out) const {
-    if (!Trade_IsListEnv(env)) return false;
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+const TradeListClass* TradeListManager::FindEntry(std::int32_t env, std::int32_t orderRef,
+                                                  const std::string& guid) const {
+    if (!Trade_IsListEnv(env)) return nullptr;
     const EnvBook& book = Book(env);
     std::int32_t p = -1;
     if (orderRef == -1) {
@@ -421,8 +420,24 @@ bool TradeListManager::GetTradeListObj(std::int32_t env, std::int32_t orderRef, 
         auto it = book.refIndex.find(orderRef);
         if (it != book.refIndex.end()) p = it->second;
     }
-    if (p < 0) return false;
-    out = book.orders[p];
+    return p < 0 ? nullptr : &book.orders[p];
+}
+
+bool TradeListManager::GetTradeListObj(std::int32_t env, std::int32_t orderRef, const std::string& guid,
+                                       TradeListClass& out) const {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    const TradeListClass* entry = FindEntry(env, orderRef, guid);
+    if (entry == nullptr) return false;
+    out = *entry;
+    return true;
+}
+
+bool TradeListManager::GetTradeVar(std::int32_t env, std::int32_t orderRef, const std::string& guid,
+                                   TradeVar& out) const {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    const TradeListClass* entry = FindEntry(env, orderRef, guid);
+    if (entry == nullptr) return false;
+    out = entry->m_tradeVar;
     return true;
 }
 

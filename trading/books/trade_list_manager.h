@@ -64,6 +64,8 @@ public:
     // A copy of the entry by reference, or by GUID when the reference is -1.
     bool GetTradeListObj(std::int32_t env, std::int32_t orderRef, const std::string& guid,
                          TradeListClass& out) const;
+    // The same for the entry's order alone, which is all a fill asks for.
+    bool GetTradeVar(std::int32_t env, std::int32_t orderRef, const std::string& guid, TradeVar& out) const;
     bool SetCancelFlag(std::int32_t env, std::int32_t orderRef, std::int32_t flag);
     void ReadOrderData(std::vector<TradeListClass>& out, const std::string& policyKey) const;
     void ReadLimitOrderData(std::vector<TradeListClass>& out) const;
@@ -182,6 +184,9 @@ private:
                           InstrumentRecord& inst, bool& known) const;
     // The broker's rate of the contract's product in the real account; null otherwise.
     const CommissionRate* BrokerCommissionRate(std::int32_t env, const std::string& code) const;
+    // The entry of a reference, or of a GUID when the reference is -1; null when there is none.
+    // Under the lock.
+    const TradeListClass* FindEntry(std::int32_t env, std::int32_t orderRef, const std::string& guid) const;
     // Appends the entry made for `order` with reference `ref` and indexes it.
     std::int32_t AppendEntry(EnvBook& book, TradeVar& order, TradeListClass&& entry, std::int32_t ref);
 

@@ -60,15 +60,17 @@ void TradeVarManager::PushOrder(const TradeVar& order) {
 bool TradeVarManager::AcceptPendingOrder(const TickRecord& tick) {
     TradeVar order;
     if (!m_pendingOrders.TryPop(order)) return false;
+    const double price = order.price;
+    const std::int32_t orderRef = order.orderRef, direction = order.tradeDirection;
     {
         Lock lock(m_lock);
         auto& list = m_workingOrders[order.strCode];
-        list.push_back(order);
-        m_workingIndex[order.orderRef] = {order.strCode, static_cast<std::int32_t>(list.size() - 1)};
+        m_workingIndex[orderRef] = {order.strCode, static_cast<std::int32_t>(list.size())};
+        list.push_back(std::move(order));
     }
     const auto seconds = static_cast<std::int64_t>(tick.time);
-    m_books.SetEntrustData(order.price, order.orderRef, Trade_MakeLocalNumber("B"),
-                           Fun_TimeToString(seconds, 6), order.tradeDirection, 0);
+    m_books.SetEntrustData(price, orderRef, Trade_MakeLocalNumber("B"), Fun_TimeToString(seconds, 6),
+                           direction, 0);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -77,6 +78,14 @@ std::string Fun_Utf8ToGbk(std::string_view utf8) {
 }
 
 std::string Fun_DoubleToString(int decimals, double value) {
+    // Fills and model texts print several numbers each: to_chars gives printf's digits (both
+    // round the exact binary value) without its format parsing.
+    if (decimals >= 0) {
+        char text[128];
+        const std::to_chars_result r =
+            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+        if (r.ec == std::errc()) return std::string(text, r.ptr);
+    }
     const int length = std::snprintf(nullptr, 0, "%.*lf", decimals, value);
     if (length <= 0) return {};
     std::string text(static_cast<std::size_t>(length) + 1, '\0');

@@ -1,6 +1,7 @@
 #include "foundation/time_helpers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -9,10 +10,9 @@
 
 namespace {
 
-// The local day of the last time asked for on the thread: the order road formats and parses
-// times of the same few days over and over, and each localtime_r or mktime looks at the zone. A
-// day whose offset from UTC changes (a daylight-saving switch) is not kept. The zone is set once
-// at start.
+// A local day kept on the thread: the order road formats and parses times of the same few days
+// over and over, and each localtime_r or mktime looks at the zone. A day whose offset from UTC
+// changes (a daylight-saving switch) is not kept. The zone is set once at start.
 struct LocalDay {
     std::int64_t start = 0;
     std::int64_t end = 0; // [start, end): the day's seconds
@@ -31,8 +31,11 @@ bool SameOffset(const std::tm& a, const std::tm& b) {
 }
 
 std::tm LocalFields(std::int64_t time) {
-    thread_local LocalDay day;
-    if (time >= day.start && time < day.end) {
+    // A few days: the clock's today and the market's day of the quotes alternate.
+    thread_local std::array<LocalDay, 4> days;
+    thread_local std::size_t oldest = 0;
+    for (const LocalDay& day : days) {
+        if (time < day.start || time >= day.end) continue;
         std::tm fields = day.midnight;
         const auto second = static_cast<int>(time - day.start);
         fields.tm_hour = second / 3600;
@@ -46,8 +49,10 @@ std::tm LocalFields(std::int64_t time) {
     const std::tm next = ZoneFields(start + 86400);
     if (SameOffset(fields, midnight) && SameOffset(midnight, next) && midnight.tm_hour == 0 &&
         midnight.tm_min == 0 && midnight.tm_sec == 0 && next.tm_hour == 0 && next.tm_min == 0 &&
-        next.tm_sec == 0)
-        day = {start, start + 86400, midnight};
+        next.tm_sec == 0) {
+        days[oldest] = {start, start + 86400, midnight};
+        oldest = (oldest + 1) % days.size();
+    }
     return fields;
 }
 

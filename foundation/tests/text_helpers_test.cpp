@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -125,6 +128,24 @@ TEST(Numbers, PrintAndReadInTheCLocale) {
     EXPECT_EQ(Fun_DoubleToString(2, 3.14159), "3.14");
     EXPECT_EQ(Fun_DoubleToString(0, 2.5), "2");
     EXPECT_EQ(Fun_DoubleToString(6, 1e300).size(), 308u);
+    // printf's "%.*f" is the reference: halves of the binary value, signs, long and odd values.
+    const double values[] = {0.125,
+                             0.375,
+                             2.675,
+                             -2.5,
+                             -0.0,
+                             1e-7,
+                             123456789.0000005,
+                             1e300,
+                             -1e22,
+                             std::numeric_limits<double>::infinity(),
+                             std::nan("")};
+    for (const double v : values)
+        for (const int decimals : {0, 2, 3, 7, -1}) {
+            char expected[512];
+            std::snprintf(expected, sizeof expected, "%.*f", decimals, v);
+            EXPECT_EQ(Fun_DoubleToString(decimals, v), expected) << v << " " << decimals;
+        }
     EXPECT_DOUBLE_EQ(Fun_StringToDouble("12.5abc"), 12.5);
     EXPECT_DOUBLE_EQ(Fun_StringToDouble("abc"), 0.0);
     EXPECT_EQ(Fun_IntToString(-7), "-7");

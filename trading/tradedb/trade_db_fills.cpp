@@ -334,10 +334,6 @@ TradeDbClass::Grouped* TradeDbClass::GroupOf(const TradeDbClass* db) {
 }
 
 std::string TradeDbClass::FillUploadText(const TradeListClass& entry) const {
-    char price[64];
-    std::snprintf(price, sizeof price, "%.7f", entry.transactionPrice);
-    char commision[64];
-    std::snprintf(commision, sizeof commision, "%.2f", entry.commision);
     std::string text;
     text.reserve(256 + entry.m_tradeVar.strMemo.size());
     // Each fill makes one: its fields are appended in place, '|' between them.
@@ -353,7 +349,7 @@ std::string TradeDbClass::FillUploadText(const TradeListClass& entry) const {
     number(m_curTradeId);
     field(entry.strCode);
     number(entry.m_tradeVar.tradeDirection);
-    field(price);
+    field(Fun_DoubleToString(7, entry.transactionPrice));
     number(entry.TradedVolume);
     field(entry.strTradeTime);
     field(entry.strReportNo);
@@ -364,7 +360,7 @@ std::string TradeDbClass::FillUploadText(const TradeListClass& entry) const {
     field(entry.strOrderTime);
     field(entry.strEntrustTime);
     field(m_instruments->GetProductCode(entry.strCode));
-    text += commision;
+    text += Fun_DoubleToString(2, entry.commision);
     return text;
 }
 

@@ -197,13 +197,9 @@ std::string TradeDbClass::ModalSettingsText(const trading::AutoTradeModel& m) co
 }
 
 std::string TradeDbClass::ModalText(std::int32_t env, const trading::AutoTradeModel& m) const {
-    char tail[128];
-    std::snprintf(tail, sizeof tail, ",%d,%d,%.2f,%.2f", m.ModalLongPosition, m.ModalShortPosition,
-                  m.ModalLongPositionAvgPrice, m.ModalShortPositionAvgPrice);
     const std::string settings = ModalSettingsText(m);
     std::string text;
-    text.reserve(16 + m.strCode.size() + m.strCodeName.size() + m.strPolicyModel.size() + settings.size() +
-                 sizeof tail);
+    text.reserve(96 + m.strCode.size() + m.strCodeName.size() + m.strPolicyModel.size() + settings.size());
     text += std::to_string(env);
     text += ',';
     text += m.strCode;
@@ -213,7 +209,14 @@ std::string TradeDbClass::ModalText(std::int32_t env, const trading::AutoTradeMo
     text += m.strPolicyModel;
     text += ',';
     text += settings;
-    text += tail;
+    text += ',';
+    text += std::to_string(m.ModalLongPosition);
+    text += ',';
+    text += std::to_string(m.ModalShortPosition);
+    text += ',';
+    text += Fun_DoubleToString(2, m.ModalLongPositionAvgPrice);
+    text += ',';
+    text += Fun_DoubleToString(2, m.ModalShortPositionAvgPrice);
     return text;
 }
 

@@ -21,12 +21,13 @@ sqlite3_stmt* PrepareWide(sqlite3* db, const wchar_t* sql) {
 
 } // namespace
 
-int Sql_BindValue(sqlite3_stmt* stmt, int index, const foundation::SqlValue& param) {
+int Sql_BindValue(sqlite3_stmt* stmt, int index, const foundation::SqlValue& param, bool copyText) {
     const auto& value = param.Get();
     if (const auto* i = std::get_if<std::int64_t>(&value)) return sqlite3_bind_int64(stmt, index, *i);
     if (const auto* d = std::get_if<double>(&value)) return sqlite3_bind_double(stmt, index, *d);
     if (const auto* s = std::get_if<std::string>(&value))
-        return sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+        return sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()),
+                                 copyText ? SQLITE_TRANSIENT : SQLITE_STATIC);
     return sqlite3_bind_null(stmt, index);
 }
 

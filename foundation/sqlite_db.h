@@ -86,8 +86,9 @@ private:
     bool open_ = false;
 };
 
-// Binds one value to parameter `index` (from 1); SQLite's result code.
-int Sql_BindValue(sqlite3_stmt* stmt, int index, const foundation::SqlValue& value);
+// Binds one value to parameter `index` (from 1); SQLite's result code. A text is copied unless
+// `copyText` is false, for a caller whose value outlives every step until the next binding.
+int Sql_BindValue(sqlite3_stmt* stmt, int index, const foundation::SqlValue& value, bool copyText = true);
 // Prepares `sql` on `db` and binds `params`; nullptr (the error left in the connection) when the
 // statement cannot be prepared or a value not bound. Shared by both database families.
 sqlite3_stmt* Sql_PrepareBound(sqlite3* db, std::string_view sql, const SqlParams& params);

@@ -16,16 +16,16 @@ bool KeptStatements::Run(sqlite3* db, const std::string& sql, const SqlParams& p
         m_statements.erase(sql);
         return false;
     }
-    sqlite3_reset(stmt);
-    // Values bound anew replace the last run's; only a statement given fewer is cleared.
-    if (static_cast<int>(params.size()) < sqlite3_bind_parameter_count(stmt)) sqlite3_clear_bindings(stmt);
-    for (std::size_t i = 0; i < params.size(); ++i)
-        if (Sql_BindValue(stmt, static_cast<int>(i + 1), params[i]) != SQLITE_OK) return false;
-    const int rc = sqlite3_step(stmt);
+    // The values are bound without a copy: they live until the bindings are cleared below.
+    bool bound = true;
+    for (std::size_t i = 0; bound && i < params.size(); ++i)
+        bound = Sql_BindValue(stmt, static_cast<int>(i + 1), params[i], false) == SQLITE_OK;
+    const int rc = bound ? sqlite3_step(stmt) : SQLITE_MISUSE;
     if (hasRow) *hasRow = rc == SQLITE_ROW;
     const bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
     // Reset at once: a kept read would hold the database's read lock.
     sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     return ok;
 }
 

@@ -11,8 +11,9 @@ namespace {
 constexpr int kCheckpointPages = 1000;
 // Beyond this the writer checkpoints itself. A log is begun again only by a writer that finds it
 // all copied, which a thread copying beside a busy writer seldom achieves; the writer's own
-// checkpoint then has only the pages since that thread's last pass to copy and sync.
-constexpr int kWriterCheckpointPages = 10 * kCheckpointPages;
+// checkpoint then has only the pages since that thread's last pass to copy, but waits for two
+// syncs (about 3 ms here), so it comes once per 40 MB of the trade file's 1 KiB pages.
+constexpr int kWriterCheckpointPages = 40 * kCheckpointPages;
 constexpr int kBusyTimeoutMs = 5000;
 // The thread ends when no checkpoint was due for this long; the next one starts it again.
 constexpr std::chrono::milliseconds kIdleTime{1000};
@@ -45,7 +46,10 @@ int WalCheckpointer::OnCommit(void* self, sqlite3* db, const char* name, int pag
         me->m_copied.store(0, std::memory_order_relaxed);
     }
     if (pages >= kWriterCheckpointPages) {
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        // While the thread copies, the writer's checkpoint would find the log busy at once; it
+        // tries again at a commit after the thread's pass.
+        if (!me->m_copying.load(std::memory_order_relaxed))
+            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     } else if (pages - copied >= kCheckpointPages && !me->Wake()) {
         // No thread to do it: the writer checkpoints as SQLite would.
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -94,9 +98,11 @@ void WalCheckpointer::Run() {
         }
         // Passive: the writer goes on appending while the pages are copied.
         int copied = 0;
+        m_copying.store(true, std::memory_order_relaxed);
         if (db != nullptr &&
             sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied) == SQLITE_OK)
             m_copied.store(copied, std::memory_order_relaxed);
+        m_copying.store(false, std::memory_order_relaxed);
         lock.lock();
     }
     // Closed before the thread counts as ended: a new one may open its own at once.

@@ -3,7 +3,7 @@
 // Copies a database file's write-ahead log back into the file on a thread of its own, so the
 // connection that writes seldom waits for the syncs a checkpoint makes. It replaces that
 // connection's automatic checkpoints: one runs for each thousand pages the log holds beyond what
-// the last one copied; at ten thousand the writer checkpoints the rest itself, so the log is
+// the last one copied; at forty thousand the writer checkpoints the rest itself, so the log is
 // begun again. Made after the connection opens, destroyed before it closes.
 #include <sqlite3.h>
 
@@ -37,6 +37,7 @@ private:
     bool m_running = false; // a thread runs; under m_lock
     // Pages of the log its last checkpoint copied into the file.
     std::atomic<int> m_copied{0};
+    std::atomic<bool> m_copying{false}; // the thread's checkpoint runs
     std::thread m_thread;
 };
 

@@ -673,13 +673,13 @@ TEST_F(TradeDbTest, FillsAcknowledgedBeforeAKillAreAllOnDisk) {
 }
 
 // The write-ahead log's checkpoints, which sync the file, run beside the writer: a long run of
-// simulation fills, a dozen checkpoints' worth of pages (each a pair of syncs when the writer
-// makes them), makes at most the writer's own pair per ten of them on the writing thread; the
-// log does not grow without end, and every fill is in the file.
+// simulation fills, some fifty checkpoints' worth of pages (each a pair of syncs when the writer
+// makes them), makes at most the writer's own pair and the new log's first sync on the writing
+// thread; the log is begun again instead of growing without end, and every fill is in the file.
 TEST_F(TradeDbTest, CheckpointsRunBesideTheWriter) {
     const CountingVfs vfs; // outlives the connection
     auto db = Open();
-    constexpr int kFills = 1500;
+    constexpr int kFills = 5000; // about ten pages each
     const int ownBefore = vfs.OwnSyncs();
     const int before = vfs.Syncs();
     for (int i = 0; i < kFills; ++i) {
@@ -688,8 +688,8 @@ TEST_F(TradeDbTest, CheckpointsRunBesideTheWriter) {
     }
     EXPECT_LE(vfs.OwnSyncs() - ownBefore, 4);
     EXPECT_GT(vfs.Syncs() - vfs.OwnSyncs() - (before - ownBefore), 0) << "no checkpoint beside";
-    // Ten checkpoints' worth of the template's 1 KiB pages and their frame headers.
-    EXPECT_LT(std::filesystem::file_size(PathOf(kFile) + "-wal"), 11000u * (1024 + 24));
+    // The writer's own checkpoint's worth of the template's 1 KiB pages and their frame headers.
+    EXPECT_LT(std::filesystem::file_size(PathOf(kFile) + "-wal"), 41000u * (1024 + 24));
     EXPECT_EQ(QueryRows(kFile, "select count(*), count(distinct strTradeNo) from SimTradeList"),
               std::vector<std::string>{std::to_string(kFills) + "|" + std::to_string(kFills)});
 }

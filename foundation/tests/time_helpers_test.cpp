@@ -141,6 +141,11 @@ TEST_F(TimeHelpersTest, KeptDayFollowsSecondsAndMidnights) {
         EXPECT_EQ(Fun_TimeToString(c.time, kTimeDateTime), c.text) << c.time;
         EXPECT_EQ(Fun_ParseDateTimeFull(c.text), c.time) << c.text;
     }
+    // More days in turn than are kept, twice over: each reads as its own.
+    for (int round = 0; round < 2; ++round)
+        for (int day = 0; day < 6; ++day)
+            EXPECT_EQ(Fun_TimeToString(kSample + day * 86400, kTimeDateTime),
+                      "2016-05-0" + std::to_string(2 + day) + " 22:59:59");
     EXPECT_EQ(Fun_TimeToString(kSample + 3601, kTimeCompactClock), "000000");
     EXPECT_EQ(Fun_TimeToString(kSample + 3601, kTimeDate), "2016-05-03");
     // Fields beyond a day's clock are carried over as mktime does.

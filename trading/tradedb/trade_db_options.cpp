@@ -208,9 +208,9 @@ bool TradeDbClass::SaveOneRecordToProfitAndLossCurve(std::int32_t env, bool uplo
 void TradeDbClass::QueueCurveUpload(std::int32_t env, std::int64_t time, double sum, double moneyValue,
                                     double preMoney, double profitLoss) const {
     if (!g_bSaveTradeRecords.load() || g_tradeEnv.load() == ENV_HIS_SIM) return;
-    char text[256];
-    std::snprintf(text, sizeof text, "%d|%d|%lld|%.3f|%.3f|%.3f|%.3f", CLOUD_CURVE, env,
-                  static_cast<long long>(time), sum, moneyValue, preMoney, profitLoss);
+    std::string text = std::to_string(CLOUD_CURVE) + "|" + std::to_string(env) + "|" + std::to_string(time);
+    for (const double value : {sum, moneyValue, preMoney, profitLoss})
+        text.append("|").append(Fun_DoubleToString(3, value));
     Trade_CloudAddQueue().Push(text);
 }
 

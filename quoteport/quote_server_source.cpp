@@ -14,10 +14,12 @@ namespace {
 
 constexpr int kKeepAliveSeconds = 60;
 constexpr int kLoopTimeoutMs = 1000;
-// Packets read one after another once the socket woke the loop, before it waits again: a burst
-// then costs one wait, not one per message. Bounded, so writes and keep-alives still get their
-// turn in a steady stream.
+// Within a burst (a message less than kBurstGap after the one before) the loop reads packets one
+// after another before it waits again: a burst then costs one wait, not one per message. Lone
+// messages are not read after, which would cost each a read that finds nothing. Bounded, so
+// writes and keep-alives still get their turn in a steady stream.
 constexpr int kReadAhead = 64;
+constexpr std::chrono::microseconds kBurstGap{200};
 
 // Milliseconds since the machine started, as a 32-bit tick count.
 std::int32_t TickCount() {
@@ -147,16 +149,22 @@ void KWData::QuoteServerLoop() {
     // Our own loop rather than the library's loop_forever: that one reconnects by itself and can
     // undo a disconnect that Stop gives while it reconnects, and then never ends. Each pass here
     // ends within a second, and a stopped source never reconnects.
+    auto lastMessage = std::chrono::steady_clock::time_point{};
     while (run_) {
         std::uint64_t before = client_->Messages();
         int result = client_->loop(kLoopTimeoutMs, 1);
-        // After a message, more of a burst may wait: read on. A read that finds no whole message
-        // (the socket empty, a packet only partly there, or one that is not a message) ends the
-        // run; the next wait picks up the rest.
-        for (int read = 0; result == MOSQ_ERR_SUCCESS && read < kReadAhead && run_; ++read) {
-            if (client_->Messages() == before) break;
-            before = client_->Messages();
-            result = client_->loop_read(1);
+        if (result == MOSQ_ERR_SUCCESS && client_->Messages() != before) {
+            const auto now = std::chrono::steady_clock::now();
+            const bool burst = now - lastMessage < kBurstGap;
+            lastMessage = now;
+            // A read that finds no whole message (the socket empty, a packet only partly there,
+            // or one that is not a message) ends the run; the next wait picks up the rest.
+            for (int read = 0; burst && result == MOSQ_ERR_SUCCESS && read < kReadAhead && run_; ++read) {
+                before = client_->Messages();
+                result = client_->loop_read(1);
+                if (client_->Messages() == before) break;
+                lastMessage = std::chrono::steady_clock::now();
+            }
         }
         if (result == MOSQ_ERR_SUCCESS) continue;
         // Lost or refused: try again after the library's usual delay, unless stopped meanwhile.

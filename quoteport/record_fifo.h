@@ -1,9 +1,8 @@
 #pragma once
 
 // An unbounded FIFO of records kept in one growing buffer, taken from the front by moving a
-// head index. An emptied FIFO starts again at the buffer's start and a full one first closes the
-// gap its taken records left, so a FIFO that has grown allocates nothing per record. No lock:
-// the owner guards it.
+// head index. An emptied FIFO starts again at the buffer's start, so a FIFO that has grown
+// allocates nothing per record. No lock: the owner guards it.
 
 #include <algorithm>
 #include <cstddef>
@@ -41,9 +40,20 @@ public:
     }
 
 private:
+    // Before the buffer would grow: the live records move to its start when the taken ones are
+    // at least as many (so each record moves once for every record taken before it), else to a
+    // buffer twice the size. Either way the taken records are not carried along.
     void MakeRoom(std::size_t more) {
         if (head_ == 0 || items_.size() + more <= items_.capacity()) return;
-        items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+        const auto live = items_.begin() + static_cast<std::ptrdiff_t>(head_);
+        if (head_ >= Size()) {
+            items_.erase(items_.begin(), live);
+        } else {
+            std::vector<T> bigger;
+            bigger.reserve(std::max(2 * items_.capacity(), Size() + more));
+            bigger.insert(bigger.end(), live, items_.end());
+            items_.swap(bigger);
+        }
         head_ = 0;
     }
 

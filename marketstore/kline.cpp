@@ -80,29 +80,39 @@ void KLine::Reset() {
     m_codeTimeMap = marketstore::CodeTimeMap(); // releases its storage
     m_tCodeTimeDay = 0;
     m_tBarEnd = 0;
+    NoteLayoutEnd();
 }
 
 void KLine::reset_code_time() {
     m_codeTimeMap.clear();
     m_tCodeTimeDay = 0;
     m_tBarEnd = 0;
+    NoteLayoutEnd();
 }
 
 bool KLine::find_code_time(std::int64_t time, std::int64_t& barTime, std::int64_t& from, std::int64_t& to) {
     return Kline_FindCodeTime(m_codeTimeMap, time, barTime, from, to);
 }
 
-bool KLine::make_code_time(std::int32_t period, std::int64_t time, bool live) {
-    std::int64_t lastTo = 0;
-    if (!m_codeTimeMap.empty()) {
-        if (!m_codeTimeMap.back().HasInterval()) return false;
-        lastTo = m_codeTimeMap.back().to;
-        const marketstore::CodeTimeEntry first = m_codeTimeMap.front();
-        if (live && m_tCodeTimeDay == 0 && (!first.HasInterval() || time < first.from)) return false;
-    }
-    if (m_tCodeTimeDay != 0 && time <= lastTo) return true;
-    if (Fun_GetCurTime() + 3600 < time) return false; // stamped in the future: dropped
+void KLine::NoteLayoutEnd() {
+    m_bLayoutOpenEnded = !m_codeTimeMap.empty() && !m_codeTimeMap.back().HasInterval();
+    m_tLayoutEnd = m_codeTimeMap.empty() || m_bLayoutOpenEnded ? 0 : m_codeTimeMap.back().to;
+}
 
+bool KLine::make_code_time(std::int32_t period, std::int64_t time, bool live) {
+    if (m_bLayoutOpenEnded) return false;
+    if (m_tCodeTimeDay != 0 && time <= m_tLayoutEnd) return true; // every covered tick ends here
+    if (!m_codeTimeMap.empty() && live && m_tCodeTimeDay == 0) {
+        const marketstore::CodeTimeEntry first = m_codeTimeMap.front();
+        if (!first.HasInterval() || time < first.from) return false;
+    }
+    if (Fun_GetCurTime() + 3600 < time) return false; // stamped in the future: dropped
+    const bool covered = LayOutCodeTimes(period, time);
+    NoteLayoutEnd();
+    return covered;
+}
+
+bool KLine::LayOutCodeTimes(std::int32_t period, std::int64_t time) {
     // The local calendar is asked only when laying out: every covered tick stays cheap.
     const std::int64_t day0 = Fun_GetDayStart(time);
     const char* kind = "";

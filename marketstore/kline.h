@@ -77,6 +77,10 @@ private:
                            double close, double high, double low, double ask, double bid);
     bool insert_k_bar(std::int64_t barTime, std::int64_t delta, std::int64_t interest, double value);
     bool LastBarHasTime(std::int64_t barTime) const;
+    // The layout of the day that holds `time`, anew; whether a bar holds the time.
+    bool LayOutCodeTimes(std::int32_t period, std::int64_t time);
+    // Takes the layout's end from its last entry, after every change of the layout.
+    void NoteLayoutEnd();
 
     std::string m_strExchange;
     std::string m_strCode;
@@ -97,6 +101,10 @@ private:
     std::int64_t m_tHisNewest = 0;
     marketstore::CodeTimeMap m_codeTimeMap;
     std::int64_t m_tCodeTimeDay = 0;
+    // What the layout's last entry gives, read once per layout rather than per tick: the end
+    // of its interval (0 while the layout is empty), or that it has none (no time fits).
+    std::int64_t m_tLayoutEnd = 0;
+    bool m_bLayoutOpenEnded = false;
     std::int64_t m_tBarEnd = 0;
     std::int64_t m_nLastVolume = -1;
 };

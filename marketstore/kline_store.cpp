@@ -13,6 +13,7 @@
 #include "foundation/request_paths.h"
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
+#include "marketstore/code_hash.h"
 #include "marketstore/kline_create.h"
 #include "marketstore/tick_conversion.h"
 #include "marketstore/tick_store.h"
@@ -27,7 +28,7 @@ struct Store {
     std::recursive_mutex mutex;
     std::map<std::string, KLineHolder, std::less<>> entries;
     // The live series of each contract, so a tick visits only its own contract's series.
-    std::map<std::string, std::vector<KLine*>, std::less<>> liveByCode;
+    marketstore::CodeMap<std::vector<KLine*>> liveByCode;
 };
 
 Store& TheStore() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "foundation/locked_queue.h"
+#include "marketstore/code_hash.h"
 #include "quoteport/hq_api.h"
 #include "records/bar_record.h"
 #include "records/tick_record.h"
@@ -160,15 +161,11 @@ private:
         std::int32_t type = kHqFilterNone;
         TickSeries* live = nullptr;
     };
-    struct CodeHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view code) const { return std::hash<std::string_view>()(code); }
-    };
     // Entries never move either, so the one-entry cache keeps a pointer.
     CodeEntry& EntryOfLocked(std::string_view code);
     TickSeries& MakeLiveSeriesLocked(std::string_view code, CodeEntry& entry);
 
-    std::unordered_map<std::string, CodeEntry, CodeHash, std::equal_to<>> codes_; // the type map
+    marketstore::CodeMap<CodeEntry> codes_; // the type map
     bool filterTouched_ = false;
     std::string cachedCode_;
     CodeEntry* cached_ = nullptr;

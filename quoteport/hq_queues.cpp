@@ -6,17 +6,17 @@ namespace quoteport {
 
 void HqQueues::AppendTicks(std::span<const TickRecord> ticks) {
     std::lock_guard guard(tickLock_);
-    ticks_.insert(ticks_.end(), ticks.begin(), ticks.end());
+    ticks_.Append(ticks);
 }
 
 bool HqQueues::HasTicks() const {
     std::lock_guard guard(tickLock_);
-    return !ticks_.empty();
+    return !ticks_.Empty();
 }
 
 std::size_t HqQueues::TickCount() const {
     std::lock_guard guard(tickLock_);
-    return ticks_.size();
+    return ticks_.Size();
 }
 
 void HqQueues::PushStatusCode(std::int32_t code) {
@@ -89,7 +89,7 @@ bool HqQueues::WaitForArrival(std::chrono::milliseconds timeout) {
 void HqQueues::Clear() {
     {
         std::lock_guard guard(tickLock_);
-        ticks_.clear();
+        ticks_.Clear();
     }
     std::lock_guard guard(messageLock_);
     codes_.clear();

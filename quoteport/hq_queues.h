@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 
+#include "quoteport/record_fifo.h"
 #include "records/tick_record.h"
 
 namespace quoteport {
@@ -31,9 +32,10 @@ public:
     std::size_t DeliverTicks(std::size_t limit, Deliver&& deliver, KeepGoing&& keepGoing) {
         std::lock_guard guard(tickLock_);
         std::size_t delivered = 0;
-        for (std::size_t n = std::min(limit, ticks_.size()); delivered < n && keepGoing(); ++delivered) {
-            TickRecord tick = ticks_.front();
-            ticks_.pop_front();
+        for (std::size_t n = std::min(limit, ticks_.Size()); delivered < n && keepGoing(); ++delivered) {
+            // A copy: the host may queue more from its callback.
+            const TickRecord tick = ticks_.Front(1)[0];
+            ticks_.Drop(1);
             deliver(tick);
         }
         return delivered;
@@ -63,7 +65,7 @@ public:
 
 private:
     mutable std::recursive_mutex tickLock_;
-    std::deque<TickRecord> ticks_;
+    RecordFifo<TickRecord> ticks_;
     std::recursive_mutex messageLock_;
     std::deque<std::int32_t> codes_;
     std::condition_variable_any codeQueued_;

@@ -1,8 +1,10 @@
 #include "quoteport/kw_payload.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace quoteport {
@@ -14,10 +16,38 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
+// A plain decimal ("-123.45": at most 15 digits, no exponent), the quote server's usual
+// form, read without the general conversion. Its digits and its power of ten are then both
+// exact doubles, so the one division rounds as the general conversion does.
+std::optional<double> PlainDecimal(std::string_view field) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !field.empty() && field.front() == '-';
+    if (negative) field.remove_prefix(1);
+    std::uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1; // digits after the point, once there is one
+    for (const char c : field) {
+        if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else if (c >= '0' && c <= '9' && count < 15) {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            ++count;
+            if (fraction >= 0) ++fraction;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0) return std::nullopt;
+    const double value = static_cast<double>(digits) / kPowers[std::max(fraction, 0)];
+    return negative ? -value : value;
+}
+
 std::optional<double> Number(std::string_view field) {
     field = TrimBlanks(field);
     if (field.empty()) return 0.0;
     if (field.front() == '+') field.remove_prefix(1);
+    if (std::optional<double> plain = PlainDecimal(field)) return plain;
     double value = 0;
     auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(value))

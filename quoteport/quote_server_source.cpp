@@ -14,6 +14,12 @@ namespace {
 
 constexpr int kKeepAliveSeconds = 60;
 constexpr int kLoopTimeoutMs = 1000;
+// Within a burst (a message less than kBurstGap after the one before) the loop reads packets one
+// after another before it waits again: a burst then costs one wait, not one per message. Lone
+// messages are not read after, which would cost each a read that finds nothing. Bounded, so
+// writes and keep-alives still get their turn in a steady stream.
+constexpr int kReadAhead = 64;
+constexpr std::chrono::microseconds kBurstGap{200};
 
 // Milliseconds since the machine started, as a 32-bit tick count.
 std::int32_t TickCount() {
@@ -76,7 +82,8 @@ void mqttServer::on_connect(int rc) {
 }
 
 void mqttServer::on_message(const struct mosquitto_message* message) {
-    const std::string topic = message && message->topic ? message->topic : "";
+    ++messages_;
+    const std::string_view topic = message && message->topic ? message->topic : "";
     std::string_view payload;
     if (message && message->payload && message->payloadlen > 0)
         payload = std::string_view(static_cast<const char*>(message->payload),
@@ -89,11 +96,11 @@ void mqttServer::on_message(const struct mosquitto_message* message) {
     source_.QueueRecord(tick);
 }
 
-void mqttServer::Drop(const std::string& topic, const char* reason) {
+void mqttServer::Drop(std::string_view topic, const char* reason) {
     const std::uint64_t count = ++dropped_;
     if (count == 1 || count % 1000 == 0)
-        AdapterLog("mqttServer::on_message",
-                   "丢弃错误行情 topic=" + topic + " " + reason + " count=" + std::to_string(count) + "\r\n");
+        AdapterLog("mqttServer::on_message", "丢弃错误行情 topic=" + std::string(topic) + " " + reason +
+                                                 " count=" + std::to_string(count) + "\r\n");
 }
 
 void mqttServer::on_error() {
@@ -142,8 +149,24 @@ void KWData::QuoteServerLoop() {
     // Our own loop rather than the library's loop_forever: that one reconnects by itself and can
     // undo a disconnect that Stop gives while it reconnects, and then never ends. Each pass here
     // ends within a second, and a stopped source never reconnects.
+    auto lastMessage = std::chrono::steady_clock::time_point{};
     while (run_) {
-        if (client_->loop(kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) continue;
+        std::uint64_t before = client_->Messages();
+        int result = client_->loop(kLoopTimeoutMs, 1);
+        if (result == MOSQ_ERR_SUCCESS && client_->Messages() != before) {
+            const auto now = std::chrono::steady_clock::now();
+            const bool burst = now - lastMessage < kBurstGap;
+            lastMessage = now;
+            // A read that finds no whole message (the socket empty, a packet only partly there,
+            // or one that is not a message) ends the run; the next wait picks up the rest.
+            for (int read = 0; burst && result == MOSQ_ERR_SUCCESS && read < kReadAhead && run_; ++read) {
+                before = client_->Messages();
+                result = client_->loop_read(1);
+                if (client_->Messages() == before) break;
+                lastMessage = std::chrono::steady_clock::now();
+            }
+        }
+        if (result == MOSQ_ERR_SUCCESS) continue;
         // Lost or refused: try again after the library's usual delay, unless stopped meanwhile.
         for (int slice = 0; slice < 10 && run_; ++slice) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (run_) client_->reconnect();
@@ -167,7 +190,7 @@ void KWData::Stop() {
     platform::DebugOutput("KWBase::Delete 2\r\n");
     {
         std::lock_guard guard(lock_);
-        raw_.clear();
+        raw_.Clear();
     }
     client_.reset();
     library_.reset();
@@ -188,25 +211,18 @@ void KWData::QueueRecord(const TickRecord& tick) {
     {
         std::lock_guard guard(lock_);
         if (!accepting_) return;
-        raw_.push_back(tick);
+        raw_.Push(tick);
     }
     queues_.WakeDataThread();
 }
 
 bool KWData::Poll() {
-    // Only the data thread polls: one buffer serves every step.
-    thread_local std::vector<TickRecord> batch;
-    bool waiting = false;
-    {
-        std::lock_guard guard(lock_);
-        const std::size_t n = std::min(kPollBatch, raw_.size());
-        if (n == 0) return false;
-        batch.assign(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(n));
-        raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(n));
-        waiting = !raw_.empty();
-    }
-    queues_.AppendTicks(batch);
-    return waiting;
+    // Straight from the source's queue into the adapter's (its lock, then the tick lock).
+    std::lock_guard guard(lock_);
+    if (raw_.Empty()) return false;
+    queues_.AppendTicks(raw_.Front(kPollBatch));
+    raw_.Drop(kPollBatch);
+    return !raw_.Empty();
 }
 
 } // namespace quoteport

@@ -6,17 +6,18 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mosquittopp.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "quoteport/adapter_config.h"
 #include "quoteport/hq_queues.h"
 #include "quoteport/hq_source.h"
+#include "quoteport/record_fifo.h"
 
 namespace quoteport {
 
@@ -36,14 +37,18 @@ public:
     void on_message(const struct mosquitto_message* message) override;
     void on_error() override;
 
+    // Messages handled so far (loop thread only).
+    std::uint64_t Messages() const { return messages_; }
+
 private:
     std::map<std::string, std::int32_t> Topics() const;
-    void Drop(const std::string& topic, const char* reason);
+    void Drop(std::string_view topic, const char* reason);
 
     KWData& source_;
     mutable std::mutex topicsLock_;
     std::map<std::string, std::int32_t> topics_;
-    std::uint64_t dropped_ = 0; // loop thread only
+    std::uint64_t dropped_ = 0;  // loop thread only
+    std::uint64_t messages_ = 0; // loop thread only
 };
 
 class KWData final : public HqSource {
@@ -76,7 +81,7 @@ private:
     const std::string defaultHost_;
     const std::int32_t defaultPort_;
     std::recursive_mutex lock_; // the quote-server lock: guards raw_ and accepting_
-    std::deque<TickRecord> raw_;
+    RecordFifo<TickRecord> raw_;
     bool accepting_ = false; // the owner link of the client: set after the connect, cleared by Stop
     std::atomic<bool> run_{false};
     std::unique_ptr<MosquittoLibrary> library_;

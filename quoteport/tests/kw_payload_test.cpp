@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace quoteport {
@@ -97,6 +98,28 @@ TEST(KwPayloadTest, TableOfGoodAndBrokenPayloads) {
     TickRecord nine;
     EXPECT_EQ(KW_ParsePayload(WithField(0, "rb1710000"), nine), PayloadFault::kNone);
     EXPECT_EQ(TickRecord_Text(nine.code), "rb1710000");
+}
+
+TEST(KwPayloadTest, NumbersReadAsTheCLibraryReadsThem) {
+    // Plain decimals take a shorter road than exponents and long digit strings: both must give
+    // the very double strtod gives, sign of zero included.
+    const char* const fields[] = {"0.1",   "3500.2",           "1502762400.5",     "123456789012345",
+                                  "0.000000000000001", "999999999999.999", "1234567890123456",
+                                  "9007199254740993",  "-0",               "-.5",
+                                  "1.",    "007.50",           "4.2e10",           "-3.25E-2",
+                                  "+7.75", " 12.25 "};
+    for (const char* field : fields) {
+        SCOPED_TRACE(field);
+        TickRecord tick;
+        ASSERT_EQ(KW_ParsePayload(WithField(3, field), tick), PayloadFault::kNone);
+        const double expected = std::strtod(field, nullptr);
+        const double got = tick.last;
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " vs " << expected;
+    }
+    for (const char* broken : {".", "-", "1.2.3", "--1", "++1", "1-"}) {
+        TickRecord tick;
+        EXPECT_EQ(KW_ParsePayload(WithField(3, broken), tick), PayloadFault::kNotANumber) << broken;
+    }
 }
 
 } // namespace

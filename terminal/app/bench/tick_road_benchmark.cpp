@@ -16,6 +16,8 @@
 // BM_WholeMarketFromBroker: the same with the real adapter in the feeder's place, fed by a real
 // mosquitto at the whole market's rate (Arg 0, payloads per second, in bursts of Arg 1) for
 // 10 s; cpu_percent is then the CPU time of the adapter's threads and of the workers,
+// road_cpu_percent that of the adapter's threads and of the workers a tick goes through (the
+// others, such as the network and automatic-cancel threads, run whether ticks come or not),
 // wakes_per_s their wake-ups, and store_p50_ms, store_p99_ms and charts_p50_ms the times from
 // publishing a payload to its tick in the tick store and at the charts.
 //
@@ -351,6 +353,11 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
     const std::vector<double> store = g_storeLatency.Stop();
     const std::vector<double> charts = g_chartLatency.Stop();
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
+    double road = 0;
+    for (const char* name : {"HqDataThread", "HqMqttLoop", "HqMsgThread", "Policy_DataFun", "SimMatching",
+                             "TopRefresh", "HqListRefresh"})
+        if (const auto it = use.find(name); it != use.end()) road += it->second.cpuSeconds;
+    state.counters["road_cpu_percent"] = 100.0 * road / wall;
     state.counters["store_p50_ms"] = testsupport::Percentile(store, 0.5);
     state.counters["store_p99_ms"] = testsupport::Percentile(store, 0.99);
     state.counters["charts_p50_ms"] = testsupport::Percentile(charts, 0.5);

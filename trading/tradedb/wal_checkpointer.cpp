@@ -45,15 +45,13 @@ int WalCheckpointer::OnCommit(void* self, sqlite3* db, const char* name, int pag
         copied = 0;
         me->m_copied.store(0, std::memory_order_relaxed);
     }
-    if (pages >= kWriterCheckpointPages) {
-        // While the thread copies, the writer's checkpoint would find the log busy at once; it
-        // tries again at a commit after the thread's pass.
-        if (!me->m_copying.load(std::memory_order_relaxed))
-            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    } else if (pages - copied >= kCheckpointPages && !me->Wake()) {
-        // No thread to do it: the writer checkpoints as SQLite would.
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    }
+    // While the thread copies, the writer's own checkpoint would find the log busy at once; it
+    // tries again at a commit after the thread's pass. Without a thread the writer checkpoints
+    // as SQLite would.
+    const bool writerCheckpoints = pages >= kWriterCheckpointPages
+                                       ? !me->m_copying.load(std::memory_order_relaxed)
+                                       : pages - copied >= kCheckpointPages && !me->Wake();
+    if (writerCheckpoints) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }
 

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -32,6 +30,7 @@ sqlite3_vfs* Base() {
 struct GatheredFile {
     sqlite3_file file; // first: SQLite hands this back to the methods
     sqlite3_file* real = nullptr;
+    sqlite3_io_methods methods{}; // the real file's, each going through this one
     bool gather = false;
     bool commitPageNext = false; // the last write was a commit frame's header
     sqlite3_int64 pendingAt = 0;
@@ -120,14 +119,9 @@ int Fetch(sqlite3_file* f, sqlite3_int64 at, int size, void** p) {
     return RealMethods(f)->xFetch(Of(f)->real, at, size, p);
 }
 
-// One table of methods per table of the real files, made on first use and kept.
-const sqlite3_io_methods* MethodsOver(const sqlite3_io_methods* real) {
-    static std::mutex lock;
-    static std::map<const sqlite3_io_methods*, sqlite3_io_methods> tables;
-    std::lock_guard guard(lock);
-    auto [it, made] = tables.try_emplace(real);
-    sqlite3_io_methods& m = it->second;
-    if (!made) return &m;
+// The methods of a file over those of its real file: the file keeps its own table, so a table
+// of the real file system that goes away (a test's) is never read after its file closed.
+void MethodsOver(const sqlite3_io_methods* real, sqlite3_io_methods& m) {
     m = *real;
     m.xClose = Close;
     m.xRead = Read;
@@ -159,7 +153,6 @@ const sqlite3_io_methods* MethodsOver(const sqlite3_io_methods* real) {
             return RealMethods(f)->xUnfetch(Of(f)->real, at, p);
         };
     }
-    return &m;
 }
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
@@ -175,7 +168,8 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
     GatheredFile* f = new (file) GatheredFile;
     f->real = real;
     f->gather = (flags & SQLITE_OPEN_WAL) != 0;
-    f->file.pMethods = MethodsOver(real->pMethods);
+    MethodsOver(real->pMethods, f->methods);
+    f->file.pMethods = &f->methods;
     return rc;
 }
 

@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <mosquittopp.h>
+#include <pthread.h>
 #include <thread>
+#include <time.h>
 
 #include "platform/process.h"
 #include "platform/shell_command.h"
+#include "platform/thread_priority.h"
 
 namespace testsupport {
 namespace {
@@ -168,6 +171,59 @@ bool MqttTestPublisher::Flush(std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(5ms);
     }
     return client_->AllSent();
+}
+
+class MqttTestSubscriber::Client : private MosquittoLibrary, public mosqpp::mosquittopp {
+public:
+    Client(const std::string& host, int port) : mosqpp::mosquittopp(nullptr, true) {
+        ready_ = connect(host.c_str(), port, 60) == MOSQ_ERR_SUCCESS &&
+                 subscribe(nullptr, "#", 0) == MOSQ_ERR_SUCCESS;
+        if (!ready_) return;
+        run_ = true;
+        loop_ = std::thread([this] {
+            platform::SetCurrentThreadName("BareMqtt");
+            while (run_)
+                if (loop(1000, 1) != MOSQ_ERR_SUCCESS) std::this_thread::sleep_for(10ms);
+        });
+    }
+    ~Client() override {
+        if (!ready_) return;
+        run_ = false;
+        disconnect();
+        loop_.join();
+    }
+    bool Ready() const { return ready_; }
+    long Messages() const { return messages_; }
+    double CpuSeconds() {
+        clockid_t clock{};
+        timespec t{};
+        if (pthread_getcpuclockid(loop_.native_handle(), &clock) != 0 || clock_gettime(clock, &t) != 0) return 0;
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    }
+    void on_message(const mosquitto_message*) override { ++messages_; }
+
+private:
+    bool ready_ = false;
+    std::atomic<bool> run_{false};
+    std::atomic<long> messages_{0};
+    std::thread loop_;
+};
+
+MqttTestSubscriber::MqttTestSubscriber(const std::string& host, int port)
+    : client_(std::make_unique<Client>(host, port)) {}
+
+MqttTestSubscriber::~MqttTestSubscriber() = default;
+
+bool MqttTestSubscriber::IsReady() const {
+    return client_->Ready();
+}
+
+long MqttTestSubscriber::Messages() const {
+    return client_->Messages();
+}
+
+double MqttTestSubscriber::CpuSeconds() const {
+    return client_->CpuSeconds();
 }
 
 } // namespace testsupport

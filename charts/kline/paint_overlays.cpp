@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include <QHash>
+#include <QRect>
+
 #include "charts/kline/line_order.h"
 #include "charts/kline/line_order_store.h"
 #include "charts/kline/paint_context.h"
@@ -184,6 +187,11 @@ void GraphPainter::DrawSwingPrices() {
             const std::vector<BarRecord>& bars = *out.kline;
             const SeriesBlocks& highs = g.seriesCache.Bars(bars, BarField::High);
             const SeriesBlocks& lows = g.seriesCache.Bars(bars, BarField::Low);
+            // Equal highs (or lows) a few bars apart would print one price over itself: a label
+            // that would overlap the last one drawn of its kind and text is left out, so the
+            // earliest bar of such a run keeps it. Labels come left to right, so the last one
+            // drawn is the nearest.
+            QHash<QString, QRect> drawn[2];
             for (const SwingLabel& label :
                  Series_SwingLabels(g, highs, lows, std::max(g.firstVisible, 0), g.lastVisible, window)) {
                 const int column = Series_Column(g, label.bar);
@@ -191,7 +199,12 @@ void GraphPainter::DrawSwingPrices() {
                 const QString text = PriceText(price);
                 const int y = g.ValueToY(area, price);
                 const bool above = label.high != g.invertedAxis;
-                Text(column - TextWidth(text) / 2, above ? y - 14 : y, text, label.high ? c.m_up : c.m_dowm);
+                const int width = TextWidth(text);
+                const QRect cell(column - width / 2, above ? y - 14 : y, width, TextHeight());
+                QRect& last = drawn[label.high][text];
+                if (last.intersects(cell)) continue;
+                last = cell;
+                Text(cell.left(), cell.top(), text, label.high ? c.m_up : c.m_dowm);
             }
         }
     }

@@ -19,10 +19,10 @@
 // road_cpu_percent that of the adapter's threads and of the workers a tick goes through (the
 // others, such as the network and automatic-cancel threads, run whether ticks come or not),
 // wakes_per_s their wake-ups, and store_p50_ms, store_p99_ms and charts_p50_ms the times from
-// publishing a payload to its tick in the tick store and at the charts. Beside the adapter a
-// bare client of the same broker receives the same payloads and only counts them (bare_messages):
-// bare_cpu_percent is its thread's share, the floor of taking the feed in at all, and
-// ours_over_bare the road's share over it.
+// publishing a payload to its tick in the tick store and at the charts. After the adapter has
+// gone, a bare client of the same broker receives as many payloads at the same rate and only
+// counts them (bare_messages): bare_cpu_percent is its thread's share, the floor of taking the
+// feed in at all, and ours_over_bare the road's share over it.
 //
 // Both also count per named thread (the workers, the adapter's data, message and MQTT loop
 // threads) its wake-ups per second, wakes_NAME, and its CPU share, cpu_NAME.
@@ -296,8 +296,6 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
         << "[HQ Module]\r\nZEP=1\r\n[MqttServer]\r\nIP=" << broker.Host() << "\r\nPort=" << broker.Port()
         << "\r\n";
     testsupport::MqttTestPublisher publisher(broker.Host(), broker.Port());
-    // The floor beside ours, on the same payloads: a client that only counts them.
-    testsupport::MqttTestSubscriber bare(broker.Host(), broker.Port());
     const std::set<pid_t> feeder = testsupport::CurrentThreadIds();
     MainWindowWorkers workers;
     quoteport::Adapter adapter;
@@ -319,14 +317,14 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
     // Every subscription in place and every contract with a tick (a session under way).
     ready = ready && testsupport::PublishUntilAllArrive(publisher, first,
                                                         [](std::size_t i) { return g_arrived[i].load(); });
-    ready = ready && bare.IsReady();
     double cpu = 0;
     double wall = 0;
     long waits = 0;
-    double bareCpu = 0;
-    long bareMessages = 0;
     std::map<std::string, testsupport::ThreadUse> use;
     const long lists = terminal.consumers.lists.load();
+    double bareCpu = 0;
+    double bareWall = 0;
+    long bareMessages = 0;
     if (ready) {
         // Repeats of the set-up's payloads may still be on their way.
         testsupport::WaitUntilQuiet([] { return g_brokerTicks.load(); }, std::chrono::milliseconds(200));
@@ -336,8 +334,6 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
         const double cpu0 = testsupport::CpuSecondsOfThreadsExcept(feeder);
         const long waits0 = testsupport::WaitsOfThreadsExcept(feeder);
         const auto use0 = testsupport::UseByThreadNameExcept(feeder);
-        const double bareCpu0 = bare.CpuSeconds();
-        const long bareMessages0 = bare.Messages();
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state)
             testsupport::PublishAtRate(publisher, rate, burst, 10L * rate,
@@ -348,8 +344,6 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
         cpu = testsupport::CpuSecondsOfThreadsExcept(feeder) - cpu0;
         waits = testsupport::WaitsOfThreadsExcept(feeder) - waits0;
         use = testsupport::UseBetween(use0, testsupport::UseByThreadNameExcept(feeder));
-        bareCpu = bare.CpuSeconds() - bareCpu0;
-        bareMessages = bare.Messages() - bareMessages0;
     } else {
         state.SkipWithError("the adapter did not deliver every contract");
         for (auto _ : state) {
@@ -362,6 +356,23 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
     workers.Join();
     TickRoad_ClearQueues();
     if (!ready) return;
+    // The floor, after ours and alone on the broker: a client that only counts the same payloads.
+    {
+        testsupport::MqttTestSubscriber bare(broker.Host(), broker.Port());
+        const std::vector<testsupport::FeedMessage> probe{message(sent++)};
+        if (bare.IsReady() &&
+            testsupport::PublishUntilAllArrive(publisher, probe, [&](std::size_t) { return bare.Messages() > 0; })) {
+            testsupport::WaitUntilQuiet([&] { return bare.Messages(); }, std::chrono::milliseconds(200));
+            const double bareCpu0 = bare.CpuSeconds();
+            const long bareMessages0 = bare.Messages();
+            const auto start = std::chrono::steady_clock::now();
+            testsupport::PublishAtRate(publisher, rate, burst, 10L * rate, [&](long) { return message(sent++); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            bareWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            bareCpu = bare.CpuSeconds() - bareCpu0;
+            bareMessages = bare.Messages() - bareMessages0;
+        }
+    }
     const std::vector<double> store = g_storeLatency.Stop();
     const std::vector<double> charts = g_chartLatency.Stop();
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
@@ -370,8 +381,8 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
                              "TopRefresh", "HqListRefresh"})
         if (const auto it = use.find(name); it != use.end()) road += it->second.cpuSeconds;
     state.counters["road_cpu_percent"] = 100.0 * road / wall;
-    state.counters["bare_cpu_percent"] = 100.0 * bareCpu / wall;
-    state.counters["ours_over_bare"] = bareCpu > 0 ? road / bareCpu : 0;
+    state.counters["bare_cpu_percent"] = bareWall > 0 ? 100.0 * bareCpu / bareWall : 0;
+    state.counters["ours_over_bare"] = bareCpu > 0 ? (road / wall) / (bareCpu / bareWall) : 0;
     state.counters["bare_messages"] = static_cast<double>(bareMessages);
     state.counters["store_p50_ms"] = testsupport::Percentile(store, 0.5);
     state.counters["store_p99_ms"] = testsupport::Percentile(store, 0.99);

@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/locked_queue.h"
 #include "marketstore/code_hash.h"
+#include "marketstore/tick_fifo.h"
 #include "quoteport/hq_api.h"
 #include "records/bar_record.h"
 #include "records/tick_record.h"
@@ -173,11 +173,7 @@ private:
     // The ticks queued for the strategy data thread, guarded by a lock of its own that is never
     // held while the store lock is taken. Each carries its contract's entry, so the taker reads
     // the type as it is then without looking the code up again.
-    struct QueuedTick {
-        TickRecord tick;
-        const CodeEntry* entry = nullptr;
-    };
-    LockedQueue<QueuedTick> fifo_;
+    marketstore::TickFifo<const CodeEntry*> fifo_;
 };
 
 // The terminal's one store and the free functions the other subsystems call on it.
@@ -197,7 +193,8 @@ bool Tv_GetTickDateRange(const std::string& key, std::string& first, std::string
 // The adapter's callbacks. The data callback runs on the adapter's data thread: while the
 // terminal runs it files every alias copy of the tick and then the tick itself, and hands each
 // accepted one to the K-line sink.
-using TickSink = std::function<void(const TickRecord& tick)>;
+// A plain function: the data thread reads it per tick without a lock.
+using TickSink = void (*)(const TickRecord& tick);
 void Tv_SetTickIntake(bool running, TickSink klineSink);
 void Tv_Hq_DataCallBack(const TickRecord* tick);
 void Tv_Hq_MsgCallBack(const std::int32_t* statusCode);

@@ -252,11 +252,7 @@ bool TickStore::TakeTick(TickRecord& out) {
     TickRecord tick;
     const CodeEntry* entry = nullptr;
     while (fifo_.TryPop(tick, entry)) {
-        std::int32_t type = kHqFilterNone;
-        {
-            std::lock_guard lock(mutex_);
-            type = entry->type;
-        }
+        const std::int32_t type = entry->type.load(std::memory_order_relaxed);
         if (type == kHqFilterNone) continue;
         out = tick;
         out.filterType = static_cast<std::uint8_t>(type);
@@ -271,14 +267,11 @@ std::size_t TickStore::TakeTicks(std::vector<TickRecord>& out, std::chrono::mill
     if (fifo_.TakeAll(ticks, entries, timeout) == 0) return 0;
     // The wanted ones close up in place, each with its type; an empty `out` takes them whole.
     std::size_t kept = 0;
-    {
-        std::lock_guard lock(mutex_);
-        for (std::size_t i = 0; i < ticks.size(); ++i) {
-            const std::int32_t type = entries[i]->type;
-            if (type == kHqFilterNone) continue;
-            if (kept != i) ticks[kept] = ticks[i];
-            ticks[kept++].filterType = static_cast<std::uint8_t>(type);
-        }
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const std::int32_t type = entries[i]->type.load(std::memory_order_relaxed);
+        if (type == kHqFilterNone) continue;
+        if (kept != i) ticks[kept] = ticks[i];
+        ticks[kept++].filterType = static_cast<std::uint8_t>(type);
     }
     ticks.resize(kept);
     if (out.empty())
@@ -480,5 +473,5 @@ std::optional<std::int32_t> TickStore::FilterCount(const std::string& filterKey)
 std::int32_t TickStore::StoredType(const std::string& code) const {
     std::lock_guard lock(mutex_);
     const CodeEntry* entry = codes_.Find(code);
-    return entry == nullptr ? kHqFilterNone : entry->type;
+    return entry == nullptr ? kHqFilterNone : entry->type.load();
 }

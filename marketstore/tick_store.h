@@ -156,9 +156,11 @@ private:
     std::map<std::string, FilterEntry, std::less<>> filters_;
     // What a live tick needs of its contract, found by one lookup of its code: the filter type
     // and the contract's live series <code>_2_0 (a map node, which never moves; null while the
-    // series does not exist). Every live series is entered here when it is made.
+    // series does not exist). Every live series is entered here when it is made. The type is
+    // written under the store lock and read there too, except by the strategy data thread's
+    // take, which reads it alone so as never to hold up the adapter's delivery of the next ticks.
     struct CodeEntry {
-        std::int32_t type = kHqFilterNone;
+        std::atomic<std::int32_t> type{kHqFilterNone};
         TickSeries* live = nullptr;
     };
     // Entries never move either, so the one-entry cache keeps a pointer.

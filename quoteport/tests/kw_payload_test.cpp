@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
 
 namespace quoteport {
 namespace {
@@ -119,6 +121,72 @@ TEST(KwPayloadTest, NumbersReadAsTheCLibraryReadsThem) {
     for (const char* broken : {".", "-", "1.2.3", "--1", "++1", "1-"}) {
         TickRecord tick;
         EXPECT_EQ(KW_ParsePayload(WithField(3, broken), tick), PayloadFault::kNotANumber) << broken;
+    }
+}
+
+// Random payloads whose numbers take every form the quote server may send (empty, plain with
+// up to 17 digits, signed, with exponents or blanks), each field read by strtod as the second,
+// simple implementation: the whole record must come out byte for byte as built from those.
+TEST(KwPayloadTest, RandomPayloadsGiveTheRecordThatStrtodGives) {
+    std::mt19937 random(20240410);
+    const auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    const auto number = [&]() -> std::string {
+        const int form = static_cast<int>(random() % 10);
+        std::string text = digits(1 + static_cast<int>(random() % 17));
+        if (form < 5 && text.size() > 1) text.insert(random() % text.size(), ".");
+        if (form == 5) return "";
+        if (form == 6) return "-" + text;
+        if (form == 7) return text + "e" + std::to_string(static_cast<int>(random() % 20) - 10);
+        if (form == 8) return " " + text + "\t";
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string fields[kPayloadFields];
+        fields[0] = "c" + std::to_string(round % 1000);
+        fields[1] = round % 2 ? "SHFE" : "";
+        for (int i = 2; i < kPayloadFields; ++i)
+            fields[i] = number();
+        fields[16] = std::to_string(static_cast<int>(random() % 2000000)) + (round % 3 ? ".75" : "");
+        std::string payload = fields[0];
+        for (int i = 1; i < kPayloadFields; ++i)
+            payload += "|" + fields[i];
+        if (round % 5 == 0) payload += "|extra";
+
+        double n[kPayloadFields] = {};
+        for (int i = 2; i < kPayloadFields; ++i)
+            n[i] = std::strtod(fields[i].c_str(), nullptr); // "" and blanks read as strtod does
+        TickRecord expected{};
+        TickRecord_SetText(expected.code, fields[0]);
+        TickRecord_SetText(expected.exchange, fields[1]);
+        expected.time = n[2];
+        expected.last = n[3];
+        expected.volume = n[4];
+        expected.openInterest = n[5];
+        expected.bidPrice[0] = n[6];
+        expected.bidVolume[0] = n[7];
+        expected.askPrice[0] = n[8];
+        expected.askVolume[0] = n[9];
+        expected.preClose = n[10];
+        expected.openPrice = n[11];
+        expected.preSettlement = n[12];
+        expected.settlement = n[13];
+        expected.lowerLimit = n[14];
+        expected.upperLimit = n[15];
+        expected.turnover = n[17];
+        expected.open = n[18];
+        expected.high = n[19];
+        expected.low = n[20];
+        expected.preOpenInterest = static_cast<std::int32_t>(std::strtod(fields[16].c_str(), nullptr));
+
+        TickRecord tick;
+        std::memset(&tick, 0xab, sizeof tick); // nothing of an earlier record may show through
+        ASSERT_EQ(KW_ParsePayload(payload, tick), PayloadFault::kNone) << payload;
+        ASSERT_EQ(std::memcmp(&tick, &expected, sizeof tick), 0) << payload;
     }
 }
 

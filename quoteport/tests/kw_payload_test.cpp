@@ -126,7 +126,8 @@ TEST(KwPayloadTest, NumbersReadAsTheCLibraryReadsThem) {
 
 // Random payloads whose numbers take every form the quote server may send (empty, plain with
 // up to 17 digits, signed, with exponents or blanks), each field read by strtod as the second,
-// simple implementation: the whole record must come out byte for byte as built from those.
+// simple implementation and laid into the record's bytes by the record's table: the whole record
+// must come out byte for byte as built from those.
 TEST(KwPayloadTest, RandomPayloadsGiveTheRecordThatStrtodGives) {
     std::mt19937 random(20240410);
     const auto digits = [&](int count) {
@@ -157,36 +158,27 @@ TEST(KwPayloadTest, RandomPayloadsGiveTheRecordThatStrtodGives) {
             payload += "|" + fields[i];
         if (round % 5 == 0) payload += "|extra";
 
-        double n[kPayloadFields] = {};
-        for (int i = 2; i < kPayloadFields; ++i)
-            n[i] = std::strtod(fields[i].c_str(), nullptr); // "" and blanks read as strtod does
-        TickRecord expected{};
-        TickRecord_SetText(expected.code, fields[0]);
-        TickRecord_SetText(expected.exchange, fields[1]);
-        expected.time = n[2];
-        expected.last = n[3];
-        expected.volume = n[4];
-        expected.openInterest = n[5];
-        expected.bidPrice[0] = n[6];
-        expected.bidVolume[0] = n[7];
-        expected.askPrice[0] = n[8];
-        expected.askVolume[0] = n[9];
-        expected.preClose = n[10];
-        expected.openPrice = n[11];
-        expected.preSettlement = n[12];
-        expected.settlement = n[13];
-        expected.lowerLimit = n[14];
-        expected.upperLimit = n[15];
-        expected.turnover = n[17];
-        expected.open = n[18];
-        expected.high = n[19];
-        expected.low = n[20];
-        expected.preOpenInterest = static_cast<std::int32_t>(std::strtod(fields[16].c_str(), nullptr));
+        // Where each field lies in the record's 457 bytes (field 16 is the one 32-bit integer).
+        static constexpr int kOffsets[kPayloadFields] = {0,   0,   21,  37,  61,  69,  77,
+                                                         157, 237, 317, 397, 405, 413, 421,
+                                                         429, 437, 445, 449, 29,  45,  53};
+        unsigned char expected[sizeof(TickRecord)] = {};
+        std::memcpy(expected + 1, fields[0].data(), fields[0].size());
+        std::memcpy(expected + 11, fields[1].data(), fields[1].size());
+        for (int i = 2; i < kPayloadFields; ++i) {
+            const double value = std::strtod(fields[i].c_str(), nullptr); // "" and blanks as strtod
+            if (i == 16) {
+                const auto whole = static_cast<std::int32_t>(value);
+                std::memcpy(expected + kOffsets[i], &whole, sizeof whole);
+            } else {
+                std::memcpy(expected + kOffsets[i], &value, sizeof value);
+            }
+        }
 
         TickRecord tick;
         std::memset(&tick, 0xab, sizeof tick); // nothing of an earlier record may show through
         ASSERT_EQ(KW_ParsePayload(payload, tick), PayloadFault::kNone) << payload;
-        ASSERT_EQ(std::memcmp(&tick, &expected, sizeof tick), 0) << payload;
+        ASSERT_EQ(std::memcmp(&tick, expected, sizeof tick), 0) << payload;
     }
 }
 

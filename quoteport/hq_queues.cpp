@@ -67,23 +67,22 @@ std::optional<std::int32_t> HqQueues::PopStatusCode() {
 }
 
 void HqQueues::WakeDataThread() {
-    // Lock-free while the thread is awake, which it is for every record of a burst after the
-    // first: the arrival is noted, and only a thread that waits is woken. Both orders are total
-    // (sequentially consistent), so a waiter either sees the arrival in its check or is seen
-    // waiting here.
-    arrived_.store(true);
-    if (!dataThreadWaits_.load() || !dataThreadWaits_.exchange(false)) return;
-    // Taken once, so that a waiter between its check and its sleep is asleep before the notify.
-    { std::lock_guard guard(arrivalLock_); }
-    arrival_.notify_one();
+    bool waits = false;
+    {
+        std::lock_guard guard(arrivalLock_);
+        arrived_ = true;
+        // One wake-up for a burst: the records after the first find the thread already woken.
+        std::swap(waits, dataThreadWaits_);
+    }
+    if (waits) arrival_.notify_one();
 }
 
 bool HqQueues::WaitForArrival(std::chrono::milliseconds timeout) {
     std::unique_lock guard(arrivalLock_);
-    dataThreadWaits_.store(true);
-    const bool arrived = arrival_.wait_for(guard, timeout, [this] { return arrived_.load(); });
-    dataThreadWaits_.store(false);
-    arrived_.store(false);
+    dataThreadWaits_ = true;
+    const bool arrived = arrival_.wait_for(guard, timeout, [this] { return arrived_; });
+    dataThreadWaits_ = false;
+    arrived_ = false;
     return arrived;
 }
 

@@ -6,7 +6,6 @@
 // lock is always taken alone, and so is the arrival lock (the data thread's wake-up).
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -73,8 +72,8 @@ private:
     bool messageWake_ = false; // under messageLock_
     std::mutex arrivalLock_;
     std::condition_variable arrival_;
-    std::atomic<bool> arrived_{false};
-    std::atomic<bool> dataThreadWaits_{false};
+    bool arrived_ = false;
+    bool dataThreadWaits_ = false;
 };
 
 } // namespace quoteport

@@ -23,7 +23,7 @@ std::string_view TrimBlanks(std::string_view text) {
 constexpr int kPlainDigits = 15;
 
 double PlainValue(std::uint64_t digits, int fraction, bool negative) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const double value = static_cast<double>(digits) / kPowers[std::max(fraction, 0)];
     return negative ? -value : value;
@@ -137,7 +137,8 @@ bool ParsePlainPayload(std::string_view payload, TickRecord& tick) {
     const std::optional<std::int32_t> preOpenInterest = Integer(n[kPreOpenInterestField]);
     if (texts[0].empty() || !preOpenInterest) return false;
     tick = {};
-    if (!TickRecord_SetText(tick.code, texts[0]) || !TickRecord_SetText(tick.exchange, texts[1])) return false;
+    if (!TickRecord_SetText(tick.code, texts[0]) || !TickRecord_SetText(tick.exchange, texts[1]))
+        return false;
     FillNumbers(n, *preOpenInterest, tick);
     return true;
 }

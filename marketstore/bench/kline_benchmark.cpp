@@ -229,8 +229,9 @@ void BM_DataCallbackColdBursts(benchmark::State& state) {
         state.ResumeTiming();
         deliver(kBurst);
     }
-    state.counters["ns_per_tick"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBurst,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_tick"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBurst,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Tv_SetTickIntake(false, nullptr);
     for (const std::string& key : klineKeys)
         Kline_DeleteKLine(key);

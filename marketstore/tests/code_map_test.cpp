@@ -15,8 +15,10 @@ namespace {
 TEST(CodeMapTest, AgreesWithAnOrderedMapOverRandomChanges) {
     std::mt19937 random(20240410);
     std::vector<std::string> codes;
-    for (int i = 0; i < 600; ++i) codes.push_back("rb" + std::to_string(1000 + i)); // short
-    for (int i = 0; i < 40; ++i) codes.push_back("averyveryverylongcode" + std::to_string(i)); // 23+
+    for (int i = 0; i < 600; ++i)
+        codes.push_back("rb" + std::to_string(1000 + i)); // short
+    for (int i = 0; i < 40; ++i)
+        codes.push_back("averyveryverylongcode" + std::to_string(i)); // 23+
     codes.push_back("");
     codes.push_back(std::string("ab\0", 3));
     codes.push_back("ab");

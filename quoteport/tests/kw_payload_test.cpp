@@ -159,9 +159,8 @@ TEST(KwPayloadTest, RandomPayloadsGiveTheRecordThatStrtodGives) {
         if (round % 5 == 0) payload += "|extra";
 
         // Where each field lies in the record's 457 bytes (field 16 is the one 32-bit integer).
-        static constexpr int kOffsets[kPayloadFields] = {0,   0,   21,  37,  61,  69,  77,
-                                                         157, 237, 317, 397, 405, 413, 421,
-                                                         429, 437, 445, 449, 29,  45,  53};
+        static constexpr int kOffsets[kPayloadFields] = {
+            0, 0, 21, 37, 61, 69, 77, 157, 237, 317, 397, 405, 413, 421, 429, 437, 445, 449, 29, 45, 53};
         unsigned char expected[sizeof(TickRecord)] = {};
         std::memcpy(expected + 1, fields[0].data(), fields[0].size());
         std::memcpy(expected + 11, fields[1].data(), fields[1].size());

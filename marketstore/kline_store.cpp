@@ -49,10 +49,10 @@ Playback& ThePlayback() {
 
 void Unindex(Store& store, const KLineHolder& holder) {
     if (holder.kind != kKlineLiveSeries || !holder.series) return;
-    const auto found = store.liveByCode.find(holder.code);
-    if (found == store.liveByCode.end()) return;
-    std::erase(found->second, holder.series.get());
-    if (found->second.empty()) store.liveByCode.erase(found);
+    std::vector<KLine*>* found = store.liveByCode.Find(holder.code);
+    if (found == nullptr) return;
+    std::erase(*found, holder.series.get());
+    if (found->empty()) store.liveByCode.Erase(holder.code);
 }
 
 KLineHolder MakeHolder(const std::string& code, std::int32_t period, std::int32_t priceKind,
@@ -103,7 +103,7 @@ void Kline_InitStore() {
     Store& store = TheStore();
     {
         std::lock_guard guard(store.mutex);
-        store.liveByCode.clear();
+        store.liveByCode.Clear();
         store.entries.clear();
     }
     Data_SetKlineCreator(Kline_CreatKbarData);
@@ -240,9 +240,9 @@ void Kline_AddData(const TickRecord& tick) {
     Data_TickToKbar(tick, bar);
     Store& store = TheStore();
     std::lock_guard guard(store.mutex);
-    const auto found = store.liveByCode.find(BarRecord_Code(bar));
-    if (found == store.liveByCode.end()) return;
-    for (KLine* series : found->second)
+    const std::vector<KLine*>* found = store.liveByCode.Find(BarRecord_Code(bar));
+    if (found == nullptr) return;
+    for (KLine* series : *found)
         series->OnTick(bar);
 }
 
@@ -262,7 +262,7 @@ void Kline_Release() {
     {
         std::lock_guard guard(store.mutex);
         File_Log("Kline_Release", "释放掉所有的内存");
-        store.liveByCode.clear();
+        store.liveByCode.Clear();
         store.entries.clear();
     }
     File_Log("Kline_Release", "exit_kbartime_logic");

@@ -4,16 +4,15 @@
 #include <atomic>
 #include <vector>
 
-#include "foundation/locked_value.h"
 #include "marketstore/tick_store.h"
 #include "refdata/instrument_info.h"
 
 namespace {
 
 std::atomic<bool> g_tickIntakeRunning{false};
-foundation::LockedValue<TickSink> g_klineSink;
+std::atomic<TickSink> g_klineSink{nullptr};
 
-void FileTick(const TickRecord& tick, const TickSink& sink) {
+void FileTick(const TickRecord& tick, TickSink sink) {
     if (Tv_TickStore().OnDataDepth(tick) && sink) sink(tick);
 }
 
@@ -69,17 +68,17 @@ bool Tv_GetTickDateRange(const std::string& key, std::string& first, std::string
 }
 
 void Tv_SetTickIntake(bool running, TickSink klineSink) {
-    g_klineSink.Set(klineSink);
+    g_klineSink.store(klineSink);
     g_tickIntakeRunning.store(running);
 }
 
 void Tv_Hq_DataCallBack(const TickRecord* tick) {
-    if (tick == nullptr || !g_tickIntakeRunning.load(std::memory_order_relaxed)) return;
+    if (tick == nullptr || !g_tickIntakeRunning.load(std::memory_order_acquire)) return;
     // The adapter's data thread is the only caller, so one buffer serves every tick.
     thread_local std::vector<TickRecord> aliases;
     aliases.clear(); // the lookup leaves the list as it was for ticks without an exchange
     CFuturesInstrumentInfo::MakeAliasTicks(*tick, aliases);
-    const TickSink sink = g_klineSink.Get();
+    const TickSink sink = g_klineSink.load(std::memory_order_relaxed);
     for (const TickRecord& alias : aliases)
         FileTick(alias, sink);
     FileTick(*tick, sink);

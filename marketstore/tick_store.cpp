@@ -208,10 +208,8 @@ std::int32_t TickStore::FilterCalLocked(const std::string& code) {
 
 TickStore::CodeEntry& TickStore::EntryOfLocked(std::string_view code) {
     if (cached_ != nullptr && cachedCode_ == code) return *cached_;
-    auto it = codes_.find(code);
-    if (it == codes_.end()) it = codes_.emplace(std::string(code), CodeEntry{}).first;
+    cached_ = &codes_[code];
     cachedCode_.assign(code);
-    cached_ = &it->second;
     return *cached_;
 }
 
@@ -246,20 +244,17 @@ bool TickStore::OnDataDepth(const TickRecord& tick) {
         if (live != nullptr) live->liveBars.push_back(bar);
         queued = &entry;
     }
-    fifo_.Push({tick, queued});
+    fifo_.Push(tick, queued);
     return true;
 }
 
 bool TickStore::TakeTick(TickRecord& out) {
-    QueuedTick queued;
-    while (fifo_.TryPop(queued)) {
-        std::int32_t type = kHqFilterNone;
-        {
-            std::lock_guard lock(mutex_);
-            type = queued.entry->type;
-        }
+    TickRecord tick;
+    const CodeEntry* entry = nullptr;
+    while (fifo_.TryPop(tick, entry)) {
+        const std::int32_t type = entry->type.load(std::memory_order_relaxed);
         if (type == kHqFilterNone) continue;
-        out = queued.tick;
+        out = tick;
         out.filterType = static_cast<std::uint8_t>(type);
         return true;
     }
@@ -267,18 +262,23 @@ bool TickStore::TakeTick(TickRecord& out) {
 }
 
 std::size_t TickStore::TakeTicks(std::vector<TickRecord>& out, std::chrono::milliseconds timeout) {
-    thread_local std::vector<QueuedTick> taken;
-    taken.clear();
-    if (timeout.count() > 0 ? fifo_.WaitTakeAll(taken, timeout) == 0 : fifo_.TakeAll(taken) == 0) return 0;
-    const std::size_t first = out.size();
-    std::lock_guard lock(mutex_);
-    for (const QueuedTick& queued : taken) {
-        const std::int32_t type = queued.entry->type;
+    thread_local std::vector<TickRecord> ticks;
+    thread_local std::vector<const CodeEntry*> entries;
+    if (fifo_.TakeAll(ticks, entries, timeout) == 0) return 0;
+    // The wanted ones close up in place, each with its type; an empty `out` takes them whole.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const std::int32_t type = entries[i]->type.load(std::memory_order_relaxed);
         if (type == kHqFilterNone) continue;
-        out.push_back(queued.tick);
-        out.back().filterType = static_cast<std::uint8_t>(type);
+        if (kept != i) ticks[kept] = ticks[i];
+        ticks[kept++].filterType = static_cast<std::uint8_t>(type);
     }
-    return out.size() - first;
+    ticks.resize(kept);
+    if (out.empty())
+        out.swap(ticks);
+    else
+        out.insert(out.end(), ticks.begin(), ticks.end());
+    return kept;
 }
 
 // ---- Clearing -----------------------------------------------------------------------------
@@ -472,6 +472,6 @@ std::optional<std::int32_t> TickStore::FilterCount(const std::string& filterKey)
 
 std::int32_t TickStore::StoredType(const std::string& code) const {
     std::lock_guard lock(mutex_);
-    auto it = codes_.find(code);
-    return it == codes_.end() ? kHqFilterNone : it->second.type;
+    const CodeEntry* entry = codes_.Find(code);
+    return entry == nullptr ? kHqFilterNone : entry->type.load();
 }

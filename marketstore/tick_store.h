@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/locked_queue.h"
 #include "marketstore/code_hash.h"
+#include "marketstore/tick_fifo.h"
 #include "quoteport/hq_api.h"
 #include "records/bar_record.h"
 #include "records/tick_record.h"
@@ -156,9 +156,11 @@ private:
     std::map<std::string, FilterEntry, std::less<>> filters_;
     // What a live tick needs of its contract, found by one lookup of its code: the filter type
     // and the contract's live series <code>_2_0 (a map node, which never moves; null while the
-    // series does not exist). Every live series is entered here when it is made.
+    // series does not exist). Every live series is entered here when it is made. The type is
+    // written under the store lock and read there too, except by the strategy data thread's
+    // take, which reads it alone so as never to hold up the adapter's delivery of the next ticks.
     struct CodeEntry {
-        std::int32_t type = kHqFilterNone;
+        std::atomic<std::int32_t> type{kHqFilterNone};
         TickSeries* live = nullptr;
     };
     // Entries never move either, so the one-entry cache keeps a pointer.
@@ -173,11 +175,7 @@ private:
     // The ticks queued for the strategy data thread, guarded by a lock of its own that is never
     // held while the store lock is taken. Each carries its contract's entry, so the taker reads
     // the type as it is then without looking the code up again.
-    struct QueuedTick {
-        TickRecord tick;
-        const CodeEntry* entry = nullptr;
-    };
-    LockedQueue<QueuedTick> fifo_;
+    marketstore::TickFifo<const CodeEntry*> fifo_;
 };
 
 // The terminal's one store and the free functions the other subsystems call on it.
@@ -197,7 +195,8 @@ bool Tv_GetTickDateRange(const std::string& key, std::string& first, std::string
 // The adapter's callbacks. The data callback runs on the adapter's data thread: while the
 // terminal runs it files every alias copy of the tick and then the tick itself, and hands each
 // accepted one to the K-line sink.
-using TickSink = std::function<void(const TickRecord& tick)>;
+// A plain function: the data thread reads it per tick without a lock.
+using TickSink = void (*)(const TickRecord& tick);
 void Tv_SetTickIntake(bool running, TickSink klineSink);
 void Tv_Hq_DataCallBack(const TickRecord* tick);
 void Tv_Hq_MsgCallBack(const std::int32_t* statusCode);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace quoteport {
@@ -16,12 +17,19 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
-// A plain decimal ("-123.45": at most 15 digits, no exponent), the quote server's usual
-// form, read without the general conversion. Its digits and its power of ten are then both
-// exact doubles, so the one division rounds as the general conversion does.
-std::optional<double> PlainDecimal(std::string_view field) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+// The digits of a plain decimal ("-123.45": at most 15 digits, no exponent), the quote
+// server's usual form, read without the general conversion. The digits and the power of ten
+// are then both exact doubles, so the one division rounds as the general conversion does.
+constexpr int kPlainDigits = 15;
+
+double PlainValue(std::uint64_t digits, int fraction, bool negative) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double value = static_cast<double>(digits) / kPowers[std::max(fraction, 0)];
+    return negative ? -value : value;
+}
+
+std::optional<double> PlainDecimal(std::string_view field) {
     const bool negative = !field.empty() && field.front() == '-';
     if (negative) field.remove_prefix(1);
     std::uint64_t digits = 0;
@@ -30,7 +38,7 @@ std::optional<double> PlainDecimal(std::string_view field) {
     for (const char c : field) {
         if (c == '.' && fraction < 0) {
             fraction = 0;
-        } else if (c >= '0' && c <= '9' && count < 15) {
+        } else if (c >= '0' && c <= '9' && count < kPlainDigits) {
             digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
             ++count;
             if (fraction >= 0) ++fraction;
@@ -39,8 +47,7 @@ std::optional<double> PlainDecimal(std::string_view field) {
         }
     }
     if (count == 0) return std::nullopt;
-    const double value = static_cast<double>(digits) / kPowers[std::max(fraction, 0)];
-    return negative ? -value : value;
+    return PlainValue(digits, fraction, negative);
 }
 
 std::optional<double> Number(std::string_view field) {
@@ -56,15 +63,90 @@ std::optional<double> Number(std::string_view field) {
 }
 
 // Field 16 is an integer: a fraction is cut off, as the C library's conversion does.
-std::optional<std::int32_t> Integer(std::string_view field) {
-    std::optional<double> value = Number(field);
+std::optional<std::int32_t> Integer(std::optional<double> value) {
     if (!value || *value >= 2147483648.0 || *value <= -2147483649.0) return std::nullopt;
     return static_cast<std::int32_t>(*value);
+}
+
+constexpr int kPreOpenInterestField = 16;
+
+// Fields 2 to 20 into the tick; `n[16]` is left to the caller (the one integer).
+void FillNumbers(const double (&n)[kPayloadFields], std::int32_t preOpenInterest, TickRecord& tick) {
+    tick.time = n[2];
+    tick.last = n[3];
+    tick.volume = n[4];
+    tick.openInterest = n[5];
+    tick.bidPrice[0] = n[6];
+    tick.bidVolume[0] = n[7];
+    tick.askPrice[0] = n[8];
+    tick.askVolume[0] = n[9];
+    tick.preClose = n[10];
+    tick.openPrice = n[11];
+    tick.preSettlement = n[12];
+    tick.settlement = n[13];
+    tick.lowerLimit = n[14];
+    tick.upperLimit = n[15];
+    tick.preOpenInterest = preOpenInterest;
+    tick.turnover = n[17];
+    tick.open = n[18];
+    tick.high = n[19];
+    tick.low = n[20];
+}
+
+// The usual payload in one pass: the fields split and their numbers read together, every number
+// empty or a plain decimal without blanks. False for anything else, faults included: the general
+// reading below then decides, so both give the same tick and the same fault for any payload.
+bool ParsePlainPayload(std::string_view payload, TickRecord& tick) {
+    const char* p = payload.data();
+    const char* const end = p + payload.size();
+    std::string_view texts[2];
+    for (std::string_view& text : texts) {
+        const void* bar = std::memchr(p, '|', static_cast<std::size_t>(end - p));
+        if (bar == nullptr) return false;
+        text = std::string_view(p, static_cast<const char*>(bar));
+        p = static_cast<const char*>(bar) + 1;
+    }
+    double n[kPayloadFields] = {};
+    for (int i = 2; i < kPayloadFields; ++i) {
+        const bool negative = p != end && *p == '-';
+        if (negative) ++p;
+        const char* const start = p;
+        std::uint64_t digits = 0;
+        int count = 0;
+        int fraction = -1;
+        for (; p != end && *p != '|'; ++p) {
+            const char c = *p;
+            if (c >= '0' && c <= '9') {
+                if (count == kPlainDigits) return false;
+                digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+                ++count;
+                if (fraction >= 0) ++fraction;
+            } else if (c == '.' && fraction < 0) {
+                fraction = 0;
+            } else {
+                return false;
+            }
+        }
+        if (count == 0 && (negative || p != start)) return false; // "-", "." and the like
+        n[i] = count == 0 ? 0.0 : PlainValue(digits, fraction, negative);
+        if (i + 1 < kPayloadFields) {
+            if (p == end) return false; // too few fields
+            ++p;
+        }
+    }
+    const std::optional<std::int32_t> preOpenInterest = Integer(n[kPreOpenInterestField]);
+    if (texts[0].empty() || !preOpenInterest) return false;
+    tick = {};
+    if (!TickRecord_SetText(tick.code, texts[0]) || !TickRecord_SetText(tick.exchange, texts[1]))
+        return false;
+    FillNumbers(n, *preOpenInterest, tick);
+    return true;
 }
 
 } // namespace
 
 PayloadFault KW_ParsePayload(std::string_view payload, TickRecord& tick) {
+    if (ParsePlainPayload(payload, tick)) return PayloadFault::kNone;
     std::array<std::string_view, kPayloadFields> fields;
     std::size_t count = 0;
     for (std::size_t begin = 0; count < fields.size();) {
@@ -84,33 +166,14 @@ PayloadFault KW_ParsePayload(std::string_view payload, TickRecord& tick) {
     // Fields 2 to 20 are numbers; 16 is the one integer.
     double n[kPayloadFields] = {};
     for (int i = 2; i < kPayloadFields; ++i) {
-        if (i == 16) continue;
+        if (i == kPreOpenInterestField) continue;
         std::optional<double> value = Number(fields[i]);
         if (!value) return PayloadFault::kNotANumber;
         n[i] = *value;
     }
-    std::optional<std::int32_t> preOpenInterest = Integer(fields[16]);
+    std::optional<std::int32_t> preOpenInterest = Integer(Number(fields[kPreOpenInterestField]));
     if (!preOpenInterest) return PayloadFault::kNotANumber;
-
-    tick.time = n[2];
-    tick.last = n[3];
-    tick.volume = n[4];
-    tick.openInterest = n[5];
-    tick.bidPrice[0] = n[6];
-    tick.bidVolume[0] = n[7];
-    tick.askPrice[0] = n[8];
-    tick.askVolume[0] = n[9];
-    tick.preClose = n[10];
-    tick.openPrice = n[11];
-    tick.preSettlement = n[12];
-    tick.settlement = n[13];
-    tick.lowerLimit = n[14];
-    tick.upperLimit = n[15];
-    tick.preOpenInterest = *preOpenInterest;
-    tick.turnover = n[17];
-    tick.open = n[18];
-    tick.high = n[19];
-    tick.low = n[20];
+    FillNumbers(n, *preOpenInterest, tick);
     return PayloadFault::kNone;
 }
 

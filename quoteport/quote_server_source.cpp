@@ -159,12 +159,15 @@ void KWData::QuoteServerLoop() {
             lastMessage = now;
             // A read that finds no whole message (the socket empty, a packet only partly there,
             // or one that is not a message) ends the run; the next wait picks up the rest.
+            bool readOn = false;
             for (int read = 0; burst && result == MOSQ_ERR_SUCCESS && read < kReadAhead && run_; ++read) {
                 before = client_->Messages();
                 result = client_->loop_read(1);
                 if (client_->Messages() == before) break;
-                lastMessage = std::chrono::steady_clock::now();
+                readOn = true;
             }
+            // The run's last message counts: the clock is read once for the run.
+            if (readOn) lastMessage = std::chrono::steady_clock::now();
         }
         if (result == MOSQ_ERR_SUCCESS) continue;
         // Lost or refused: try again after the library's usual delay, unless stopped meanwhile.

@@ -11,6 +11,7 @@
 
 #include "foundation/time_helpers.h"
 #include "marketstore/kline_store.h"
+#include "marketstore/tick_store.h"
 #include "platform/program_dir.h"
 #include "records/tick_record.h"
 
@@ -181,5 +182,66 @@ void BM_MemoryOfADayForEightCyclesOf1000Contracts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MemoryOfADayForEightCyclesOf1000Contracts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The adapter's data callback for a whole market as it comes: bursts of 200 ticks of 1,000
+// interleaved rb contracts, each watched by a chart and a quotes list and with a one-minute
+// series, the caches and the TLB cold before each burst as after the 10 ms between the bursts
+// of a live feed (other threads and processes run meanwhile). ns_per_tick is the tick store's
+// and the K-line store's intake per tick, which the adapter's data thread pays.
+void BM_DataCallbackColdBursts(benchmark::State& state) {
+    EnsureRules();
+    constexpr int kContracts = 1000;
+    constexpr int kBurst = 200;
+    TickStore& store = Tv_TickStore();
+    std::vector<std::string> codes;
+    std::vector<std::string> tickKeys;
+    std::vector<std::string> klineKeys;
+    for (int c = 0; c < kContracts; ++c) {
+        codes.push_back("rb" + std::to_string(1000 + c));
+        tickKeys.push_back(store.SubHqData(1, codes.back(), kLiveSeriesType));
+        tickKeys.push_back(store.SubHqListData(codes.back(), 1));
+        klineKeys.push_back(Kline_AddKLine(codes.back(), 60, kPriceLast, kKlineLiveSeries, 0, 0));
+    }
+    Tv_SetTickIntake(true, Kline_AddData);
+    const double start = static_cast<double>(Fun_ParseDateTimeCompact("20240410100000"));
+    std::vector<TickRecord> ticks;
+    for (const std::string& code : codes)
+        ticks.push_back(MakeTick(code.c_str()));
+    std::vector<char> evict(64u << 20);
+    std::vector<TickRecord> drained;
+    std::size_t n = 0;
+    const auto deliver = [&](int count) {
+        for (int k = 0; k < count; ++k, ++n) {
+            TickRecord& tick = ticks[n % kContracts];
+            tick.time = start + static_cast<double>(n % 3600000) / 1000.0;
+            tick.volume = static_cast<double>(n);
+            Tv_Hq_DataCallBack(&tick);
+        }
+    };
+    deliver(kContracts); // a session under way: every contract has its day laid out
+    for (auto _ : state) {
+        state.PauseTiming();
+        drained.clear();
+        store.TakeTicks(drained);
+        for (std::size_t i = 0; i < evict.size(); i += 64)
+            evict[i] = static_cast<char>(evict[i] + 1);
+        benchmark::DoNotOptimize(evict.data());
+        state.ResumeTiming();
+        deliver(kBurst);
+    }
+    state.counters["ns_per_tick"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBurst,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Tv_SetTickIntake(false, nullptr);
+    for (const std::string& key : klineKeys)
+        Kline_DeleteKLine(key);
+    for (std::size_t i = 0; i < tickKeys.size(); i += 2) {
+        store.UnSubHqData(1, tickKeys[i]);
+        store.UnSubHqListData(1, tickKeys[i + 1]);
+    }
+    drained.clear();
+    store.TakeTicks(drained);
+}
+BENCHMARK(BM_DataCallbackColdBursts)->Iterations(2000);
 
 } // namespace

@@ -96,6 +96,43 @@ TEST_F(TickStoreTest, TicksAreFiledAndQueuedByFilterType) {
     EXPECT_FALSE(store.TakeTick(taken));
 }
 
+// The strategy data thread's batches: buffers that go round between the FIFO and the taker
+// must never bring back a tick of an earlier, longer batch, and single takes mix with batches.
+TEST_F(TickStoreTest, BatchesOfTicksComeInOrderWithTheirTypesAndNothingStale) {
+    store.FilterCodeAddData("ag1712", 0);
+    store.FilterCodeAddData("au1712", 1);
+    const auto times = [](const std::vector<TickRecord>& ticks) {
+        std::vector<std::pair<double, int>> out;
+        for (const TickRecord& tick : ticks)
+            out.emplace_back(static_cast<double>(tick.time), tick.filterType); // packed: copied
+        return out;
+    };
+    using Seen = std::vector<std::pair<double, int>>;
+    for (double t : {1, 2, 3, 4})
+        store.OnDataDepth(MakeTick(t == 2 ? "au1712" : "ag1712", t, t));
+    store.OnDataDepth(MakeTick("au1712", 5, 5));
+    store.FilterCodeDelData("au1712", 1); // released while queued: both of its ticks skipped
+    std::vector<TickRecord> out;
+    EXPECT_EQ(store.TakeTicks(out), 3u);
+    EXPECT_EQ(times(out), (Seen{{1, 1}, {3, 1}, {4, 1}}));
+
+    out.clear();
+    store.OnDataDepth(MakeTick("ag1712", 6, 6));
+    EXPECT_EQ(store.TakeTicks(out), 1u);
+    EXPECT_EQ(times(out), (Seen{{6, 1}})) << "a shorter batch after a longer one";
+
+    for (double t : {7, 8, 9})
+        store.OnDataDepth(MakeTick("ag1712", t, t));
+    TickRecord single{};
+    ASSERT_TRUE(store.TakeTick(single));
+    EXPECT_EQ(static_cast<double>(single.time), 7);
+    store.OnDataDepth(MakeTick("ag1712", 10, 10));
+    EXPECT_EQ(store.TakeTicks(out), 3u) << "appended after what the taker holds";
+    EXPECT_EQ(times(out), (Seen{{6, 1}, {8, 1}, {9, 1}, {10, 1}}));
+    EXPECT_EQ(store.QueuedTicks(), 0u);
+    EXPECT_EQ(store.TakeTicks(out), 0u);
+}
+
 TEST_F(TickStoreTest, ClearAllDataEmptiesSeriesAndKeepsCounts) {
     const std::string key = store.SubHqListData("rb1710", kList);
     store.SubHqData(kChart, "rb1710", kLiveSeriesType);

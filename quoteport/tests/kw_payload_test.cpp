@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
 
 namespace quoteport {
 namespace {
@@ -119,6 +121,63 @@ TEST(KwPayloadTest, NumbersReadAsTheCLibraryReadsThem) {
     for (const char* broken : {".", "-", "1.2.3", "--1", "++1", "1-"}) {
         TickRecord tick;
         EXPECT_EQ(KW_ParsePayload(WithField(3, broken), tick), PayloadFault::kNotANumber) << broken;
+    }
+}
+
+// Random payloads whose numbers take every form the quote server may send (empty, plain with
+// up to 17 digits, signed, with exponents or blanks), each field read by strtod as the second,
+// simple implementation and laid into the record's bytes by the record's table: the whole record
+// must come out byte for byte as built from those.
+TEST(KwPayloadTest, RandomPayloadsGiveTheRecordThatStrtodGives) {
+    std::mt19937 random(20240410);
+    const auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    const auto number = [&]() -> std::string {
+        const int form = static_cast<int>(random() % 10);
+        std::string text = digits(1 + static_cast<int>(random() % 17));
+        if (form < 5 && text.size() > 1) text.insert(random() % text.size(), ".");
+        if (form == 5) return "";
+        if (form == 6) return "-" + text;
+        if (form == 7) return text + "e" + std::to_string(static_cast<int>(random() % 20) - 10);
+        if (form == 8) return " " + text + "\t";
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string fields[kPayloadFields];
+        fields[0] = "c" + std::to_string(round % 1000);
+        fields[1] = round % 2 ? "SHFE" : "";
+        for (int i = 2; i < kPayloadFields; ++i)
+            fields[i] = number();
+        fields[16] = std::to_string(static_cast<int>(random() % 2000000)) + (round % 3 ? ".75" : "");
+        std::string payload = fields[0];
+        for (int i = 1; i < kPayloadFields; ++i)
+            payload += "|" + fields[i];
+        if (round % 5 == 0) payload += "|extra";
+
+        // Where each field lies in the record's 457 bytes (field 16 is the one 32-bit integer).
+        static constexpr int kOffsets[kPayloadFields] = {
+            0, 0, 21, 37, 61, 69, 77, 157, 237, 317, 397, 405, 413, 421, 429, 437, 445, 449, 29, 45, 53};
+        unsigned char expected[sizeof(TickRecord)] = {};
+        std::memcpy(expected + 1, fields[0].data(), fields[0].size());
+        std::memcpy(expected + 11, fields[1].data(), fields[1].size());
+        for (int i = 2; i < kPayloadFields; ++i) {
+            const double value = std::strtod(fields[i].c_str(), nullptr); // "" and blanks as strtod
+            if (i == 16) {
+                const auto whole = static_cast<std::int32_t>(value);
+                std::memcpy(expected + kOffsets[i], &whole, sizeof whole);
+            } else {
+                std::memcpy(expected + kOffsets[i], &value, sizeof value);
+            }
+        }
+
+        TickRecord tick;
+        std::memset(&tick, 0xab, sizeof tick); // nothing of an earlier record may show through
+        ASSERT_EQ(KW_ParsePayload(payload, tick), PayloadFault::kNone) << payload;
+        ASSERT_EQ(std::memcmp(&tick, expected, sizeof tick), 0) << payload;
     }
 }
 

@@ -9,6 +9,89 @@
 #include "strategy/view_manager.h"
 #include "trading/orders/trade_env.h"
 
+void TickQueue::Queue(Slice slice, bool own) {
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(mutex_);
+        wasEmpty = count_ == 0;
+        count_ += slice.size();
+        slices_.push_back(std::move(slice));
+        backOwn_ = own;
+    }
+    if (wasEmpty) arrived_.notify_one();
+}
+
+void TickQueue::Push(const TickRecord& tick) {
+    {
+        std::lock_guard lock(mutex_);
+        if (backOwn_) {
+            slices_.back().batch->push_back(tick);
+            ++count_;
+            return; // the queue was not empty
+        }
+    }
+    Queue({std::make_shared<std::vector<TickRecord>>(1, tick), 0}, true);
+}
+
+void TickQueue::PushBatch(const Batch& batch) {
+    if (batch && !batch->empty()) Queue({batch, 0}, false);
+}
+
+bool TickQueue::TryPop(TickRecord& out) {
+    std::lock_guard lock(mutex_);
+    if (count_ == 0) return false;
+    Slice& front = slices_.front();
+    out = (*front.batch)[front.first++];
+    --count_;
+    if (front.size() == 0) {
+        slices_.pop_front();
+        if (slices_.empty()) backOwn_ = false;
+    }
+    return true;
+}
+
+std::size_t TickQueue::Size() const {
+    std::lock_guard lock(mutex_);
+    return count_;
+}
+
+std::size_t TickQueue::MoveAllLocked(std::vector<Slice>& out) {
+    const std::size_t taken = count_;
+    for (Slice& slice : slices_)
+        out.push_back(std::move(slice));
+    slices_.clear();
+    backOwn_ = false; // handed out: read by the taker from now on, never grown again
+    count_ = 0;
+    return taken;
+}
+
+std::size_t TickQueue::TakeAll(std::vector<Slice>& out) {
+    std::lock_guard lock(mutex_);
+    return MoveAllLocked(out);
+}
+
+std::size_t TickQueue::WaitTakeAll(std::vector<Slice>& out, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t wakes = wakes_;
+    arrived_.wait_for(lock, timeout, [&] { return count_ != 0 || wakes_ != wakes; });
+    return MoveAllLocked(out);
+}
+
+void TickQueue::Wake() {
+    {
+        std::lock_guard lock(mutex_);
+        ++wakes_;
+    }
+    arrived_.notify_all();
+}
+
+void TickQueue::Clear() {
+    std::lock_guard lock(mutex_);
+    slices_.clear();
+    backOwn_ = false;
+    count_ = 0;
+}
+
 TickQueue g_topBarTickQueue;
 TickQueue g_hqListTickQueue;
 TickQueue g_simMatchTickQueue;
@@ -32,14 +115,22 @@ TickConsumers* TickRoad_Consumers() {
 namespace {
 
 // What one pass of the strategy data thread queues for the other workers, pushed at its end:
-// each queue takes its ticks under one taking of its lock and wakes its worker once. The top
-// bar and the quotes lists get the same ticks, from one list.
+// each queue takes its batch under one taking of its lock and wakes its worker once. The top
+// bar and the quotes lists share one batch. Made when the pass has a tick for them.
 struct PassQueues {
-    std::vector<TickRecord> simMatch;
-    std::vector<TickRecord> displays;
+    TickQueue::Batch simMatch;
+    TickQueue::Batch displays;
 };
 
-void Distribute(const TickRecord& tick, PassQueues& queues) {
+void Add(TickQueue::Batch& batch, const TickRecord& tick, std::size_t passSize) {
+    if (!batch) {
+        batch = std::make_shared<std::vector<TickRecord>>();
+        batch->reserve(passSize);
+    }
+    batch->push_back(tick);
+}
+
+void Distribute(const TickRecord& tick, PassQueues& queues, std::size_t passSize) {
     Modal_PushData(tick);
     const std::int32_t type = tick.filterType;
     const std::int32_t env = g_tradeEnv.load();
@@ -53,9 +144,9 @@ void Distribute(const TickRecord& tick, PassQueues& queues) {
         if (env != ENV_HIS_SIM) Pm_UpdatePolicyByEnv(bar);
         for (ViewKey view : views)
             Pm_UpdatePolicy(view, bar);
-        if (env != ENV_HIS_SIM) queues.simMatch.push_back(tick);
+        if (env != ENV_HIS_SIM) Add(queues.simMatch, tick, passSize);
     }
-    if (type == kHqFilterList || type == kHqFilterBoth) queues.displays.push_back(tick);
+    if (type == kHqFilterList || type == kHqFilterBoth) Add(queues.displays, tick, passSize);
     TickConsumers* consumers = g_consumers.load();
     if (consumers != nullptr && bUIReady.load() && (env == ENV_REAL_SIM || env == ENV_REAL)) {
         std::lock_guard lock(g_hqListLock);
@@ -73,14 +164,12 @@ void HandToLists(const TickRecord& tick) {
 } // namespace
 
 void TickRoad_DistributeTicks(const std::vector<TickRecord>& ticks) {
-    thread_local PassQueues queues;
+    PassQueues queues;
     for (const TickRecord& tick : ticks)
-        Distribute(tick, queues);
-    g_simMatchTickQueue.PushAll(queues.simMatch);
-    g_topBarTickQueue.PushAll(queues.displays);
-    g_hqListTickQueue.PushAll(queues.displays);
-    queues.simMatch.clear();
-    queues.displays.clear();
+        Distribute(tick, queues, ticks.size());
+    g_simMatchTickQueue.PushBatch(queues.simMatch);
+    g_topBarTickQueue.PushBatch(queues.displays);
+    g_hqListTickQueue.PushBatch(queues.displays);
 }
 
 void TickRoad_DistributeTick(TickRecord tick) {
@@ -103,14 +192,13 @@ bool TickRoad_ListPass() {
     return true;
 }
 
-void TickRoad_ListTicks(const std::vector<TickRecord>& ticks) {
-    for (const TickRecord& tick : ticks)
-        HandToLists(tick);
+void TickRoad_ListTicks(const std::vector<TickQueue::Slice>& ticks) {
+    for (const TickQueue::Slice& slice : ticks)
+        for (const TickRecord& tick : slice)
+            HandToLists(tick);
 }
 
 void TickRoad_ClearQueues() {
-    TickRecord tick;
     for (TickQueue* queue : {&g_topBarTickQueue, &g_hqListTickQueue, &g_simMatchTickQueue})
-        while (queue->TryPop(tick)) {
-        }
+        queue->Clear();
 }

@@ -6,14 +6,60 @@
 // charts of the sub-window container.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
-#include "foundation/locked_queue.h"
 #include "records/tick_record.h"
 
-// A locked FIFO of whole tick records.
-using TickQueue = LockedQueue<TickRecord>;
+// A FIFO of ticks handed on in batches that the takers read in place. The strategy data thread
+// queues what one pass has for a consumer as one batch, and the top bar's and the quotes lists'
+// queues share theirs, so a tick is copied once on its way to them, not once per queue and
+// hand-over. A tick pushed alone joins the last batch while that one is still the queue's own.
+// The queue locks itself; a push wakes a waiting taker only when the queue was empty, so a
+// taker that empties the queue after each wake is woken once per batch.
+class TickQueue {
+public:
+    using Batch = std::shared_ptr<std::vector<TickRecord>>;
+    // The ticks of one batch from `first` on. Nobody changes a batch once it is queued.
+    struct Slice {
+        Batch batch;
+        std::size_t first = 0;
+        const TickRecord* begin() const { return batch->data() + first; }
+        const TickRecord* end() const { return batch->data() + batch->size(); }
+        std::size_t size() const { return batch->size() - first; }
+    };
+
+    void Push(const TickRecord& tick);
+    // Queues the batch whole (an empty one is ignored); it may be queued elsewhere as well.
+    void PushBatch(const Batch& batch);
+    // False when empty, leaving `out` untouched.
+    bool TryPop(TickRecord& out);
+    std::size_t Size() const;
+    // Appends every queued slice to `out` in order, under one taking of the lock; how many ticks.
+    std::size_t TakeAll(std::vector<Slice>& out);
+    // The same once a tick is there; 0 when `timeout` passed or Wake was called first.
+    std::size_t WaitTakeAll(std::vector<Slice>& out, std::chrono::milliseconds timeout);
+    // Wakes every waiting taker (their run flag fell).
+    void Wake();
+    void Clear();
+
+private:
+    void Queue(Slice slice, bool own);
+    std::size_t MoveAllLocked(std::vector<Slice>& out);
+
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::uint64_t wakes_ = 0;
+    std::deque<Slice> slices_;
+    bool backOwn_ = false; // the last slice's batch is the queue's own: a push may grow it
+    std::size_t count_ = 0;
+};
 
 extern TickQueue g_topBarTickQueue;   // strategy data thread -> top-bar thread
 extern TickQueue g_hqListTickQueue;   // strategy data thread, data thread -> quotes-list thread
@@ -64,7 +110,7 @@ bool TickRoad_PolicyPass();
 // false when the queue was empty.
 bool TickRoad_ListPass();
 // The quotes-list thread's batch, handed to the quotes lists in order.
-void TickRoad_ListTicks(const std::vector<TickRecord>& ticks);
+void TickRoad_ListTicks(const std::vector<TickQueue::Slice>& ticks);
 
 // Empties the three queues (their ticks are dropped at shutdown).
 void TickRoad_ClearQueues();

@@ -57,14 +57,17 @@ void ReactPass(RunFlag& flag, Take take, int pauseMs, Handle handle) {
     batch.clear();
     if (take(batch, std::chrono::milliseconds(0)) == 0 && take(batch, kQueueWait) == 0) return;
     handle(batch);
+    batch.clear(); // what it shares with other queues is not held through the pause
     if (pauseMs > 0) flag.Sleep(pauseMs);
 }
 
-template <class Item> auto TakerOf(LockedQueue<Item>& queue) {
-    return [&queue](std::vector<Item>& batch, std::chrono::milliseconds timeout) {
+template <class Queue> auto TakerOf(Queue& queue) {
+    return [&queue](auto& batch, std::chrono::milliseconds timeout) {
         return timeout.count() == 0 ? queue.TakeAll(batch) : queue.WaitTakeAll(batch, timeout);
     };
 }
+
+using TickSlices = std::vector<TickQueue::Slice>;
 
 void LogExit(const char* writer) {
     File_Log(writer, " g_policyFunQuit=%d", g_policyFunQuit.Get());
@@ -85,8 +88,8 @@ void HqListRefreshThread(std::int32_t quoteOwner) {
     g_bTradeNotify = 1;
     g_bSaveTradeRecords = 1;
     while (g_policyFunQuit)
-        ReactPass<TickRecord>(g_policyFunQuit, TakerOf(g_hqListTickQueue), kDisplayPauseMs,
-                              TickRoad_ListTicks);
+        ReactPass<TickQueue::Slice>(g_policyFunQuit, TakerOf(g_hqListTickQueue), kDisplayPauseMs,
+                                    TickRoad_ListTicks);
     LogExit("HqListRefreshThread");
 }
 
@@ -116,12 +119,13 @@ void TopRefreshThread() {
     std::int64_t lastSync = start;
     std::int64_t lastErrorPoll = start;
     while (g_policyFunQuit) {
-        ReactPass<TickRecord>(g_policyFunQuit, TakerOf(g_topBarTickQueue), kDisplayPauseMs,
-                              [](const std::vector<TickRecord>& ticks) {
-                                  if (TickConsumers* consumers = TickRoad_Consumers())
-                                      for (const TickRecord& tick : ticks)
-                                          consumers->OnTopBarTick(tick);
-                              });
+        ReactPass<TickQueue::Slice>(g_policyFunQuit, TakerOf(g_topBarTickQueue), kDisplayPauseMs,
+                                    [](const TickSlices& slices) {
+                                        if (TickConsumers* consumers = TickRoad_Consumers())
+                                            for (const TickQueue::Slice& slice : slices)
+                                                for (const TickRecord& tick : slice)
+                                                    consumers->OnTopBarTick(tick);
+                                    });
         const std::int64_t now = SteadyMs();
         if (now - lastSync > 3600000) {
             lastSync = now;
@@ -163,11 +167,12 @@ void DrawLineOrderThread() {
 
 void Thread_SimulationMatching() {
     while (g_simTradeQuit)
-        ReactPass<TickRecord>(g_simTradeQuit, TakerOf(g_simMatchTickQueue), 0,
-                              [](const std::vector<TickRecord>& ticks) {
-                                  for (const TickRecord& tick : ticks)
-                                      Trade_OnTick(tick);
-                              });
+        ReactPass<TickQueue::Slice>(g_simTradeQuit, TakerOf(g_simMatchTickQueue), 0,
+                                    [](const TickSlices& slices) {
+                                        for (const TickQueue::Slice& slice : slices)
+                                            for (const TickRecord& tick : slice)
+                                                Trade_OnTick(tick);
+                                    });
     File_Log("Thread_SimulationMatching", " g_simTradeQuit=%d", g_simTradeQuit.Get());
 }
 

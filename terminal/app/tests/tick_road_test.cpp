@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "foundation/tests/install_tree.h"
 #include "marketstore/tick_store.h"
@@ -139,3 +140,49 @@ TEST_F(TickRoadTest, TheQuotesListThreadHandsItsQueueToTheListsInOrder) {
 }
 
 } // namespace
+
+// Batches shared by two queues, single pushes, single pops and whole takes mixed: each queue
+// gives its ticks once, in order, and a batch handed out is never grown by a later push.
+TEST(TickQueueTest, SharedBatchesAndSinglePushesKeepTheirOrder) {
+    const auto lasts = [](const std::vector<TickQueue::Slice>& slices) {
+        std::vector<double> out;
+        for (const TickQueue::Slice& slice : slices)
+            for (const TickRecord& tick : slice)
+                out.push_back(static_cast<double>(tick.last)); // packed: copied
+        return out;
+    };
+    TickQueue a;
+    TickQueue b;
+    a.Push(TickOf("rb2405", 1));
+    a.Push(TickOf("rb2405", 2));
+    auto shared = std::make_shared<std::vector<TickRecord>>();
+    for (double last : {3, 4, 5})
+        shared->push_back(TickOf("rb2405", last));
+    a.PushBatch(shared);
+    b.PushBatch(shared);
+    a.Push(TickOf("rb2405", 6)); // not into the shared batch
+    a.PushBatch(std::make_shared<std::vector<TickRecord>>());
+    EXPECT_EQ(shared->size(), 3u);
+    EXPECT_EQ(a.Size(), 6u);
+    EXPECT_EQ(b.Size(), 3u);
+
+    TickRecord tick;
+    ASSERT_TRUE(a.TryPop(tick));
+    EXPECT_EQ(static_cast<double>(tick.last), 1);
+    ASSERT_TRUE(b.TryPop(tick));
+    EXPECT_EQ(static_cast<double>(tick.last), 3);
+    std::vector<TickQueue::Slice> taken;
+    EXPECT_EQ(a.TakeAll(taken), 5u);
+    EXPECT_EQ(lasts(taken), (std::vector<double>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(a.Size(), 0u);
+
+    a.Push(TickOf("rb2405", 7));
+    EXPECT_EQ(lasts(taken), (std::vector<double>{2, 3, 4, 5, 6})) << "a handed-out batch stays as taken";
+    taken.clear();
+    EXPECT_EQ(b.TakeAll(taken), 2u);
+    EXPECT_EQ(lasts(taken), (std::vector<double>{4, 5}));
+    ASSERT_TRUE(a.TryPop(tick));
+    EXPECT_EQ(static_cast<double>(tick.last), 7);
+    EXPECT_FALSE(a.TryPop(tick));
+    EXPECT_FALSE(b.TryPop(tick));
+}

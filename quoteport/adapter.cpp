@@ -23,8 +23,6 @@ constexpr std::size_t kDefaultHostMaxLength = 254;
 // report on anyway; a record that arrives wakes the thread at once.
 constexpr milliseconds kDataIdleWaitCtp{100};
 constexpr milliseconds kDataIdleWait{1000};
-// Keeps a tick within a millisecond of its arrival.
-constexpr std::chrono::microseconds kGatherPause{500};
 constexpr milliseconds kMsgPause{100};
 constexpr milliseconds kMsgIdleWait{1000};
 constexpr milliseconds kInitPollSleep{10};
@@ -190,10 +188,8 @@ void Adapter::ApplyStatusCode(std::int32_t code) {
 void Adapter::DataThreadProc() {
     platform::SetCurrentThreadName("HqDataThread");
     platform::SetCurrentThreadPriority(platform::ThreadPriority::kAboveNormal);
-    // Records of a burst arrive one by one: once a pass has emptied every queue, those that
-    // follow within a short pause go out together instead of waking the thread each. One pause
-    // per wake-up: a record that comes later wakes the thread at once anyway.
-    bool mayGather = true;
+    // No pause to gather the records of a burst after a pass: a timed sleep costs the thread
+    // more than being woken by the next record does.
     while (dataRun_) {
         // A source that still holds records after its step gets the next pass at once.
         bool waiting = false;
@@ -202,19 +198,13 @@ void Adapter::DataThreadProc() {
         if (flags_.sp && sp_->IsReady()) waiting |= sp_->Poll();
         const HqDataCallback callback = dataCallback_;
         if (!callback || !queues_.HasTicks()) {
-            if (!callback || !waiting) {
+            if (!callback || !waiting)
                 queues_.WaitForArrival(flags_.ctp && ctpUp_ ? kDataIdleWaitCtp : kDataIdleWait);
-                mayGather = true;
-            }
             continue;
         }
         queues_.DeliverTicks(
             kPollBatch, [callback](const TickRecord& tick) { callback(&tick); },
             [this] { return dataRun_.load(); });
-        if (mayGather && !waiting && !queues_.HasTicks()) {
-            std::this_thread::sleep_for(kGatherPause);
-            mayGather = false;
-        }
     }
     platform::DebugOutput("行情线程 DataThreadProc退出\r\n");
 }

@@ -98,7 +98,10 @@ public:
     }
     void DispatchTickToLists(const TickRecord&) override { lists.fetch_add(1, std::memory_order_relaxed); }
     void OnTopBarTick(const TickRecord&) override { topBar.fetch_add(1, std::memory_order_relaxed); }
-    std::atomic<long> charts{0}, lists{0}, topBar{0};
+    // Each on a line of its own: three threads count here, and a shared line would be theirs.
+    alignas(64) std::atomic<long> charts{0};
+    alignas(64) std::atomic<long> lists{0};
+    alignas(64) std::atomic<long> topBar{0};
 };
 
 std::vector<TickRecord>& Market() {

@@ -2,19 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "foundation/queue_waits.h"
+
 // A FIFO of values guarded by a lock of its own. The lock is held only while one element is
 // copied in or out, so queue locks never nest with other locks. A consumer may wait for the next
-// element; a push wakes it only when the queue was empty, so a consumer that drains the queue
-// after each wake is woken once per batch, not once per element. The elements live in a ring of
-// slots that grows by doubling, so a queue that has grown allocates nothing per element.
-template <typename T> class LockedQueue {
+// element (see QueueWaits). The elements live in a ring of slots that grows by doubling, so a
+// queue that has grown allocates nothing per element.
+template <typename T> class LockedQueue : public QueueWaits {
 public:
     void Push(const T& item) {
         bool wasEmpty = false;
@@ -23,7 +22,7 @@ public:
             wasEmpty = m_count == 0;
             PutBack(item);
         }
-        if (wasEmpty) m_arrived.notify_one();
+        Arrived(wasEmpty);
     }
 
     // Appends `items` in order under one taking of the lock, with at most one wake-up.
@@ -36,7 +35,7 @@ public:
             for (const T& item : items)
                 PutBack(item);
         }
-        if (wasEmpty) m_arrived.notify_one();
+        Arrived(wasEmpty);
     }
 
     // Appends every queued element to `out` in order, under one taking of the lock; how many.
@@ -51,21 +50,11 @@ public:
     // The same once an element is there; 0 when `timeout` passed or Wake was called first.
     std::size_t WaitTakeAll(std::vector<T>& out, std::chrono::milliseconds timeout) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        const std::uint64_t wakes = m_wakes;
-        m_arrived.wait_for(lock, timeout, [&] { return m_count != 0 || m_wakes != wakes; });
+        WaitLocked(lock, timeout, [&] { return m_count != 0; });
         const std::size_t taken = m_count;
         while (m_count != 0)
             out.push_back(TakeFront());
         return taken;
-    }
-
-    // Wakes every waiting consumer (their run flag fell).
-    void Wake() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_wakes;
-        }
-        m_arrived.notify_all();
     }
 
     // Puts an item taken out back at the head, ahead of everything queued since.
@@ -76,7 +65,7 @@ public:
             wasEmpty = m_count == 0;
             PutFront(item);
         }
-        if (wasEmpty) m_arrived.notify_one();
+        Arrived(wasEmpty);
     }
 
     // False when empty, leaving `out` untouched.
@@ -93,9 +82,6 @@ public:
     }
 
 private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_arrived;
-    std::uint64_t m_wakes = 0;
     std::vector<T> m_slots;
     std::size_t m_head = 0;  // slot of the oldest element
     std::size_t m_count = 0; // elements queued

@@ -3,36 +3,34 @@
 // The tick store's FIFO to the strategy data thread: ticks and, beside each, a note of the
 // producer's (the contract's entry). The taker swaps the whole queue out against its own empty
 // buffers instead of copying each tick out, and the buffers go round, so neither side allocates
-// once they have grown. The FIFO locks itself; a push wakes a waiting taker only when the FIFO
-// was empty, so a taker that empties it after each wake is woken once per batch.
+// once they have grown. The FIFO locks itself; its takers wait as QueueWaits says.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <mutex>
 #include <vector>
 
+#include "foundation/queue_waits.h"
 #include "records/tick_record.h"
 
 namespace marketstore {
 
-template <class Note> class TickFifo {
+template <class Note> class TickFifo : public QueueWaits {
 public:
     void Push(const TickRecord& tick, Note note) {
         bool wasEmpty = false;
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(m_mutex);
             wasEmpty = Count() == 0;
             ticks_.push_back(tick);
             notes_.push_back(note);
         }
-        if (wasEmpty) arrived_.notify_one();
+        Arrived(wasEmpty);
     }
 
     // The oldest tick; false when empty, leaving the outputs untouched.
     bool TryPop(TickRecord& tick, Note& note) {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         if (Count() == 0) return false;
         tick = ticks_[head_];
         note = notes_[head_];
@@ -47,11 +45,8 @@ public:
                         std::chrono::milliseconds timeout = {}) {
         ticks.clear();
         notes.clear();
-        std::unique_lock lock(mutex_);
-        if (timeout.count() > 0) {
-            const std::uint64_t wakes = wakes_;
-            arrived_.wait_for(lock, timeout, [&] { return Count() != 0 || wakes_ != wakes; });
-        }
+        std::unique_lock lock(m_mutex);
+        if (timeout.count() > 0) WaitLocked(lock, timeout, [&] { return Count() != 0; });
         if (head_ != 0) { // single pops took the front: the rest moves to the start
             ticks_.erase(ticks_.begin(), ticks_.begin() + static_cast<std::ptrdiff_t>(head_));
             notes_.erase(notes_.begin(), notes_.begin() + static_cast<std::ptrdiff_t>(head_));
@@ -62,17 +57,8 @@ public:
         return ticks.size();
     }
 
-    // Wakes every waiting taker (their run flag fell).
-    void Wake() {
-        {
-            std::lock_guard lock(mutex_);
-            ++wakes_;
-        }
-        arrived_.notify_all();
-    }
-
     std::size_t Size() const {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         return Count();
     }
 
@@ -84,9 +70,6 @@ private:
         head_ = 0;
     }
 
-    mutable std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::uint64_t wakes_ = 0;
     std::vector<TickRecord> ticks_;
     std::vector<Note> notes_;
     std::size_t head_ = 0; // the oldest tick, after single pops

@@ -12,18 +12,18 @@
 void TickQueue::Queue(Slice slice, bool own) {
     bool wasEmpty = false;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         wasEmpty = count_ == 0;
         count_ += slice.size();
         slices_.push_back(std::move(slice));
         backOwn_ = own;
     }
-    if (wasEmpty) arrived_.notify_one();
+    Arrived(wasEmpty);
 }
 
 void TickQueue::Push(const TickRecord& tick) {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         if (backOwn_) {
             slices_.back().batch->push_back(tick);
             ++count_;
@@ -38,7 +38,7 @@ void TickQueue::PushBatch(const Batch& batch) {
 }
 
 bool TickQueue::TryPop(TickRecord& out) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     if (count_ == 0) return false;
     Slice& front = slices_.front();
     out = (*front.batch)[front.first++];
@@ -51,7 +51,7 @@ bool TickQueue::TryPop(TickRecord& out) {
 }
 
 std::size_t TickQueue::Size() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     return count_;
 }
 
@@ -66,27 +66,18 @@ std::size_t TickQueue::MoveAllLocked(std::vector<Slice>& out) {
 }
 
 std::size_t TickQueue::TakeAll(std::vector<Slice>& out) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     return MoveAllLocked(out);
 }
 
 std::size_t TickQueue::WaitTakeAll(std::vector<Slice>& out, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    const std::uint64_t wakes = wakes_;
-    arrived_.wait_for(lock, timeout, [&] { return count_ != 0 || wakes_ != wakes; });
+    std::unique_lock lock(m_mutex);
+    WaitLocked(lock, timeout, [&] { return count_ != 0; });
     return MoveAllLocked(out);
 }
 
-void TickQueue::Wake() {
-    {
-        std::lock_guard lock(mutex_);
-        ++wakes_;
-    }
-    arrived_.notify_all();
-}
-
 void TickQueue::Clear() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     slices_.clear();
     backOwn_ = false;
     count_ = 0;

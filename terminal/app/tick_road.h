@@ -7,23 +7,21 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "foundation/queue_waits.h"
 #include "records/tick_record.h"
 
 // A FIFO of ticks handed on in batches that the takers read in place. The strategy data thread
 // queues what one pass has for a consumer as one batch, and the top bar's and the quotes lists'
 // queues share theirs, so a tick is copied once on its way to them, not once per queue and
 // hand-over. A tick pushed alone joins the last batch while that one is still the queue's own.
-// The queue locks itself; a push wakes a waiting taker only when the queue was empty, so a
-// taker that empties the queue after each wake is woken once per batch.
-class TickQueue {
+// The queue locks itself; its takers wait as QueueWaits says.
+class TickQueue : public QueueWaits {
 public:
     using Batch = std::shared_ptr<std::vector<TickRecord>>;
     // The ticks of one batch from `first` on. Nobody changes a batch once it is queued.
@@ -45,17 +43,12 @@ public:
     std::size_t TakeAll(std::vector<Slice>& out);
     // The same once a tick is there; 0 when `timeout` passed or Wake was called first.
     std::size_t WaitTakeAll(std::vector<Slice>& out, std::chrono::milliseconds timeout);
-    // Wakes every waiting taker (their run flag fell).
-    void Wake();
     void Clear();
 
 private:
     void Queue(Slice slice, bool own);
     std::size_t MoveAllLocked(std::vector<Slice>& out);
 
-    mutable std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::uint64_t wakes_ = 0;
     std::deque<Slice> slices_;
     bool backOwn_ = false; // the last slice's batch is the queue's own: a push may grow it
     std::size_t count_ = 0;

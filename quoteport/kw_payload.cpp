@@ -17,19 +17,12 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
-// The digits of a plain decimal ("-123.45": at most 15 digits, no exponent), the quote
-// server's usual form, read without the general conversion. The digits and the power of ten
-// are then both exact doubles, so the one division rounds as the general conversion does.
-constexpr int kPlainDigits = 15;
-
-double PlainValue(std::uint64_t digits, int fraction, bool negative) {
+// A plain decimal ("-123.45": at most 15 digits, no exponent), the quote server's usual
+// form, read without the general conversion. Its digits and its power of ten are then both
+// exact doubles, so the one division rounds as the general conversion does.
+std::optional<double> PlainDecimal(std::string_view field) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double value = static_cast<double>(digits) / kPowers[std::max(fraction, 0)];
-    return negative ? -value : value;
-}
-
-std::optional<double> PlainDecimal(std::string_view field) {
     const bool negative = !field.empty() && field.front() == '-';
     if (negative) field.remove_prefix(1);
     std::uint64_t digits = 0;
@@ -38,7 +31,7 @@ std::optional<double> PlainDecimal(std::string_view field) {
     for (const char c : field) {
         if (c == '.' && fraction < 0) {
             fraction = 0;
-        } else if (c >= '0' && c <= '9' && count < kPlainDigits) {
+        } else if (c >= '0' && c <= '9' && count < 15) {
             digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
             ++count;
             if (fraction >= 0) ++fraction;
@@ -47,7 +40,8 @@ std::optional<double> PlainDecimal(std::string_view field) {
         }
     }
     if (count == 0) return std::nullopt;
-    return PlainValue(digits, fraction, negative);
+    const double value = static_cast<double>(digits) / kPowers[std::max(fraction, 0)];
+    return negative ? -value : value;
 }
 
 std::optional<double> Number(std::string_view field) {
@@ -108,31 +102,15 @@ bool ParsePlainPayload(std::string_view payload, TickRecord& tick) {
     }
     double n[kPayloadFields] = {};
     for (int i = 2; i < kPayloadFields; ++i) {
-        const bool negative = p != end && *p == '-';
-        if (negative) ++p;
-        const char* const start = p;
-        std::uint64_t digits = 0;
-        int count = 0;
-        int fraction = -1;
-        for (; p != end && *p != '|'; ++p) {
-            const char c = *p;
-            if (c >= '0' && c <= '9') {
-                if (count == kPlainDigits) return false;
-                digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-                ++count;
-                if (fraction >= 0) ++fraction;
-            } else if (c == '.' && fraction < 0) {
-                fraction = 0;
-            } else {
-                return false;
-            }
+        const void* bar = std::memchr(p, '|', static_cast<std::size_t>(end - p));
+        const char* const fieldEnd = bar != nullptr ? static_cast<const char*>(bar) : end;
+        if ((bar == nullptr) != (i + 1 == kPayloadFields)) return false; // too few or too many
+        if (fieldEnd != p) {
+            const std::optional<double> value = PlainDecimal(std::string_view(p, fieldEnd));
+            if (!value) return false;
+            n[i] = *value;
         }
-        if (count == 0 && (negative || p != start)) return false; // "-", "." and the like
-        n[i] = count == 0 ? 0.0 : PlainValue(digits, fraction, negative);
-        if (i + 1 < kPayloadFields) {
-            if (p == end) return false; // too few fields
-            ++p;
-        }
+        if (bar != nullptr) p = fieldEnd + 1;
     }
     const std::optional<std::int32_t> preOpenInterest = Integer(n[kPreOpenInterestField]);
     if (texts[0].empty() || !preOpenInterest) return false;

@@ -8,40 +8,19 @@
 
 #include "foundation/batch_thread.h"
 #include "foundation/cppsqlite3.h"
-#include "foundation/file_helpers.h"
 #include "foundation/log_writer.h"
-#include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
-
-const char* const kEventMessageTableSql =
-    "CREATE TABLE [message] (\t\t\t\t[event] VARCHAR(10),\t\t\t\t[level] VARCHAR(10),\t\t\t\t[description] "
-    "VARCHAR(512),\t\t\t\t[time] VARCHAR(30),\t\t\t\t[userid] VARCHAR(30),\t\t\t\t[msgid] "
-    "VARCHAR(30),\t\t\t\t[msg_"
-    "status] VARCHAR(30),\t\t\t\t[id] INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE); ";
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 60000;
-constexpr const char* kInsertSql =
-    "insert into message(event, level, description, time, userid, msgid, msg_status) values(?,?,?,?,?,?,?)";
-
-// A row as it was accepted: GBK texts, and the time it was accepted at when it names none.
+// A row as it was accepted, with the time it was accepted at for a row that names none.
 struct PendingRow {
-    std::string event;
-    int level = 0;
-    std::string description;
-    std::string time;
+    MessageRow row;
     std::int64_t acceptedAt = 0;
-    std::string userId;
-    std::string msgId;
-    std::string msgStatus;
 };
 
-SqlParams RowValues(const PendingRow& row) {
-    std::string time = Fun_GbkToUtf8(row.time);
-    if (time.empty()) time = Fun_TimeToString(row.acceptedAt, kTimeDateTime);
-    return {Fun_GbkToUtf8(row.event),  std::to_string(row.level), Fun_GbkToUtf8(row.description), time,
-            Fun_GbkToUtf8(row.userId), Fun_GbkToUtf8(row.msgId),  Fun_GbkToUtf8(row.msgStatus)};
+SqlParams RowValues(const PendingRow& pending) {
+    return MessageTable_Values(pending.row, Fun_TimeToString(pending.acceptedAt, kTimeDateTime));
 }
 
 // Rows come with every order and fill, from any thread. They are queued and written by a thread
@@ -56,16 +35,9 @@ public:
         m_rows.Stop();
         CloseFile();
         m_userId = userId;
-        // The path as the file system names it (SQLite passes the bytes through on Linux).
-        m_dbPath = File_GetAppPath() + "system/error/notehub.db";
+        m_dbPath = MessageTable_DbPath();
         try {
-            m_db.SetBusyTimeout(kBusyTimeoutMs);
-            m_db.Open(m_dbPath);
-            // With the write-ahead log a killed program loses no written row; a sync per batch
-            // would cost more than the order's own rows.
-            m_db.ExecQuery("PRAGMA journal_mode=WAL");
-            m_db.ExecDML("PRAGMA synchronous=NORMAL");
-            if (!m_db.TableExists("message")) m_db.ExecDML(kEventMessageTableSql);
+            MessageTable_Open(m_db);
         } catch (const CppSQLite3Exception&) {
             return 255;
         }
@@ -113,7 +85,7 @@ private:
         try {
             if (!m_statements)
                 m_statements = std::make_unique<Statements>(m_db.CompileStatement("begin immediate"),
-                                                            m_db.CompileStatement(kInsertSql),
+                                                            m_db.CompileStatement(kMessageInsertSql),
                                                             m_db.CompileStatement("commit"));
             m_statements->begin.ExecDML();
             try {
@@ -132,12 +104,12 @@ private:
         m_statements.reset();
         for (const PendingRow& row : rows) {
             try {
-                m_db.ExecDML(kInsertSql, RowValues(row));
+                m_db.ExecDML(kMessageInsertSql, RowValues(row));
             } catch (const CppSQLite3Exception& e) {
                 // A table dropped by another program fails the write: the row is kept in the log.
                 ++m_lost;
                 File_Log("Event_AddMessage", "事件未能写入 %s: %s %s", e.ErrorMessage().c_str(),
-                         row.event.c_str(), row.description.c_str());
+                         row.row.GetEvent().c_str(), row.row.GetDescription().c_str());
             }
         }
     }
@@ -160,21 +132,10 @@ Writer& TheWriter() {
 
 } // namespace
 
-EventMessage::EventMessage() = default;
-EventMessage::~EventMessage() = default;
-
 int EventMessage::Insert() const {
-    Writer& writer = TheWriter();
-    PendingRow row;
-    row.event = event_;
-    row.level = level_;
-    row.description = description_;
-    row.time = time_;
-    if (time_.empty()) row.acceptedAt = Fun_GetCurTime();
-    row.userId = userId_;
-    row.msgId = msgId_;
-    row.msgStatus = msgStatus_;
-    return writer.Accept(std::move(row));
+    PendingRow pending{*this, 0};
+    if (GetTime().empty()) pending.acceptedAt = Fun_GetCurTime();
+    return TheWriter().Accept(std::move(pending));
 }
 
 int Event_InitMessageDb(const std::string& userId) {

@@ -3,48 +3,21 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/message_table.h"
+
 // The terminal's writer of event rows for the message centre: table `message` of
-// system/error/notehub.db, opened once after login and written from any thread. Texts are GBK
-// and stored as UTF-8; every value is bound as a parameter. Rows are queued and written by the
-// writer's own thread, those that gathered meanwhile in one transaction; closing the store or
-// ending the program writes every accepted row first.
+// system/error/notehub.db (message_table.h), opened once after login and written from any thread. Texts are
+// GBK and stored as UTF-8; every value is bound as a parameter. Rows are queued and written by the writer's
+// own thread, those that gathered meanwhile in one transaction; closing the store or ending the program
+// writes every accepted row first.
 
 // One row to write.
-class EventMessage {
+class EventMessage : public MessageRow {
 public:
-    EventMessage();
-    ~EventMessage();
-
-    std::string GetEvent() const { return event_; }
-    int GetLevel() const { return level_; }
-    std::string GetDescription() const { return description_; }
-    std::string GetTime() const { return time_; }
-    std::string GetUserId() const { return userId_; }
-    std::string GetMsgId() const { return msgId_; }
-    std::string GetMsgStatus() const { return msgStatus_; }
-
-    void SetEvent(std::string event) { event_ = std::move(event); }
-    void SetLevel(int level) { level_ = level; }
-    void SetDescription(std::string description) { description_ = std::move(description); }
-    void SetTime(std::string time) { time_ = std::move(time); } // empty: the database's local time now
-    void SetUserId(std::string userId) { userId_ = std::move(userId); }
-
     // 1 when the row was taken for writing (an empty time is the time it was taken); -1 when the
     // writer is disabled.
     int Insert() const;
-
-private:
-    std::string event_;
-    int level_ = 0;
-    std::string description_;
-    std::string time_;
-    std::string userId_;
-    std::string msgId_;
-    std::string msgStatus_;
 };
-
-// The statement that creates the table when it is missing.
-extern const char* const kEventMessageTableSql;
 
 // Opens the store (created when missing) and its table for the logged-in user: 1, or 255 on
 // any database error (the writer then stays disabled).

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "platform/fd_io.h"
+#include "platform/tcp_client.h"
 
 namespace platform {
 namespace {
@@ -187,17 +188,7 @@ bool TcpConnectsWithin(const std::string& address, int port, std::chrono::millis
     if (!peer || port <= 0 || port > 65535) return false;
     UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd.Valid()) return false;
-    if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&*peer), sizeof(*peer)) == 0) return true;
-    if (errno != EINPROGRESS) return false;
-    pollfd wait{fd.Get(), POLLOUT, 0};
-    int ready;
-    do {
-        ready = ::poll(&wait, 1, static_cast<int>(timeout.count()));
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0) return false;
-    int error = 0;
-    socklen_t length = sizeof(error);
-    return ::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    return ConnectWithin(fd.Get(), reinterpret_cast<const sockaddr*>(&*peer), sizeof(*peer), timeout);
 }
 
 } // namespace platform

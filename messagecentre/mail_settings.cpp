@@ -1,8 +1,11 @@
 #include "messagecentre/mail_settings.h"
 
 #include <cctype>
+#include <optional>
 
 #include "foundation/file_helpers.h"
+#include "foundation/log_writer.h"
+#include "foundation/protected_secret.h"
 #include "foundation/server_table.h"
 #include "platform/profile.h"
 
@@ -16,8 +19,21 @@ std::string Upper(std::string text) {
     return text;
 }
 
-std::string Mail_ReadPassword(const std::string& ini, const char* section) {
-    return platform::ProfileGetString(ini, section, "Password", "");
+// The password in the clear. One entered in the clear (or kept so by an older file) is sealed in
+// its place as it is read; a sealed one that does not open gives none, and the login then fails.
+std::string ReadPassword(const std::string& ini, const char* section) {
+    const std::string stored = platform::ProfileGetString(ini, section, "Password", "");
+    if (stored.empty()) return {};
+    const std::string context = std::string("config.ini/") + section + "/Password";
+    std::optional<foundation::RevealedSecret> revealed = foundation::ProtectedSecret_Reveal(stored, context);
+    if (!revealed) {
+        File_Log("Mail_LoadSettings", "[%s] Password 无法读取", section);
+        return {};
+    }
+    if (!revealed->reprotected.empty() &&
+        !platform::ProfileWriteString(ini, section, "Password", revealed->reprotected))
+        File_Log("Mail_LoadSettings", "[%s] Password 未能加密保存", section);
+    return std::move(revealed->clear);
 }
 
 MailAccount LoadAccount(const std::string& ini, const char* section, const SMailer::MailServer& common) {
@@ -32,7 +48,7 @@ MailAccount LoadAccount(const std::string& ini, const char* section, const SMail
     account.server.port = platform::ProfileGetInt(ini, section, "Port", defaultPort);
     account.sender = platform::ProfileGetString(ini, section, "Sender", "");
     account.server.user = platform::ProfileGetString(ini, section, "User", "");
-    account.server.password = Mail_ReadPassword(ini, section);
+    account.server.password = ReadPassword(ini, section);
     return account;
 }
 

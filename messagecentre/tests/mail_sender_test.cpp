@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "foundation/protected_secret.h"
 #include "install_tree.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
@@ -60,8 +61,10 @@ protected:
         s_good = sinks::MakeCertificate(s_folder, "good", "IP:127.0.0.1");
         s_other = sinks::MakeCertificate(s_folder, "other", "IP:127.0.0.1");
         s_wrongName = sinks::MakeCertificate(s_folder, "wrongname", "DNS:mail.invalid");
+        foundation::ProtectedSecret_SetKeyFolder(s_folder + "/keys");
     }
     static void TearDownTestSuite() {
+        foundation::ProtectedSecret_SetKeyFolder("");
         std::error_code ec;
         fs::remove_all(s_folder, ec);
     }

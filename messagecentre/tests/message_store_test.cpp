@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <regex>
+#include <thread>
 
 #include "foundation/event_records.h"
 #include "platform/process.h"
@@ -193,6 +194,25 @@ TEST_F(MessageStoreTest, EveryOperationAnswersMinusOneWhenClosedOrWithoutTheTabl
     EXPECT_EQ(everyOperation(), failed);
     EXPECT_EQ(QueryRows(kStore, "select count(*) from sqlite_master where name = 'message'"),
               std::vector<std::string>{"0"});
+}
+
+TEST_F(MessageStoreTest, TheWindowsInsertsAndTheMailThreadsReadsShareTheStore) {
+    ASSERT_EQ(Msg_OpenStore("u"), 1);
+    constexpr int kRows = 400;
+    std::thread window([] {
+        for (int i = 0; i < kRows; ++i)
+            Msg_Add("e", 1, "n" + std::to_string(i), "");
+    });
+    std::vector<MessageRow> rows;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rows.size() < kRows && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_EQ(Msg_LastId(), 1);
+        ASSERT_EQ(Msg_ReadAfter(static_cast<std::int64_t>(rows.size()), 50, rows), 1);
+    }
+    window.join();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
+    for (int i = 0; i < kRows; ++i)
+        ASSERT_EQ(rows[i].GetDescription(), "n" + std::to_string(i));
 }
 
 TEST_F(MessageStoreTest, RowsTheTerminalsWriterAddsInASecondProcessWhileTheStoreReadsAllArrive) {

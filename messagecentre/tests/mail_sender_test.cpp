@@ -143,6 +143,22 @@ TEST_F(MailSenderTest, TheHeaderNamesTheReceiversInOrderAndTheDateCarriesTheReal
     platform::SetClockForTesting(nullptr);
 }
 
+TEST_F(MailSenderTest, ASubjectBeyondPlainAsciiGoesOutAsEncodedWordsOfWholeCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Alert 1", "Alert 1"},
+        // 60 GBK bytes: the first word ends before the character that would pass 45 bytes.
+        {"账户rb2405 交易事件:模型A在3500.00价格买开1手,请注意风险控制",
+         "=?GBK?B?1cu7p3JiMjQwNSC9u9LXysK8/jrEo9DNQdTaMzUwMC4wMLzbuPHC8r+qMcrW?=\r\n =?GBK?B?LMfr16LS4rfnz9W/2NbG?="}};
+    for (const auto& [subject, line] : cases) {
+        SMailer::MailInfo info;
+        info.setSenderAddress("robot@sink.test");
+        info.setSubject(subject);
+        const std::string header = SMailer::MailWrapper(&info).getHeader();
+        const std::size_t start = header.find("\r\nSubject: ") + 11;
+        EXPECT_EQ(header.substr(start, header.find("\r\nX-Mailer: ") - start), line);
+    }
+}
+
 TEST_F(MailSenderTest, TheRealServerTakesTheWholeMessageOverStartTlsWithAuthLogin) {
     sinks::AiosmtpdSink server(PathOf("aiosmtpd"), s_good, "robot", "s3cret");
     ASSERT_TRUE(server.started);

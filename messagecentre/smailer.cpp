@@ -270,14 +270,10 @@ MailSender::MailSender(MailWrapper* wrapper, const MailServer& server) : wrapper
         throw MailException(kSecureConnectionError);
     ExpectReply(*channel, "220");
     channel_ = std::move(channel);
-    try {
-        hello();
-        login();
-    } catch (...) {
-        // A connection that did not open is closed without QUIT.
-        channel_.reset();
-        throw;
-    }
+    // A failure from here on leaves the constructor, so the destructor sends no QUIT; the
+    // connection closes with the member.
+    hello();
+    login();
 }
 
 MailSender::~MailSender() {

@@ -148,7 +148,8 @@ TEST_F(MailSenderTest, ASubjectBeyondPlainAsciiGoesOutAsEncodedWordsOfWholeChara
         {"Alert 1", "Alert 1"},
         // 60 GBK bytes: the first word ends before the character that would pass 45 bytes.
         {"账户rb2405 交易事件:模型A在3500.00价格买开1手,请注意风险控制",
-         "=?GBK?B?1cu7p3JiMjQwNSC9u9LXysK8/jrEo9DNQdTaMzUwMC4wMLzbuPHC8r+qMcrW?=\r\n =?GBK?B?LMfr16LS4rfnz9W/2NbG?="}};
+         "=?GBK?B?1cu7p3JiMjQwNSC9u9LXysK8/jrEo9DNQdTaMzUwMC4wMLzbuPHC8r+qMcrW?=\r\n "
+         "=?GBK?B?LMfr16LS4rfnz9W/2NbG?="}};
     for (const auto& [subject, line] : cases) {
         SMailer::MailInfo info;
         info.setSenderAddress("robot@sink.test");
@@ -383,9 +384,15 @@ TEST_F(MailSenderTest, AMailTakenByTheFirstAccountIsNotSentAgainWhenItsQuitFails
     sinks::ScriptedSink second(PathOf("second"), s_good, "{}");
     ASSERT_TRUE(first.started && second.started);
     WriteMailSettings(first.Port(), second.Port());
-    Sys_SendMail("a@x.cn", "t", "body");
+    Sys_SendMail("", "t", "body");
     ASSERT_TRUE(first.WaitClosed());
-    EXPECT_TRUE(Holds(first.Log(), "QUIT"));
+    const std::vector<std::string> log = first.Log();
+    EXPECT_TRUE(Holds(log, "QUIT"));
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.starts_with("RCPT"); }),
+              1)
+        << "an empty list mails the first account's mailbox alone";
+    EXPECT_TRUE(Holds(log, "RCPT TO: <first@sink.test>"));
     // Sys_SendMail has returned: a second send would have talked to this sink already.
     EXPECT_TRUE(second.Log().empty());
 }

@@ -1,6 +1,9 @@
 #include "messagecentre/smailer.h"
 
 #include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 
 #include "foundation/log_writer.h"

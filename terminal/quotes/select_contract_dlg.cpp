@@ -4,6 +4,7 @@
 #include "terminal/quotes/selected_contracts.h"
 #include "trading/broker/command_sender.h"
 #include "trading/orders/trade_env.h"
+#include "ui/seam.h"
 #include "ui/text.h"
 
 namespace {
@@ -32,6 +33,11 @@ const ControlSpec kControls[] = {
 };
 
 const ui::DialogTemplate kTemplate{CSelectContractDlg::kIdd, u"合约选择", QSize(560, 420), kControls};
+const ui::DialogTemplate kLibraryTemplate{CSelectContractDlg::kLibraryIdd, u"选择合约", QSize(560, 420),
+                                          kControls};
+
+constexpr int kTerminalBitmap = 4601;
+constexpr int kLibraryBitmap = 4412;
 
 const char kContinuous[] = "连续合约";
 
@@ -43,9 +49,30 @@ const std::vector<std::string>& KindList(const ProductKindTable& table, const st
 
 } // namespace
 
+CSelectContractDlg::CSelectContractDlg(const ui::DialogTemplate& form, int mode, bool realCode,
+                                       ui::Wnd* parent)
+    : Dialog(form, parent), mode_(mode), realCode_(realCode) {
+    MapHandlers();
+}
+
 CSelectContractDlg::CSelectContractDlg(int mode, bool realCode, ui::Wnd* parent)
-    : Dialog(kTemplate, parent), mode_(mode), realCode_(realCode) {
+    : CSelectContractDlg(kTemplate, mode, realCode, parent) {
     CFuturesInstrumentInfo::CopyGoodsTables(goods_, groups_, contracts_);
+    history_ = SelectedContracts_UserFile();
+}
+
+CSelectContractDlg::CSelectContractDlg(const GoodsMap& goods, const ExchangeProductList& groups,
+                                       const ProductKindMap& contracts, SelectedContractsFile history,
+                                       ui::Wnd* parent)
+    : CSelectContractDlg(kLibraryTemplate, kModePlain, false, parent) {
+    libraryForm_ = true;
+    goods_ = goods;
+    groups_ = groups;
+    contracts_ = contracts;
+    history_ = std::move(history);
+}
+
+void CSelectContractDlg::MapHandlers() {
     MapCommand(kIdSearch, ui::EN_CHANGE, [this] { OnSearchChanged(); });
     MapCommand(kIdAll, ui::BN_CLICKED, [this] { OnAllClicked(); });
     MapCommand(kIdMain, ui::BN_CLICKED, [this] { OnContractKindChanged(kIdMain, "ZL"); });
@@ -74,22 +101,25 @@ bool CSelectContractDlg::OnInitDialog() {
         ShowItem(kIdContinuous, false);
     }
     tree_.DeleteAllItems();
-    ui::HTREEITEM saved = LoadSelectedContracts();
+    // The terminal lists "已选合约" first, the library after the exchanges.
+    ui::HTREEITEM saved = libraryForm_ ? nullptr : LoadSelectedContracts();
     for (const ExchangeProducts& group : groups_) {
         ui::HTREEITEM root = tree_.InsertItem(ui::Text_FromGbk(group.exchangeName));
         for (const ProductRef& product : group.products)
             tree_.InsertItem(ui::Text_FromGbk(product.productName), root);
     }
+    if (libraryForm_) saved = LoadSelectedContracts();
     tree_.SelectItem(saved);
     tree_.Expand(saved);
-    if (auto* picture = GetItem<ui::Picture>(kIdPicture)) picture->SetBitmap(4601);
+    if (auto* picture = GetItem<ui::Picture>(kIdPicture))
+        picture->SetBitmap(libraryForm_ ? kLibraryBitmap : kTerminalBitmap);
     if (initialKey_ != -1) SetTimer(kKeyTimer, 100);
     return true;
 }
 
-// "已选合约", the first root, with one child per saved product name.
+// "已选合约" with one child per saved product name.
 ui::HTREEITEM CSelectContractDlg::LoadSelectedContracts() {
-    saved_ = SelectedContracts_Load(goods_);
+    saved_ = SelectedContracts_Load(history_, goods_);
     ui::HTREEITEM savedRoot = tree_.InsertItem(ui::Text_FromGbk(kSavedGroupName));
     for (const std::string& name : saved_.names)
         tree_.InsertItem(ui::Text_FromGbk(name), savedRoot);
@@ -167,7 +197,7 @@ void CSelectContractDlg::ShowSelectedContracts(const std::string& group, const s
     if (item != group)
         names.push_back(item);
     else
-        names = SelectedContracts_Names();
+        names = SelectedContracts_Names(history_);
     for (const std::string& text : SelectedContracts_TextsOf(saved_, names))
         if (list_.FindText(text) < 0) list_.AddText(text);
 }
@@ -341,11 +371,20 @@ bool CSelectContractDlg::PreTranslateKey(const ui::KeyEvent& e) {
 void CSelectContractDlg::OnConfirm() {
     const int selected = list_.GetCurSel();
     // Nothing chosen keeps the dialog open: no contract is handed on that the user did not pick.
-    if (selected < 0) return;
+    if (selected < 0) {
+        if (libraryForm_)
+            ui::MessageBox(QString::fromUtf16(u"请选择合约"), QString::fromUtf16(ui::kMessageCaption),
+                           ui::MB_OK | ui::MB_ICONWARNING, this);
+        return;
+    }
     chosenText_ = list_.GetAllTexts()[static_cast<std::size_t>(selected)];
     chosenName_ = ContractText_Name(chosenText_);
     chosenCode_ = ContractText_Code(chosenText_);
-    SelectedContracts_SaveText(chosenText_, goods_);
+    SelectedContracts_SaveText(history_, chosenText_, goods_);
+    if (libraryForm_) {
+        EndDialog(ui::IDOK);
+        return;
+    }
     if (realCode_ && g_tradeEnv.load() != ENV_HIS_SIM) {
         chosenCode_ = CFuturesInstrumentInfo::GetMainRealCode(chosenCode_);
         if (const auto it = goods_.find(chosenCode_); it != goods_.end())

@@ -8,7 +8,6 @@
 #include "charts/dialogs/process_box.h"
 #include "charts/dialogs/tool_box_dlg.h"
 #include "foundation/edition.h"
-#include "foundation/file_helpers.h"
 #include "foundation/identity.h"
 #include "foundation/launcher.h"
 #include "foundation/order_sound_flag.h"

@@ -32,9 +32,31 @@ const ControlSpec kControls[] = {
     {CSelectContractDlg::kIdCancel, ControlKind::Button, u"取消", Place{7, 2}},
 };
 
+// The library's form in dialog units, with its two search labels.
+const ControlSpec kLibraryControls[] = {
+    {ui::IDC_STATIC, ControlKind::Static, u"代码查询：", {}, QRect(7, 12, 41, 8)},
+    {CSelectContractDlg::kIdSearch, ControlKind::Edit, u"", {}, QRect(49, 10, 60, 14)},
+    {ui::IDC_STATIC, ControlKind::Static, u"可输入中文查询，如：橡胶", {}, QRect(114, 12, 100, 8)},
+    {CSelectContractDlg::kIdPicture, ControlKind::Picture, u"", {}, QRect(233, 34, 37, 29)},
+    {CSelectContractDlg::kIdTree,
+     ControlKind::Tree,
+     u"",
+     {},
+     QRect(7, 34, 104, 178),
+     ui::WS_BORDER | ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT},
+    {CSelectContractDlg::kIdList, ControlKind::List, u"", {}, QRect(122, 34, 92, 178)},
+    {CSelectContractDlg::kIdAll, ControlKind::Check, u"全部", {}, QRect(226, 82, 32, 10)},
+    {CSelectContractDlg::kIdMain, ControlKind::Check, u"主力合约", {}, QRect(226, 99, 48, 10)},
+    {CSelectContractDlg::kIdNonMain, ControlKind::Check, u"非主力合约", {}, QRect(226, 116, 56, 10)},
+    {CSelectContractDlg::kIdDelivery, ControlKind::Check, u"交割月合约", {}, QRect(226, 133, 56, 10)},
+    {CSelectContractDlg::kIdContinuous, ControlKind::Check, u"连续合约", {}, QRect(226, 150, 48, 10)},
+    {CSelectContractDlg::kIdConfirm, ControlKind::Button, u"确定", {}, QRect(181, 219, 43, 14)},
+    {CSelectContractDlg::kIdCancel, ControlKind::Button, u"取消", {}, QRect(233, 219, 43, 14)},
+};
+
 const ui::DialogTemplate kTemplate{CSelectContractDlg::kIdd, u"合约选择", QSize(560, 420), kControls};
-const ui::DialogTemplate kLibraryTemplate{CSelectContractDlg::kLibraryIdd, u"选择合约", QSize(560, 420),
-                                          kControls};
+const ui::DialogTemplate kLibraryTemplate{CSelectContractDlg::kLibraryIdd, u"选择合约", QSize(283, 240),
+                                          kLibraryControls, true};
 
 constexpr int kTerminalBitmap = 4601;
 constexpr int kLibraryBitmap = 4412;

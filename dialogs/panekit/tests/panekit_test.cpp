@@ -336,6 +336,10 @@ TEST_F(PanekitTest, StrategyCaptionsFollowTheGroupNumbers) {
         EXPECT_EQ(show(&result, &k.groups), ui::IDCANCEL) << k.what;
         EXPECT_EQ(result, "before") << k.what;
     }
+    // Without the caller's group list there is no dialog to make.
+    std::string result = "before";
+    EXPECT_EQ(show(&result, nullptr), -1);
+    EXPECT_EQ(result, "before");
 }
 
 TEST_F(PanekitTest, AStrategyIsPickedOnlyBelowACaption) {

@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <filesystem>
 #include <utility>
 
 #include "foundation/file_helpers.h"
@@ -12,18 +13,23 @@ SetFileToJson::SetFileToJson() = default;
 SetFileToJson::~SetFileToJson() = default;
 
 bool SetFileToJson::Load(const SetFileKeyItem* table, const std::string& fileName, void* record) {
-    fileName_ = fileName;
+    return LoadFile(table, File_GetFullPath(fileName), record);
+}
+
+bool SetFileToJson::LoadFile(const SetFileKeyItem* table, const std::string& fullPath, void* record) {
+    path_ = fullPath;
     for (const SetFileKeyItem* item = table; item->type != kSetFileKeyEnd; ++item)
         map_[item->name] = *item;
     record_ = record;
     table_ = table;
 
-    if (!File_IsAppFileExist(fileName_)) {
+    std::error_code error;
+    if (!std::filesystem::exists(path_, error)) {
         ReadFromMap(map_, record_);
         return Update();
     }
     std::string text;
-    if (!File_ReadAppFile(fileName_, text)) {
+    if (!File_ReadFile(path_, text)) {
         ReadFromMap(map_, record_);
         map_.clear();
         return false;
@@ -52,5 +58,5 @@ bool SetFileToJson::Save() {
         root[key] = item.value;
     const std::string text = Json_WriteCompact(root);
     platform::DebugOutput("FastWriter:\n" + text);
-    return File_WriteWholeAtomic(File_GetFullPath(fileName_), text);
+    return File_WriteWholeAtomic(path_, text);
 }

@@ -38,6 +38,8 @@ public:
     //   and is left as it is until the next save; true;
     // - a file that cannot be read: the record gets the defaults, the map is emptied; false.
     bool Load(const SetFileKeyItem* table, const std::string& fileName, void* record);
+    // The same for a file named by its full path (a settings file a caller hands over).
+    bool LoadFile(const SetFileKeyItem* table, const std::string& fullPath, void* record);
 
     // WriteToMap from the bound record, then Save.
     bool Update();
@@ -54,5 +56,5 @@ private:
     TextMap map_;
     const SetFileKeyItem* table_ = nullptr;
     void* record_ = nullptr;
-    std::string fileName_;
+    std::string path_; // full
 };

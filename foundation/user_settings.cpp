@@ -315,6 +315,10 @@ std::string File_GetAutoTradeGlobalConfigPath() {
     return "system/user/" + UserIdentity::GetUserId() + "/AutoTradeGlobalConfig.json";
 }
 
+std::string File_GetAssaydeskAtgcPath() {
+    return "system/user/" + UserIdentity::GetUserId() + "/" + kUserFileNames[kUserFileAssaydeskAtgc];
+}
+
 const SetFileKeyItem* Settings_SelectedContractKeys() {
     return kSelectedContractKeys;
 }
@@ -354,6 +358,9 @@ PreviewKlineParam::PreviewKlineParam() = default;
 bool CSelectedContractFileToJson::Load(SelectedContractList& record) {
     return SetFileToJson::Load(kSelectedContractKeys, File_GetUserSetFilePath(kUserFileSelectedContract),
                                &record);
+}
+bool CSelectedContractFileToJson::LoadFile(const std::string& fullPath, SelectedContractList& record) {
+    return SetFileToJson::LoadFile(kSelectedContractKeys, fullPath, &record);
 }
 bool CSelectedContractFileToJson::ReadFromMap(TextMap& map, void* record) {
     ReadFields(map, *static_cast<SelectedContractList*>(record), SelectedContractFields());
@@ -423,6 +430,9 @@ bool CCapitalManageFileToJson::WriteToMap(TextMap& map, void* record) {
 
 bool CAutoTradeFileToJson::Load(AutoTradeParam& record) {
     return SetFileToJson::Load(kAutoTradeKeys, File_GetAutoTradeGlobalConfigPath(), &record);
+}
+bool CAutoTradeFileToJson::Load(const std::string& fileName, AutoTradeParam& record) {
+    return SetFileToJson::Load(kAutoTradeKeys, fileName, &record);
 }
 bool CAutoTradeFileToJson::ReadFromMap(TextMap& map, void* record) {
     ReadFields(map, *static_cast<AutoTradeParam*>(record), AutoTradeFields());

@@ -30,6 +30,8 @@ enum UserSetFileNo : int {
 std::string File_GetUserSetFilePath(int fileNo);
 // "system/user/<account>/AutoTradeGlobalConfig.json" for the current user.
 std::string File_GetAutoTradeGlobalConfigPath();
+// "system/user/<account>/AssaydeskATGC.json": the evaluation desk's strategy settings, same keys.
+std::string File_GetAssaydeskAtgcPath();
 
 // The key tables (each ended by a kSetFileKeyEnd entry).
 const SetFileKeyItem* Settings_SelectedContractKeys();
@@ -92,6 +94,8 @@ const char* Settings_QuotationKeyName(int index);
 class CSelectedContractFileToJson : public SetFileToJson {
 public:
     bool Load(SelectedContractList& record);
+    // A history file named by its full path (the shared dialogs library's callers hand it over).
+    bool LoadFile(const std::string& fullPath, SelectedContractList& record);
     bool ReadFromMap(TextMap& map, void* record) override;
     bool WriteToMap(TextMap& map, void* record) override;
 };
@@ -127,6 +131,8 @@ public:
 class CAutoTradeFileToJson : public SetFileToJson {
 public:
     bool Load(AutoTradeParam& record);
+    // Another file of the same keys (relative to the program folder): the evaluation desk's.
+    bool Load(const std::string& fileName, AutoTradeParam& record);
     bool ReadFromMap(TextMap& map, void* record) override;
     bool WriteToMap(TextMap& map, void* record) override;
 };

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,13 @@ const LoadedLibrary* LoadedLibrary::Load(const std::string& fullPath) {
 
 std::string LoadedLibrary::LastError() {
     return t_lastError;
+}
+
+std::string LoadedLibrary::FolderOf(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+    std::string folder = std::filesystem::path(info.dli_fname).parent_path().string();
+    return folder.empty() ? folder : folder + "/";
 }
 
 void* LoadedLibrary::EntryPoint(const char* name) const {

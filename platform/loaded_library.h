@@ -13,6 +13,9 @@ public:
     static const LoadedLibrary* Load(const std::string& fullPath);
     // Why the last Load on this thread failed.
     static std::string LastError();
+    // The folder (ending with "/") of the loaded file that holds the code or data at `address`;
+    // empty when none does. A module loaded by path learns its own folder this way.
+    static std::string FolderOf(const void* address);
 
     // The entry point `name`, or nullptr.
     void* EntryPoint(const char* name) const;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -48,6 +49,10 @@ std::string ProgramFileName() {
 }
 
 void SetProgramDirForTesting(std::string dir) {
+    SetProgramDir(std::move(dir));
+}
+
+void SetProgramDir(std::string dir) {
     ProgramDirState& state = State();
     std::lock_guard lock(state.mutex);
     state.dir = WithSlash(std::move(dir));

@@ -14,7 +14,11 @@ std::string ProgramFilePath();
 // File name of the program as it was started (argv[0]'s last part); the edition is read from it.
 std::string ProgramFileName();
 
-// Test seam: makes ProgramDir() answer `dir` (a "/" is added when missing). Call before first use.
+// Makes ProgramDir() answer `dir` (a "/" is added when missing): a module loaded by path from
+// the program folder (Panekit.so) answers with the folder it was loaded from. Call before first use.
+void SetProgramDir(std::string dir);
+
+// Test seam: the same for a test's program folder.
 void SetProgramDirForTesting(std::string dir);
 
 } // namespace platform

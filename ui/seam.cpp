@@ -133,20 +133,35 @@ public:
     bool OpenUrl(const QString& url) override { return QDesktopServices::openUrl(QUrl(url)); }
 };
 
-DialogSeam*& TestSeam() {
+DialogSeam*& OwnTestSeam() {
     static DialogSeam* seam = nullptr;
     return seam;
+}
+
+// The test seam stands for the person at the screen, so it is the whole process's: it is also
+// kept on the application object, where a loaded module with its own copy of this layer
+// (Panekit.so) finds it.
+constexpr char kTestSeamProperty[] = "suiteTestDialogSeam";
+
+DialogSeam* TestSeam() {
+    if (OwnTestSeam() != nullptr) return OwnTestSeam();
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app == nullptr ? nullptr
+                          : static_cast<DialogSeam*>(app->property(kTestSeamProperty).value<void*>());
 }
 
 } // namespace
 
 DialogSeam& Seam_Current() {
     static ScreenSeam screen;
-    return TestSeam() != nullptr ? *TestSeam() : screen;
+    DialogSeam* test = TestSeam();
+    return test != nullptr ? *test : screen;
 }
 
 void SetDialogSeamForTesting(DialogSeam* seam) {
-    TestSeam() = seam;
+    OwnTestSeam() = seam;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->setProperty(kTestSeamProperty, QVariant::fromValue(static_cast<void*>(seam)));
 }
 
 int MessageBox(const QString& text, const QString& caption, unsigned type, Wnd* owner) {

@@ -105,20 +105,32 @@ QString Chart_FormulaDescription(const std::string& displayName) {
 
 // ---- CSelectIndexDlg ----
 
-CSelectIndexDlg::CSelectIndexDlg() : Dialog(kSelectTemplate) {
+CSelectIndexDlg::CSelectIndexDlg() : Dialog(kSelectTemplate), loadCatalogue_(true) {
+    MapHandlers();
+}
+
+CSelectIndexDlg::CSelectIndexDlg(std::vector<FormulaCategory> groups)
+    : Dialog(kSelectTemplate), loadCatalogue_(false), groups_(std::move(groups)) {
+    MapHandlers();
+}
+
+void CSelectIndexDlg::MapHandlers() {
     MapCommand(kIdOk, ui::BN_CLICKED, [this] { OnOK(); });
     MapCommand(kIdCancel, ui::BN_CLICKED, [this] { OnCancel(); });
     MapNotify(kIdTree, ui::kTreeDblClk, [this](ui::HTREEITEM) { OnOK(); });
 }
 
 bool CSelectIndexDlg::OnInitDialog() {
-    groups_ = Chart_LoadCatalogue();
+    if (loadCatalogue_) groups_ = Chart_LoadCatalogue();
     auto* tree = GetItem<ui::TreeCtrl>(kIdTree);
-    int roots = 0;
+    bool shown[2] = {false, false};
     for (const FormulaCategory& group : groups_) {
         if (group.index != kDownloadedGroup && group.index != kOwnGroup) continue;
-        const ui::HTREEITEM root =
-            tree->InsertItem(QString::fromUtf16(roots++ == 0 ? u"下载的策略" : u"自编的策略"));
+        // The caption goes by the group's number, so own strategies never sit under
+        // "下载的策略"; each number is shown once.
+        const bool own = group.index == kOwnGroup;
+        if (std::exchange(shown[own], true)) continue;
+        const ui::HTREEITEM root = tree->InsertItem(QString::fromUtf16(own ? u"自编的策略" : u"下载的策略"));
         for (const FormulaInfo& info : group.list)
             tree->InsertItem(ui::Text_FromGbk(info.displayName), root);
         tree->SelectItem(root);

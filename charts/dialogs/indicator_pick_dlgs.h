@@ -16,13 +16,16 @@ std::vector<FormulaCategory> Chart_LoadCatalogue();
 // The description of a formula (the third "|||" piece of its detailInfo), empty without one.
 QString Chart_FormulaDescription(const std::string& displayName);
 
-// Picks one of the user's downloaded or self-written strategies.
+// Picks one of the downloaded (group 4) or self-written (group 5) strategies.
 class CSelectIndexDlg : public ui::Dialog {
 public:
     static constexpr int kIdd = 8250;
     enum : int { kIdTree = 8251, kIdOk = 8252, kIdCancel = 8253 };
 
+    // On the logged-in user's catalogue, read when the dialog opens.
     CSelectIndexDlg();
+    // On a caller's copy of the catalogue groups (the shared dialogs library's form).
+    explicit CSelectIndexDlg(std::vector<FormulaCategory> groups);
     // After IDOK: the chosen strategy's name (GBK).
     const std::string& GetResult() const { return result_; }
 
@@ -31,6 +34,9 @@ protected:
     void OnOK() override;
 
 private:
+    void MapHandlers();
+
+    bool loadCatalogue_;
     std::vector<FormulaCategory> groups_;
     std::string result_;
 };

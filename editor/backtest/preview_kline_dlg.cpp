@@ -22,7 +22,7 @@
 #include "strategy/history_calc.h"
 #include "strategy/policy_engine.h"
 #include "strategy/view_manager.h"
-#include "terminal/quotes/select_contract_dlg.h"
+#include "terminal/quotes/panekit_call.h"
 #include "ui/controls.h"
 #include "ui/font.h"
 #include "ui/menu.h"
@@ -393,9 +393,15 @@ bool CDlgPreViewKline::IsNoticeShown() const {
 }
 
 void CDlgPreViewKline::PickContract() {
-    CSelectContractDlg picker(CSelectContractDlg::kModePlain, false, this);
-    if (picker.DoModal() != IDOK) return;
-    const ContractCodeName chosen = picker.GetSelectedContract();
+    const auto show = Panekit_Bind<ShowDlgFn>("ShowDlg", PanekitWording::kExclaimed, this);
+    if (show == nullptr) return;
+    GoodsMap goods;
+    ExchangeProductList products;
+    ProductKindMap contracts;
+    CFuturesInstrumentInfo::CopyGoodsTables(goods, products, contracts);
+    ContractChoice chosen;
+    const std::string history = File_GetFullPath(File_GetUserSetFilePath(kUserFileSelectedContract));
+    if (show(&chosen, &goods, &products, &contracts, history) != IDOK) return;
     if (chosen.code.empty()) return;
     SetDlgItemText(kIdTestCode, Text_FromGbk(chosen.code));
     settings_.strCode = chosen.code;

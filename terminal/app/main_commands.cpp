@@ -8,15 +8,14 @@
 #include "charts/dialogs/process_box.h"
 #include "charts/dialogs/tool_box_dlg.h"
 #include "foundation/edition.h"
-#include "foundation/file_helpers.h"
 #include "foundation/identity.h"
 #include "foundation/launcher.h"
 #include "foundation/order_sound_flag.h"
 #include "foundation/server_table.h"
 #include "foundation/text_helpers.h"
-#include "platform/loaded_library.h"
 #include "terminal/app/main_layout.h"
 #include "terminal/brokerlogin/broker_login_dlg.h"
+#include "terminal/quotes/panekit_call.h"
 #include "terminal/quotes/select_contract_dlg.h"
 #include "terminal/trading/policy_manager_dlg.h"
 #include "terminal/trading/web_managers.h"
@@ -47,8 +46,6 @@ ChartMainWindow* ChartSide() {
     const MainCommandHooks hooks = MainCommands_GetHooks();
     return hooks.chartMainWindow ? hooks.chartMainWindow() : nullptr;
 }
-
-using ShowEvaluationDlgFn = void (*)(const char* userId);
 
 } // namespace
 
@@ -187,12 +184,9 @@ void MainCommands::StartSideProgram(const std::wstring& program, const char16_t*
 }
 
 void MainCommands::ShowEvaluationRecords() {
-    const LoadedLibrary* panekit = LoadedLibrary::Load(File_GetAppPath() + "Panekit.so");
-    if (panekit == nullptr) return Tell(U(u"Panekit.so 加载失败"), ui::MB_ICONWARNING);
-    ShowEvaluationDlgFn show = nullptr;
-    if (!panekit->Bind("ShowEvaluationDlg", show))
-        return Tell(U(u"获取 Panekit.so 导出函数失败"), ui::MB_ICONWARNING);
-    show(UserIdentity::GetUserId().c_str());
+    const auto show =
+        Panekit_Bind<ShowEvaluationDlgFn>("ShowEvaluationDlg", PanekitWording::kPlain, &window_);
+    if (show != nullptr) show(UserIdentity::GetUserId().c_str());
 }
 
 void MainCommands::PickContract(int key) {

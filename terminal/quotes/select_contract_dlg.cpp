@@ -4,6 +4,7 @@
 #include "terminal/quotes/selected_contracts.h"
 #include "trading/broker/command_sender.h"
 #include "trading/orders/trade_env.h"
+#include "ui/seam.h"
 #include "ui/text.h"
 
 namespace {
@@ -31,7 +32,34 @@ const ControlSpec kControls[] = {
     {CSelectContractDlg::kIdCancel, ControlKind::Button, u"取消", Place{7, 2}},
 };
 
+// The library's form in dialog units, with its two search labels.
+const ControlSpec kLibraryControls[] = {
+    {ui::IDC_STATIC, ControlKind::Static, u"代码查询：", {}, QRect(7, 12, 41, 8)},
+    {CSelectContractDlg::kIdSearch, ControlKind::Edit, u"", {}, QRect(49, 10, 60, 14)},
+    {ui::IDC_STATIC, ControlKind::Static, u"可输入中文查询，如：橡胶", {}, QRect(114, 12, 100, 8)},
+    {CSelectContractDlg::kIdPicture, ControlKind::Picture, u"", {}, QRect(233, 34, 37, 29)},
+    {CSelectContractDlg::kIdTree,
+     ControlKind::Tree,
+     u"",
+     {},
+     QRect(7, 34, 104, 178),
+     ui::WS_BORDER | ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT},
+    {CSelectContractDlg::kIdList, ControlKind::List, u"", {}, QRect(122, 34, 92, 178)},
+    {CSelectContractDlg::kIdAll, ControlKind::Check, u"全部", {}, QRect(226, 82, 32, 10)},
+    {CSelectContractDlg::kIdMain, ControlKind::Check, u"主力合约", {}, QRect(226, 99, 48, 10)},
+    {CSelectContractDlg::kIdNonMain, ControlKind::Check, u"非主力合约", {}, QRect(226, 116, 56, 10)},
+    {CSelectContractDlg::kIdDelivery, ControlKind::Check, u"交割月合约", {}, QRect(226, 133, 56, 10)},
+    {CSelectContractDlg::kIdContinuous, ControlKind::Check, u"连续合约", {}, QRect(226, 150, 48, 10)},
+    {CSelectContractDlg::kIdConfirm, ControlKind::Button, u"确定", {}, QRect(181, 219, 43, 14)},
+    {CSelectContractDlg::kIdCancel, ControlKind::Button, u"取消", {}, QRect(233, 219, 43, 14)},
+};
+
 const ui::DialogTemplate kTemplate{CSelectContractDlg::kIdd, u"合约选择", QSize(560, 420), kControls};
+const ui::DialogTemplate kLibraryTemplate{CSelectContractDlg::kLibraryIdd, u"选择合约", QSize(283, 240),
+                                          kLibraryControls, true};
+
+constexpr int kTerminalBitmap = 4601;
+constexpr int kLibraryBitmap = 4412;
 
 const char kContinuous[] = "连续合约";
 
@@ -43,9 +71,30 @@ const std::vector<std::string>& KindList(const ProductKindTable& table, const st
 
 } // namespace
 
+CSelectContractDlg::CSelectContractDlg(const ui::DialogTemplate& form, int mode, bool realCode,
+                                       ui::Wnd* parent)
+    : Dialog(form, parent), mode_(mode), realCode_(realCode) {
+    MapHandlers();
+}
+
 CSelectContractDlg::CSelectContractDlg(int mode, bool realCode, ui::Wnd* parent)
-    : Dialog(kTemplate, parent), mode_(mode), realCode_(realCode) {
+    : CSelectContractDlg(kTemplate, mode, realCode, parent) {
     CFuturesInstrumentInfo::CopyGoodsTables(goods_, groups_, contracts_);
+    history_ = SelectedContracts_UserFile();
+}
+
+CSelectContractDlg::CSelectContractDlg(const GoodsMap& goods, const ExchangeProductList& groups,
+                                       const ProductKindMap& contracts, SelectedContractsFile history,
+                                       ui::Wnd* parent)
+    : CSelectContractDlg(kLibraryTemplate, kModePlain, false, parent) {
+    libraryForm_ = true;
+    goods_ = goods;
+    groups_ = groups;
+    contracts_ = contracts;
+    history_ = std::move(history);
+}
+
+void CSelectContractDlg::MapHandlers() {
     MapCommand(kIdSearch, ui::EN_CHANGE, [this] { OnSearchChanged(); });
     MapCommand(kIdAll, ui::BN_CLICKED, [this] { OnAllClicked(); });
     MapCommand(kIdMain, ui::BN_CLICKED, [this] { OnContractKindChanged(kIdMain, "ZL"); });
@@ -74,22 +123,25 @@ bool CSelectContractDlg::OnInitDialog() {
         ShowItem(kIdContinuous, false);
     }
     tree_.DeleteAllItems();
-    ui::HTREEITEM saved = LoadSelectedContracts();
+    // The terminal lists "已选合约" first, the library after the exchanges.
+    ui::HTREEITEM saved = libraryForm_ ? nullptr : LoadSelectedContracts();
     for (const ExchangeProducts& group : groups_) {
         ui::HTREEITEM root = tree_.InsertItem(ui::Text_FromGbk(group.exchangeName));
         for (const ProductRef& product : group.products)
             tree_.InsertItem(ui::Text_FromGbk(product.productName), root);
     }
+    if (libraryForm_) saved = LoadSelectedContracts();
     tree_.SelectItem(saved);
     tree_.Expand(saved);
-    if (auto* picture = GetItem<ui::Picture>(kIdPicture)) picture->SetBitmap(4601);
+    if (auto* picture = GetItem<ui::Picture>(kIdPicture))
+        picture->SetBitmap(libraryForm_ ? kLibraryBitmap : kTerminalBitmap);
     if (initialKey_ != -1) SetTimer(kKeyTimer, 100);
     return true;
 }
 
-// "已选合约", the first root, with one child per saved product name.
+// "已选合约" with one child per saved product name.
 ui::HTREEITEM CSelectContractDlg::LoadSelectedContracts() {
-    saved_ = SelectedContracts_Load(goods_);
+    saved_ = SelectedContracts_Load(history_, goods_);
     ui::HTREEITEM savedRoot = tree_.InsertItem(ui::Text_FromGbk(kSavedGroupName));
     for (const std::string& name : saved_.names)
         tree_.InsertItem(ui::Text_FromGbk(name), savedRoot);
@@ -167,7 +219,7 @@ void CSelectContractDlg::ShowSelectedContracts(const std::string& group, const s
     if (item != group)
         names.push_back(item);
     else
-        names = SelectedContracts_Names();
+        names = SelectedContracts_Names(history_);
     for (const std::string& text : SelectedContracts_TextsOf(saved_, names))
         if (list_.FindText(text) < 0) list_.AddText(text);
 }
@@ -341,11 +393,20 @@ bool CSelectContractDlg::PreTranslateKey(const ui::KeyEvent& e) {
 void CSelectContractDlg::OnConfirm() {
     const int selected = list_.GetCurSel();
     // Nothing chosen keeps the dialog open: no contract is handed on that the user did not pick.
-    if (selected < 0) return;
+    if (selected < 0) {
+        if (libraryForm_)
+            ui::MessageBox(QString::fromUtf16(u"请选择合约"), QString::fromUtf16(ui::kMessageCaption),
+                           ui::MB_OK | ui::MB_ICONWARNING, this);
+        return;
+    }
     chosenText_ = list_.GetAllTexts()[static_cast<std::size_t>(selected)];
     chosenName_ = ContractText_Name(chosenText_);
     chosenCode_ = ContractText_Code(chosenText_);
-    SelectedContracts_SaveText(chosenText_, goods_);
+    SelectedContracts_SaveText(history_, chosenText_, goods_);
+    if (libraryForm_) {
+        EndDialog(ui::IDOK);
+        return;
+    }
     if (realCode_ && g_tradeEnv.load() != ENV_HIS_SIM) {
         chosenCode_ = CFuturesInstrumentInfo::GetMainRealCode(chosenCode_);
         if (const auto it = goods_.find(chosenCode_); it != goods_.end())

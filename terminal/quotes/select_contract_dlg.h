@@ -12,10 +12,12 @@
 
 // The terminal's contract selection dialog ("合约选择"): a tree of product groups and products,
 // kind check boxes and a search by code prefix or product name; 确定 or a double click chooses
-// one contract, which SelectedContract.json remembers under "已选合约".
+// one contract, which SelectedContract.json remembers under "已选合约". The shared dialogs
+// library shows the same dialog in its own form ("选择合约").
 class CSelectContractDlg : public ui::Dialog {
 public:
     static constexpr int kIdd = 4400;
+    static constexpr int kLibraryIdd = 4000;
     enum : int {
         kIdSearch = 4401,
         kIdTree = 4402,
@@ -35,6 +37,12 @@ public:
 
     // Takes its copies of the catalogue; `realCode` turns a main alias into its contract on OK.
     CSelectContractDlg(int mode, bool realCode, ui::Wnd* parent = nullptr);
+    // The library's form on a caller's catalogue copies and history file: "已选合约" after the
+    // exchanges, a confirm without a chosen row answered with "请选择合约", the chosen contract
+    // handed back as listed.
+    CSelectContractDlg(const GoodsMap& goods, const ExchangeProductList& groups,
+                       const ProductKindMap& contracts, SelectedContractsFile history,
+                       ui::Wnd* parent = nullptr);
     ~CSelectContractDlg() override;
 
     // The letter key 'A'..'Z' that opened the dialog (-1: none).
@@ -53,6 +61,8 @@ protected:
     bool PreTranslateKey(const ui::KeyEvent& e) override;
 
 private:
+    CSelectContractDlg(const ui::DialogTemplate& form, int mode, bool realCode, ui::Wnd* parent);
+    void MapHandlers();
     ui::HTREEITEM LoadSelectedContracts();
     void OnTreeSelChanged();
     bool SelectedItem(std::string& item, std::string& group) const;
@@ -75,6 +85,8 @@ private:
 
     int mode_;
     bool realCode_;
+    bool libraryForm_ = false;
+    SelectedContractsFile history_;
     int initialKey_ = -1;
     std::string chosenName_;
     std::string chosenCode_;

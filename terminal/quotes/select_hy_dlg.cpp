@@ -88,7 +88,7 @@ bool CSelectHYDlg::OnInitDialog() {
 // product name.
 void CSelectHYDlg::FillTree() {
     tree_.DeleteAllItems();
-    saved_ = SelectedContracts_Load(goods_);
+    saved_ = SelectedContracts_Load(SelectedContracts_UserFile(), goods_);
     ui::HTREEITEM saved = tree_.InsertItem(ui::Text_FromGbk(kSavedGroupName));
     for (const std::string& name : saved_.names)
         tree_.InsertItem(ui::Text_FromGbk(name), saved);
@@ -114,7 +114,7 @@ void CSelectHYDlg::OnTreeSelChanged() {
     if (parent)
         names.push_back(ui::Text_ToGbk(tree_.GetItemText(item)));
     else
-        names = SelectedContracts_Names();
+        names = SelectedContracts_Names(SelectedContracts_UserFile());
     candidates_.SetAllTexts(SelectedContracts_TextsOf(saved_, names));
 }
 

@@ -1,8 +1,10 @@
 #include "terminal/quotes/selected_contracts.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "foundation/config_modify.h"
+#include "foundation/file_helpers.h"
 #include "foundation/identity.h"
 #include "foundation/text_helpers.h"
 #include "foundation/user_settings.h"
@@ -42,10 +44,10 @@ struct SelectedFile {
     std::vector<std::string> texts;
 };
 
-SelectedFile ReadFile() {
+SelectedFile ReadFile(const SelectedContractsFile& where) {
     CSelectedContractFileToJson file;
     SelectedContractList record;
-    file.Load(record);
+    file.LoadFile(where.path, record);
     return {SplitList(record.strName), SplitList(record.strCode)};
 }
 
@@ -60,21 +62,29 @@ void Trim(SelectedFile& file, const GoodsMap& goods) {
     });
 }
 
-bool WriteFile(const SelectedFile& content, const char* module) {
+bool WriteFile(const SelectedContractsFile& where, const SelectedFile& content, const char* module) {
     CSelectedContractFileToJson file;
     SelectedContractList record;
-    file.Load(record);
+    file.LoadFile(where.path, record);
     record.strName = JoinList(content.names);
     record.strCode = JoinList(content.texts);
     if (!file.Update()) return false;
-    File_SetConfigModify(UserIdentity::GetUserId(), module);
+    File_SetConfigModify(where.account, module);
     return true;
 }
 
 } // namespace
 
-SavedContracts SelectedContracts_Load(const GoodsMap& goods) {
-    const SelectedFile file = ReadFile();
+SelectedContractsFile SelectedContracts_UserFile() {
+    return {File_GetFullPath(File_GetUserSetFilePath(kUserFileSelectedContract)), UserIdentity::GetUserId()};
+}
+
+SelectedContractsFile SelectedContracts_FileAt(const std::string& fullPath) {
+    return {fullPath, std::filesystem::path(fullPath).parent_path().filename().string()};
+}
+
+SavedContracts SelectedContracts_Load(const SelectedContractsFile& where, const GoodsMap& goods) {
+    const SelectedFile file = ReadFile(where);
     SavedContracts saved{file.names, {}};
     for (const std::string& text : file.texts) {
         const std::string product = ProductOf(text, goods);
@@ -95,25 +105,27 @@ std::vector<std::string> SelectedContracts_TextsOf(const SavedContracts& saved,
     return texts;
 }
 
-std::vector<std::string> SelectedContracts_Names() {
-    return ReadFile().names;
+std::vector<std::string> SelectedContracts_Names(const SelectedContractsFile& where) {
+    return ReadFile(where).names;
 }
 
-bool SelectedContracts_SaveText(const std::string& text, const GoodsMap& goods) {
+bool SelectedContracts_SaveText(const SelectedContractsFile& where, const std::string& text,
+                                const GoodsMap& goods) {
     const std::string product = ProductOf(text, goods);
     if (product.empty()) return false;
-    SelectedFile file = ReadFile();
+    SelectedFile file = ReadFile(where);
     if (!file.names.empty() && file.names.front() == product && !file.texts.empty() &&
         file.texts.front() == text)
         return false;
     MoveToFront(file.names, product);
     MoveToFront(file.texts, text);
     Trim(file, goods);
-    return WriteFile(file, "SelectedContract");
+    return WriteFile(where, file, "SelectedContract");
 }
 
 void SelectedContracts_SaveChosen(const std::vector<ContractCodeName>& chosen, const GoodsMap& goods) {
-    SelectedFile file = ReadFile();
+    const SelectedContractsFile where = SelectedContracts_UserFile();
+    SelectedFile file = ReadFile(where);
     for (const ContractCodeName& pair : chosen) {
         const auto it = goods.find(pair.code);
         if (it == goods.end()) continue;
@@ -121,5 +133,5 @@ void SelectedContracts_SaveChosen(const std::vector<ContractCodeName>& chosen, c
         MoveToFront(file.texts, ContractText_Make(it->second.displayName, pair.code));
     }
     Trim(file, goods);
-    WriteFile(file, "SelectContract");
+    WriteFile(where, file, "SelectContract");
 }

@@ -14,17 +14,25 @@ AutoTradeParam g_playbackParam;
 } // namespace
 
 bool UI_LoadAutoTradeParam(AutoTradeParam& record) {
-    return CAutoTradeFileToJson().Load(record);
+    return UI_LoadAutoTradeParam(record, File_GetAutoTradeGlobalConfigPath());
 }
 
 void UI_SaveAutoTradeParam(const AutoTradeParam& record) {
+    UI_SaveAutoTradeParam(record, File_GetAutoTradeGlobalConfigPath(), "AutoTradeGlobalConfig");
+}
+
+bool UI_LoadAutoTradeParam(AutoTradeParam& record, const std::string& fileName) {
+    return CAutoTradeFileToJson().Load(fileName, record);
+}
+
+void UI_SaveAutoTradeParam(const AutoTradeParam& record, const std::string& fileName, const char* module) {
     // The file object writes back the record it was loaded into.
     CAutoTradeFileToJson file;
     AutoTradeParam stored;
-    file.Load(stored);
+    file.Load(fileName, stored);
     stored = record;
     file.Update();
-    File_SetConfigModify(UserIdentity::GetUserId(), "AutoTradeGlobalConfig");
+    File_SetConfigModify(UserIdentity::GetUserId(), module);
 }
 
 AutoTradeParam UI_GetAutoTradeParam() {

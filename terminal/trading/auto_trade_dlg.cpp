@@ -2,16 +2,20 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <array>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "charts/dialogs/indicator_pick_dlgs.h"
+#include "foundation/file_helpers.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/identity.h"
 #include "foundation/time_helpers.h"
 #include "refdata/instrument_info.h"
 #include "strategy/models.h"
+#include "terminal/quotes/panekit_call.h"
 #include "terminal/quotes/select_contract_dlg.h"
 #include "terminal/trading/auto_trade_config.h"
 #include "terminal/trading/trading_prompt.h"
@@ -130,12 +134,32 @@ const ControlSpec kPlaybackControls[] = {
     ButtonAt(Mp::kIdConfirm, u"设 置", 15, 110, 100),
     ButtonAt(Mp::kIdCancel, u"取 消", 15, 250, 100),
 };
+const ControlSpec kDeskControls[] = {
+    HEAD_ROWS(Dlg),
+    WINDOW_ROW(Dlg::kIdDeskUseTradeTime, u"交易时段", Dlg::kIdTradeTime1, Dlg::kIdTradeTime2, 6, true),
+    WINDOW_ROW(Dlg::kIdDeskUseFilter1, u"过滤时段", Dlg::kIdFilter1, Dlg::kIdFilter2, 7, true),
+    WINDOW_ROW(Dlg::kIdDeskUseFilter2, u"过滤时段", Dlg::kIdFilter3, Dlg::kIdFilter4, 8, true),
+    WINDOW_ROW(Dlg::kIdDeskUseFilter3, u"过滤时段", Dlg::kIdFilter5, Dlg::kIdFilter6, 9, true),
+    CheckAt(Dlg::kIdDeskCloseEveryDay, u"清仓时间", 10, 12, 100),
+    Label(u"大于或等于", 10, 120, 80),
+    PickerAt(Dlg::kIdSellTime, 10, 204, true),
+    ButtonAt(Dlg::kIdConfirm, u"设 置", 11, 110, 100),
+    ButtonAt(Dlg::kIdCancel, u"取 消", 11, 250, 100),
+};
 #undef LIMIT_ROWS
 #undef WINDOW_ROWS
 #undef HEAD_ROWS
 #undef WINDOW_ROW
 
 const ui::DialogTemplate kTemplate{Dlg::kIdd, u"智能全自动—启动设置", QSize(460, Y(21) + 6), kControls};
+const ui::DialogTemplate kDeskTemplate{Dlg::kIdd, u"智能全自动—设置", QSize(460, Y(12) + 6), kDeskControls};
+
+// The buttons' bold 16-pixel "宋体".
+QFont ButtonFont() {
+    ui::LogFont font = ui::Font_LogFont(16, u"宋体"_s);
+    font.weight = ui::kFontWeightBold;
+    return ui::Font_FromLogFont(font);
+}
 
 constexpr std::int32_t kUnitSeconds[] = {1, 60, 3600, 86400};
 const char16_t* const kUnitEntries[] = {u" 秒", u" 分钟", u" 小时", u" 日"};
@@ -186,17 +210,49 @@ struct WindowBox {
     std::int64_t AutoTradeParam::*to;
     const char16_t* message;
 };
-const WindowBox kWindows[] = {
-    {Dlg::kIdUseDates, Dlg::kIdDate1, Dlg::kIdDate2, &AutoTradeParam::isSetData, &AutoTradeParam::tradeDate1,
-     &AutoTradeParam::tradeDate2, u"交易日期输入有误！"},
-    {Dlg::kIdUseTradeTime, Dlg::kIdTradeTime1, Dlg::kIdTradeTime2, &AutoTradeParam::isSetTradeTime,
-     &AutoTradeParam::tradeTime1, &AutoTradeParam::tradeTime2, u"交易时段有误！"},
-    {Dlg::kIdUseFilter1, Dlg::kIdFilter1, Dlg::kIdFilter2, &AutoTradeParam::isSetFilterTime1,
-     &AutoTradeParam::filterTime1, &AutoTradeParam::filterTime2, u"过滤时段有误！"},
-    {Dlg::kIdUseFilter2, Dlg::kIdFilter3, Dlg::kIdFilter4, &AutoTradeParam::isSetFilterTime2,
-     &AutoTradeParam::filterTime3, &AutoTradeParam::filterTime4, u"过滤时段有误！"},
-    {Dlg::kIdUseFilter3, Dlg::kIdFilter5, Dlg::kIdFilter6, &AutoTradeParam::isSetFilterTime3,
-     &AutoTradeParam::filterTime5, &AutoTradeParam::filterTime6, u"过滤时段有误！"},
+using TimeWindows = std::array<WindowBox, 4>;
+
+// The trading-hours row and the three filter rows of a form: their check boxes, and their
+// pickers in pairs from `firstPicker` on.
+constexpr TimeWindows MakeTimeWindows(std::array<int, 4> checks, int firstPicker) {
+    using P = AutoTradeParam;
+    constexpr bool P::*flags[] = {&P::isSetTradeTime, &P::isSetFilterTime1, &P::isSetFilterTime2,
+                                  &P::isSetFilterTime3};
+    constexpr std::int64_t P::*times[] = {&P::tradeTime1,  &P::tradeTime2,  &P::filterTime1, &P::filterTime2,
+                                          &P::filterTime3, &P::filterTime4, &P::filterTime5, &P::filterTime6};
+    TimeWindows rows{};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {checks[i],
+                   firstPicker + 2 * static_cast<int>(i),
+                   firstPicker + 2 * static_cast<int>(i) + 1,
+                   flags[i],
+                   times[2 * i],
+                   times[2 * i + 1],
+                   i == 0 ? u"交易时段有误！" : u"过滤时段有误！"};
+    return rows;
+}
+
+// The terminal's date row, then its time windows.
+const std::array<WindowBox, 5> kWindows = [] {
+    std::array<WindowBox, 5> rows{WindowBox{Dlg::kIdUseDates, Dlg::kIdDate1, Dlg::kIdDate2,
+                                            &AutoTradeParam::isSetData, &AutoTradeParam::tradeDate1,
+                                            &AutoTradeParam::tradeDate2, u"交易日期输入有误！"}};
+    const TimeWindows times =
+        MakeTimeWindows({Dlg::kIdUseTradeTime, Dlg::kIdUseFilter1, Dlg::kIdUseFilter2, Dlg::kIdUseFilter3},
+                        Dlg::kIdTradeTime1);
+    std::copy(times.begin(), times.end(), rows.begin() + 1);
+    return rows;
+}();
+
+constexpr TimeWindows kDeskWindows = MakeTimeWindows(
+    {Dlg::kIdDeskUseTradeTime, Dlg::kIdDeskUseFilter1, Dlg::kIdDeskUseFilter2, Dlg::kIdDeskUseFilter3},
+    Dlg::kIdTradeTime1);
+
+// A form's time windows and its daily close-out (check box and picker).
+struct WindowRows {
+    std::span<const WindowBox> windows;
+    int closeCheck;
+    int closePicker;
 };
 
 // Shows a stored window time on picker `id`: today plus the stored time of day when the window
@@ -211,16 +267,14 @@ void ShowWindowTime(ui::Dialog& dialog, int id, std::int64_t stored, bool flag) 
 const ui::DialogTemplate kPlaybackTemplate{Mp::kIdd, u"智能全自动—设置", QSize(460, Y(16) + 6),
                                            kPlaybackControls};
 
-const WindowBox kPlaybackWindows[] = {
-    {Mp::kIdUseTradeTime, Mp::kIdTradeTime1, Mp::kIdTradeTime2, &AutoTradeParam::isSetTradeTime,
-     &AutoTradeParam::tradeTime1, &AutoTradeParam::tradeTime2, u"交易时段有误！"},
-    {Mp::kIdUseFilter1, Mp::kIdFilter1, Mp::kIdFilter2, &AutoTradeParam::isSetFilterTime1,
-     &AutoTradeParam::filterTime1, &AutoTradeParam::filterTime2, u"过滤时段有误！"},
-    {Mp::kIdUseFilter2, Mp::kIdFilter3, Mp::kIdFilter4, &AutoTradeParam::isSetFilterTime2,
-     &AutoTradeParam::filterTime3, &AutoTradeParam::filterTime4, u"过滤时段有误！"},
-    {Mp::kIdUseFilter3, Mp::kIdFilter5, Mp::kIdFilter6, &AutoTradeParam::isSetFilterTime3,
-     &AutoTradeParam::filterTime5, &AutoTradeParam::filterTime6, u"过滤时段有误！"},
-};
+constexpr TimeWindows kPlaybackWindows = MakeTimeWindows(
+    {Mp::kIdUseTradeTime, Mp::kIdUseFilter1, Mp::kIdUseFilter2, Mp::kIdUseFilter3}, Mp::kIdTradeTime1);
+
+// The terminal's time windows (the date row has rules of its own), the playback's and the desk's.
+const WindowRows kTerminalRows{std::span<const WindowBox>(kWindows).subspan(1), Dlg::kIdCloseEveryDay,
+                               Dlg::kIdSellTime};
+const WindowRows kPlaybackRows{kPlaybackWindows, Mp::kIdCloseEveryDay, Mp::kIdSellTime};
+const WindowRows kDeskRows{kDeskWindows, Dlg::kIdDeskCloseEveryDay, Dlg::kIdSellTime};
 
 // The nine window times of a confirmed record, from full times to seconds since local midnight.
 void ToDaySeconds(AutoTradeParam& r) {
@@ -247,34 +301,37 @@ template <class D> void InitShared(D& d, const QFont& buttonFont) {
     d.SetDlgItemInt(D::kIdLots, 1);
 }
 
-// Shows what both dialogs take from the settings file: lot mode and lots, the windows, the daily
-// close-out, the position limits, the deviation (0 or less shown as 3) and a positive chase.
-template <class D>
-void ShowStoredValues(D& d, const AutoTradeParam& stored, std::span<const WindowBox> windows) {
+// Shows what every form takes from the settings file: lot mode and lots, the windows, the daily
+// close-out and a positive chase.
+template <class D> void ShowStoredValues(D& d, const AutoTradeParam& stored, const WindowRows& rows) {
     d.CheckRadioButton(D::kIdFixedLots, D::kIdStrategyLots,
                        stored.emBuyType == 6 ? D::kIdStrategyLots : D::kIdFixedLots);
     if (stored.emBuyType == 5) d.SetDlgItemInt(D::kIdLots, stored.nBuyNum != 0 ? stored.nBuyNum : 1);
-    for (const WindowBox& w : windows) {
+    for (const WindowBox& w : rows.windows) {
         ShowWindowTime(d, w.first, stored.*w.from, stored.*w.flag);
         ShowWindowTime(d, w.second, stored.*w.to, stored.*w.flag);
         d.CheckDlgButton(w.check, stored.*w.flag ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     }
-    ShowWindowTime(d, D::kIdSellTime, stored.sellTime, stored.isCloseEveryDay);
-    d.CheckDlgButton(D::kIdCloseEveryDay, stored.isCloseEveryDay ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-    d.SetDlgItemInt(D::kIdMaxPosition, stored.nMaxPosition);
-    d.SetDlgItemInt(D::kIdSameDirection, stored.nSameDirectionPosition);
-    d.SetDlgItemInt(D::kIdDeviation, stored.nDevPriceRatio <= 0 ? 3 : stored.nDevPriceRatio);
+    ShowWindowTime(d, rows.closePicker, stored.sellTime, stored.isCloseEveryDay);
+    d.CheckDlgButton(rows.closeCheck, stored.isCloseEveryDay ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     if (stored.addJump > 0) d.SetDlgItemInt(D::kIdChase, stored.addJump);
 }
 
+// The position limits and the deviation (0 or less shown as 3) of the trading forms.
+template <class D> void ShowStoredLimits(D& d, const AutoTradeParam& stored) {
+    d.SetDlgItemInt(D::kIdMaxPosition, stored.nMaxPosition);
+    d.SetDlgItemInt(D::kIdSameDirection, stored.nSameDirectionPosition);
+    d.SetDlgItemInt(D::kIdDeviation, stored.nDevPriceRatio <= 0 ? 3 : stored.nDevPriceRatio);
+}
+
 // Enables each window's pickers with its check box, and the daily close-out picker.
-template <class D> void EnableWindows(D& d, std::span<const WindowBox> windows) {
-    for (const WindowBox& w : windows) {
+void EnableWindows(ui::Dialog& d, const WindowRows& rows) {
+    for (const WindowBox& w : rows.windows) {
         const bool on = d.IsDlgButtonChecked(w.check) == ui::BST_CHECKED;
         d.EnableItem(w.first, on);
         d.EnableItem(w.second, on);
     }
-    d.EnableItem(D::kIdSellTime, d.IsDlgButtonChecked(D::kIdCloseEveryDay) == ui::BST_CHECKED);
+    d.EnableItem(rows.closePicker, d.IsDlgButtonChecked(rows.closeCheck) == ui::BST_CHECKED);
 }
 
 // Reads lot mode, lots and chase into `r`; false after its message when one is refused.
@@ -284,6 +341,11 @@ template <class D> bool ReadLotsAndChase(D& d, trading::AutoTradeModel& r) {
         r.nBuyNum = static_cast<std::int32_t>(d.GetDlgItemInt(D::kIdLots));
         if (r.nBuyNum == 0) {
             Trading_Tell(u"固定手数不能为0", &d);
+            return false;
+        }
+        // A typed count outside the up-down's range would order that many lots.
+        if (r.nBuyNum < 1 || r.nBuyNum > 10000) {
+            Trading_Tell(u"固定手数须为1到10000间的整数！", &d);
             return false;
         }
     } else {
@@ -302,7 +364,8 @@ template <class D> bool ReadLotsAndChase(D& d, trading::AutoTradeModel& r) {
 // Reads the checked windows and the daily close-out into `r`; false after its message when a
 // window runs the wrong way. The date window compares days and takes equal ones; the time windows
 // need start < end.
-template <class D> bool ReadWindows(D& d, std::span<const WindowBox> windows, trading::AutoTradeModel& r) {
+template <class D>
+bool ReadWindows(D& d, std::span<const WindowBox> windows, int closeCheck, trading::AutoTradeModel& r) {
     for (const WindowBox& w : windows) {
         if (d.IsDlgButtonChecked(w.check) != ui::BST_CHECKED) continue;
         const std::int64_t from = d.template GetItem<ui::DateTimeCtrl>(w.first)->GetTime();
@@ -316,7 +379,7 @@ template <class D> bool ReadWindows(D& d, std::span<const WindowBox> windows, tr
         r.*w.from = from;
         r.*w.to = to;
     }
-    if (d.IsDlgButtonChecked(D::kIdCloseEveryDay) == ui::BST_CHECKED) {
+    if (d.IsDlgButtonChecked(closeCheck) == ui::BST_CHECKED) {
         r.isCloseEveryDay = true;
         r.sellTime = d.template GetItem<ui::DateTimeCtrl>(D::kIdSellTime)->GetTime();
     }
@@ -340,11 +403,7 @@ template <class D> bool ReadLimits(D& d, trading::AutoTradeModel& r) {
 } // namespace
 
 CAutoTradeDlg::CAutoTradeDlg(ui::Wnd* parent)
-    : Dialog(kTemplate, parent), buttonFont_(ui::Font_FromLogFont([] {
-          ui::LogFont font = ui::Font_LogFont(16, u"宋体"_s);
-          font.weight = ui::kFontWeightBold;
-          return font;
-      }())),
+    : Dialog(kTemplate, parent), buttonFont_(ButtonFont()),
       hintFont_(ui::Font_FromLogFont(ui::Font_LogFont(13, u"宋体"_s))) {
     MapCommand(kIdPickStrategy, ui::BN_CLICKED, [this] { OnPickStrategy(); });
     MapCommand(kIdPickContract, ui::BN_CLICKED, [this] { OnPickContract(); });
@@ -360,6 +419,22 @@ CAutoTradeDlg::CAutoTradeDlg(ui::Wnd* parent)
     MapCommand(kIdCancel, ui::BN_CLICKED, [this] { OnCancel(); });
 }
 
+CAutoTradeDlg::CAutoTradeDlg(DeskForm, ui::Wnd* parent)
+    : Dialog(kDeskTemplate, parent), desk_(true), buttonFont_(ButtonFont()) {
+    MapCommand(kIdPickStrategy, ui::BN_CLICKED, [this] { OnDeskPickStrategy(); });
+    MapCommand(kIdPickContract, ui::BN_CLICKED, [this] { OnDeskPickContract(); });
+    MapCommand(kIdCycleUnit, ui::CBN_SELCHANGE, [this] { OnUnitChanged(); });
+    MapNotify(kIdCycleSpin, ui::kUdnDeltaPos, [this](const ui::SpinDelta& step) {
+        OnCycleSpin(step.delta);
+        return 1;
+    });
+    for (int id :
+         {kIdDeskUseTradeTime, kIdDeskUseFilter1, kIdDeskUseFilter2, kIdDeskUseFilter3, kIdDeskCloseEveryDay})
+        MapCommand(id, ui::BN_CLICKED, [this] { EnableWindows(*this, kDeskRows); });
+    MapCommand(kIdConfirm, ui::BN_CLICKED, [this] { OnDeskConfirm(); });
+    MapCommand(kIdCancel, ui::BN_CLICKED, [this] { OnCancel(); });
+}
+
 void CAutoTradeDlg::SetModifyMode(std::size_t modelIndex, const trading::AutoTradeModel& record) {
     modify_ = true;
     modelIndex_ = modelIndex;
@@ -372,6 +447,18 @@ ui::CtlColors CAutoTradeDlg::OnCtlColor(ui::Wnd& control, ui::CtlColorKind /*kin
 }
 
 bool CAutoTradeDlg::OnInitDialog() {
+    if (desk_) {
+        CFuturesInstrumentInfo::CopyGoodsTables(goods_, products_, contracts_);
+        if (!File_LoadFormulaList(formulas_, UserIdentity::GetUserId())) formulas_.clear();
+        InitShared(*this, buttonFont_);
+        for (const auto& [id, low, high] :
+             {std::tuple{kIdLotsSpin, 1, 10000}, std::tuple{kIdChaseSpin, 0, 10000},
+              std::tuple{kIdCycleSpin, 1, 120}})
+            GetItem<ui::SpinButton>(id)->SetRange(low, high);
+        SetDlgItemInt(kIdCycle, 1);
+        LoadDeskValues();
+        return true;
+    }
     GetDlgItem(kIdHint)->SetFont(hintFont_);
     SetDlgItemText(kIdHint, u"提示：《自动分批加减仓策略》请选择策略自定义，不要选固定手数。"_s);
     if (modify_) {
@@ -417,7 +504,8 @@ void CAutoTradeDlg::LoadValues() {
         ShowCycle(record_.nCycle, record_.emCycleType);
         SetDlgItemInt(kIdChase, record_.addJump);
     }
-    ShowStoredValues(*this, stored, kWindows);
+    ShowStoredValues(*this, stored, WindowRows{kWindows, kIdCloseEveryDay, kIdSellTime});
+    ShowStoredLimits(*this, stored);
     ShowWindowTime(*this, kIdEndCloseTime, stored.endCloseTime, stored.isCloseEndDay);
     CheckDlgButton(kIdCloseEndDay, stored.isCloseEndDay ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     if (!stored.isSetData) {
@@ -429,6 +517,12 @@ void CAutoTradeDlg::LoadValues() {
     SetDlgItemInt(kIdRepeatNum, stored.nRepeatNum);
 }
 
+void CAutoTradeDlg::LoadDeskValues() {
+    AutoTradeParam stored;
+    UI_LoadAutoTradeParam(stored, File_GetAssaydeskAtgcPath());
+    ShowStoredValues(*this, stored, kDeskRows);
+}
+
 void CAutoTradeDlg::OnPickStrategy() {
     if (g_tradeEnv.load() == ENV_HIS_SIM) {
         Trading_Tell(u"以行情回放为准", this);
@@ -436,15 +530,27 @@ void CAutoTradeDlg::OnPickStrategy() {
     }
     CSelectIndexDlg picker;
     if (picker.DoModal() != ui::IDOK) return;
-    const std::string name = picker.GetResult();
+    TakeStrategySettings(picker.GetResult(), true);
+}
+
+void CAutoTradeDlg::OnDeskPickStrategy() {
+    const auto show =
+        Panekit_Bind<ShowSelectIndexDlgFn>("ShowSelectIndexDlg", PanekitWording::kExclaimed, this);
+    if (show == nullptr) return;
+    std::string name;
+    if (show(&name, &formulas_) != ui::IDOK) return;
+    TakeStrategySettings(name, false);
+}
+
+void CAutoTradeDlg::TakeStrategySettings(const std::string& name, bool realCode) {
     SetDlgItemText(kIdStrategy, ui::Text_FromGbk(name));
     PreviewKlineParam preview;
     CPreviewKlineFileToJson().Load(File_GetFormulaJsonPath(name), preview);
     preview_ = preview;
     previewLoaded_ = true;
     if (preview_.strCode.empty()) return;
-    contractCode_ = CFuturesInstrumentInfo::GetMainRealCode(preview_.strCode);
-    contractName_ = CatalogueName(contractCode_, preview_.strCodeName);
+    contractCode_ = realCode ? CFuturesInstrumentInfo::GetMainRealCode(preview_.strCode) : preview_.strCode;
+    contractName_ = realCode ? CatalogueName(contractCode_, preview_.strCodeName) : preview_.strCodeName;
     SetDlgItemText(kIdContract, ui::Text_FromGbk(contractCode_));
     ShowCycle(preview_.nCycle, preview_.emCycleType);
 }
@@ -462,6 +568,17 @@ void CAutoTradeDlg::OnPickContract() {
     SetDlgItemText(kIdContract, ui::Text_FromGbk(contractCode_));
 }
 
+void CAutoTradeDlg::OnDeskPickContract() {
+    const auto show = Panekit_Bind<ShowDlgFn>("ShowDlg", PanekitWording::kExclaimed, this);
+    if (show == nullptr) return;
+    ContractChoice choice;
+    const std::string history = File_GetFullPath(File_GetUserSetFilePath(kUserFileSelectedContract));
+    if (show(&choice, &goods_, &products_, &contracts_, history) != ui::IDOK) return;
+    contractName_ = choice.name;
+    contractCode_ = choice.code;
+    SetDlgItemText(kIdContract, ui::Text_FromGbk(contractCode_));
+}
+
 void CAutoTradeDlg::OnUnitChanged() {
     SetDlgItemInt(kIdCycle, GetItem<ui::ComboBox>(kIdCycleUnit)->GetCurSel() == 0 ? 5 : 1);
 }
@@ -476,7 +593,7 @@ void CAutoTradeDlg::OnWindowChecks() {
     EnableItem(kIdDate1, dates);
     EnableItem(kIdDate2, dates);
     EnableItem(kIdCloseEndDay, dates);
-    EnableWindows(*this, std::span<const WindowBox>(kWindows).subspan(1));
+    EnableWindows(*this, kTerminalRows);
     EnableItem(kIdEndCloseTime, dates && IsDlgButtonChecked(kIdCloseEndDay) == ui::BST_CHECKED);
 }
 
@@ -503,29 +620,34 @@ bool CAutoTradeDlg::CheckCycle(int cycle, int unit) {
     return message == nullptr;
 }
 
-void CAutoTradeDlg::OnConfirm() {
-    trading::AutoTradeModel r;
-    const bool playback = g_tradeEnv.load() == ENV_HIS_SIM;
+bool CAutoTradeDlg::ReadHead(trading::AutoTradeModel& r, bool playback) {
     const QString strategy = GetDlgItemText(kIdStrategy);
     if (strategy.isEmpty() && !playback) {
         Trading_Tell(u"请选择策略！", this);
-        return;
+        return false;
     }
     r.strPolicyModel = ui::Text_ToGbk(strategy);
     if (contractCode_.empty() && !playback) {
         Trading_Tell(u"请选择交易合约！", this);
-        return;
+        return false;
     }
     r.strCode = contractCode_;
     r.strCodeName = contractName_;
     const int cycle = static_cast<int>(GetDlgItemInt(kIdCycle));
     const int unit = GetItem<ui::ComboBox>(kIdCycleUnit)->GetCurSel();
     if (unit >= 0) {
-        if (!CheckCycle(cycle, unit)) return;
+        if (!CheckCycle(cycle, unit)) return false;
         r.nCycle = cycle;
         r.emCycleType = kUnitSeconds[unit];
     }
-    if (!ReadLotsAndChase(*this, r) || !ReadWindows(*this, kWindows, r)) return;
+    return true;
+}
+
+void CAutoTradeDlg::OnConfirm() {
+    trading::AutoTradeModel r;
+    if (!ReadHead(r, g_tradeEnv.load() == ENV_HIS_SIM) || !ReadLotsAndChase(*this, r) ||
+        !ReadWindows(*this, kWindows, kIdCloseEveryDay, r))
+        return;
     if (IsDlgButtonChecked(kIdCloseEndDay) == ui::BST_CHECKED) {
         r.isCloseEndDay = true;
         const std::int64_t day = r.tradeDate2 != 0 ? Fun_GetDayStart(r.tradeDate2) : Fun_GetTodayStart();
@@ -552,13 +674,23 @@ void CAutoTradeDlg::OnConfirm() {
     EndDialog(ui::IDOK);
 }
 
+void CAutoTradeDlg::OnDeskConfirm() {
+    trading::AutoTradeModel r;
+    if (!ReadHead(r, false) || !ReadLotsAndChase(*this, r) ||
+        !ReadWindows(*this, kDeskWindows, kIdDeskCloseEveryDay, r))
+        return;
+    r.startTime = Fun_GetCurTime();
+    // The file keeps the full times; the desk's record the times of day.
+    UI_SaveAutoTradeParam(r, File_GetAssaydeskAtgcPath(), "AssaydeskATGC");
+    ToDaySeconds(r);
+    r.strParam = preview_.strParam;
+    record_ = r;
+    EndDialog(ui::IDOK);
+}
+
 CMpIntellSetDlg::CMpIntellSetDlg(std::int32_t& capital, std::string playbackCode, ui::Wnd* parent)
     : Dialog(kPlaybackTemplate, parent), capital_(capital), playbackCode_(std::move(playbackCode)),
-      buttonFont_(ui::Font_FromLogFont([] {
-          ui::LogFont font = ui::Font_LogFont(16, u"宋体"_s);
-          font.weight = ui::kFontWeightBold;
-          return font;
-      }())) {
+      buttonFont_(ButtonFont()) {
     MapCommand(kIdPickStrategy, ui::BN_CLICKED, [this] { OnPicker(); });
     MapCommand(kIdPickContract, ui::BN_CLICKED, [this] { OnPicker(); });
     MapNotify(kIdCycleSpin, ui::kUdnDeltaPos, [this](const ui::SpinDelta& step) {
@@ -597,7 +729,8 @@ bool CMpIntellSetDlg::OnInitDialog() {
 void CMpIntellSetDlg::LoadValues() {
     AutoTradeParam stored;
     UI_LoadAutoTradeParam(stored);
-    ShowStoredValues(*this, stored, kPlaybackWindows);
+    ShowStoredValues(*this, stored, kPlaybackRows);
+    ShowStoredLimits(*this, stored);
 }
 
 void CMpIntellSetDlg::OnPicker() {
@@ -605,14 +738,15 @@ void CMpIntellSetDlg::OnPicker() {
 }
 
 void CMpIntellSetDlg::OnWindowChecks() {
-    EnableWindows(*this, kPlaybackWindows);
+    EnableWindows(*this, kPlaybackRows);
 }
 
 void CMpIntellSetDlg::OnConfirm() {
     trading::AutoTradeModel r;
     // The playback run names its contract itself; the strategy box is never filled.
     r.strPolicyModel = ui::Text_ToGbk(GetDlgItemText(kIdStrategy));
-    if (!ReadLotsAndChase(*this, r) || !ReadWindows(*this, kPlaybackWindows, r) || !ReadLimits(*this, r))
+    if (!ReadLotsAndChase(*this, r) || !ReadWindows(*this, kPlaybackWindows, Mp::kIdCloseEveryDay, r) ||
+        !ReadLimits(*this, r))
         return;
     UI_SaveAutoTradeParam(r);
     ToDaySeconds(r);

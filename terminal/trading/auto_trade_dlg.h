@@ -1,8 +1,9 @@
 #pragma once
 
 // The settings dialogs of automatic trading: "智能全自动—启动设置" for a strategy model the list
-// panel is about to load (start mode) or the model run window changes (modify mode), and the
-// two time-setting dialogs of the strategy-style and model order boxes.
+// panel is about to load (start mode) or the model run window changes (modify mode), its desk
+// form "智能全自动—设置" for a strategy the evaluation desk adds, and the two time-setting dialogs
+// of the strategy-style and model order boxes.
 
 #include <QFont>
 #include <QString>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/formula_catalogue.h"
 #include "foundation/user_settings.h"
+#include "refdata/reference_records.h"
 #include "terminal/trading/time_set_ids.h"
 #include "trading/orders/auto_trade_model.h"
 #include "ui/dialog.h"
@@ -68,9 +71,21 @@ public:
         kIdConfirm = 8232,
         kIdCancel = 8233,
         kIdHint = 1154,
+        // The desk form's window check boxes.
+        kIdDeskUseTradeTime = 8251,
+        kIdDeskUseFilter1 = 8252,
+        kIdDeskUseFilter2 = 8253,
+        kIdDeskUseFilter3 = 8254,
+        kIdDeskCloseEveryDay = 8255,
     };
 
     explicit CAutoTradeDlg(ui::Wnd* parent = nullptr);
+
+    // The evaluation desk's form: contract, strategy, period, lots, chase and the trading, filter
+    // and close-out windows; the pickers are the shared dialogs library's and the settings live
+    // in the user's AssaydeskATGC.json.
+    struct DeskForm {};
+    CAutoTradeDlg(DeskForm, ui::Wnd* parent = nullptr);
 
     // Modify mode for model `modelIndex` with its current parameters; before the dialog runs.
     void SetModifyMode(std::size_t modelIndex, const trading::AutoTradeModel& record);
@@ -83,12 +98,21 @@ protected:
 
 private:
     void LoadValues();
+    void LoadDeskValues();
     void OnPickStrategy();
     void OnPickContract();
+    void OnDeskPickStrategy();
+    void OnDeskPickContract();
+    // Takes the chosen strategy's settings file; a contract it names replaces the chosen one.
+    void TakeStrategySettings(const std::string& name, bool realCode);
     void OnUnitChanged();
     void OnCycleSpin(int delta);
     void OnWindowChecks();
     void OnConfirm();
+    void OnDeskConfirm();
+    // The strategy, the contract and the period into `r`; false after the message of the first
+    // that is refused (in playback the first two are not asked for).
+    bool ReadHead(trading::AutoTradeModel& r, bool playback);
     // False, after its message, when the period does not fit its unit.
     bool CheckCycle(int cycle, int unit);
     void ShowCycle(std::int32_t cycle, std::int32_t cycleType);
@@ -96,6 +120,12 @@ private:
     std::string contractName_;
     std::string contractCode_;
     trading::AutoTradeModel record_;
+    bool desk_ = false;
+    // The desk form's copies of the instrument and formula catalogues, handed to the pickers.
+    GoodsMap goods_;
+    ExchangeProductList products_;
+    ProductKindMap contracts_;
+    std::vector<FormulaCategory> formulas_;
     bool modify_ = false;
     std::size_t modelIndex_ = 0;
     PreviewKlineParam preview_;

@@ -25,6 +25,8 @@
 #include "ui/controls.h"
 #include "ui/recording_seam.h"
 #include "ui/testing.h"
+#include "ui/text.h"
+#include "ui/tree_ctrl.h"
 
 using namespace Qt::StringLiterals;
 
@@ -374,6 +376,39 @@ TEST_F(PreviewTest, AKlineRunFillsTheStatisticsTheCurveAndTheTrades) {
     const std::string saved =
         platform::ReadFile(File(std::string("user/") + engine_test::kAccount + "/PreviewKlineCfg.json"));
     EXPECT_NE(saved.find("\"ttEndTime\":\"" + std::to_string(end) + "\""), std::string::npos) << saved;
+}
+
+TEST_F(PreviewTest, TheContractIsPickedThroughTheSharedDialogsModule) {
+    D dialog;
+    dialog.LoadStrategy(kCrossoverClass);
+    const std::string history = std::string("user/") + engine_test::kAccount + "/SelectedContract.json";
+    std::filesystem::remove(File("Panekit.so"));
+    std::filesystem::remove(File(history));
+    std::filesystem::create_directories(File(std::string("user/") + engine_test::kAccount));
+    std::string picked;
+    Run(dialog, [&](D& d) {
+        // A program folder without the module: told, nothing changes.
+        d.ClickButton(D::kIdContractPicker);
+        EXPECT_EQ(d.GetDlgItemText(D::kIdTestCode), u"ruZL"_s);
+        std::filesystem::create_symlink(std::string(SUITE_OUT_DIR) + "/Panekit.so", File("Panekit.so"));
+        seam_.AnswerModal([&](ui::Dialog& picker) {
+            EXPECT_EQ(picker.GetWindowText(), u"选择合约"_s);
+            auto& tree = *picker.GetItem<ui::TreeCtrl>(4402);
+            tree.SelectItem(tree.GetChildItem(tree.GetRootItem()));
+            auto& list = *picker.GetItem<ui::ListBox>(4403);
+            EXPECT_GT(list.GetCount(), 0);
+            list.SetCurSel(list.GetCount() - 1);
+            picked = ui::Text_ToGbk(list.GetText(list.GetCount() - 1));
+            picker.ClickButton(4410);
+            return ui::IDCANCEL;
+        });
+        d.ClickButton(D::kIdContractPicker);
+        EXPECT_EQ(ui::Text_ToGbk(d.GetDlgItemText(D::kIdTestCode)), picked.substr(picked.rfind(' ') + 1));
+    });
+    EXPECT_EQ(seam_.MessageTexts(), QStringList{u"Panekit.so 加载失败！"_s});
+    EXPECT_EQ(dialog.RunSettings().strCode, picked.substr(picked.rfind(' ') + 1));
+    // The account's history, the one the terminal's own picker reads.
+    EXPECT_NE(platform::ReadFile(File(history)).find(picked), std::string::npos);
 }
 
 } // namespace

@@ -150,22 +150,22 @@ TEST_F(ContractListsTest, ChosenContractGoesInFrontOnceAndUnknownCodesAreNotSave
     ContractSelection selection;
     selection.Fill();
     const GoodsMap& goods = selection.Goods();
-    EXPECT_FALSE(SelectedContracts_SaveText("ZZ9999    zz9999", goods));
+    EXPECT_FALSE(SelectedContracts_SaveText(SelectedContracts_UserFile(), "ZZ9999    zz9999", goods));
     EXPECT_EQ(ReadSelected().strCode, "");
 
-    EXPECT_TRUE(SelectedContracts_SaveText("RU2409    ru2409", goods));
-    EXPECT_TRUE(SelectedContracts_SaveText("RB2405    rb2405", goods));
+    EXPECT_TRUE(SelectedContracts_SaveText(SelectedContracts_UserFile(), "RU2409    ru2409", goods));
+    EXPECT_TRUE(SelectedContracts_SaveText(SelectedContracts_UserFile(), "RB2405    rb2405", goods));
     EXPECT_EQ(ReadSelected().strName, "螺纹钢/橡胶");
     EXPECT_EQ(ReadSelected().strCode, "RB2405    rb2405/RU2409    ru2409");
     const std::string before = SelectedFile();
-    EXPECT_FALSE(SelectedContracts_SaveText("RB2405    rb2405", goods));
+    EXPECT_FALSE(SelectedContracts_SaveText(SelectedContracts_UserFile(), "RB2405    rb2405", goods));
     EXPECT_EQ(SelectedFile(), before);
     // Choosing an older one again makes it the most recent.
-    EXPECT_TRUE(SelectedContracts_SaveText("RU2409    ru2409", goods));
+    EXPECT_TRUE(SelectedContracts_SaveText(SelectedContracts_UserFile(), "RU2409    ru2409", goods));
     EXPECT_EQ(ReadSelected().strName, "橡胶/螺纹钢");
     EXPECT_EQ(ReadSelected().strCode, "RU2409    ru2409/RB2405    rb2405");
 
-    const SavedContracts saved = SelectedContracts_Load(goods);
+    const SavedContracts saved = SelectedContracts_Load(SelectedContracts_UserFile(), goods);
     EXPECT_THAT(saved.names, ElementsAre("橡胶", "螺纹钢"));
     EXPECT_THAT(saved.byProduct.at("橡胶"), ElementsAre("RU2409    ru2409"));
 }
@@ -178,7 +178,7 @@ TEST_F(ContractListsTest, TheTwentyFirstProductTrimsTheOldestAndKeepsRecencyOrde
     }
     for (int i = 0; i <= 20; ++i) {
         const std::string n = std::to_string(100 + i);
-        ASSERT_TRUE(SelectedContracts_SaveText("C" + n + "    c" + n, goods));
+        ASSERT_TRUE(SelectedContracts_SaveText(SelectedContracts_UserFile(), "C" + n + "    c" + n, goods));
     }
     std::string names, codes;
     for (int i = 20; i >= 1; --i) {

@@ -113,7 +113,8 @@ TEST_F(SelectHyTest, TheThousandthChoiceIsTheLast) {
 }
 
 TEST_F(SelectHyTest, SearchSelectsTheProductAndEnterDoesNothing) {
-    ASSERT_TRUE(SelectedContracts_SaveText("M2405    m2405", selection_.Goods()));
+    ASSERT_TRUE(
+        SelectedContracts_SaveText(SelectedContracts_UserFile(), "M2405    m2405", selection_.Goods()));
     CSelectHYDlg dialog;
     Run(dialog, [&](CSelectHYDlg& d) {
         struct Case {

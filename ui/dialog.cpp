@@ -303,8 +303,31 @@ void Dialog::RunInit() {
     RefreshCtlColors();
 }
 
+namespace {
+
+QPointer<QWidget>& MainWindowWidget() {
+    static QPointer<QWidget> widget;
+    return widget;
+}
+
+} // namespace
+
+void Dialog_SetMainWindow(Wnd* window) {
+    MainWindowWidget() = window != nullptr ? window->GetWidget() : nullptr;
+}
+
+void Dialog::TakeOwner() {
+    QWidget* host = GetWidget();
+    QWidget* owner = MainWindowWidget();
+    if (host == nullptr || owner == nullptr || host->parentWidget() != nullptr) return;
+    owner = owner->window();
+    if (owner == host) return;
+    host->setParent(owner, host->windowFlags());
+}
+
 void Dialog::PrepareModal() {
     modal_ = true;
+    TakeOwner();
     RunInit();
     if (!ended_) GetWidget()->show();
 }
@@ -329,8 +352,11 @@ int Dialog::DoModal() {
 bool Dialog::CreateModeless(std::function<void()> onDestroyed) {
     modal_ = false;
     onDestroyed_ = std::move(onDestroyed);
+    TakeOwner();
     RunInit();
-    if (!ended_) GetWidget()->show();
+    if (ended_) return true;
+    GetWidget()->show();
+    GetWidget()->raise();
     return true;
 }
 

@@ -174,6 +174,7 @@ protected:
 private:
     friend class DialogHost;
     void RunInit();
+    void TakeOwner();
     void PutInPlace(QWidget* widget, const ControlSpec& item);
     int DefaultButtonId() const;
 
@@ -192,5 +193,10 @@ private:
     std::map<int, ControlSpec> customPlaces_;
     std::vector<std::unique_ptr<Wnd>> wrappers_;
 };
+
+// The program's main window, as AfxGetMainWnd gives it. A dialog made without a parent is owned by
+// it when it is shown: a window of its own that stays above the main window, minimises with it and
+// is never buried by a click on it. Without a main window (tests, the login) dialogs stand alone.
+void Dialog_SetMainWindow(Wnd* window);
 
 } // namespace ui

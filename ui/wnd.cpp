@@ -124,21 +124,25 @@ static bool PassedOnFromFocus(QObject* watched) {
     return focus != nullptr && focus != widget && widget->isAncestorOf(focus);
 }
 
-// The application-wide filter of a window's key preview, apart from the window's own filter so
-// that the window's own events are not seen twice.
-class KeyPreviewFilter : public QObject {
+// The one application-wide filter of key preview, installed while some window previews keys. A
+// key press walks from the widget it is meant for up to its top-level window, as
+// PreTranslateMessage does: the innermost previewing window answers first and the main window's
+// table only sees what the focused control left.
+class KeyPreviewWalk : public QObject {
 public:
-    explicit KeyPreviewFilter(std::function<bool(QObject*, QEvent*)> preview)
-        : preview_(std::move(preview)) {}
-    // Every event of the application passes here, posted messages too: the registry's lock
-    // orders their poster's writes before this read (Qt's own queue is invisible to thread checkers).
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        HandleRegistry::Instance().Sync();
-        return preview_(watched, event);
+    static void Enable(bool enable) {
+        static KeyPreviewWalk walk;
+        if (qApp == nullptr) return;
+        if (enable && walk.users_++ == 0) qApp->installEventFilter(&walk);
+        if (!enable && walk.users_ > 0 && --walk.users_ == 0) qApp->removeEventFilter(&walk);
     }
 
+    // Every event of the application passes here, posted messages too: the registry's lock
+    // orders their poster's writes before this read (Qt's own queue is invisible to thread checkers).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    std::function<bool(QObject*, QEvent*)> preview_;
+    int users_ = 0;
 };
 
 class WndBridge : public QObject {
@@ -211,9 +215,7 @@ public:
         tipTimer_.stop();
         tracking_ = false;
         trackingLeave_ = false;
-        if (keyPreview_ && qApp != nullptr) qApp->removeEventFilter(preview_.get());
-        preview_.reset();
-        keyPreview_ = false;
+        EnableKeyPreview(false);
     }
 
     void SetTimer(int id, int elapseMs, std::function<void()> callback) {
@@ -267,27 +269,12 @@ public:
             QToolTip::showText(widget_->mapToGlobal(lastPoint_), tipText_, widget_);
     }
 
-    void EnableKeyPreview(bool enable) {
-        if (enable == keyPreview_ || qApp == nullptr) return;
-        keyPreview_ = enable;
-        if (enable) {
-            preview_ = std::make_unique<KeyPreviewFilter>(
-                [this](QObject* watched, QEvent* event) { return PreviewKey(watched, event); });
-            qApp->installEventFilter(preview_.get());
-        } else {
-            qApp->removeEventFilter(preview_.get());
-            preview_.reset();
-        }
-    }
+    bool PreviewKey(const KeyEvent& key) { return keyPreview_ && wnd_.PreTranslateKey(key); }
 
-    // Key preview sees the key presses of every widget inside this window, each once; the
-    // window's own presses come through its own filter.
-    bool PreviewKey(QObject* watched, QEvent* event) {
-        if (widget_ == nullptr || event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-        if (watched == widget_ || IsInput(watched) || !widget_->isAncestorOf(static_cast<QWidget*>(watched)))
-            return false;
-        if (PassedOnFromFocus(watched)) return false;
-        return wnd_.PreTranslateKey(ToKeyEvent(*static_cast<QKeyEvent*>(event)));
+    void EnableKeyPreview(bool enable) {
+        if (enable == keyPreview_) return;
+        keyPreview_ = enable;
+        KeyPreviewWalk::Enable(enable);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -333,7 +320,6 @@ public:
     QPoint dragWindowStart_;
 
     bool keyPreview_ = false;
-    std::unique_ptr<QObject> preview_;
 
     std::vector<std::tuple<unsigned, int, Wnd::RawHandler>> messageMap_;
     std::vector<std::tuple<int, int, std::function<void()>>> commandMap_;
@@ -410,6 +396,20 @@ bool WndBridge::MouseEventFor(QObject* watched, QMouseEvent* me) {
     }
 }
 
+bool KeyPreviewWalk::eventFilter(QObject* watched, QEvent* event) {
+    HandleRegistry::Instance().Sync();
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    // A press the focus widget left unhandled travels on to its parents: it was walked already.
+    if (PassedOnFromFocus(watched)) return false;
+    const KeyEvent key = ToKeyEvent(*static_cast<QKeyEvent*>(event));
+    for (auto* widget = static_cast<QWidget*>(watched); widget != nullptr;
+         widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        auto* bridge = static_cast<WndBridge*>(widget->property(kWndProperty).value<void*>());
+        if (bridge != nullptr && bridge->PreviewKey(key)) return true;
+    }
+    return false;
+}
+
 bool WndBridge::eventFilter(QObject* watched, QEvent* event) {
     if (widget_ == nullptr) return false;
     const bool mine = watched == widget_ || IsInput(watched);
@@ -446,9 +446,7 @@ bool WndBridge::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     case QEvent::KeyPress: {
-        const KeyEvent key = ToKeyEvent(*static_cast<QKeyEvent*>(event));
-        if (keyPreview_ && !PassedOnFromFocus(watched) && wnd_.PreTranslateKey(key)) return true;
-        return wnd_.OnKeyDown(key);
+        return wnd_.OnKeyDown(ToKeyEvent(*static_cast<QKeyEvent*>(event)));
     }
     case QEvent::KeyRelease:
         return wnd_.OnKeyUp(ToKeyEvent(*static_cast<QKeyEvent*>(event)));
@@ -843,6 +841,10 @@ void Wnd::SetForegroundWindow() {
     w->window()->show();
     w->window()->raise();
     w->window()->activateWindow();
+}
+
+void Wnd::BringWindowToTop() {
+    if (QWidget* w = GetWidget()) w->window()->raise();
 }
 
 void Wnd::SetToolTip(const QString& text, int delayMs) {

@@ -118,6 +118,7 @@ public:
     bool HasCapture() const;
     void SetCursor(const QCursor& cursor);
     void SetForegroundWindow();
+    void BringWindowToTop(); // raises the window's top-level window without activating it
 
     // A tooltip that shows when the pointer rests on the window for `delayMs`, even when the
     // window is inactive.

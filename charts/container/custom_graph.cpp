@@ -380,6 +380,8 @@ bool CZEPCustomGraph::OnLButtonUp(const ui::MouseEvent& e) {
 }
 
 void CZEPCustomGraph::OnDestroy() {
+    // A chart closed (its pane, its page or the terminal) keeps what was drawn on it.
+    SaveToolData();
     CZEPStockGraphCtrl::OnDestroy();
     releaseIdctr();
 }

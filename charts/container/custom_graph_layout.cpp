@@ -82,7 +82,10 @@ int CZEPCustomGraph::WriteLayoutJson() {
     layout["cycleUnit"] = static_cast<Json::UInt>(std::max(g.cycleUnit, 0));
     layout["graphType"] = GraphType();
     layout["showQuotation"] = g.showQuotation;
-    Json::Value chief(Json::objectValue);
+    // The other views' indicator arrays stay as they were: a round trip through another view
+    // brings back the same indicators.
+    const Json::Value& kept = Member(layout_, "chief");
+    Json::Value chief = kept.isObject() ? kept : Json::Value(Json::objectValue);
     chief["contractCode"] = g.contractCode;
     chief["contractName"] = g.contractName;
     chief["marketCode"] = g.marketCode;

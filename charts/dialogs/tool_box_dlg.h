@@ -6,6 +6,7 @@
 // pane border is dragged.
 
 #include "charts/dialogs/chart_main_window.h"
+#include "charts/kline/tool_data.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
@@ -56,7 +57,8 @@ private:
 
     ChartMainWindow* mainWindow_;
     ToolColorButton colorButton_;
-    ui::ColorRef color_ = 0;
+    // The tools' default pen, which stands out on the dark chart (black did not).
+    ui::ColorRef color_ = static_cast<ui::ColorRef>(ToolStyle{}.color);
     int width_ = 1;
     int lineStyle_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "charts/kline/graph_paint.h"
 
+#include <algorithm>
+
 #include "charts/kline/line_order_store.h"
 #include "charts/kline/paint_context.h"
 #include "strategy/policy_engine.h"
@@ -122,7 +124,8 @@ void PaintCloseLine(GraphPainter& p, const ChartRect& client) {
 
 void PaintTimeShare(GraphPainter& p, const ChartRect& client) {
     CStockGraph& g = p.g;
-    g.timeSharePriceStep = 0.2;
+    // Steps of 0.2 leave a contract quoted near 1 flat on a +-70 % scale: below that its tick.
+    g.timeSharePriceStep = g.tickSize > 0 ? std::min(0.2, g.tickSize) : 0.2;
     p.Fill(client, p.c.m_bk);
     g.Layout(client);
     p.FrameAreas();

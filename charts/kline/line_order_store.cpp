@@ -87,8 +87,8 @@ bool LineOrder_ClearCodeMap() {
     return true;
 }
 
-bool LineOrder_SetCodePositionLines(const std::string& code, int longVolume, int shortVolume, double longPrice,
-                                    double shortPrice) {
+bool LineOrder_SetCodePositionLines(const std::string& code, int longVolume, int shortVolume,
+                                    double longPrice, double shortPrice) {
     const LineOrderLock lock = LineOrder_Lock();
     SetPositions(SetOf(code), code, longVolume, shortVolume, longPrice, shortPrice);
     return true;
@@ -111,8 +111,8 @@ bool LineOrder_ClearCurrent() {
     return true;
 }
 
-bool LineOrder_SetCurrentPositionLines(const std::string& code, int longVolume, int shortVolume, double longPrice,
-                                       double shortPrice) {
+bool LineOrder_SetCurrentPositionLines(const std::string& code, int longVolume, int shortVolume,
+                                       double longPrice, double shortPrice) {
     const LineOrderLock lock = LineOrder_Lock();
     CodeLineOrders& current = LineOrder_Current();
     current.code = code;

@@ -23,15 +23,15 @@ CodeLineOrders& LineOrder_Current();
 bool LineOrder_AddToCodeMap(const LineOrder& order);
 bool LineOrder_DeleteFromCodeMap(const std::string& code, int orderRef);
 bool LineOrder_ClearCodeMap();
-bool LineOrder_SetCodePositionLines(const std::string& code, int longVolume, int shortVolume, double longPrice,
-                                    double shortPrice);
+bool LineOrder_SetCodePositionLines(const std::string& code, int longVolume, int shortVolume,
+                                    double longPrice, double shortPrice);
 
 // The same on the current set; a delete does not compare the code.
 bool LineOrder_AddToCurrent(const LineOrder& order);
 bool LineOrder_DeleteFromCurrent(const std::string& code, int orderRef);
 bool LineOrder_ClearCurrent();
-bool LineOrder_SetCurrentPositionLines(const std::string& code, int longVolume, int shortVolume, double longPrice,
-                                       double shortPrice);
+bool LineOrder_SetCurrentPositionLines(const std::string& code, int longVolume, int shortVolume,
+                                       double longPrice, double shortPrice);
 
 // The set a chart of `code` shows, from the one it showed (`shown`), under the lock. Per
 // contract: the contract's set, or null on the paint that inserts an empty one for it. Playback:

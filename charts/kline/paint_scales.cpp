@@ -74,7 +74,8 @@ void GraphPainter::PriceScaleOf(int area, bool lines, bool labels) {
     const ChartRect* r = g.Area(area);
     const ValueRange* range = g.Range(area);
     if (r == nullptr || range == nullptr) return;
-    const ::PriceScale scale = PriceScale_Make(range->max, range->min);
+    // The price area's steps go down to the contract's tick; indicator areas keep the table's.
+    const ::PriceScale scale = PriceScale_Make(range->max, range->min, area == 0 ? g.tickSize : 0);
     if (scale.values.empty()) return;
     const double d = range->max - range->min;
     std::vector<QLine> grid;

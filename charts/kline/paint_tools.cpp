@@ -91,7 +91,8 @@ void GraphPainter::AngleLabels(const TwoPointTool& t) {
     const int i2 = g.BarIndexAtX(t.p2.x);
     if (i1 == i2) return;
     const double change = (g.PriceAtPoint({t.p2.x, t.p2.y}) - g.PriceAtPoint({t.p1.x, t.p1.y})) / (i2 - i1);
-    const QString slope = u"变动单位"_s + QString::number(static_cast<int>(change + 0.5)) + u"/周期（斜率）"_s;
+    const QString slope =
+        u"变动单位"_s + QString::number(static_cast<int>(change + 0.5)) + u"/周期（斜率）"_s;
     Text(t.p1.x - TextWidth(slope), t.p1.y + 14, slope, c.m_text1);
 }
 
@@ -152,7 +153,8 @@ void GraphPainter::DrawPointTool(PointTool& t, bool selected) {
             const ChartPoint p = g.TimePriceToPoint(t.labelTime, t.labelPrice);
             t.label = {p.x, p.y};
         }
-        const QSize size = TextBlock(t.label.x, t.label.y, text, 3, true, static_cast<ui::ColorRef>(t.style.color));
+        const QSize size =
+            TextBlock(t.label.x, t.label.y, text, 3, true, static_cast<ui::ColorRef>(t.style.color));
         t.labelWidth = size.width();
         t.labelHeight = size.height();
         SetPen(static_cast<ui::ColorRef>(t.style.color));
@@ -221,7 +223,8 @@ void GraphPainter::DrawTwoPointTool(TwoPointTool& t, bool selected, int i1, int 
     ChartPoint e1, e2;
     if (t.kind == 1 || !BorderEnds(x1, y1, x2, y2, e1, e2)) return;
     ToolPen(t.style);
-    const QRect box = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
+    const QRect box =
+        QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
     auto ray = [&](double tx, double ty) {
         Line(x1, y1, Chart_ToPixel(x1 + kRayReach * (tx - x1)), Chart_ToPixel(y1 + kRayReach * (ty - y1)));
     };
@@ -298,9 +301,14 @@ void GraphPainter::DrawTwoPointTool(TwoPointTool& t, bool selected, int i1, int 
     case 12: {
         Segment(x1, y1, x2, y2);
         const int d = i2 - i1;
-        const int steps[] = {0, d, static_cast<int>(std::floor(1.618 * d)), 2 * d,
-                             static_cast<int>(std::floor(2.618 * d)), static_cast<int>(std::floor(3.618 * d))};
-        const QString labels[] = {QString::number(d), u"1.000"_s, u"1.618"_s, u"2.000"_s, u"2.618"_s, u"3.618"_s};
+        const int steps[] = {0,
+                             d,
+                             static_cast<int>(std::floor(1.618 * d)),
+                             2 * d,
+                             static_cast<int>(std::floor(2.618 * d)),
+                             static_cast<int>(std::floor(3.618 * d))};
+        const QString labels[] = {QString::number(d), u"1.000"_s, u"1.618"_s,
+                                  u"2.000"_s,         u"2.618"_s, u"3.618"_s};
         for (int k = 0; k < 6; ++k)
             VerticalMarker(Chart_ToPixel(x1 + g.barWidth * steps[k]), labels[k]);
         break;

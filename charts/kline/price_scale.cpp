@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-double PriceScale_Step(double d) {
+double PriceScale_Step(double d, double tick) {
     // Upper bounds of the span with the step that goes with each.
     static const double table[][2] = {
         {0.4, 0.1},        {0.8, 0.2},     {2, 0.5},        {4, 1},           {8, 2},
@@ -12,6 +12,18 @@ double PriceScale_Step(double d) {
         {40000, 10000},    {80000, 20000}, {200000, 50000}, {400000, 100000}, {800000, 200000},
         {2000000, 500000},
     };
+    if (d < table[0][0] && tick > 0) {
+        // Below the table the 1-2-5 steps go on down, each covering a span of four steps, to
+        // the contract's tick: a price near 1 still gets its labels.
+        static const double factors[] = {0.5, 0.4, 0.5}; // 0.1, 0.05, 0.02, 0.01, 0.005, ...
+        double step = table[0][1];
+        for (int k = 0; step > 1e-6; ++k) {
+            const double next = step * factors[k % 3];
+            if (d >= 4 * next || next < tick * (1 - 1e-9)) break;
+            step = next;
+        }
+        return step;
+    }
     for (const auto& row : table)
         if (d < row[0]) return row[1];
     return std::floor(d / 500000) * 500000;
@@ -29,10 +41,10 @@ int PriceScale_Decimals(double step) {
     return 6;
 }
 
-PriceScale PriceScale_Make(double max, double min) {
+PriceScale PriceScale_Make(double max, double min, double tick) {
     PriceScale scale;
     if (!(min < max)) return scale;
-    scale.step = PriceScale_Step(max - min);
+    scale.step = PriceScale_Step(max - min, tick);
     scale.decimals = PriceScale_Decimals(scale.step);
     // The multiple of the step at or below the minimum, counted in millionths below a step of 1
     // so that decimal steps add up exactly; floor keeps negative ranges on the multiples too.

@@ -32,21 +32,36 @@ HistoryMemory& HistoryOf(int graphType) {
 // The kind a tool makes in its list; -1 for a tool of another family.
 int TwoPointKind(int tool) {
     switch (tool) {
-    case 1: return 0;
-    case 2: return 2;
-    case 5: return 3;
-    case 7: return 4;
-    case 8: return 5;
-    case 9: return 6;
-    case 11: return 7;
-    case 12: return 8;
-    case 13: return 9;
-    case 14: return 10;
-    case 16: return 11;
-    case 17: return 12;
-    case 18: return 13;
-    case 19: return 14;
-    default: return -1;
+    case 1:
+        return 0;
+    case 2:
+        return 2;
+    case 5:
+        return 3;
+    case 7:
+        return 4;
+    case 8:
+        return 5;
+    case 9:
+        return 6;
+    case 11:
+        return 7;
+    case 12:
+        return 8;
+    case 13:
+        return 9;
+    case 14:
+        return 10;
+    case 16:
+        return 11;
+    case 17:
+        return 12;
+    case 18:
+        return 13;
+    case 19:
+        return 14;
+    default:
+        return -1;
     }
 }
 
@@ -169,7 +184,8 @@ bool CZEPStockGraphCtrl::RequestDeleteLineOrder() {
     {
         const LineOrderLock lock = LineOrder_Lock();
         const CodeLineOrders* set = graph_.lineOrders;
-        if (set == nullptr || graph_.hoverIndex < 0 || graph_.hoverIndex >= static_cast<int>(set->orders.size()))
+        if (set == nullptr || graph_.hoverIndex < 0 ||
+            graph_.hoverIndex >= static_cast<int>(set->orders.size()))
             return false;
         order = set->orders[graph_.hoverIndex];
     }
@@ -357,9 +373,10 @@ bool CZEPStockGraphCtrl::OnLButtonUp(const ui::MouseEvent& e) {
     const int x = e.point.x();
     const int y = e.point.y();
     const StockGraphShared& shared = StockGraph_Shared();
-    File_Log("CZEPStockGraphCtrl::OnLButtonUp",
-             "  g_bOperatorDeleteTool:%d, g_bOperatorDeleteDrawOrderLine:%d, m_graphType:%d, m_graphToolType:%d\n",
-             shared.deleteToolMode, shared.deleteDrawOrderMode, m_graphType, m_graphToolType);
+    File_Log(
+        "CZEPStockGraphCtrl::OnLButtonUp",
+        "  g_bOperatorDeleteTool:%d, g_bOperatorDeleteDrawOrderLine:%d, m_graphType:%d, m_graphToolType:%d\n",
+        shared.deleteToolMode, shared.deleteDrawOrderMode, m_graphType, m_graphToolType);
     if (shared.deleteToolMode || shared.deleteDrawOrderMode) return true;
     if (m_graphToolType != kToolNone) return false;
     if (m_graphType == kGraphTimeShare) {
@@ -444,7 +461,8 @@ void CZEPStockGraphCtrl::CancelTool() {
         clickStage_ = 0;
     } else if (TwoPointKind(tool) >= 0) {
         clickStage_ %= 2;
-        if (clickStage_ == 1 && tools != nullptr && !tools->twoPointTools.empty()) tools->twoPointTools.pop_back();
+        if (clickStage_ == 1 && tools != nullptr && !tools->twoPointTools.empty())
+            tools->twoPointTools.pop_back();
         Report(u"TOOL_DOWN");
         clickStage_ = 0;
     } else if (tool == kToolSignal) {

@@ -124,7 +124,9 @@ void CStockGraph::DragSelected(int x, int y) {
     const double priceShift = price - PriceAtPoint(downPoint);
     const int barOffset = barWidth > 0 ? static_cast<int>((x - downPoint.x) / barWidth) : 0;
     const bool hasBars = KlineBars(klineIndicators, true) != nullptr;
-    auto inList = [&](const auto& list) { return selectedIndex >= 0 && selectedIndex < static_cast<int>(list.size()); };
+    auto inList = [&](const auto& list) {
+        return selectedIndex >= 0 && selectedIndex < static_cast<int>(list.size());
+    };
     ToolData* tools = toolData;
     switch (m_OperatorMode) {
     case 4:
@@ -151,7 +153,8 @@ void CStockGraph::DragSelected(int x, int y) {
             t.labelPrice = t.savedLabelPrice + priceShift;
             const double saved[2] = {t.savedTime, t.savedLabelTime};
             double moved[2] = {t.time, t.labelTime};
-            if (whole ? ShiftTimes(saved, moved, 2, barOffset) : ShiftTimes(saved + 1, moved + 1, 1, barOffset)) {
+            if (whole ? ShiftTimes(saved, moved, 2, barOffset)
+                      : ShiftTimes(saved + 1, moved + 1, 1, barOffset)) {
                 t.time = moved[0];
                 t.labelTime = moved[1];
             }
@@ -268,7 +271,8 @@ void CStockGraph::PressSelects() {
         break;
     case kHoverPointTool: {
         selectedIndex = hoverIndex;
-        if (tools == nullptr || hoverIndex < 0 || hoverIndex >= static_cast<int>(tools->pointTools.size())) break;
+        if (tools == nullptr || hoverIndex < 0 || hoverIndex >= static_cast<int>(tools->pointTools.size()))
+            break;
         PointTool& t = tools->pointTools[hoverIndex];
         t.savedTime = t.time;
         t.savedPrice = t.price;
@@ -298,7 +302,8 @@ void CStockGraph::PressSelects() {
     }
     case kHoverThreePointTool: {
         selectedIndex = hoverIndex;
-        if (tools == nullptr || hoverIndex < 0 || hoverIndex >= static_cast<int>(tools->threePointTools.size()))
+        if (tools == nullptr || hoverIndex < 0 ||
+            hoverIndex >= static_cast<int>(tools->threePointTools.size()))
             break;
         ThreePointTool& t = tools->threePointTools[hoverIndex];
         m_OperatorMode = 11;
@@ -317,7 +322,8 @@ void CStockGraph::PressSelects() {
         selectedIndex = hoverIndex;
         m_OperatorMode = 15;
         const LineOrderLock lock = LineOrder_Lock();
-        if (lineOrders != nullptr && hoverIndex >= 0 && hoverIndex < static_cast<int>(lineOrders->orders.size())) {
+        if (lineOrders != nullptr && hoverIndex >= 0 &&
+            hoverIndex < static_cast<int>(lineOrders->orders.size())) {
             LineOrder& order = lineOrders->orders[hoverIndex];
             selectedOrderRef = order.orderRef;
             order.active = 0;

@@ -22,7 +22,8 @@ bool NearLine(int x, int y, ToolPixel a, ToolPixel b) {
 
 // Within the x range or the y range of the segment a-b.
 bool InRange(int x, int y, ToolPixel a, ToolPixel b) {
-    return (x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x)) || (y >= std::min(a.y, b.y) && y <= std::max(a.y, b.y));
+    return (x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x)) ||
+           (y >= std::min(a.y, b.y) && y <= std::max(a.y, b.y));
 }
 
 bool NearSide(int x, int y, ToolPixel a, ToolPixel b) {
@@ -62,8 +63,8 @@ bool CStockGraph::HitTestPointTool(int x, int y) {
         } else if (t.kind == 1) {
             hit = std::abs(x - t.anchor.x) <= kTolerance;
         } else if (t.kind == 2) {
-            const bool inLabel = x >= t.label.x - 5 && x <= t.label.x + t.labelWidth + 5 && y >= t.label.y - 5 &&
-                                 y <= t.label.y + t.labelHeight + 5;
+            const bool inLabel = x >= t.label.x - 5 && x <= t.label.x + t.labelWidth + 5 &&
+                                 y >= t.label.y - 5 && y <= t.label.y + t.labelHeight + 5;
             hit = inLabel || NearSide(x, y, t.anchor, t.leader);
         }
         if (hit) {

@@ -28,6 +28,23 @@ const Json::Value& Array(const Json::Value& root, const char* key) {
     return v.isArray() ? v : empty;
 }
 
+// A tool's pen beside its anchors, so that it comes back as drawn; a file without it keeps the
+// tool box's default pen.
+void ReadStyle(const Json::Value& item, ToolStyle& style) {
+    const auto take = [&](const char* key, int& field, double last) {
+        if (item[key].isNumeric()) field = static_cast<int>(std::clamp(item[key].asDouble(), 0.0, last));
+    };
+    take("color", style.color, 0xFFFFFF);
+    take("penWidth", style.penWidth, 16);
+    take("penStyle", style.penStyle, 4);
+}
+
+void WriteStyle(const ToolStyle& style, Json::Value& item) {
+    item["color"] = style.color;
+    item["penWidth"] = style.penWidth;
+    item["penStyle"] = style.penStyle;
+}
+
 void Read(const Json::Value& root, ToolData& data) {
     if (root["code"].isString()) data.code = root["code"].asString();
     if (root["nCycleUnit"].isNumeric()) data.cycleUnit = root["nCycleUnit"].asInt();
@@ -49,6 +66,7 @@ void Read(const Json::Value& root, ToolData& data) {
             t.price[k] = Real(item, ("price" + n).c_str());
         }
         t.kind = Kind(item, 2);
+        ReadStyle(item, t.style);
         data.threePointTools.push_back(t);
     }
     for (const Json::Value& item : Array(root, "arryLine")) {
@@ -59,6 +77,7 @@ void Read(const Json::Value& root, ToolData& data) {
         t.time2 = Real(item, "time2");
         t.price2 = Real(item, "price2");
         t.kind = Kind(item, 14);
+        ReadStyle(item, t.style);
         data.twoPointTools.push_back(t);
     }
     for (const Json::Value& item : Array(root, "arryPoint")) {
@@ -67,7 +86,8 @@ void Read(const Json::Value& root, ToolData& data) {
         t.time = Real(item, "time1");
         t.price = Real(item, "price1");
         t.kind = Kind(item, 2);
-        t.labelTime = 0; // as a read record: every field but anchor and kind zero
+        t.labelTime = 0; // as a read record: every field but anchor, kind and pen zero
+        ReadStyle(item, t.style);
         data.pointTools.push_back(t);
     }
 }
@@ -92,6 +112,7 @@ Json::Value Write(const ToolData& data) {
             item["price" + n] = t.price[k];
         }
         item["type"] = t.kind;
+        WriteStyle(t.style, item);
         root["arryTra"].append(item);
     }
     for (const TwoPointTool& t : data.twoPointTools) {
@@ -101,6 +122,7 @@ Json::Value Write(const ToolData& data) {
         item["time2"] = t.time2;
         item["price2"] = t.price2;
         item["type"] = t.kind;
+        WriteStyle(t.style, item);
         root["arryLine"].append(item);
     }
     for (const PointTool& t : data.pointTools) {
@@ -108,6 +130,7 @@ Json::Value Write(const ToolData& data) {
         item["time1"] = t.time;
         item["price1"] = t.price;
         item["type"] = t.kind;
+        WriteStyle(t.style, item);
         root["arryPoint"].append(item);
     }
     return root;
@@ -147,10 +170,10 @@ ToolData* CToolDataMng::GetOrCreate(const std::string& code, int period) {
     return made;
 }
 
-std::string ToolData_FilePath(const std::string& programDir, const std::string& userId, const std::string& code,
-                              int period) {
-    return Slash(programDir) + "user/" + platform::GbkToUtf8(userId) + "/ToolData/" + platform::GbkToUtf8(code) +
-           "_" + std::to_string(period) + ".json";
+std::string ToolData_FilePath(const std::string& programDir, const std::string& userId,
+                              const std::string& code, int period) {
+    return Slash(programDir) + "user/" + platform::GbkToUtf8(userId) + "/ToolData/" +
+           platform::GbkToUtf8(code) + "_" + std::to_string(period) + ".json";
 }
 
 ToolData& ToolData_Load(const std::string& programDir, const std::string& userId, int period,

@@ -117,8 +117,8 @@ private:
 };
 
 // user/<userId>/ToolData/<code>_<period>.json below the program folder, in UTF-8.
-std::string ToolData_FilePath(const std::string& programDir, const std::string& userId, const std::string& code,
-                              int period);
+std::string ToolData_FilePath(const std::string& programDir, const std::string& userId,
+                              const std::string& code, int period);
 // The record of the pair, read from its file when it is not yet in memory; a missing or broken
 // file gives an empty record.
 ToolData& ToolData_Load(const std::string& programDir, const std::string& userId, int period,

@@ -22,6 +22,7 @@
 #include "editor/views/script_view.h"
 #include "foundation/debug_print.h"
 #include "foundation/text_helpers.h"
+#include "ui/dialog.h"
 #include "ui/menu.h"
 #include "ui/resource.h"
 #include "ui/seam.h"
@@ -100,6 +101,7 @@ bool CMainFrame::CreateFrame() {
     MapFrameCommands();
     onUpdateCommandUi = [this](int id) { return CommandState(id); };
     EnableKeyPreview(true);
+    ui::Dialog_SetMainWindow(this);
 
     // The data worker: the keyword tables every view copies, ready before the frame is.
     const auto started = std::chrono::steady_clock::now();

@@ -109,6 +109,7 @@ bool CZephdeskDlg::UiReady() const {
 }
 
 bool CZephdeskDlg::OnInitDialog() {
+    ui::Dialog_SetMainWindow(this);
     std::int32_t capital = 0;
     CCapitalManageFileToJson().Load(capital);
     g_playbackInitCapital = Playback_ValidCapital(capital);
@@ -273,6 +274,7 @@ bool CZephdeskDlg::OnClose() {
 
 void CZephdeskDlg::OnDestroy() {
     File_Log("CZephdeskDlg::OnDestroy", "OnDestroy");
+    ui::Dialog_SetMainWindow(nullptr);
     const std::string user = UserIdentity::GetUserId();
     // The upload clears the account's change mark once the server confirmed it.
     ConfigCloud().UpLoadLocalCfg();

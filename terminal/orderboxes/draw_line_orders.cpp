@@ -8,6 +8,7 @@
 #include "charts/kline/line_order_store.h"
 #include "charts/kline/stock_graph_ctrl.h"
 #include "foundation/log_writer.h"
+#include "foundation/text_helpers.h"
 #include "platform/clock.h"
 #include "records/bar_record.h"
 #include "records/position_class.h"
@@ -28,13 +29,6 @@ constexpr std::uint32_t kReverseLine = 13;
 
 int Ask(const char16_t* text, unsigned type) {
     return ui::MessageBox(QString::fromUtf16(text), QString::fromUtf16(ui::kMessageCaption), type);
-}
-
-std::string Format(const char* format, const char* label, double price, int ticks, const std::string& memo) {
-    const int size = std::snprintf(nullptr, 0, format, label, price, ticks, memo.c_str());
-    std::string text(static_cast<std::size_t>(size), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, label, price, ticks, memo.c_str());
-    return text;
 }
 
 } // namespace
@@ -95,7 +89,9 @@ void FillOrderFromLine(TradeVar& order, const LineOrder& line) {
     order.addPrice = line.addPriceTicks;
     order.addPriceValue = line.addPriceTicks * inst.minChange;
     order.strMemo =
-        Format("%s 限价=%.2f 追价=%d跳 %s", label, order.dVar1, line.addPriceTicks, order.strMemo);
+        std::string(label) + " 限价=" +
+        Fun_DoubleToString(trading::Trade_PriceDecimals(*Trade_Core().instruments, line.code), order.dVar1) +
+        " 追价=" + std::to_string(line.addPriceTicks) + "跳 " + order.strMemo;
 }
 
 void DrawLineOrders::OnDrawOrderMsg(const QString& verb, const LineOrder* request) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/locked_value.h"
+#include "foundation/text_helpers.h"
 #include "refdata/instrument_info.h"
 #include "trading/books/trading_core.h"
 #include "trading/orders/code_position_info.h"
@@ -25,6 +26,11 @@ std::atomic<double> g_accountNetAsset{0};
 std::string Number(double value) {
     std::string text;
     return Trade_FormatNumber(text, value);
+}
+// A price with the contract's decimals (1.13815, not 1.14).
+std::string Price(const std::string& code, double value) {
+    if (value < -1e9 || value > 1e9) return {};
+    return Fun_DoubleToString(trading::Trade_PriceDecimals(*Trade_Core().instruments, code), value);
 }
 std::string Money(double value) {
     std::string text;
@@ -206,7 +212,7 @@ std::int32_t TradeList_FormatOrderRows(std::vector<EntrustRecord>& out, const st
         r.strCode = t.strCode;
         r.strName = t.m_tradeVar.strCodeChName;
         Trade_DirectionTexts(t.m_tradeVar.tradeDirection, t.isCloseToday != 0, r.strBuySell, r.strKaiPing);
-        r.strPrice = Number(t.m_tradeVar.price);
+        r.strPrice = Price(t.strCode, t.m_tradeVar.price);
         r.strVol = std::to_string(t.SurplusVolume);
         r.strValidity = "即日";
         r.strStatus = Trade_StatusText(t.tradeStatus);
@@ -227,7 +233,7 @@ std::int32_t Trade_GetEntrustRows(std::vector<OptionRowRecord>& out) {
         r.strCode = t.strCode;
         r.strName = t.m_tradeVar.strCodeChName;
         Trade_DirectionTexts(t.m_tradeVar.tradeDirection, false, r.strBuySell, r.strKaiPing);
-        r.strPrice = Number(t.m_tradeVar.price);
+        r.strPrice = Price(t.strCode, t.m_tradeVar.price);
         r.strVol = std::to_string(t.SurplusVolume);
         r.strValidity = "即日";
         r.strMemo = t.strMemo;
@@ -252,7 +258,7 @@ std::int32_t Trade_GetPositionRows(std::vector<PositionRowRecord>& out) {
         r.strSide = isLong ? "多" : "空";
         r.strVol = std::to_string(p.vol);
         r.strCanUseVol = std::to_string(p.canUseVol);
-        r.strAveragePrice = Number(p.positionAveragePrice);
+        r.strAveragePrice = Price(p.strCode, p.positionAveragePrice);
         r.strProfitByOpen = Number(p.profitLossByOpen);
         r.strValue = Number(p.value);
         r.strMargin = Number(p.margin);
@@ -261,7 +267,7 @@ std::int32_t Trade_GetPositionRows(std::vector<PositionRowRecord>& out) {
             std::to_string(isLong ? counts.yesterdayLongPosition : counts.yesterdayShortPosition);
         r.strTodayVol = std::to_string(isLong ? counts.todayLongPosition : counts.todayShortPosition);
         r.strReturnRateByOpen = Percent(p.returnRateByOpen);
-        r.strOpenAveragePrice = Number(p.openAveragePrice);
+        r.strOpenAveragePrice = Price(p.strCode, p.openAveragePrice);
         r.strProfit = Number(p.profitLoss);
         out.push_back(r);
     }
@@ -280,8 +286,8 @@ std::int32_t TradeList_FormatEntrustRows(std::vector<ContractRowRecord>& out) {
         r.strCommission = Number(d.commision);
         r.strTurnover = Number(d.openValue);
         r.strMargin = Number(d.margin);
-        r.strLongAverage = Number(d.longOpenAveragePrice);
-        r.strShortAverage = Number(d.shortOpenAveragePrice);
+        r.strLongAverage = Price(d.strCode, d.longOpenAveragePrice);
+        r.strShortAverage = Price(d.strCode, d.shortOpenAveragePrice);
         r.strZepMargin = Number(d.zepMargin);
         out.push_back(r);
     }

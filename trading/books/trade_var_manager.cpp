@@ -335,8 +335,9 @@ bool TradeVarManager::HandleTimed(const TradeVar& o, const TickRecord& tick) {
 void TradeVarManager::UpdateStopText(const TradeVar& o) {
     m_books.ChangeEntry(m_env, o.orderRef, [&](TradeListClass& entry) {
         std::vector<std::string> words = Words(entry.strMemo);
-        char stop[64];
-        std::snprintf(stop, sizeof stop, "止损价=%.2f", o.dVar2);
+        const std::string stop =
+            "止损价=" +
+            Fun_DoubleToString(trading::Trade_PriceDecimals(*Trade_Core().instruments, o.strCode), o.dVar2);
         if (words.size() >= 3) words[2] = stop;
         entry.strMemo = JoinWords(words);
         entry.m_tradeVar.strMemo = entry.strMemo;

@@ -1,10 +1,17 @@
 #include "trading/orders/instrument_source.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "foundation/request_paths.h"
 #include "refdata/instrument_info.h"
 #include "refdata/user_requests.h"
+
+int trading::Trade_PriceDecimals(const TradeInstrumentSource& source, const std::string& code) {
+    InstrumentRecord record;
+    if (!source.GetInstrument(code, record)) return 2;
+    return std::clamp(record.decimals, 2, 8);
+}
 
 std::int32_t trading::TradeInstrumentSource::DaysToLastDate(const std::string& /*code*/) const {
     return INT32_MAX;

@@ -48,6 +48,9 @@ public:
     std::int32_t DaysToLastDate(const std::string& code) const override;
 };
 
+// The decimals a price of the contract is shown with: the contract's own, at least two.
+int Trade_PriceDecimals(const TradeInstrumentSource& source, const std::string& code);
+
 } // namespace trading
 
 // Money value of one price unit of one hand.

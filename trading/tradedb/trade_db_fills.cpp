@@ -90,7 +90,8 @@ bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry, const std::vector
         InstrumentRecord inst;
         if (m_instruments->GetInstrument(entry.strCode, inst)) r.strCodeName = inst.displayName;
         r.direction = entry.m_tradeVar.tradeDirection;
-        r.strPrice = Fun_DoubleToString(2, entry.transactionPrice);
+        r.strPrice = Fun_DoubleToString(trading::Trade_PriceDecimals(*m_instruments, entry.strCode),
+                                        entry.transactionPrice);
         r.vol = entry.TradedVolume;
         r.strVol = std::to_string(entry.TradedVolume);
         r.strTradeTime = entry.strTradeTime;
@@ -424,7 +425,7 @@ TradeRecord TradeDbClass::RowToRecord(bool modelRow) {
     if (m_instruments->GetInstrument(r.strCode, inst)) r.strCodeName = inst.displayName;
     Int(m_db, kFillRead["tradeDirection"], r.direction);
     Real(m_db, kFillRead["price"], r.price);
-    r.strPrice = Fun_DoubleToString(2, r.price);
+    r.strPrice = Fun_DoubleToString(trading::Trade_PriceDecimals(*m_instruments, r.strCode), r.price);
     Int(m_db, kFillRead["vol"], r.vol);
     r.strVol = std::to_string(r.vol);
     Text(m_db, kFillRead["strTradeTime"], r.strTradeTime);

@@ -26,10 +26,11 @@ void RaiseListFlags() {
 
 } // namespace
 
+// Prices with all their digits: a condition at 1.13815 must come back at 1.13815.
 std::string TradeDbClass::OptionValuesText(std::int32_t env, const TradeVar& o) const {
     char text[2048];
     std::snprintf(text, sizeof text,
-                  "%d,'%s','%s',%d,%d,%.3f,%d,%d,%d,%d,'%s',%d,%.3f,%.3f,%.3f,%.3f,'%s','%s',%d,%.2f,%d",
+                  "%d,'%s','%s',%d,%d,%.10g,%d,%d,%d,%d,'%s',%d,%.10g,%.10g,%.10g,%.10g,'%s','%s',%d,%.2f,%d",
                   m_Env_OptionId[env], o.strCode.c_str(), o.strCodeChName.c_str(), o.tradeDirection, o.vol,
                   o.price, o.addPrice, o.tradeListType, o.trade_price_type, o.conditionType,
                   o.strMemo.c_str(), o.policyId, o.dVar1, o.dVar2, o.dVar3, o.dVar4, o.strVar1.c_str(),
@@ -46,22 +47,23 @@ bool TradeDbClass::SaveOneRecordToOptionList(const TradeVar& o, bool write) {
                   "(OptionId,strCode,strCodeChName,tradeDirection,vol,price,addPrice,tradeListType,"
                   "trade_price_type,conditionType,strMemo,policyId,dVar1,dVar2,dVar3,dVar4,strVar1,strVar2,"
                   "bIsValid,createTime,drawOrderType) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+        // Prices as they are: the contract's decimals may be more than three.
         row.params = {m_Env_OptionId[env],
                       o.strCode,
                       foundation::SqlValue::FromGbk(o.strCodeChName),
                       o.tradeDirection,
                       o.vol,
-                      Round(o.price, 3),
+                      o.price,
                       o.addPrice,
                       o.tradeListType,
                       o.trade_price_type,
                       o.conditionType,
                       foundation::SqlValue::FromGbk(o.strMemo),
                       o.policyId,
-                      Round(o.dVar1, 3),
-                      Round(o.dVar2, 3),
-                      Round(o.dVar3, 3),
-                      Round(o.dVar4, 3),
+                      o.dVar1,
+                      o.dVar2,
+                      o.dVar3,
+                      o.dVar4,
                       o.strVar1,
                       o.strVar2,
                       o.bIsValid ? 1 : 0,
@@ -89,7 +91,7 @@ bool TradeDbClass::ModifyOneRecordToOptionList(const TradeVar& o) {
     if (env == ENV_HIS_SIM || !Trade_IsListEnv(env) || !m_db.IsOpen()) return false;
     const bool done = m_db.ExecuteDML(
         "update " + OptionTable(env) + " set vol=?,price=?,addPrice=?,strMemo=?,dVar1=? where createTime=?",
-        {o.vol, Round(o.price, 3), o.addPrice, foundation::SqlValue::FromGbk(o.strMemo), Round(o.dVar1, 3),
+        {o.vol, o.price, o.addPrice, foundation::SqlValue::FromGbk(o.strMemo), o.dVar1,
          Round(o.createTime, 2)});
     RaiseListFlags();
     if (!done) printDbError("TradeDbClass::ModifyOneRecordToOptionList");

@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "container_fixture.h"
+#include "foundation/identity.h"
 #include "foundation/text_helpers.h"
+#include "platform/program_dir.h"
 #include "terminal/quotes/select_contract_dlg.h"
 #include "terminal/trading/policy_manager_dlg.h"
 
@@ -129,6 +131,25 @@ TEST_F(LayoutTest, SetLayoutFromJsonTakesTheCallersGraphTypeAndGivesCloseLinesTh
     const IndicatorInfo& deviline = *kline.IndicatorList()[2];
     EXPECT_EQ(deviline.outputs[1].lwidth, 3);
     EXPECT_EQ(deviline.outputs[1].lstyle, 1);
+}
+
+// F5 twice: the time-share view and back keep the K-line's indicators and their settings.
+TEST_F(LayoutTest, ARoundTripThroughAnotherViewBringsBackTheSameIndicators) {
+    CZEPCustomGraph& chart = NewChart();
+    chart.SetLayoutFromJson(FixtureJson("kline_page.json"), kGraphKline);
+    const std::vector<std::string> before = ChNames(chart.IndicatorList());
+    const std::vector<int> areasBefore = Areas(chart.IndicatorList());
+    ASSERT_THAT(before, ElementsAre("K线", "MA 移动平均线组合", "Deviline 乖离率指标"));
+    for (const int type : {kGraphTimeShare, kGraphKline, kGraphCloseLine, kGraphKline}) {
+        Json::Value layout;
+        chart.GetLayoutJson(layout);
+        layout["graphType"] = type;
+        chart.SetLayoutFromJson(layout, type);
+        ASSERT_EQ(chart.GraphType(), type);
+    }
+    EXPECT_EQ(ChNames(chart.IndicatorList()), before);
+    EXPECT_EQ(Areas(chart.IndicatorList()), areasBefore);
+    EXPECT_EQ(chart.IndicatorList()[2]->outputs[1].lwidth, 3); // the page's width, not the default
 }
 
 TEST_F(LayoutTest, LayoutValuesOutOfRangeAreClamped) {
@@ -295,6 +316,33 @@ TEST(StandardStyles, ColoursAndStylesByChineseName) {
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(other.outputs[static_cast<std::size_t>(i)].lcolor, defaults[i]) << i;
     EXPECT_EQ(other.outputs[5].lcolor, IndicatorOutput{}.lcolor);
+}
+
+TEST_F(LayoutTest, ADrawingIsWrittenWhenItsChartCloses) {
+    CZEPCustomGraph& chart = NewChart();
+    chart.SetLayoutFromJson(FixtureJson("kline_page.json"), kGraphKline);
+    ASSERT_NE(chart.Graph().toolData, nullptr);
+    TwoPointTool line;
+    line.time1 = 1712624400;
+    line.price1 = 3500;
+    line.time2 = 1712628000;
+    line.price2 = 3550;
+    line.style.color = 0x00FFFF;
+    chart.Graph().toolData->twoPointTools.push_back(line);
+    const int period = chart.Graph().toolData->Period();
+    const std::string path =
+        ToolData_FilePath(platform::ProgramDir(), UserIdentity::GetUserId(), "rb2405", period);
+    std::filesystem::remove(path);
+    chart.DestroyWindow();
+    ASSERT_TRUE(std::filesystem::exists(path));
+
+    // Read back by a later start, with its colour.
+    CToolDataMng::Instance().Clear();
+    const ToolData& again =
+        ToolData_Load(platform::ProgramDir(), UserIdentity::GetUserId(), period, "rb2405");
+    ASSERT_EQ(again.twoPointTools.size(), 1u);
+    EXPECT_EQ(again.twoPointTools[0].price2, 3550);
+    EXPECT_EQ(again.twoPointTools[0].style.color, 0x00FFFF);
 }
 
 } // namespace

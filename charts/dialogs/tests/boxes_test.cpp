@@ -187,20 +187,20 @@ TEST_F(BoxesTest, ToolButtonsSendTheirCodesAndTheStyleGoesToTheCharts) {
     EXPECT_EQ(CZEPToolBoxDlg::TipOf(10301), u"斐波那契时间序列"_s);
 
     const ToolStyle& style = StockGraph_Shared().toolStyle;
-    EXPECT_EQ(style.color, 0);
+    EXPECT_EQ(style.color, 0x0000FF); // red: a first line stands out on the black chart
     EXPECT_EQ(style.penWidth, 1);
     EXPECT_EQ(style.penStyle, 0);
     box.GetItem<ui::ComboBox>(CZEPToolBoxDlg::kIdWidth)->SetCurSel(2);
     box.OnCommand(CZEPToolBoxDlg::kIdWidth, ui::CBN_SELCHANGE);
     box.GetItem<ui::ComboBox>(CZEPToolBoxDlg::kIdStyle)->SetCurSel(1);
     box.OnCommand(CZEPToolBoxDlg::kIdStyle, ui::CBN_SELCHANGE);
-    seam_.AnswerColorDialog(ui::Rgb(255, 0, 0));
+    seam_.AnswerColorDialog(ui::Rgb(0, 255, 0));
     seam_.AnswerColorDialog(std::nullopt);
     box.ClickButton(CZEPToolBoxDlg::kIdColor);
     box.ClickButton(CZEPToolBoxDlg::kIdColor); // cancelled: the colour stays
     EXPECT_EQ(style.penWidth, 3);
     EXPECT_EQ(style.penStyle, 2);
-    EXPECT_EQ(style.color, 0x0000FF);
+    EXPECT_EQ(style.color, 0x00FF00);
     SaveSnapshot(box, "tool_box_dlg.png");
     StockGraph_Shared().toolStyle = ToolStyle{};
 }

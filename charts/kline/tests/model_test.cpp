@@ -203,6 +203,26 @@ TEST(ChartPriceScale, StepsDecimalsAndLabels) {
             EXPECT_NEAR(scale.values[i], k.values[i], 1e-9);
     }
     EXPECT_TRUE(PriceScale_Make(3000, 3000).values.empty());
+    // With the contract's tick a narrow range near 1 gets steps below 0.1, never below the tick.
+    const struct {
+        double max, min, tick, step;
+        int decimals;
+        std::vector<double> values;
+    } ticked[] = {
+        {1.1361, 1.1301, 0.00005, 0.002, 3, {1.132, 1.134, 1.136}},
+        {1.13013, 1.13001, 0.00005, 0.00005, 5, {1.13005, 1.13010}},
+        {1.13013, 1.13001, 0.0001, 0.0001, 4, {1.1301}},
+        {0.45, 0.12, 0.01, 0.1, 1, {0.2, 0.3, 0.4}}, // the table's own spans are as before
+        {3010.0, 3000.0, 1, 5, 0, {3005}},
+    };
+    for (const auto& k : ticked) {
+        const PriceScale scale = PriceScale_Make(k.max, k.min, k.tick);
+        EXPECT_NEAR(scale.step, k.step, 1e-12) << k.max << " " << k.tick;
+        EXPECT_EQ(scale.decimals, k.decimals) << k.max << " " << k.tick;
+        ASSERT_EQ(scale.values.size(), k.values.size()) << k.max << " " << k.tick;
+        for (std::size_t i = 0; i < k.values.size(); ++i)
+            EXPECT_NEAR(scale.values[i], k.values[i], 1e-9);
+    }
     // The step table's edges and the decimals of fractional steps.
     EXPECT_EQ(PriceScale_Step(0.39), 0.1);
     EXPECT_EQ(PriceScale_Step(0.4), 0.2);

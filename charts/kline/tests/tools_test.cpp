@@ -14,7 +14,8 @@ namespace {
 // A laid-out chart of one-minute bars with tool data, as a paint leaves it.
 struct ToolChart {
     explicit ToolChart(int count = 200) {
-        data = chart_fixture::Make(chart_fixture::RandomWalk(count, 3000, chart_fixture::MorningOf20240301()));
+        data =
+            chart_fixture::Make(chart_fixture::RandomWalk(count, 3000, chart_fixture::MorningOf20240301()));
         graph.klineIndicators.push_back(&data->kline);
         graph.toolData = &tools;
         graph.Layout({0, 0, 800, 400});
@@ -50,6 +51,8 @@ TEST(ChartToolFiles, RoundTripPerContractAndPeriodInTheUserFolder) {
     line.time2 = 1709255400;
     line.price2 = 3512.6;
     line.kind = 9;
+    line.style.color = 0x00FFFF; // yellow: a line keeps the pen it was drawn with
+    line.style.penWidth = 2;
     made.twoPointTools.push_back(line);
     ThreePointTool wave;
     wave.kind = 2;
@@ -80,6 +83,9 @@ TEST(ChartToolFiles, RoundTripPerContractAndPeriodInTheUserFolder) {
     ASSERT_EQ(read.twoPointTools.size(), 1u);
     EXPECT_DOUBLE_EQ(read.twoPointTools[0].price2, 3512.6);
     EXPECT_EQ(read.twoPointTools[0].kind, 9);
+    EXPECT_EQ(read.twoPointTools[0].style.color, 0x00FFFF);
+    EXPECT_EQ(read.twoPointTools[0].style.penWidth, 2);
+    EXPECT_EQ(read.threePointTools[0].style.color, ToolStyle{}.color);
     ASSERT_EQ(read.threePointTools.size(), 1u);
     EXPECT_DOUBLE_EQ(read.threePointTools[0].time[2], 1709256000);
     EXPECT_EQ(read.threePointTools[0].kind, 2);
@@ -122,7 +128,7 @@ TEST(ChartToolFiles, BrokenFilesGiveEmptyRecordsAndKindsStayInTheirTables) {
     EXPECT_EQ(odd.twoPointTools[1].kind, 0);
     EXPECT_EQ(odd.twoPointTools[1].time1, 0);
     EXPECT_TRUE(odd.pointTools.empty()); // not an array
-    ASSERT_EQ(odd.signals.size(), 1u);    // elements that are no objects are skipped
+    ASSERT_EQ(odd.signals.size(), 1u);   // elements that are no objects are skipped
     EXPECT_EQ(odd.signals[0].kind, 2);
     CToolDataMng::Instance().Clear();
 }
@@ -229,8 +235,8 @@ TEST(ChartToolHitTests, TolerancesOrderAndDeletion) {
     const Case cases[] = {
         {100, 126, &CStockGraph::HitTestPointTool, true, 0},
         {100, 127, &CStockGraph::HitTestPointTool, false, -1},
-        {250, 131, &CStockGraph::HitTestTwoPointTool, true, 0},  // on the segment, 6 px off
-        {400, 200, &CStockGraph::HitTestTwoPointTool, true, 1},  // its extension: the trend line
+        {250, 131, &CStockGraph::HitTestTwoPointTool, true, 0}, // on the segment, 6 px off
+        {400, 200, &CStockGraph::HitTestTwoPointTool, true, 1}, // its extension: the trend line
         {500, 250, &CStockGraph::HitTestTwoPointTool, false, -1},
         {550, 106, &CStockGraph::HitTestThreePointTool, true, 0},
         {650, 104, &CStockGraph::HitTestThreePointTool, false, -1}, // beyond the sides' ends

@@ -111,7 +111,8 @@ TEST_F(DrawLineOrdersTest, EachLineKindBecomesItsConditionalOrderAndItsLine) {
         {3, "rb2501", 3520.09, 3, DIR_OPEN_SHORT, 0, "画线下单 限价=3520.00 追价=2跳 开空"},
         {8, "rb2501", 3530.0, 8, DIR_CANCEL, 0, "画线下单 限价=3530.00 追价=2跳 警告"},
         {10, "rb2505", 3590.35, 12, DIR_OPEN_LONG, 0, "画线下单 限价=3590.40 追价=2跳 平空"},
-        {13, "cheap0", 0.4567, 14, DIR_OPEN_SHORT, 1, "画线反手 限价=0.46 追价=2跳 反空"},
+        {13, "cheap0", 0.4567, 14, DIR_OPEN_SHORT, 1,
+         "画线反手 限价=0.457 追价=2跳 反空"}, // the contract's three decimals
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

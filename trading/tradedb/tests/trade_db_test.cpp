@@ -427,7 +427,8 @@ TEST_F(TradeDbTest, ConditionalOrdersRoundTripAndDeleteByCreationTime) {
     ASSERT_TRUE(db->SaveOneRecordToOptionList(o, true));
     const auto added = Drain(Trade_CloudAddQueue());
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added[0].rfind("3|2|1700000000|0|'rb2501'|'螺纹'钢'|4|3|3500.123|", 0), 0u) << added[0];
+    // Every digit of the price is kept: a condition at 1.13815 must not come back at 1.138.
+    EXPECT_EQ(added[0].rfind("3|2|1700000000|0|'rb2501'|'螺纹'钢'|4|3|3500.12345|", 0), 0u) << added[0];
 
     std::vector<TradeVar> read;
     db->ReadRecordFromOptionList(ENV_REAL, read);
@@ -435,7 +436,7 @@ TEST_F(TradeDbTest, ConditionalOrdersRoundTripAndDeleteByCreationTime) {
     const TradeVar& r = read[0];
     EXPECT_EQ(r.strCodeChName, o.strCodeChName);
     EXPECT_EQ(r.strMemo, o.strMemo);
-    EXPECT_DOUBLE_EQ(r.price, 3500.123);
+    EXPECT_DOUBLE_EQ(r.price, 3500.12345);
     EXPECT_EQ(r.addPrice, 2);
     EXPECT_DOUBLE_EQ(r.addPriceValue, 0.4);
     EXPECT_EQ(r.conditionType, 5);

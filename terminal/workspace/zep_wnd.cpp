@@ -558,6 +558,8 @@ int CZEPWnd::RenameWorkSpace(const QString& oldName, const QString& newName) {
     if (Current() != nullptr && Current()->name == oldName) Current()->name = newName;
     for (QString& shown : manager_.m_arryWorkSpaceShow)
         if (shown == oldName) shown = newName;
+    // The main window relabels its page tabs.
+    OnTextCommand(QStringLiteral("MODIFYNAME_SHOW"), newName, GetSafeHwnd());
     return 1;
 }
 
@@ -568,6 +570,8 @@ int CZEPWnd::MoveShown(const QString& name, int step) {
     const int i = static_cast<int>(it - shown.begin());
     const int j = std::clamp(i - step, 0, static_cast<int>(shown.size()) - 1);
     std::swap(shown[static_cast<std::size_t>(i)], shown[static_cast<std::size_t>(j)]);
+    // The main window rebuilds its page tabs in the new order.
+    OnTextCommand(QStringLiteral("MOVE_SHOW"), {}, GetSafeHwnd());
     return 1;
 }
 

@@ -154,6 +154,13 @@ std::vector<std::string> CodesOf(const std::vector<SeenTick>& seen) {
 
 class SpineTest : public InstallTreeTest {
 protected:
+    static QStringList PageTabs(CZephdeskDlg& main) {
+        QStringList tabs;
+        CReTabCtrl& row = main.Layout()->PageTabs();
+        for (int i = 0; i < row.GetItemCount(); ++i)
+            tabs << row.GetItemText(i);
+        return tabs;
+    }
     void SetUp() override {
         InstallTreeTest::SetUp();
         ui::test::EnsureApplication();
@@ -451,6 +458,29 @@ TEST_F(SpineTest, TheModeBoxesSettingsButtonsOpenTheirModesSettings) {
     EXPECT_EQ(opened, (std::vector<std::string>{"auto", "semi"}));
 }
 
+// A page renamed in the page dialog shows under its new name in the tab row.
+TEST_F(SpineTest, ARenamedPageRelabelsItsTab) {
+    AnswerLogin();
+    QStringList before, renamed;
+    seam_.AnswerModal([&](ui::Dialog& dialog) {
+        auto& main = static_cast<CZephdeskDlg&>(dialog);
+        main.SetReloadLastRun([] {});
+        before = PageTabs(main);
+        if (!before.isEmpty()) {
+            EXPECT_EQ(main.Container()->RenameWorkSpace(before.front(), u"改名页面"_s), 1);
+            renamed = PageTabs(main);
+        }
+        main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    CZephdeskApp app;
+    app.InitInstance();
+    ASSERT_FALSE(before.isEmpty());
+    QStringList expected = before;
+    expected.front() = u"改名页面"_s;
+    EXPECT_EQ(renamed, expected);
+}
+
 // ---- market playback ----
 
 // Holds the replay thread in its pause after each record until the test lets a number of records
@@ -542,13 +572,6 @@ protected:
         const double day = static_cast<double>(Fun_ParseDateTimeCompact("20240408000000"));
         saved = {kCode, day, day, 5};
         file.Update();
-    }
-    static QStringList PageTabs(CZephdeskDlg& main) {
-        QStringList tabs;
-        CReTabCtrl& row = main.Layout()->PageTabs();
-        for (int i = 0; i < row.GetItemCount(); ++i)
-            tabs << row.GetItemText(i);
-        return tabs;
     }
     static QString SelectedTab(CZephdeskDlg& main) {
         CReTabCtrl& row = main.Layout()->PageTabs();

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "editor/store/pinyin.h"
+#include "foundation/pinyin.h"
 #include "editor/store/script_catalogue.h"
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"

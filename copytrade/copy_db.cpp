@@ -109,6 +109,8 @@ bool Qry_OpenCopyDb() {
     std::lock_guard guard(d.lock);
     d.db.Close();
     if (!d.db.Open(Fun_GbkToUnicode("user/" + user + "/documentary.db"))) return false;
+    // A reader of the file beside this program waits for a write instead of failing it.
+    sqlite3_busy_timeout(d.db.Handle(), 5000);
     for (const char* table : {"User", "Setting", kRevTradeData, kSendTradeData}) {
         if (d.db.IsTableExist(table) == 0) {
             File_Log("Qry_OpenCopyDb", "documentary.db 缺少表 %s", table);

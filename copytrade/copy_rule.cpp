@@ -22,8 +22,10 @@ bool Copy_FollowsContract(const std::string& codeList, const std::string& code) 
     if (codeList.empty()) return true;
     std::vector<std::string> items;
     Fun_SplitString(codeList, "|", items);
-    for (const std::string& item : items)
-        if (Trimmed(item) == code) return true;
+    for (const std::string& item : items) {
+        const std::string trimmed = Trimmed(item);
+        if (!trimmed.empty() && trimmed == code) return true;
+    }
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "copytrade/copy_engine.h"
 #include "copytrade/dtary_set_file.h"
 #include "foundation/identity.h"
 #include "foundation/protected_secret.h"
@@ -242,6 +243,23 @@ TEST_F(CopyDbTest, TheCopySettingsFileStartsWithANewAccountsDefaults) {
     EXPECT_EQ(again.nHandnum, 5);
     EXPECT_EQ(again.emDirection, 17);
     EXPECT_EQ(again.nJump, -3);
+}
+
+TEST_F(CopyDbTest, CompaniesAreIndexedByTheFirstLetterOfTheirPinyin) {
+    UseServersAt(1); // the cached list is read; nothing is asked for
+    CFuturesInstrumentInfo::ResetForTesting();
+    std::string companies;
+    for (const char* name : {"银河期货", "中信期货", "apex", "永安期货"})
+        companies +=
+            std::string(companies.empty() ? "" : ",") + "{\"name\": \"" + name +
+            "\", \"brokerid\": \"1\", \"jyiplist\": [{\"ServerName\": \"a\", \"ip\": \"tcp://x:1\"}]}";
+    WriteFile("update/ServerData.json", "{\"CTP\": [" + companies + "], \"CTP模拟\": []}");
+    std::map<std::string, std::vector<std::string>> index;
+    Qry_GetCompanyIndex(index);
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {" 雀弓账号", {"雀弓账号"}}, {"A", {"apex"}}, {"Y", {"银河期货", "永安期货"}}, {"Z", {"中信期货"}}};
+    EXPECT_EQ(index, expected);
+    CFuturesInstrumentInfo::ResetForTesting();
 }
 
 } // namespace

@@ -111,6 +111,10 @@ bool Qry_OpenCopyDb() {
     if (!d.db.Open(Fun_GbkToUnicode("user/" + user + "/documentary.db"))) return false;
     // A reader of the file beside this program waits for a write instead of failing it.
     sqlite3_busy_timeout(d.db.Handle(), 5000);
+    // A copy's rows are written before its order goes out: with the write-ahead log a commit
+    // costs no wait for the disk, and a row survives the program's end or crash.
+    d.db.ExecuteDML("PRAGMA journal_mode=WAL");
+    d.db.ExecuteDML("PRAGMA synchronous=NORMAL");
     for (const char* table : {"User", "Setting", kRevTradeData, kSendTradeData}) {
         if (d.db.IsTableExist(table) == 0) {
             File_Log("Qry_OpenCopyDb", "documentary.db 缺少表 %s", table);

@@ -100,10 +100,13 @@ TEST_F(CopyEngineTest, FillsOfTheFollowedSessionsBecomeOrdersOfTheMainAccountByE
 TEST_F(CopyEngineTest, NothingIsCopiedWithoutAMainAccountOrWhilePaused) {
     StartWithAccounts(false);
     StartSessions();
-    // The engine's own connection of f1 has heard the fill once its position reply shows it.
+    // The engine's own connection of f1 has heard the fill once its position reply shows it. One
+    // query at a time: the replies of two would run into one list.
     auto heard = [](std::int32_t volume) {
         return WaitUntil([volume] {
+            g_bListChanged = false;
             Qry_SendCommand(CMD_QRY_POSITION_DETAIL, "f1");
+            if (!WaitUntil([] { return g_bListChanged.load(); }, 5s)) return false;
             std::vector<PositionRow> rows;
             Qry_GetPositionRows(rows, "f1");
             int held = 0; // a detail line per opening trade

@@ -226,8 +226,9 @@ protected:
         if (withMain) LoginMain();
     }
     void LoginMain() {
+        g_bAccountChanged = false; // raised once the engine has taken the login
         Qry_LoginMainAccount(front_, "9999", "m1", "main-pw");
-        ASSERT_TRUE(WaitUntil([] { return Qry_IsAccountLogin("u1"); }));
+        ASSERT_TRUE(WaitUntil([] { return Qry_IsAccountLogin("u1") && g_bAccountChanged.load(); }));
     }
     void StartSessions() {
         owner1_.LogIn<0>(front_, "f1", kF1Password);

@@ -80,6 +80,7 @@ struct Engine {
     std::condition_variable snapshotWake;
     std::deque<RspAccountMsg> snapshots;
     std::vector<DueCommand> due;
+    bool dueAdded = false; // a query was scheduled since the worker last looked
     Clock::time_point lastFundsQuery{};
 
     std::mutex loginLock; // the login worker's jobs, in order
@@ -125,6 +126,7 @@ void ScheduleCommand(std::int32_t kind, const std::string& key, Clock::duration 
     {
         std::lock_guard guard(e.snapshotLock);
         e.due.push_back({Clock::now() + delay, kind, key});
+        e.dueAdded = true;
     }
     e.snapshotWake.notify_one();
 }
@@ -184,6 +186,21 @@ const char* DirectionText(std::int32_t emDirection) {
     default:
         return nullptr;
     }
+}
+
+// Hands the command to the account's connection when it is logged in; snapshot worker only.
+void SendNow(std::int32_t kind, const std::string& key) {
+    Engine& e = E();
+    std::shared_ptr<CTPTrader> connection;
+    {
+        std::lock_guard guard(e.accountLock);
+        const CopyAccount* a = Find(e, key);
+        if (!a || !a->bLogin || !a->connection) return;
+        connection = a->connection;
+    }
+    TradeCommand command;
+    command.commandType = kind;
+    connection->SendCommand(command);
 }
 
 void UpdateRowLocked(const std::string& key, CopyAccount& a) {
@@ -382,7 +399,9 @@ void SnapshotThread() {
             Clock::time_point wake = e.lastFundsQuery + kFundsInterval;
             for (const DueCommand& d : e.due)
                 wake = std::min(wake, d.at);
-            e.snapshotWake.wait_until(guard, wake, [&] { return !e.running || !e.snapshots.empty(); });
+            e.snapshotWake.wait_until(guard, wake,
+                                      [&] { return !e.running || !e.snapshots.empty() || e.dueAdded; });
+            e.dueAdded = false;
             if (!e.snapshots.empty()) {
                 snapshot = std::move(e.snapshots.front());
                 e.snapshots.pop_front();
@@ -405,7 +424,7 @@ void SnapshotThread() {
             }
         }
         for (const DueCommand& d : ready)
-            Qry_SendCommand(d.kind, d.key);
+            SendNow(d.kind, d.key);
         if (fundsDue && !haveSnapshot) Qry_CheckSession(now);
     }
 }
@@ -618,17 +637,8 @@ void Qry_SetPauseBrokerAccounts(bool paused) {
 }
 
 void Qry_SendCommand(std::int32_t kind, const std::string& key) {
-    Engine& e = E();
-    std::shared_ptr<CTPTrader> connection;
-    {
-        std::lock_guard guard(e.accountLock);
-        const CopyAccount* a = Find(e, key);
-        if (!a || !a->bLogin || !a->connection) return;
-        connection = a->connection;
-    }
-    TradeCommand command;
-    command.commandType = kind;
-    connection->SendCommand(command);
+    // Sent by the snapshot worker: the window's thread makes no network call.
+    ScheduleCommand(kind, key, Clock::duration::zero());
 }
 
 bool Qry_IsAccountLogin(const std::string& key) {
@@ -884,7 +894,7 @@ void Qry_CheckSession(Clock::time_point now) {
                 if (!key.empty() && key != e.mainKey) keys.push_back(key);
         }
         for (const std::string& key : keys)
-            Qry_SendCommand(CMD_QRY_ACCOUNT, key);
+            SendNow(CMD_QRY_ACCOUNT, key);
     }
     std::lock_guard guard(e.snapshotLock);
     e.lastFundsQuery = now;

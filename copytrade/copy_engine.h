@@ -43,7 +43,8 @@ void Qry_DeleteUser(const std::string& key);
 void Qry_SetPause(const std::string& key, bool paused);
 void Qry_SetPauseProductAccounts(bool paused);
 void Qry_SetPauseBrokerAccounts(bool paused);
-// Hands a command of `kind` (6 funds, 8 position details, 9 orders) to a logged-in account.
+// Hands a command of `kind` (6 funds, 8 position details, 9 orders) to a logged-in account,
+// through the snapshot worker.
 void Qry_SendCommand(std::int32_t kind, const std::string& key);
 bool Qry_IsAccountLogin(const std::string& key);
 bool Qry_IsUserLogin(const std::string& userId);

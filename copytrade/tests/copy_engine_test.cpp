@@ -148,6 +148,30 @@ TEST_F(CopyEngineTest, NothingIsCopiedWithoutAMainAccountOrWhilePaused) {
     EXPECT_EQ(rows[0][13], "3500");
 }
 
+TEST_F(CopyEngineTest, AnOrderListIsFollowedByThePositionQuery) {
+    StartWithAccounts();
+    StartSessions();
+    owner1_.Order(CMD_OPEN_SHORT, "rb2505", 1, 3500);
+    ASSERT_EQ(MainOrders(1).size(), 1u);
+    std::vector<PositionRow> rows;
+    Qry_GetPositionRows(rows, "f1");
+    EXPECT_TRUE(rows.empty()); // nothing has asked for them yet
+    Qry_SendCommand(CMD_QRY_ENTRUST, "f1");
+    ASSERT_TRUE(WaitUntil([] {
+        std::lock_guard guard(Qry_AccountOrdersLock());
+        const auto it = g_mapAccountOrders.find("f1");
+        return it != g_mapAccountOrders.end(); // the list as delivered, held in the map
+    }));
+    ASSERT_TRUE(WaitUntil([] {
+        std::vector<PositionRow> shown;
+        Qry_GetPositionRows(shown, "f1");
+        return shown.size() == 1;
+    }));
+    Qry_GetPositionRows(rows, "f1");
+    EXPECT_EQ(rows[0][0], "rb2505");
+    EXPECT_EQ(rows[0][3], "1");
+}
+
 TEST_F(CopyEngineTest, ARelogInOrARestartThatReplaysTheDaysTradesCopiesNothingTwice) {
     StartWithAccounts();
     StartSessions();

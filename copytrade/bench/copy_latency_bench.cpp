@@ -72,6 +72,12 @@ public:
         std::lock_guard guard(lock_);
         return orders_;
     }
+    // References repeat across runs (each session goes on from the account's highest).
+    void ClearOrders() {
+        std::lock_guard guard(lock_);
+        orders_.clear();
+        orderCount_ = 0;
+    }
     std::size_t OrderCount() {
         std::lock_guard guard(lock_);
         return orderCount_;
@@ -143,9 +149,10 @@ public:
     void StartEngine(int followed, bool quoteAnswers) {
         standin_.Reset(); // stalled answers of an earlier run released
         standin_.Script({standin::Rule::For("/market/get_lastest_tick_data")
-                             .StallMs(quoteAnswers ? 0 : 60000)
+                             .StallMs(quoteAnswers ? 0 : 5000)
                              .Body(LatestTicks())});
         Qry_ReleaseCopyEngine();
+        AllStamps()[kMaxFollowed].ClearOrders();
         std::filesystem::copy_file(COPY_TEMPLATE_DB, folder_ + "user/u1/documentary.db",
                                    std::filesystem::copy_options::overwrite_existing);
         Qry_StartCopyEngine();
@@ -330,6 +337,7 @@ void IgnoreEvent(RspMsg*) {}
 void BM_BareCopier(benchmark::State& state) {
     World& world = World::Get();
     Qry_ReleaseCopyEngine();
+    AllStamps()[kMaxFollowed].ClearOrders();
     CTPTrader main, follower;
     main.SetCallBack(&IgnoreEvent);
     main.Init(world.Front(), "9999", "m1", "m");
@@ -366,7 +374,8 @@ void BM_BareCopier(benchmark::State& state) {
 
 BENCHMARK(BM_BareCopier)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyQuoteAnswered)->Iterations(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyQuoteNeverAnswered)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyBurstOf20Accounts)->Iterations(30)->Unit(benchmark::kMillisecond);
+// Last: its stalled answers (10 times the bound) keep the stand-in's threads a while.
+BENCHMARK(BM_CopyQuoteNeverAnswered)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace

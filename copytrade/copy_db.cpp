@@ -137,12 +137,6 @@ void Qry_CloseCopyDb() {
     d.db.Close();
 }
 
-bool Qry_IsCopyDbOpen() {
-    CopyDb& d = Db();
-    std::lock_guard guard(d.lock);
-    return d.db.IsOpen();
-}
-
 std::int32_t Qry_ReadUserRows(std::vector<DtaryUserRow>& rows) {
     CopyDb& d = Db();
     std::lock_guard guard(d.lock);

@@ -23,7 +23,6 @@ struct DtaryUserRow {
 // plain name, or for a file without the four tables.
 bool Qry_OpenCopyDb();
 void Qry_CloseCopyDb();
-bool Qry_IsCopyDbOpen();
 
 // Every row of User in table order; a password stored in the clear is taken as it is and
 // stored protected in its place. 0, or -1 without database.

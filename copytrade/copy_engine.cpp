@@ -37,7 +37,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kFundsInterval = 5000ms;
 constexpr auto kPositionDelay = 1000ms; // after an order list, within the broker's query pacing
-constexpr std::int32_t kNotSent = -99999;
 
 struct CopyAccount {
     bool bLogin = false;
@@ -360,40 +359,40 @@ void CopyFill(const RspMsg& fill) {
     connection->SendCommand(command);
 }
 
-void CopyThread() {
+// The main account's oldest answer to a copy order.
+bool PopAnswer(RspMsg& answer) {
+    Engine& e = E();
+    std::lock_guard guard(e.fillLock);
+    if (e.answers.empty()) return false;
+    answer = std::move(e.answers.front());
+    e.answers.pop_front();
+    return true;
+}
+
+void Qry_CopyThread() {
     Engine& e = E();
     platform::SetCurrentThreadPriority(platform::ThreadPriority::kHighest);
     platform::SetCurrentThreadName("copy");
     while (e.running) {
-        RspMsg answer, fill;
-        bool haveAnswer = false, haveFill = false;
         {
             std::unique_lock guard(e.fillLock);
             e.fillWake.wait(guard, [&] { return !e.running || !e.fills.empty() || !e.answers.empty(); });
-            if (!e.answers.empty()) {
-                answer = std::move(e.answers.front());
-                e.answers.pop_front();
-                haveAnswer = true;
-            } else if (!e.fills.empty()) {
-                fill = std::move(e.fills.front());
-                e.fills.pop_front();
-                haveFill = true;
-            }
         }
-        if (haveAnswer) ApplyAnswer(answer);
-        if (haveFill) CopyFill(fill);
+        // Answers first: they only mark records the copies before them made.
+        RspMsg msg;
+        while (PopAnswer(msg))
+            ApplyAnswer(msg);
+        if (e.running && Qry_PopFill(msg)) CopyFill(msg);
     }
 }
 
-void SnapshotThread() {
+void Qry_SnapshotThread() {
     Engine& e = E();
     platform::SetCurrentThreadName("copy-funds");
     while (e.running) {
-        RspAccountMsg snapshot;
-        bool haveSnapshot = false;
         std::vector<DueCommand> ready;
         bool fundsDue = false;
-        const Clock::time_point now = Clock::now();
+        Clock::time_point now;
         {
             std::unique_lock guard(e.snapshotLock);
             Clock::time_point wake = e.lastFundsQuery + kFundsInterval;
@@ -402,26 +401,28 @@ void SnapshotThread() {
             e.snapshotWake.wait_until(guard, wake,
                                       [&] { return !e.running || !e.snapshots.empty() || e.dueAdded; });
             e.dueAdded = false;
-            if (!e.snapshots.empty()) {
-                snapshot = std::move(e.snapshots.front());
-                e.snapshots.pop_front();
-                haveSnapshot = true;
-            }
-            const Clock::time_point at = Clock::now();
+            now = Clock::now();
             auto split = std::stable_partition(e.due.begin(), e.due.end(),
-                                               [at](const DueCommand& d) { return d.at > at; });
+                                               [now](const DueCommand& d) { return d.at > now; });
             ready.assign(split, e.due.end());
             e.due.erase(split, e.due.end());
-            fundsDue = at - e.lastFundsQuery >= kFundsInterval;
+            fundsDue = now - e.lastFundsQuery >= kFundsInterval;
         }
         if (!e.running) break;
+        RspAccountMsg snapshot;
+        const bool haveSnapshot = Qry_PopSnapshot(snapshot);
         if (haveSnapshot) {
-            std::lock_guard guard(e.accountLock);
-            const std::string key = KeyOfUser(e, snapshot.AccountID);
-            if (CopyAccount* a = Find(e, key)) {
-                a->snapshot = snapshot;
-                UpdateRowLocked(key, *a);
+            std::string key;
+            {
+                std::lock_guard guard(e.accountLock);
+                key = KeyOfUser(e, snapshot.AccountID);
+                CopyAccount* a = Find(e, key);
+                if (!a)
+                    key.clear();
+                else
+                    a->snapshot = snapshot;
             }
+            if (!key.empty()) Qry_UpdateAccountRow(key);
         }
         for (const DueCommand& d : ready)
             SendNow(d.kind, d.key);
@@ -459,7 +460,9 @@ void StopWorkers() {
         if (t->joinable()) t->join();
 }
 
-void ReadDb() {
+} // namespace
+
+void Qry_ReadDb() {
     std::vector<DtaryUserRow> rows;
     Qry_ReadUserRows(rows);
     Engine& e = E();
@@ -469,8 +472,6 @@ void ReadDb() {
         if (CopyAccount* a = Find(e, row.user.strId)) a->bPause = row.bPause;
     }
 }
-
-} // namespace
 
 std::mutex& Qry_AccountOrdersLock() {
     return g_ordersLock;
@@ -483,7 +484,7 @@ void Qry_StartCopyEngine() {
     // The login worker first: the stored accounts queue their logins on it.
     e.loginWorker = std::thread(LoginThread);
     if (!Qry_OpenCopyDb()) Sys_ShowMessageBox("跟单数据库初始化失败!");
-    ReadDb();
+    Qry_ReadDb();
     std::vector<CopyTradeRecord> rev, send;
     Qry_ReadTradeData(rev, kRevTradeData);
     Qry_ReadTradeData(send, kSendTradeData);
@@ -495,8 +496,8 @@ void Qry_StartCopyEngine() {
         e.sendTradeData = std::move(send);
     }
     e.lastFundsQuery = Clock::now();
-    e.copyWorker = std::thread(CopyThread);
-    e.snapshotWorker = std::thread(SnapshotThread);
+    e.copyWorker = std::thread(Qry_CopyThread);
+    e.snapshotWorker = std::thread(Qry_SnapshotThread);
 }
 
 void Qry_StopCopyEngine() {

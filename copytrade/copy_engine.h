@@ -32,6 +32,10 @@ void Qry_StopCopyEngine();
 // empties every table and list; the database is closed.
 void Qry_ReleaseCopyEngine();
 
+// Every row of the copy database's User table registered (logins started) in table order, each
+// paused as its row says.
+void Qry_ReadDb();
+
 // Accounts.
 void Qry_LoginMainAccount(const std::string& front, const std::string& brokerId, const std::string& userId,
                           const std::string& password);

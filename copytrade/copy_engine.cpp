@@ -359,14 +359,24 @@ void CopyFill(const RspMsg& fill) {
     connection->SendCommand(command);
 }
 
-// The main account's oldest answer to a copy order.
-bool PopAnswer(RspMsg& answer) {
-    Engine& e = E();
-    std::lock_guard guard(e.fillLock);
-    if (e.answers.empty()) return false;
-    answer = std::move(e.answers.front());
-    e.answers.pop_front();
+// The oldest entry of a queue guarded by `lock`; false when it is empty.
+template <typename T> bool PopOldest(std::mutex& lock, std::deque<T>& queue, T& out) {
+    std::lock_guard guard(lock);
+    if (queue.empty()) return false;
+    out = std::move(queue.front());
+    queue.pop_front();
     return true;
+}
+
+// A broker event queued for the copy worker, without the adapter's pointers.
+void QueueForCopy(std::deque<RspMsg>& queue, const RspMsg& msg) {
+    Engine& e = E();
+    {
+        std::lock_guard guard(e.fillLock);
+        queue.push_back(msg);
+        queue.back().pData = queue.back().pData2 = nullptr;
+    }
+    e.fillWake.notify_one();
 }
 
 void Qry_CopyThread() {
@@ -380,7 +390,7 @@ void Qry_CopyThread() {
         }
         // Answers first: they only mark records the copies before them made.
         RspMsg msg;
-        while (PopAnswer(msg))
+        while (PopOldest(e.fillLock, e.answers, msg))
             ApplyAnswer(msg);
         if (e.running && Qry_PopFill(msg)) CopyFill(msg);
     }
@@ -767,33 +777,23 @@ void Trade_CallBack1(RspMsg* msg) {
         break;
     }
     case MSG_TRADER:
-        if (isMain) {
-            std::lock_guard guard(e.fillLock);
-            e.answers.push_back(*msg);
-            e.answers.back().pData = e.answers.back().pData2 = nullptr;
-        } else {
-            {
-                std::lock_guard guard(e.accountLock);
-                const CopyAccount* main = Find(e, e.mainKey);
-                const CopyAccount* a = Find(e, key);
-                if (!main || !main->bLogin || !a || a->bPause) return;
-            }
-            Qry_PushFill(*msg);
-            return;
+        if (isMain) { // a copy order traded
+            QueueForCopy(e.answers, *msg);
+            break;
         }
-        e.fillWake.notify_one();
+        {
+            std::lock_guard guard(e.accountLock);
+            const CopyAccount* main = Find(e, e.mainKey);
+            const CopyAccount* a = Find(e, key);
+            if (!main || !main->bLogin || !a || a->bPause) return;
+        }
+        Qry_PushFill(*msg);
         break;
     case MSG_ENTRUST:
     case MSG_CANCEL:
     case MSG_SUBMIT_FAIL:
     case MSG_SEND_FAIL:
-        if (!isMain) return;
-        {
-            std::lock_guard guard(e.fillLock);
-            e.answers.push_back(*msg);
-            e.answers.back().pData = e.answers.back().pData2 = nullptr;
-        }
-        e.fillWake.notify_one();
+        if (isMain) QueueForCopy(e.answers, *msg);
         break;
     case MSG_QRY_ACCOUNT:
         if (msg->pData) Qry_PushSnapshot(*static_cast<const RspAccountMsg*>(msg->pData));
@@ -849,22 +849,12 @@ bool MsgToCommand(const RspMsg& fill, TradeCommand& command) {
 }
 
 void Qry_PushFill(const RspMsg& fill) {
-    Engine& e = E();
-    {
-        std::lock_guard guard(e.fillLock);
-        e.fills.push_back(fill);
-        e.fills.back().pData = e.fills.back().pData2 = nullptr;
-    }
-    e.fillWake.notify_one();
+    QueueForCopy(E().fills, fill);
 }
 
 bool Qry_PopFill(RspMsg& fill) {
     Engine& e = E();
-    std::lock_guard guard(e.fillLock);
-    if (e.fills.empty()) return false;
-    fill = std::move(e.fills.front());
-    e.fills.pop_front();
-    return true;
+    return PopOldest(e.fillLock, e.fills, fill);
 }
 
 void Qry_PushSnapshot(const RspAccountMsg& snapshot) {
@@ -878,11 +868,7 @@ void Qry_PushSnapshot(const RspAccountMsg& snapshot) {
 
 bool Qry_PopSnapshot(RspAccountMsg& snapshot) {
     Engine& e = E();
-    std::lock_guard guard(e.snapshotLock);
-    if (e.snapshots.empty()) return false;
-    snapshot = std::move(e.snapshots.front());
-    e.snapshots.pop_front();
-    return true;
+    return PopOldest(e.snapshotLock, e.snapshots, snapshot);
 }
 
 void Qry_CheckSession(Clock::time_point now) {

@@ -66,8 +66,9 @@ bool CarryTables(SQLite& db) {
         if (shared.empty()) continue;
         const std::string columns = JoinQuoted(shared);
         const std::string quoted = Sql_QuoteIdentifier(table);
-        const std::string insert =
-            "insert into main." + quoted + "(" + columns + ") select " + columns + " from old." + quoted;
+        // A row the template ships (documentary.db's Setting row) gives way to the user's own.
+        const std::string insert = "insert or replace into main." + quoted + "(" + columns + ") select " +
+                                   columns + " from old." + quoted;
         if (!db.ExecuteDML(insert.c_str())) return false;
     }
     return true;

@@ -206,10 +206,12 @@ const std::vector<SetFileKeyItem>& QuotationKeyTable() {
     return table;
 }
 
+// The defaults of a new followed account (only opens, same side, opponent price, one fixed
+// hand, no resend, cancel after 3 s): a zero would offer the opposite side.
 const SetFileKeyItem kDtarySetKeys[] = {
-    {"emDirection", kInt, "0"},   {"emOperate", kInt, "0"}, {"emDtaryPrice", kInt, "0"},
-    {"emType", kInt, "0"},        {"emRepeat", kInt, "0"},  {"nHandnum", kInt, "0"},
-    {"nTimesHandnum", kInt, "0"}, {"nCancel", kInt, "0"},   {"nJump", kInt, "0"},
+    {"emDirection", kInt, "16"},  {"emOperate", kInt, "10"}, {"emDtaryPrice", kInt, "12"},
+    {"emType", kInt, "5"},        {"emRepeat", kInt, "4"},   {"nHandnum", kInt, "1"},
+    {"nTimesHandnum", kInt, "1"}, {"nCancel", kInt, "3"},    {"nJump", kInt, "0"},
     {"nRepeatNum", kInt, "0"},    {"", kSetFileKeyEnd, ""}};
 
 const char* const kUserFileNames[] = {

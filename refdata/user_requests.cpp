@@ -78,13 +78,16 @@ void Data_GetServerOrders(std::vector<std::string>& list, std::int32_t a, std::i
 }
 
 bool Data_FirmLogin(std::string& first, std::string& second) {
-    const std::string reply = BusinessReply(
-        refdata::FillRequestPath("login/firmLogin.ashx?appKey=%s", CFuturesInstrumentInfo::GetUserId()));
+    return Data_FirmLogin(CFuturesInstrumentInfo::GetUserId(), first, second);
+}
+
+bool Data_FirmLogin(const std::string& id, std::string& first, std::string& second) {
+    const std::string reply = BusinessReply(refdata::FillRequestPath("login/firmLogin.ashx?appKey=%s", id));
     if (reply.empty()) return false;
     std::vector<std::string> pieces;
     Fun_SplitString(reply, "|", pieces);
-    if (pieces.size() < 2) return false; // no second piece to hand out
+    if (pieces.size() != 3) return false; // another shape: nothing in it is taken
     first = pieces[1];
     second = pieces[0];
-    return pieces.size() == 3 && std::atoi(pieces[2].c_str()) != 0;
+    return std::atoi(pieces[2].c_str()) != 0;
 }

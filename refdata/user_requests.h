@@ -28,5 +28,8 @@ void Data_GetUserRequestText(std::string& out, const std::string& format, const 
 // The "data" elements of the server's order list appended to `list`.
 void Data_GetServerOrders(std::vector<std::string>& list, std::int32_t a, std::int32_t b, std::int32_t id,
                           const std::string& userText);
-// Firm login: reply "second|first|flag"; true when it has exactly three pieces and the flag is not 0.
+// Firm login of the logged-in user: reply "second|first|flag"; the outputs are filled only from a
+// reply of exactly three pieces, true when the flag is not 0.
 bool Data_FirmLogin(std::string& first, std::string& second);
+// The same for another id (a product account of the copy-trading program).
+bool Data_FirmLogin(const std::string& id, std::string& first, std::string& second);

@@ -138,7 +138,8 @@ struct SimExchange::Impl {
     std::int32_t Closable(const Account& a, const std::string& code, char side, bool today) const {
         std::int32_t held = 0;
         for (const Detail& d : a.details)
-            if (d.code == code && d.direction == side && (d.openDate == tradingDay) == today) held += d.volume;
+            if (d.code == code && d.direction == side && (d.openDate == tradingDay) == today)
+                held += d.volume;
         for (const auto& [no, w] : a.working) {
             auto order = std::find_if(a.orders.begin(), a.orders.end(),
                                       [no = no](const SimOrder& o) { return o.orderNo == no; });
@@ -315,9 +316,11 @@ struct SimExchange::Impl {
             fee += in.openFee * volume;
             w.frozenMargin = std::max(0.0, w.frozenMargin - value * in.marginRatio);
         } else if (order.offset == kOffsetOpen) {
-            a.details.push_back({order.code, in.exchangeId, order.direction, tradingDay, trade.tradeId, volume, price});
+            a.details.push_back(
+                {order.code, in.exchangeId, order.direction, tradingDay, trade.tradeId, volume, price});
             fee += in.openFee * volume;
-            w.frozenMargin = std::max(0.0, w.frozenMargin - order.limitPrice * volume * in.multiplier * in.marginRatio);
+            w.frozenMargin =
+                std::max(0.0, w.frozenMargin - order.limitPrice * volume * in.multiplier * in.marginRatio);
         } else {
             const char side = order.direction == kSell ? kBuy : kSell;
             std::int32_t left = volume;
@@ -330,7 +333,8 @@ struct SimExchange::Impl {
                 fee += (today ? in.closeTodayFee : in.closeFee) * take;
                 for (Detail& d : a.details) {
                     if (take == 0) break;
-                    if (d.code != order.code || d.direction != side || (d.openDate == tradingDay) != today) continue;
+                    if (d.code != order.code || d.direction != side || (d.openDate == tradingDay) != today)
+                        continue;
                     const std::int32_t n = std::min(take, d.volume);
                     const double sign = side == kBuy ? 1 : -1;
                     a.closeProfit += sign * (price - d.openPrice) * n * in.multiplier;
@@ -354,7 +358,8 @@ struct SimExchange::Impl {
                 const bool reaches = order.direction == kBuy ? order.limitPrice >= q.price - kEps
                                                              : order.limitPrice <= q.price + kEps;
                 if (!reaches) continue;
-                const std::int32_t volume = q.volume < 0 ? order.volumeTotal : std::min(order.volumeTotal, q.volume);
+                const std::int32_t volume =
+                    q.volume < 0 ? order.volumeTotal : std::min(order.volumeTotal, q.volume);
                 if (q.volume > 0) q.volume -= volume;
                 const std::time_t now = std::time(nullptr);
                 SimTrade trade;
@@ -519,7 +524,8 @@ struct SimExchange::Impl {
             reply.rates.openByVolume = in->second.openFee;
             reply.rates.closeByVolume = in->second.closeFee;
             reply.rates.closeTodayByVolume = in->second.closeTodayFee;
-            reply.rates.openByMoney = reply.rates.closeByMoney = reply.rates.closeTodayByMoney = in->second.feeByMoney;
+            reply.rates.openByMoney = reply.rates.closeByMoney = reply.rates.closeTodayByMoney =
+                in->second.feeByMoney;
             reply.rates.longMarginByMoney = reply.rates.shortMarginByMoney = in->second.marginRatio;
             break;
         }
@@ -559,7 +565,8 @@ void SimExchange::AddAccount(const SimAccountSetup& setup) {
 }
 
 void SimExchange::AddPosition(const std::string& brokerId, const std::string& userId, const std::string& code,
-                              char direction, std::int32_t volume, double openPrice, const std::string& openDate) {
+                              char direction, std::int32_t volume, double openPrice,
+                              const std::string& openDate) {
     std::lock_guard guard(impl_->lock);
     auto it = impl_->accounts.find(Key(brokerId, userId));
     if (it == impl_->accounts.end() || volume <= 0) return;
@@ -578,8 +585,8 @@ void SimExchange::AddPosition(const std::string& brokerId, const std::string& us
         return;
     }
     const std::string exchangeId = impl_->instruments.count(code) ? impl_->instruments[code].exchangeId : "";
-    a.details.push_back({code, exchangeId, direction, openDate, "P" + std::to_string(impl_->nextTradeNo++), volume,
-                         openPrice});
+    a.details.push_back({code, exchangeId, direction, openDate, "P" + std::to_string(impl_->nextTradeNo++),
+                         volume, openPrice});
 }
 
 void SimExchange::SetTradingDay(const std::string& yyyymmdd) {
@@ -597,6 +604,19 @@ void SimExchange::FailNextLogins(int count, std::int32_t errorId, const std::str
     impl_->failLogins = count;
     impl_->failErrorId = errorId;
     impl_->failMessage = message;
+}
+
+void SimExchange::ResendTrades(const std::string& brokerId, const std::string& userId) {
+    std::lock_guard guard(impl_->lock);
+    const std::string key = Key(brokerId, userId);
+    auto account = impl_->accounts.find(key);
+    if (account == impl_->accounts.end()) return;
+    SimEvent ret;
+    ret.op = SimOp::TradeReturn;
+    for (const SimTrade& trade : account->second.trades) {
+        ret.trade = trade;
+        impl_->Push(key, ret);
+    }
 }
 
 int SimExchange::Connect(Sink sink) {

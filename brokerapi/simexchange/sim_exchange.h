@@ -22,10 +22,10 @@ namespace simx {
 struct SimInstrument {
     std::string code, exchangeId;
     std::int32_t multiplier = 10;
-    double marginRatio = 0.1;                // by money, both sides
+    double marginRatio = 0.1;                            // by money, both sides
     double openFee = 0, closeFee = 0, closeTodayFee = 0; // per hand
-    double feeByMoney = 0;                   // ratio of the traded value, every offset
-    double upperLimit = 0, lowerLimit = 0;   // 0: no limit
+    double feeByMoney = 0;                               // ratio of the traded value, every offset
+    double upperLimit = 0, lowerLimit = 0;               // 0: no limit
     double preSettlement = 0;
 };
 
@@ -71,6 +71,9 @@ public:
     void SetPrice(const std::string& code, double price, std::int32_t volume = 0);
     // Every connection is told Disconnected with `reason` and closed.
     void DropConnections(std::int32_t reason);
+    // Every trade of the account's day sent again to each of its connections, as a front that
+    // resumes a flow from its start does.
+    void ResendTrades(const std::string& brokerId, const std::string& userId);
     // An error reply to no request, to every connection.
     void SendError(std::int32_t errorId, const std::string& message);
 

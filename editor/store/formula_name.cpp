@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "editor/store/pinyin.h"
 #include "editor/store/script_catalogue.h"
+#include "foundation/pinyin.h"
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 

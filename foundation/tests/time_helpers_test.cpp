@@ -1,4 +1,5 @@
 #include "foundation/time_helpers.h"
+#include "foundation/trade_hours.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,26 @@ TEST_F(TimeHelpersTest, DaylightSavingDaysReadAsTheZoneHasThem) {
         tzset();
     }).join();
     EXPECT_EQ(failures, "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(TradeHours, WindowsOfBothEditionsIncludeTheirBounds) {
+    struct Case {
+        int h, m, s;
+        bool foreign, inside;
+    };
+    for (const Case& c :
+         {Case{9, 0, 0, false, true}, Case{8, 59, 59, false, false}, Case{11, 31, 0, false, true},
+          Case{11, 31, 1, false, false}, Case{12, 0, 0, false, false}, Case{15, 16, 0, false, true},
+          Case{15, 16, 1, false, false}, Case{20, 59, 59, false, false}, Case{23, 59, 59, false, true},
+          Case{0, 0, 0, false, true}, Case{2, 1, 0, false, true}, Case{2, 1, 1, false, false},
+          Case{9, 0, 0, true, false}, Case{9, 15, 0, true, true}, Case{16, 45, 0, true, false},
+          Case{17, 15, 0, true, true}, Case{3, 0, 0, true, true}, Case{3, 0, 1, true, false}})
+        EXPECT_EQ(Sys_IsInTradeHours(c.h * 3600 + c.m * 60 + c.s, c.foreign), c.inside)
+            << c.h << ":" << c.m << ":" << c.s << " foreign=" << c.foreign;
 }
 
 } // namespace

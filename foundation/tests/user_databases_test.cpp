@@ -65,7 +65,8 @@ TEST_F(UserDatabasesTest, ANewerTemplateKeepsTheUsersRows) {
            "insert into HisTradeList values(7, 'b', 'k', '1.0', '1', 't', '0', '0', '0');");
     ASSERT_TRUE(File_AddDataToDownloadLink(L"F", L"http://h/p?name=F", 1700000000, kAccount));
     RunSql("user/acct01/documentary.db", "create table Account(id integer primary key, name text);"
-                                         "insert into Account values(3, 'follow');");
+                                         "insert into Account values(3, 'follow');"
+                                         "update Setting set nCancel=9 where Id=0;");
     UpdateTemplate("evaluationdb.db", "alter table HisDataList add column strNew TEXT;");
     UpdateTemplate("downloadformula");
     UpdateTemplate("documentary.db", "create table Account(id integer primary key, name text, extra text);");
@@ -85,6 +86,9 @@ TEST_F(UserDatabasesTest, ANewerTemplateKeepsTheUsersRows) {
         std::vector<std::string>{"F|http://h/p?name=F|1700000000"});
     EXPECT_EQ(QueryRows("user/acct01/documentary.db", "select id, name, extra from Account"),
               std::vector<std::string>{"3|follow|"});
+    // The template's own row gives way to the user's.
+    EXPECT_EQ(QueryRows("user/acct01/documentary.db", "select Id, nCancel from Setting"),
+              std::vector<std::string>{"0|9"});
     // The old copies stay beside the new ones.
     EXPECT_EQ(SetAsideCopies("system/user/acct01").size(), 1u);
     EXPECT_EQ(SetAsideCopies("user/acct01").size(), 2u);

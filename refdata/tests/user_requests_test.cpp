@@ -34,7 +34,9 @@ TEST_F(UserRequestTest, ServerOrdersAndFirmLogin) {
                     Rule::For("/trade/GetOrderMa.ashx").Body(R"({"data":{"b":"y","a":"x"}})"),
                     Rule::For("/login/firmLogin.ashx").Times(1).Body("a|b|1"),
                     Rule::For("/login/firmLogin.ashx").Times(1).Body("a|b|0"),
-                    Rule::For("/login/firmLogin.ashx").Times(1).Body("nobar")});
+                    Rule::For("/login/firmLogin.ashx").Times(1).Body("nobar"),
+                    Rule::For("/login/firmLogin.ashx").Times(1).Body("a|b"),
+                    Rule::For("/login/firmLogin.ashx").Times(1).Body("co|u9|1")});
     std::vector<std::string> orders;
     Data_GetServerOrders(orders, 3, 4, 0, "");
     Data_GetServerOrders(orders, 0, 0, 9, "other");
@@ -53,6 +55,14 @@ TEST_F(UserRequestTest, ServerOrdersAndFirmLogin) {
     first = "kept";
     EXPECT_FALSE(Data_FirmLogin(first, second));
     EXPECT_EQ(first, "kept");
+    // Two pieces are not the reply's shape either: nothing is read from them.
+    EXPECT_FALSE(Data_FirmLogin(first, second));
+    EXPECT_EQ(first, "kept");
+    // Another account's own id is asked for.
+    EXPECT_TRUE(Data_FirmLogin("P 7&x", first, second));
+    EXPECT_EQ(first, "u9");
+    EXPECT_EQ(second, "co");
+    EXPECT_EQ(server_.RequestsTo("/login/firmLogin.ashx").back().query, "appKey=P%207%26x");
 }
 
 TEST_F(UserRequestTest, HistoryAddressesAreAskedOnce) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Derives the pinyin syllable table of editor/store/pinyin_table.inc from the per-character
+"""Derives the pinyin syllable table of foundation/pinyin_table.inc from the per-character
 readings of Debian's golang-github-mozillazg-go-pinyin-dev (its pinyin_dict.go).
 
 GB2312 orders its level-1 characters (0xB0A1-0xD7F9) by reading, so every character is given

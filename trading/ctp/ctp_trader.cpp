@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "brokerapi/field_text.h"
 #include "foundation/log_writer.h"
@@ -22,10 +23,6 @@ std::mutex& FlowLock() {
 std::set<std::string>& FlowFolders() {
     static std::set<std::string> folders;
     return folders;
-}
-std::string& CurrentFlowFolder() {
-    static std::string folder;
-    return folder;
 }
 
 std::string FlowRoot() {
@@ -92,14 +89,17 @@ double CTP_RoundPrice(double price, int decimals) {
 }
 
 std::string CTP_CreateFlowDir() {
-    const std::string folder = FlowRoot() + std::to_string(platform::NowSeconds()) + "/";
+    // Connections made in the same second each get a folder of their own: the API keeps its
+    // session files there.
+    static std::atomic<std::uint32_t> sequence{0};
+    const std::string folder =
+        FlowRoot() + std::to_string(platform::NowSeconds()) + "-" + std::to_string(++sequence) + "/";
     std::error_code error;
     std::filesystem::create_directories(FlowRoot(), error);
     const bool made = std::filesystem::create_directory(folder, error);
     File_Log("CTPTrader::CreateFlowDir", "建立流目录=%s 建立返回值=%d", folder.c_str(), made ? 1 : 0);
     std::lock_guard guard(FlowLock());
     if (made) FlowFolders().insert(folder);
-    if (made || FlowFolders().count(folder)) CurrentFlowFolder() = folder;
     return folder;
 }
 
@@ -120,7 +120,6 @@ bool CTP_DeleteDirectory(const std::string& folder) {
     {
         std::lock_guard guard(FlowLock());
         FlowFolders().erase(folder);
-        if (CurrentFlowFolder() == folder) CurrentFlowFolder().clear();
     }
     File_Log("CTPTrader::DeleteDirectory", "删除流目录 结束=%s", folder.c_str());
     return true;
@@ -347,6 +346,7 @@ void CTPTraderSpi::OnRtnTrade(CThostFtdcTradeField* trade) {
     const std::string tradeId = FieldText(trade->TradeID);
     File_Log("CTPTraderSpi::OnRtnTrade", "CTP成交通知 orderRef=%d pTrade->TradeID=%s pTrade->Volume=%d", ref,
              tradeId.c_str(), trade->Volume);
+    if (m_reportAllTrades) return ReportInvestorTrade(*trade);
     auto it = m_pendingFills.find(ref);
     if (it == m_pendingFills.end()) return;
     PendingFill& pending = it->second;
@@ -364,6 +364,27 @@ void CTPTraderSpi::OnRtnTrade(CThostFtdcTradeField* trade) {
     msg.tradePrice = trade->Price;
     pending.reportedVolume += trade->Volume;
     if (pending.reportedVolume >= msg.orderVolume) m_pendingFills.erase(it);
+    Deliver(msg);
+}
+
+void CTPTraderSpi::ReportInvestorTrade(const CThostFtdcTradeField& trade) {
+    // Another session's order shares this session's order references, so the trade speaks for
+    // itself; a front that sends it again (a resumed flow) is not heard twice.
+    RspMsg msg = Report(MSG_TRADER);
+    msg.strExchangeId = FieldText(trade.ExchangeID);
+    msg.strTradeNo = FieldText(trade.TradeID);
+    if (!m_reportedTrades.insert(msg.strExchangeId + "|" + msg.strTradeNo).second) return;
+    msg.strCode = FieldText(trade.InstrumentID);
+    msg.direction = CTP_CalTradeDirection(trade.Direction, trade.OffsetFlag);
+    msg.isCloseToday = trade.OffsetFlag == '3';
+    msg.orderRef = Number(trade.OrderRef);
+    msg.strReportNo = FieldText(trade.OrderSysID);
+    msg.strTradingDay = FieldText(trade.TradingDay);
+    msg.tradePrice = trade.Price;
+    msg.dealVolume = trade.Volume;
+    msg.tradedVolume = trade.Volume;
+    msg.msgTime = Fun_ParseDateTimeSpaced(FieldText(trade.TradeDate) + " " + FieldText(trade.TradeTime));
+    msg.strMsgTime = Fun_TimeToString(msg.msgTime, kTimeLog);
     Deliver(msg);
 }
 
@@ -436,6 +457,7 @@ void CTPTrader::Start(const std::string& front, const std::string& brokerId, con
     const std::string flow = CTP_CreateFlowDir();
     CThostFtdcTraderApi* api = CThostFtdcTraderApi::CreateFtdcTraderApi(flow.c_str());
     auto spi = std::make_unique<CTPTraderSpi>(api, m_callback.load());
+    spi->SetReportAllTrades(m_reportAllTrades.load());
     api->RegisterSpi(spi.get());
     api->SubscribePrivateTopic(THOST_TERT_QUICK);
     api->SubscribePublicTopic(THOST_TERT_QUICK);
@@ -447,6 +469,7 @@ void CTPTrader::Start(const std::string& front, const std::string& brokerId, con
         std::unique_lock guard(m_lock);
         m_api = api;
         m_spi = std::move(spi);
+        m_flowFolder = flow;
     }
     api->Init();
 }
@@ -454,22 +477,19 @@ void CTPTrader::Start(const std::string& front, const std::string& brokerId, con
 void CTPTrader::Stop() {
     CThostFtdcTraderApi* api;
     std::unique_ptr<CTPTraderSpi> spi;
+    std::string folder;
     {
         std::unique_lock guard(m_lock);
         api = m_api;
         m_api = nullptr;
         spi = std::move(m_spi);
+        folder = std::exchange(m_flowFolder, std::string());
     }
     if (!api) return;
     // Taken out first: a callback still running may call SendCommand, which then finds nothing.
     api->RegisterSpi(nullptr);
     api->Release();
     spi.reset();
-    std::string folder;
-    {
-        std::lock_guard guard(FlowLock());
-        folder = CurrentFlowFolder();
-    }
     if (!folder.empty()) CTP_DeleteDirectory(folder);
 }
 

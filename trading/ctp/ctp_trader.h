@@ -31,7 +31,8 @@ std::int32_t CTP_CalTradeDirection(char direction, char offset);
 // The price as the insert sends it: rounded half away from zero to `decimals` places.
 double CTP_RoundPrice(double price, int decimals);
 
-// The flow folder of one API object: <program>/system/temp/<seconds since 1970>/.
+// The flow folder of one API object: <program>/system/temp/<seconds since 1970>-<n>/, n counting
+// the folders this process made.
 std::string CTP_CreateFlowDir();
 // Deletes the folder's files and empty subfolders and then the folder; only a flow folder this
 // process created under <program>/system/temp/ is touched. False when something was left.
@@ -47,6 +48,9 @@ public:
     bool IsLoggedIn() const { return m_bLogin.load(); }
     bool StopRelogin() const { return m_bStopRelogin.load(); }
     void SetCurrentOrderRef(std::int32_t ref) { m_currentOrderRef.store(ref); }
+    // Set before the API starts: every trade of the investor is reported, whichever session
+    // placed its order, once per exchange and trade number.
+    void SetReportAllTrades(bool on) { m_reportAllTrades = on; }
     std::int32_t CurrentOrderRef() const { return m_currentOrderRef.load(); }
 
     // Order insert: the current order reference when sent; -99999 when not logged in (reported
@@ -112,6 +116,7 @@ private:
     };
 
     int NextRequest() { return ++m_requestId; }
+    void ReportInvestorTrade(const CThostFtdcTradeField& trade);
     RspMsg Report(std::int32_t kind) const;
     void Deliver(RspMsg& msg) const;
     bool CTPResultInfo(std::int32_t kind, std::int32_t code, const std::string& text, const char* caller,
@@ -123,6 +128,8 @@ private:
 
     TradeCallBack m_callback;
     std::map<std::int32_t, PendingFill> m_pendingFills; // API thread only
+    bool m_reportAllTrades = false;
+    std::set<std::string> m_reportedTrades; // API thread only
     std::mutex m_positionLock;
     std::vector<PositionDetailRecord> m_positionDetails;
     std::mutex m_codePositionLock;
@@ -160,6 +167,9 @@ public:
     std::int32_t SendCommand(const TradeCommand& command) override;
     void SetCallBack(TradeCallBack callback) override { m_callback.store(callback); }
     bool IsLogin() override;
+    // From the next Init on: a connection that follows an investor reports every trade of the
+    // investor, also those of orders placed elsewhere (see CTPTraderSpi::SetReportAllTrades).
+    void SetReportAllTrades(bool on) { m_reportAllTrades.store(on); }
 
     void Start(const std::string& front, const std::string& brokerId, const std::string& userId,
                const std::string& password);
@@ -170,6 +180,8 @@ private:
     CThostFtdcTraderApi* m_api = nullptr;
     ConnectionSettings m_settings;
     std::atomic<TradeCallBack> m_callback{nullptr};
+    std::atomic<bool> m_reportAllTrades{false};
+    std::string m_flowFolder; // guarded by m_lock
 };
 
 // Registers CTPTrader as the adapter of broker kind 0.

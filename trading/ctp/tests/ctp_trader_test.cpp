@@ -315,6 +315,48 @@ TEST_F(CtpTraderTest, PasswordChanges) {
     EXPECT_EQ(Ask(CMD_ACCOUNT_PASSWORD, MSG_ACCOUNT_PASSWORD, command).at(0).bankReply.errorId, 0);
 }
 
+TEST_F(CtpTraderTest, AFollowingConnectionHearsEveryTradeOfItsInvestorOnce) {
+    LogIn();
+    CTPTrader follower;
+    follower.SetReportAllTrades(true);
+    follower.SetCallBack(&RecordTo<1>);
+    follower.Init(kFront, "9999", "ctp1", kCtpPassword);
+    ASSERT_EQ(RecorderOf(1).WaitFor(MSG_LOGIN).size(), 1u);
+    // Two connections made in the same second each keep a flow folder of their own.
+    std::size_t flows = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TestProgramFolder() + "system/temp"))
+        flows += entry.is_directory() && entry.path().filename() != "keep";
+    EXPECT_EQ(flows, 2u);
+
+    // An order of the other session filled in two parts: two trades, each with its own volume.
+    exchange_->SetPrice("rb2505", 3500, 1);
+    ctp_.SendCommand(Command(CMD_OPEN_SHORT, 40, 2, 3500));
+    ASSERT_EQ(RecorderOf(1).WaitFor(MSG_TRADER).size(), 1u);
+    exchange_->SetPrice("rb2505", 3500, 1);
+    const auto heard = RecorderOf(1).WaitFor(MSG_TRADER, 2);
+    ASSERT_EQ(heard.size(), 2u);
+    for (const Recorded& r : heard) {
+        EXPECT_EQ(r.msg.strUserId, "ctp1");
+        EXPECT_EQ(r.msg.strCode, "rb2505");
+        EXPECT_EQ(r.msg.direction, DIR_OPEN_SHORT);
+        EXPECT_EQ(r.msg.dealVolume, 1);
+        EXPECT_DOUBLE_EQ(r.msg.tradePrice, 3500);
+        EXPECT_EQ(r.msg.strTradingDay, "20250102");
+        EXPECT_EQ(r.msg.strExchangeId, "SHFE");
+    }
+    EXPECT_NE(heard[0].msg.strTradeNo, heard[1].msg.strTradeNo);
+    // The placing session is told as before; a resent flow is not heard again.
+    EXPECT_EQ(RecorderOf(0).WaitFor(MSG_TRADER, 2).size(), 2u);
+    exchange_->ResendTrades("9999", "ctp1");
+    ctp_.SendCommand(Command(CMD_QRY_ACCOUNT)); // its answer comes after the resent trades
+    ASSERT_EQ(RecorderOf(0).WaitFor(MSG_QRY_ACCOUNT).size(), 1u);
+    follower.SendCommand(Command(CMD_QRY_ACCOUNT));
+    ASSERT_EQ(RecorderOf(1).WaitFor(MSG_QRY_ACCOUNT).size(), 1u);
+    EXPECT_EQ(RecorderOf(1).WaitFor(MSG_TRADER, 3, 50ms).size(), 2u);
+    follower.Stop();
+    EXPECT_EQ(RecorderOf(1).WaitFor(MSG_TRADER, 3, 50ms).size(), 2u);
+}
+
 TEST_F(CtpTraderTest, StopEndsTheLoginAndRemovesTheFlowFolder) {
     LogIn();
     namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "editor/store/pinyin.h"
+#include "foundation/pinyin.h"
 
 #include <gtest/gtest.h>
 

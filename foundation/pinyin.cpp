@@ -1,4 +1,4 @@
-#include "editor/store/pinyin.h"
+#include "foundation/pinyin.h"
 
 #include <cstdint>
 #include <iterator>
@@ -7,7 +7,7 @@ namespace {
 
 // One row per syllable of GB2312 level 1 (0xB0A1-0xD7F9), which is ordered by reading.
 constexpr PinyinSyllableRow kSyllables[] = {
-#include "editor/store/pinyin_table.inc"
+#include "foundation/pinyin_table.inc"
 };
 
 const char* SyllableOf(int code) {

@@ -165,7 +165,7 @@ void ResolveMember(refdata::Catalogue& c, const std::string& key, const Json::Va
 bool IsGoodsFile(const Json::Value& root) {
     if (!root.isObject()) return false;
     for (const Json::Value& exchange : root)
-        if (refdata::JsonMember(exchange, "instrument").isObject()) return true;
+        if (Json_Member(exchange, "instrument").isObject()) return true;
     return false;
 }
 
@@ -177,7 +177,7 @@ void ResolveGoods(refdata::Catalogue& c, const Json::Value& root) {
         ExchangeEntry exchange{
             Json_ValueAsText(exchangeValue["name"]),
             exchangeCode,
-            std::to_string(exchangeValue["source"].isNumeric() ? exchangeValue["source"].asLargestInt() : 0),
+            std::to_string(Json_Int64(exchangeValue["source"])),
             {}};
         ExchangeProducts refs{exchangeCode, exchange.name, {}};
         const Json::Value& instruments = exchangeValue["instrument"];

@@ -31,7 +31,7 @@ std::optional<double> Number(const Json::Value& value) {
     char* end = nullptr;
     errno = 0;
     const double number = std::strtod(text, &end);
-    if (end == text || errno == ERANGE) return std::nullopt;
+    if (end == text || *end != '\0' || errno == ERANGE) return std::nullopt;
     return number;
 }
 
@@ -42,7 +42,7 @@ std::optional<std::int64_t> WholeNumber(const Json::Value& value) {
         char* end = nullptr;
         errno = 0;
         const long long number = std::strtoll(text, &end, 10);
-        if (end != text && errno != ERANGE) return number;
+        if (end != text && *end == '\0' && errno != ERANGE) return number;
     }
     const std::optional<double> number = Number(value);
     if (!number || !std::isfinite(*number) || *number <= -kInt64Bound || *number >= kInt64Bound)

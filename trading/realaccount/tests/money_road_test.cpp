@@ -514,7 +514,6 @@ protected:
 TEST_P(ConditionalOrdersRoad, ArmedOrdersOutliveARestartOfTheExchangeAndFireOnce) {
     Login();
     ExpectAgreement("login");
-    exchange_->SetPrice(kCode, 3500);
     const double due = static_cast<double>(platform::NowSeconds() + 600);
     TradeVar timed = Conditional(kConditionTimed, due, "定时单");
     TradeVar priced = Conditional(0, 3000, "价格单"); // fires only below 3000
@@ -529,6 +528,7 @@ TEST_P(ConditionalOrdersRoad, ArmedOrdersOutliveARestartOfTheExchangeAndFireOnce
     // The login again empties the books and lists the conditional orders under new GUIDs.
     ASSERT_TRUE(WaitUntil([&] { return Trade_IsAccountDataReady() && Listed() != before; }));
     ExpectAgreement("the login again");
+    exchange_->SetPrice(kCode, 3500); // the restarted exchange fills what comes at 3500
     const std::map<std::string, std::string> after = Listed();
     std::multiset<std::string> memos;
     for (const auto& [guid, memo] : after)

@@ -92,6 +92,14 @@ std::int32_t Json_Int(const Json::Value& value, std::int32_t fallback) {
     return static_cast<std::int32_t>(*number);
 }
 
+std::int32_t Json_IntClamped(const Json::Value& value, std::int32_t fallback) {
+    const std::optional<double> number = Number(value);
+    if (!number || !std::isfinite(*number)) return fallback;
+    constexpr double kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(*number, kMin, kMax));
+}
+
 double Json_Double(const Json::Value& value, double fallback) {
     const std::optional<double> number = Number(value);
     return number && std::isfinite(*number) ? *number : fallback;

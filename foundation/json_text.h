@@ -30,6 +30,8 @@ const Json::Value& Json_Member(const Json::Value& value, const char* key);
 // text of digits ("12") reads as its number.
 std::int64_t Json_Int64(const Json::Value& value, std::int64_t fallback = 0);
 std::int32_t Json_Int(const Json::Value& value, std::int32_t fallback = 0);
+// Json_Int with a finite number beyond the int range held at the nearest end of it.
+std::int32_t Json_IntClamped(const Json::Value& value, std::int32_t fallback = 0);
 double Json_Double(const Json::Value& value, double fallback = 0);
 // true, a number other than 0, "true" or a text of a number other than 0; false for false, 0 and
 // "0"; `fallback` for anything else.

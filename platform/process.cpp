@@ -7,9 +7,11 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +181,16 @@ bool TerminateProcess(pid_t pid) {
     // 0 and negative values would signal whole process groups.
     if (pid <= 0) return false;
     return kill(pid, SIGTERM) == 0;
+}
+
+bool TakeEnvironmentValue(const char* name, std::string& value) {
+    const char* text = ::getenv(name);
+    if (text == nullptr) return false;
+    value = text;
+    // The environment's own copy is overwritten before it is dropped: unsetenv leaves the bytes.
+    std::fill(const_cast<char*>(text), const_cast<char*>(text) + value.size(), '\0');
+    ::unsetenv(name);
+    return true;
 }
 
 } // namespace platform

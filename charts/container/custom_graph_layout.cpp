@@ -100,7 +100,7 @@ int CZEPCustomGraph::GetLayoutJson(Json::Value& out) {
 // Areas beyond the chart's eight and outputs or parameters beyond the block are not taken.
 void CZEPCustomGraph::ApplyElement(IndicatorInfo& info, const Json::Value& element,
                                    bool withTargetStyle) const {
-    info.numShowRect = std::clamp(Json_Int(Json_Member(element, "numShowRect"), info.numShowRect), 0,
+    info.numShowRect = std::clamp(Json_IntClamped(Json_Member(element, "numShowRect"), info.numShowRect), 0,
                                   CStockGraph::kMaxIndicatorAreas);
     const Json::Value& params = Json_Member(element, "arryPar");
     if (params.isArray())
@@ -111,12 +111,12 @@ void CZEPCustomGraph::ApplyElement(IndicatorInfo& info, const Json::Value& eleme
     for (Json::ArrayIndex i = 0; i < targets.size() && static_cast<int>(i) < info.outputCount; ++i) {
         const Json::Value& t = targets[i];
         IndicatorOutput& o = info.outputs[i];
-        o.KColorDown = Json_Int(Json_Member(t, "KColorDown"), o.KColorDown);
-        o.kColorUp = Json_Int(Json_Member(t, "kColorUp"), o.kColorUp);
-        o.lcolor = Json_Int(Json_Member(t, "lcolor"), o.lcolor);
-        o.lstyle = Json_Int(Json_Member(t, "lstyle"), o.lstyle);
-        o.lwidth = Json_Int(Json_Member(t, "lwidth"), o.lwidth);
-        if (withTargetStyle) o.targetStyle = Json_Int(Json_Member(t, "targetStyle"), o.targetStyle);
+        o.KColorDown = Json_IntClamped(Json_Member(t, "KColorDown"), o.KColorDown);
+        o.kColorUp = Json_IntClamped(Json_Member(t, "kColorUp"), o.kColorUp);
+        o.lcolor = Json_IntClamped(Json_Member(t, "lcolor"), o.lcolor);
+        o.lstyle = Json_IntClamped(Json_Member(t, "lstyle"), o.lstyle);
+        o.lwidth = Json_IntClamped(Json_Member(t, "lwidth"), o.lwidth);
+        if (withTargetStyle) o.targetStyle = Json_IntClamped(Json_Member(t, "targetStyle"), o.targetStyle);
     }
 }
 
@@ -124,9 +124,9 @@ void CZEPCustomGraph::ApplyLayout(const Json::Value& layout, const std::string& 
     layout_ = layout;
     releaseIdctr();
     CStockGraph& g = Graph();
-    g.cycleUnit = Json_Int(Json_Member(layout, "cycleUnit"), g.cycleUnit);
-    g.cycleValue = Json_Int(Json_Member(layout, "cycleValue"), g.cycleValue);
-    SetGraphType(Json_Int(Json_Member(layout, "graphType"), kGraphKline));
+    g.cycleUnit = Json_IntClamped(Json_Member(layout, "cycleUnit"), g.cycleUnit);
+    g.cycleValue = Json_IntClamped(Json_Member(layout, "cycleValue"), g.cycleValue);
+    SetGraphType(Json_IntClamped(Json_Member(layout, "graphType"), kGraphKline));
     g.showQuotation = Json_Member(layout, "showQuotation").isBool() && Json_Member(layout, "showQuotation").asBool();
     TakeReference(code);
     LoadTodayTicks(code);
@@ -157,8 +157,8 @@ void CZEPCustomGraph::SetLayoutFromJson(const Json::Value& layout, int graphType
     layout_ = layout;
     releaseIdctr();
     CStockGraph& g = Graph();
-    g.cycleUnit = Json_Int(Json_Member(layout, "cycleUnit"), g.cycleUnit);
-    g.cycleValue = Json_Int(Json_Member(layout, "cycleValue"), g.cycleValue);
+    g.cycleUnit = Json_IntClamped(Json_Member(layout, "cycleUnit"), g.cycleUnit);
+    g.cycleValue = Json_IntClamped(Json_Member(layout, "cycleValue"), g.cycleValue);
     SetGraphType(graphType);
     g.showQuotation = Json_Member(layout, "showQuotation").isBool() && Json_Member(layout, "showQuotation").asBool();
     const Json::Value& chief = Json_Member(layout, "chief");
@@ -167,9 +167,9 @@ void CZEPCustomGraph::SetLayoutFromJson(const Json::Value& layout, int graphType
     g.contractName = TextOf(Json_Member(chief, "contractName"));
     g.marketCode = TextOf(Json_Member(chief, "marketCode"));
     g.marketName = TextOf(Json_Member(chief, "marketName"));
-    g.nDot = Json_Int(Json_Member(chief, "nDot"), g.nDot);
+    g.nDot = Json_IntClamped(Json_Member(chief, "nDot"), g.nDot);
     g.tickSize = Json_Double(Json_Member(chief, "unitChange"), g.tickSize);
-    g.unitDataSource = Json_Int(Json_Member(chief, "unitDataSource"), g.unitDataSource);
+    g.unitDataSource = Json_IntClamped(Json_Member(chief, "unitDataSource"), g.unitDataSource);
     LoadToolData(g.BarPeriod(), code);
     TakeReference(code);
     LoadTodayTicks(code);

@@ -102,6 +102,13 @@ TEST(JsonText, NumberReadersKeepToTheirRange) {
         EXPECT_EQ(Json_Int64(root[c.key], -1), c.asInt64) << c.key;
         EXPECT_EQ(Json_Double(root[c.key], -1), c.asDouble) << c.key;
     }
+    // The clamping reader holds what is out of range at the nearest end; no number stays the fallback.
+    EXPECT_EQ(Json_IntClamped(root["big"], -1), 2147483647);
+    EXPECT_EQ(Json_IntClamped(root["neg"], -1), -2147483647 - 1);
+    EXPECT_EQ(Json_IntClamped(root["u64"], -1), 2147483647);
+    EXPECT_EQ(Json_IntClamped(root["frac"], -1), -3);
+    EXPECT_EQ(Json_IntClamped(root["junk"], -1), -1);
+    EXPECT_EQ(Json_IntClamped(root["inf"], -1), -1);
     EXPECT_TRUE(Json_Bool(root["t"]));
     EXPECT_TRUE(Json_Bool(root["text"]));
     EXPECT_TRUE(Json_Bool(Json::Value("true")));

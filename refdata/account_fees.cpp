@@ -9,7 +9,6 @@
 
 namespace {
 
-
 constexpr std::int64_t kFeeRetrySeconds = 300;
 
 // The "ALLData" object of a reply; false when the reply is missing, broken or holds none.

@@ -105,8 +105,7 @@ bool CFuturesInstrumentInfo::HolidayInit(const std::string& range) {
     refdata::Calendar& k = refdata::CalendarTables();
     std::unique_lock lock(k.mutex);
     for (const Json::Value& element : root["data"])
-        if (element.isObject())
-            k.holidays[Json_Int64(element["utime"])] = Json_ValueAsText(element["wday"]);
+        if (element.isObject()) k.holidays[Json_Int64(element["utime"])] = Json_ValueAsText(element["wday"]);
     return true;
 }
 

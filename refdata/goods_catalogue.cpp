@@ -174,11 +174,10 @@ void ResolveGoods(refdata::Catalogue& c, const Json::Value& root) {
     for (const std::string& exchangeCode : root.getMemberNames()) {
         const Json::Value& exchangeValue = root[exchangeCode];
         if (!exchangeValue.isObject()) continue;
-        ExchangeEntry exchange{
-            Json_ValueAsText(exchangeValue["name"]),
-            exchangeCode,
-            std::to_string(Json_Int64(exchangeValue["source"])),
-            {}};
+        ExchangeEntry exchange{Json_ValueAsText(exchangeValue["name"]),
+                               exchangeCode,
+                               std::to_string(Json_Int64(exchangeValue["source"])),
+                               {}};
         ExchangeProducts refs{exchangeCode, exchange.name, {}};
         const Json::Value& instruments = exchangeValue["instrument"];
         if (instruments.isObject()) {

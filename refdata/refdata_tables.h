@@ -94,7 +94,6 @@ bool FetchJsonFile(const char* tag, const std::string& path, const std::string& 
 // `tag`), so that the next call fetches it again rather than failing on it at every start.
 bool ReadJsonFile(const char* tag, const std::string& localName, JsonShape shape, Json::Value& root);
 
-
 // A day written "YYYYMMDD" or "YYYY-MM-DD", as "YYYYMMDD"; empty, logged under `tag`, for any other
 // text (an empty one included: read as 1970 it would widen a request to the whole history).
 std::string CompactDay(const char* tag, const std::string& text);

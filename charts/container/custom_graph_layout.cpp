@@ -127,7 +127,8 @@ void CZEPCustomGraph::ApplyLayout(const Json::Value& layout, const std::string& 
     g.cycleUnit = Json_IntClamped(Json_Member(layout, "cycleUnit"), g.cycleUnit);
     g.cycleValue = Json_IntClamped(Json_Member(layout, "cycleValue"), g.cycleValue);
     SetGraphType(Json_IntClamped(Json_Member(layout, "graphType"), kGraphKline));
-    g.showQuotation = Json_Member(layout, "showQuotation").isBool() && Json_Member(layout, "showQuotation").asBool();
+    g.showQuotation =
+        Json_Member(layout, "showQuotation").isBool() && Json_Member(layout, "showQuotation").asBool();
     TakeReference(code);
     LoadTodayTicks(code);
     const int type = GraphType();
@@ -140,7 +141,8 @@ void CZEPCustomGraph::ApplyLayout(const Json::Value& layout, const std::string& 
         return;
     }
     for (const Json::Value& element : items) {
-        IndicatorInfo* info = CreateChiefIndicator(kKindPlayback, 0, TextOf(Json_Member(element, "chName")), code);
+        IndicatorInfo* info =
+            CreateChiefIndicator(kKindPlayback, 0, TextOf(Json_Member(element, "chName")), code);
         if (info == nullptr) continue;
         ApplyElement(*info, element, true);
         if (type == kGraphTimeShare)
@@ -160,7 +162,8 @@ void CZEPCustomGraph::SetLayoutFromJson(const Json::Value& layout, int graphType
     g.cycleUnit = Json_IntClamped(Json_Member(layout, "cycleUnit"), g.cycleUnit);
     g.cycleValue = Json_IntClamped(Json_Member(layout, "cycleValue"), g.cycleValue);
     SetGraphType(graphType);
-    g.showQuotation = Json_Member(layout, "showQuotation").isBool() && Json_Member(layout, "showQuotation").asBool();
+    g.showQuotation =
+        Json_Member(layout, "showQuotation").isBool() && Json_Member(layout, "showQuotation").asBool();
     const Json::Value& chief = Json_Member(layout, "chief");
     const std::string code = TextOf(Json_Member(chief, "contractCode"));
     g.contractCode = code;
@@ -179,7 +182,8 @@ void CZEPCustomGraph::SetLayoutFromJson(const Json::Value& layout, int graphType
         CreateDefaultCloseLineIndicators(code);
     } else if (graphType == kGraphKline) {
         for (const Json::Value& element : Array(layout, "idctrArry")) {
-            IndicatorInfo* info = CreateChiefIndicator(kKindLive, 0, TextOf(Json_Member(element, "chName")), code);
+            IndicatorInfo* info =
+                CreateChiefIndicator(kKindLive, 0, TextOf(Json_Member(element, "chName")), code);
             if (info == nullptr) continue;
             ApplyElement(*info, element, false);
             AttachKlineIndicator(info);

@@ -26,7 +26,8 @@ const std::vector<std::string> kRefusals = {
     "{\"ret\":-1}",
     "{\"ret\":0,\"alldata\":[1,\"x\",[],null],\"data\":[1,\"x\",[]],\"data_list\":[1,\"x\",[],null],"
     "\"CTP\":[1,[]]}",
-    "{\"alldata\":\"x\",\"data\":{\"a\":1},\"data_list\":{\"a\":1},\"ALLData\":[1],\"CTP\":\"x\",\"SHFE\":[]}",
+    "{\"alldata\":\"x\",\"data\":{\"a\":1},\"data_list\":{\"a\":1},\"ALLData\":[1],\"CTP\":\"x\",\"SHFE\":[]"
+    "}",
     // Nested far beyond the reader's limit of 1000.
     std::string(100000, '[') + std::string(100000, ']'),
 };

@@ -102,7 +102,8 @@ std::string QueryValue(std::string_view query, std::string_view key) {
         if (pair.size() > key.size() && pair.substr(0, key.size()) == key && pair[key.size()] == '=') {
             std::string value;
             for (std::size_t i = key.size() + 1; i < pair.size(); ++i) {
-                if (pair[i] == '%' && i + 2 < pair.size() && std::isxdigit(static_cast<unsigned char>(pair[i + 1])) &&
+                if (pair[i] == '%' && i + 2 < pair.size() &&
+                    std::isxdigit(static_cast<unsigned char>(pair[i + 1])) &&
                     std::isxdigit(static_cast<unsigned char>(pair[i + 2]))) {
                     value += static_cast<char>(std::stoi(std::string(pair.substr(i + 1, 2)), nullptr, 16));
                     i += 2;

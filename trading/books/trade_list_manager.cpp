@@ -146,7 +146,8 @@ std::int32_t TradeListManager::AddData(std::int32_t env, TradeVar& order, std::i
     } else if (Trade_IsOpen(order.tradeDirection)) {
         if ((env == ENV_HIS_SIM || env == ENV_REAL_SIM) && order.conditionType == kConditionImmediate) {
             const double margin = CalMargin(env, order.strCode, order.vol, nullptr, nullptr, order.price);
-            const double left = book.money.totalMoney - book.money.totalMargin - PendingMargin(env, book) - margin;
+            const double left =
+                book.money.totalMoney - book.money.totalMargin - PendingMargin(env, book) - margin;
             bool pass = left > 0;
             if (!pass && m_instruments->BrokerKind() == 1) {
                 // The order nets against the opposite position instead of taking margin.

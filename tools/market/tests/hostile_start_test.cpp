@@ -109,9 +109,10 @@ protected:
     // account's automatic login), for a few seconds of its main window.
     Start Run() {
         const fs::path shots = root_ / ("shots-" + std::to_string(++starts_));
-        return Shell("set -a && . '" + settings_ + "' && cd '" + Out().string() + "' && ZEPHDESK_AUTOLOGIN_PWD='" +
-                     password_ + "' QT_QPA_PLATFORM=offscreen ZEPHDESK_SCREENSHOT_DIR='" + shots.string() +
-                     "' ZEPHDESK_RUN_SECONDS=3 ZEPHDESK_LOGIN_SECONDS=240 timeout -s KILL 600 ./Zephdesk 2>&1");
+        return Shell(
+            "set -a && . '" + settings_ + "' && cd '" + Out().string() + "' && ZEPHDESK_AUTOLOGIN_PWD='" +
+            password_ + "' QT_QPA_PLATFORM=offscreen ZEPHDESK_SCREENSHOT_DIR='" + shots.string() +
+            "' ZEPHDESK_RUN_SECONDS=3 ZEPHDESK_LOGIN_SECONDS=240 timeout -s KILL 600 ./Zephdesk 2>&1");
     }
 
     // The one page file the first start made.
@@ -174,8 +175,8 @@ TEST_F(HostileStart, EveryStartRunsWhateverTheFilesHoldAndTheNextStartRunsToo) {
                              user_.filename().string() + "/" + kept;
     EXPECT_NE(hostile.output.find(told), std::string::npos) << hostile.output;
     // The page that does not parse: its message, and the default page in its place.
-    const std::string damaged = "message box: " + utf8(u8"页面“") + page.stem().string() +
-                                utf8(u8"”的文件已损坏，已打开默认页面。");
+    const std::string damaged =
+        "message box: " + utf8(u8"页面“") + page.stem().string() + utf8(u8"”的文件已损坏，已打开默认页面。");
     EXPECT_NE(hostile.output.find(damaged), std::string::npos) << hostile.output;
 
     // The server mended, a page whose pane is an object where its place list should be.

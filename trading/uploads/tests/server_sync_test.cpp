@@ -219,7 +219,8 @@ TEST_F(ServerSync, AKilledTerminalFindsItsPositionItsStopsAndItsConditionalOrder
         armed[o.strMemo] = o;
     ASSERT_EQ(armed.size(), 2u) << "the opening itself must not come back";
     ASSERT_EQ(armed.count("单向限价 80"), 1u);
-    const TradeVar& stops = armed.begin()->first == "单向限价 80" ? armed.rbegin()->second : armed.begin()->second;
+    const TradeVar& stops =
+        armed.begin()->first == "单向限价 80" ? armed.rbegin()->second : armed.begin()->second;
     EXPECT_EQ(stops.tradeDirection, DIR_CLOSE_LONG);
     EXPECT_EQ(stops.vol, 2);
     EXPECT_DOUBLE_EQ(stops.dVar1, 98.5 + 20);

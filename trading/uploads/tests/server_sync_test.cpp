@@ -5,6 +5,7 @@
 #include "foundation/text_helpers.h"
 
 #include "marketstore/tick_store.h"
+#include "trading/uploads/cloud_upload.h"
 #include "trading/uploads/server_sync.h"
 #include "trading/uploads/tests/cloud_fixture.h"
 
@@ -165,10 +166,18 @@ TEST_F(ServerSync, ABrokenOrMissingReplyAddsNothing) {
 }
 
 // Killed with a position, the take-profit and stop-loss its opening brought along and a
-// conditional order, the terminal's next start finds all three again, none twice. The server
-// has taken none of the fills yet: the position comes back from those kept for it.
-TEST_F(ServerSync, AKilledTerminalFindsItsPositionItsStopsAndItsConditionalOrderAgain) {
-    server_.Script({Rule::For("/trade/getorder.ashx").Body(R"({"data":[]})")});
+// conditional order, the terminal's next start finds all three again, none twice: whether the
+// server took the fills (the position comes back from its order reply, which the sample market
+// answers from what it was sent) or not (from the fills kept for it).
+class KilledTerminal : public ServerSync, public testing::WithParamInterface<bool> {};
+
+TEST_P(KilledTerminal, FindsItsPositionItsStopsAndItsConditionalOrderAgain) {
+    const bool serverTookTheFills = GetParam();
+    if (serverTookTheFills)
+        server_.Script({Rule::For("/Trade/RecOrder.ashx").Body("1"),
+                        Rule::For("/trade/getorder.ashx").OrdersFrom("/Trade/RecOrder.ashx")});
+    else
+        server_.Script({Rule::For("/trade/getorder.ashx").Body(R"({"data":[]})")});
     const auto tick = [](double last) {
         TickRecord t{};
         TickRecord_SetText(t.code, "rb2505");
@@ -201,6 +210,11 @@ TEST_F(ServerSync, AKilledTerminalFindsItsPositionItsStopsAndItsConditionalOrder
     tick(98.9); // the limit is reached: the opening goes out at 99
     tick(97.5); // and fills at the ask, 98.5
     ASSERT_EQ(PositionVolume("rb2505", DIR_OPEN_LONG), 2);
+    if (serverTookTheFills) {
+        Trade_UploadAccountSummary();
+        Trade_UpdateTradeDataToCloud();
+        ASSERT_TRUE(Trade_Core().db.PendingFillUploads(ENV_REAL_SIM).empty()) << "the server took the fill";
+    }
 
     // kill -9: nothing is released; a new process starts the core over on the same folder.
     Trade_InstallCore(instruments);
@@ -239,5 +253,7 @@ TEST_F(ServerSync, AKilledTerminalFindsItsPositionItsStopsAndItsConditionalOrder
     EXPECT_EQ(Trade_Core().managers[ENV_REAL_SIM]->OptionOrders("rb2505").size(), 1u);
     EXPECT_EQ(Trade_Core().db.ReadOptionListNum(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerTookTheFills, KilledTerminal, testing::Bool());
 
 } // namespace

@@ -7,7 +7,6 @@
 
 #include <pthread.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -187,8 +186,6 @@ bool TakeEnvironmentValue(const char* name, std::string& value) {
     const char* text = ::getenv(name);
     if (text == nullptr) return false;
     value = text;
-    // The environment's own copy is overwritten before it is dropped: unsetenv leaves the bytes.
-    std::fill(const_cast<char*>(text), const_cast<char*>(text) + value.size(), '\0');
     ::unsetenv(name);
     return true;
 }

@@ -3,11 +3,11 @@
 #include <json/json.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "foundation/file_helpers.h"
 #include "foundation/folder_helpers.h"
 #include "foundation/json_text.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ const DebugSettings& DebugSettings::Instance() {
 }
 
 DebugSettings::DebugSettings() {
-    if (const char* password = std::getenv(kAutoLoginPasswordVariable)) autoLoginPwd_ = password;
+    // Read once: the password must not stay in the environment every child program inherits.
+    platform::TakeEnvironmentValue(kAutoLoginPasswordVariable, autoLoginPwd_);
 
     const std::string path = File_GetFullPath(kDebugSettingsFileName);
     if (!Sys_FileExists(path)) return;

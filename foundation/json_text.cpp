@@ -1,6 +1,13 @@
 #include "foundation/json_text.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -11,6 +18,36 @@ std::string Write(const Json::Value& value, const char* indentation) {
     std::string text = Json::writeString(builder, value);
     text += '\n';
     return text;
+}
+
+// 2^63: the first double beyond the 64-bit range (casting one at or above it is undefined).
+constexpr double kInt64Bound = 9223372036854775808.0;
+
+std::optional<double> Number(const Json::Value& value) {
+    if (value.isBool()) return value.asBool() ? 1.0 : 0.0;
+    if (value.isNumeric()) return value.asDouble();
+    if (!value.isString()) return std::nullopt;
+    const char* text = value.asCString();
+    char* end = nullptr;
+    errno = 0;
+    const double number = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno == ERANGE) return std::nullopt;
+    return number;
+}
+
+std::optional<std::int64_t> WholeNumber(const Json::Value& value) {
+    if (value.isInt64() || value.isBool()) return value.asInt64();
+    if (value.isString()) {
+        const char* text = value.asCString();
+        char* end = nullptr;
+        errno = 0;
+        const long long number = std::strtoll(text, &end, 10);
+        if (end != text && *end == '\0' && errno != ERANGE) return number;
+    }
+    const std::optional<double> number = Number(value);
+    if (!number || !std::isfinite(*number) || *number <= -kInt64Bound || *number >= kInt64Bound)
+        return std::nullopt;
+    return static_cast<std::int64_t>(*number);
 }
 
 } // namespace
@@ -28,8 +65,67 @@ bool Json_Parse(const std::string& text, Json::Value& root) {
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors)) return false;
+    try {
+        // The reader throws, rather than answers false, for nesting beyond its stack limit.
+        if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors)) return false;
+    } catch (const Json::Exception&) {
+        return false;
+    }
     root = std::move(parsed);
+    return true;
+}
+
+const Json::Value& Json_Member(const Json::Value& value, const char* key) {
+    static const Json::Value null;
+    return value.isObject() ? value[key] : null;
+}
+
+std::int64_t Json_Int64(const Json::Value& value, std::int64_t fallback) {
+    return WholeNumber(value).value_or(fallback);
+}
+
+std::int32_t Json_Int(const Json::Value& value, std::int32_t fallback) {
+    const std::optional<std::int64_t> number = WholeNumber(value);
+    if (!number || *number < std::numeric_limits<std::int32_t>::min() ||
+        *number > std::numeric_limits<std::int32_t>::max())
+        return fallback;
+    return static_cast<std::int32_t>(*number);
+}
+
+std::int32_t Json_IntClamped(const Json::Value& value, std::int32_t fallback) {
+    const std::optional<double> number = Number(value);
+    if (!number || !std::isfinite(*number)) return fallback;
+    constexpr double kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(*number, kMin, kMax));
+}
+
+double Json_Double(const Json::Value& value, double fallback) {
+    const std::optional<double> number = Number(value);
+    return number && std::isfinite(*number) ? *number : fallback;
+}
+
+bool Json_Bool(const Json::Value& value, bool fallback) {
+    if (value.isString() && value.asString() == "true") return true;
+    const std::optional<double> number = Number(value);
+    return number ? *number != 0 : fallback;
+}
+
+bool Json_WholeNumber(const Json::Value& value, std::int64_t max, std::int64_t& out) {
+    std::int64_t number = 0;
+    if (value.isInt64() && !value.isBool()) {
+        number = value.asInt64();
+    } else if (value.isString()) {
+        const std::string text = value.asString();
+        if (text.empty() || text.size() > 18 ||
+            !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+            return false;
+        number = std::strtoll(text.c_str(), nullptr, 10);
+    } else if (!value.isNull()) {
+        return false;
+    }
+    if (number < 0 || number > max) return false;
+    out = number;
     return true;
 }
 

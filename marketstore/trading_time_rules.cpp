@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -40,15 +39,8 @@ constexpr const char* kRuleFile = "update/tradingtimerule.json";
 
 // Element i of a rule array; past the end, or not a number that fits, reads as 0.
 std::int32_t ArrayInt(const Json::Value& array, Json::ArrayIndex i) {
-    if (i >= array.size()) return 0;
-    const Json::Value& v = array[i];
-    if (v.isInt()) return v.asInt();
-    if (v.isDouble()) {
-        const double d = v.asDouble();
-        if (d >= std::numeric_limits<std::int32_t>::min() && d <= std::numeric_limits<std::int32_t>::max())
-            return static_cast<std::int32_t>(d);
-    }
-    return 0;
+    if (!array.isArray() || i >= array.size()) return 0;
+    return Json_Int(array[i]);
 }
 
 // A count read from the array, cut to the entries of `width` elements the rest of the array can

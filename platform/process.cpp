@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -179,6 +180,14 @@ bool TerminateProcess(pid_t pid) {
     // 0 and negative values would signal whole process groups.
     if (pid <= 0) return false;
     return kill(pid, SIGTERM) == 0;
+}
+
+bool TakeEnvironmentValue(const char* name, std::string& value) {
+    const char* text = ::getenv(name);
+    if (text == nullptr) return false;
+    value = text;
+    ::unsetenv(name);
+    return true;
 }
 
 } // namespace platform

@@ -35,4 +35,9 @@ std::vector<pid_t> FindProcessesByName(std::string_view programName);
 // Asks the process to end (SIGTERM); false when it could not be signalled.
 bool TerminateProcess(pid_t pid);
 
+// The value of the environment variable `name`, removed from this process's environment as it
+// is read so that no program started later inherits it; false when it is not set. For start-up,
+// before other threads read the environment.
+bool TakeEnvironmentValue(const char* name, std::string& value);
+
 } // namespace platform

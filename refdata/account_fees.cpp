@@ -9,8 +9,6 @@
 
 namespace {
 
-using refdata::JsonDouble;
-
 constexpr std::int64_t kFeeRetrySeconds = 300;
 
 // The "ALLData" object of a reply; false when the reply is missing, broken or holds none.
@@ -28,20 +26,20 @@ int ReadAccount(const Json::Value& d, UserAccountInfo& a) {
         if (d.isMember(key)) ++found;
         return d[key];
     };
-    a.buyingPower = JsonDouble(member("购买力"));
-    a.netAssetValue = JsonDouble(member("资产净值"));
-    a.totalAssetValue = JsonDouble(member("资产总值"));
-    a.amountCalled = JsonDouble(member("追收金额"));
-    a.profitAndLoss = JsonDouble(member("商品盈亏"));
-    a.initialMargin = JsonDouble(member("基本保证金"));
-    a.maintenanceMargin = JsonDouble(member("维持保证金"));
-    a.marginLevel = JsonDouble(member("保证金水平"));
+    a.buyingPower = Json_Double(member("购买力"));
+    a.netAssetValue = Json_Double(member("资产净值"));
+    a.totalAssetValue = Json_Double(member("资产总值"));
+    a.amountCalled = Json_Double(member("追收金额"));
+    a.profitAndLoss = Json_Double(member("商品盈亏"));
+    a.initialMargin = Json_Double(member("基本保证金"));
+    a.maintenanceMargin = Json_Double(member("维持保证金"));
+    a.marginLevel = Json_Double(member("保证金水平"));
     a.highestMargin = Json_ValueAsText(member("最高保证金"));
     a.timePeriod = Json_ValueAsText(member("时段"));
-    a.cashBalance = JsonDouble(member("现金结余"));
-    a.totalCharges = JsonDouble(member("费用总额"));
-    a.creditLimit = JsonDouble(member("信贷限额"));
-    a.controlLevel = static_cast<std::int32_t>(refdata::JsonInt64(member("控制级数")));
+    a.cashBalance = Json_Double(member("现金结余"));
+    a.totalCharges = Json_Double(member("费用总额"));
+    a.creditLimit = Json_Double(member("信贷限额"));
+    a.controlLevel = Json_Int(member("控制级数"));
     a.marginClass = Json_ValueAsText(member("保证金级别"));
     a.broker = Json_ValueAsText(member("经纪"));
     a.company = Json_ValueAsText(member("所属公司"));
@@ -52,8 +50,8 @@ int ReadAccount(const Json::Value& d, UserAccountInfo& a) {
     a.displayName = Json_ValueAsText(member("显示名称"));
     a.shown = Json_ValueAsText(member("是否显示"));
     a.marketType = Json_ValueAsText(member("市场类型"));
-    a.commission = JsonDouble(member("手续费"));
-    a.subAccount = refdata::JsonBool(member("子帐户"));
+    a.commission = Json_Double(member("手续费"));
+    a.subAccount = Json_Bool(member("子帐户"));
     return found;
 }
 
@@ -61,14 +59,14 @@ FeeRecord ReadFee(const Json::Value& d) {
     FeeRecord f;
     f.prefix = Json_ValueAsText(d["prefix"]);
     f.name = Json_ValueAsText(d["name"]);
-    f.tax = JsonDouble(d["tax"]);
+    f.tax = Json_Double(d["tax"]);
     f.unit = Json_ValueAsText(d["unit"]);
-    f.fee_k = JsonDouble(d["fee_k"]);
-    f.fee_pa = JsonDouble(d["fee_pa"]);
-    f.fee_pb = JsonDouble(d["fee_pb"]);
-    f.zep_k = JsonDouble(d["zep_k"]);
-    f.zep_pa = JsonDouble(d["zep_pa"]);
-    f.zep_pb = JsonDouble(d["zep_pb"]);
+    f.fee_k = Json_Double(d["fee_k"]);
+    f.fee_pa = Json_Double(d["fee_pa"]);
+    f.fee_pb = Json_Double(d["fee_pb"]);
+    f.zep_k = Json_Double(d["zep_k"]);
+    f.zep_pa = Json_Double(d["zep_pa"]);
+    f.zep_pb = Json_Double(d["zep_pb"]);
     return f;
 }
 

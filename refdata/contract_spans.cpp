@@ -21,8 +21,8 @@ constexpr const char* kOneYearTag = "CFuturesInstrumentInfo::OneYearGoodsInit";
 MainContractSpan SpanOf(const Json::Value& element) {
     MainContractSpan span;
     span.hy = Json_ValueAsText(element["hy"]);
-    span.startTime = refdata::JsonInt64(element["starttime"]);
-    span.endTime = refdata::JsonInt64(element["endtime"]);
+    span.startTime = Json_Int64(element["starttime"]);
+    span.endTime = Json_Int64(element["endtime"]);
     span.startDate = Fun_TimeToString(span.startTime, kTimeCompactDate);
     span.endDate = Fun_TimeToString(span.endTime, kTimeCompactDate);
     return span;
@@ -45,16 +45,6 @@ bool IsSpanFile(const Json::Value& root) {
 }
 bool IsHolidayFile(const Json::Value& root) {
     return refdata::HasObjectList(root, "data");
-}
-
-// The cached file parsed; a file not of its shape is dropped, so the next call fetches it again.
-bool ReadOrDrop(const char* tag, const std::string& localName, refdata::JsonShape shape, Json::Value& root) {
-    if (refdata::ReadJsonFile(localName, shape, root)) return true;
-    if (File_IsAppFileExist(localName)) {
-        File_Log(tag, "%s 文件格式错误,已删除\r\n", localName.c_str());
-        File_DeleteAppFile(localName);
-    }
-    return false;
 }
 
 bool CachedHistory(const std::string& code, std::vector<MainContractSpan>& out) {
@@ -89,11 +79,11 @@ bool CFuturesInstrumentInfo::LoadMainContractHistory(const std::string& code,
                                localName, IsSpanFile);
     }
     Json::Value root;
-    if (!ReadOrDrop(kHistoryTag, localName, IsSpanFile, root)) return true;
+    if (!refdata::ReadJsonFile(kHistoryTag, localName, IsSpanFile, root)) return true;
     std::vector<MainContractSpan> spans;
     for (const Json::Value& element : root["alldata"]) {
         if (!element.isObject() || Json_ValueAsText(element["prefix"]) != code) continue;
-        for (const Json::Value& span : refdata::JsonMember(element, "data"))
+        for (const Json::Value& span : Json_Member(element, "data"))
             if (IsNamedSpan(span)) spans.push_back(SpanOf(span));
         break;
     }
@@ -111,12 +101,11 @@ bool CFuturesInstrumentInfo::HolidayInit(const std::string& range) {
             kHolidayTag, refdata::FillRequestPath(Data_GetRequestPath(kPathWorkList), range), localName,
             IsHolidayFile);
     Json::Value root;
-    if (!ReadOrDrop(kHolidayTag, localName, IsHolidayFile, root)) return true;
+    if (!refdata::ReadJsonFile(kHolidayTag, localName, IsHolidayFile, root)) return true;
     refdata::Calendar& k = refdata::CalendarTables();
     std::unique_lock lock(k.mutex);
     for (const Json::Value& element : root["data"])
-        if (element.isObject())
-            k.holidays[refdata::JsonInt64(element["utime"])] = Json_ValueAsText(element["wday"]);
+        if (element.isObject()) k.holidays[Json_Int64(element["utime"])] = Json_ValueAsText(element["wday"]);
     return true;
 }
 
@@ -131,7 +120,7 @@ bool CFuturesInstrumentInfo::OneYearGoodsInit() {
     if (!File_UpdateFileExist(kFileOneYearGoods))
         refdata::FetchJsonFile(kOneYearTag, "hy/RecContractDay.ashx?hy=OneYearGoods", localName, IsSpanFile);
     Json::Value root;
-    if (!ReadOrDrop(kOneYearTag, localName, IsSpanFile, root)) return true;
+    if (!refdata::ReadJsonFile(kOneYearTag, localName, IsSpanFile, root)) return true;
     refdata::Calendar& k = refdata::CalendarTables();
     std::unique_lock lock(k.mutex);
     for (const Json::Value& element : root["alldata"]) {

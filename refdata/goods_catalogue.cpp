@@ -165,7 +165,7 @@ void ResolveMember(refdata::Catalogue& c, const std::string& key, const Json::Va
 bool IsGoodsFile(const Json::Value& root) {
     if (!root.isObject()) return false;
     for (const Json::Value& exchange : root)
-        if (refdata::JsonMember(exchange, "instrument").isObject()) return true;
+        if (Json_Member(exchange, "instrument").isObject()) return true;
     return false;
 }
 
@@ -174,11 +174,10 @@ void ResolveGoods(refdata::Catalogue& c, const Json::Value& root) {
     for (const std::string& exchangeCode : root.getMemberNames()) {
         const Json::Value& exchangeValue = root[exchangeCode];
         if (!exchangeValue.isObject()) continue;
-        ExchangeEntry exchange{
-            Json_ValueAsText(exchangeValue["name"]),
-            exchangeCode,
-            std::to_string(exchangeValue["source"].isNumeric() ? exchangeValue["source"].asLargestInt() : 0),
-            {}};
+        ExchangeEntry exchange{Json_ValueAsText(exchangeValue["name"]),
+                               exchangeCode,
+                               std::to_string(Json_Int64(exchangeValue["source"])),
+                               {}};
         ExchangeProducts refs{exchangeCode, exchange.name, {}};
         const Json::Value& instruments = exchangeValue["instrument"];
         if (instruments.isObject()) {

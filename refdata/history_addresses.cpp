@@ -28,12 +28,12 @@ void CFuturesInstrumentInfo::GetCodeDownloadAddr(const std::string& code, char l
     Json::Value root;
     if (!refdata::FetchJsonReply(kTag, request, kDataServer, root)) return;
     const Json::Value& ret = root["ret"];
-    if (!ret.isNull() && (!ret.isNumeric() || refdata::JsonInt64(ret) != 0)) return;
+    if (!ret.isNull() && (!ret.isNumeric() || Json_Int64(ret) != 0)) return;
     path = Json_ValueAsText(root["path"]);
     path1 = Json_ValueAsText(root["path1"]);
     ip = Json_ValueAsText(root["ip"]);
     std::int64_t announced = 0; // stays 0 for a port out of range
-    refdata::JsonWholeNumber(root["port"], 65535, announced);
+    Json_WholeNumber(root["port"], 65535, announced);
     port = static_cast<std::int32_t>(announced);
     filename = Json_ValueAsText(root["filename"]);
     // The file name becomes the name of local chunk files.

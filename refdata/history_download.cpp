@@ -105,8 +105,8 @@ bool Data_ParseHistoryReply(const std::string& text, const std::string& code, ch
     const Json::Value& list = root["data_list"];
     // The file name becomes the name of local chunk files: it must stay one name inside hisdata/.
     // Each announced chunk is a file to fetch: a count beyond the bound would run for hours.
-    if (!refdata::JsonWholeNumber(root["port"], 65535, port) ||
-        !refdata::JsonWholeNumber(root["last_index"], Http_GetLimits().historyChunksMax, last) ||
+    if (!Json_WholeNumber(root["port"], 65535, port) ||
+        !Json_WholeNumber(root["last_index"], Http_GetLimits().historyChunksMax, last) ||
         (!list.isNull() && !list.isArray()) ||
         (!filename.empty() && !File_CheckNameComponent(kTag, filename))) {
         File_Log(kTag, "%s 历史数据应答的格式错误,已忽略\r\n", code.c_str());
@@ -119,7 +119,7 @@ bool Data_ParseHistoryReply(const std::string& text, const std::string& code, ch
     bars.clear();
     for (const Json::Value& item : list) {
         std::vector<std::string> fields;
-        Fun_SplitString(Json_ValueAsText(refdata::JsonMember(item, "data")), "|", fields);
+        Fun_SplitString(Json_ValueAsText(Json_Member(item, "data")), "|", fields);
         if (fields.size() < 10) continue; // a short element would leave fields undefined
         BarRecord bar{};
         BarRecord_SetCode(bar, barCode.substr(0, sizeof bar.code - 1));

@@ -39,21 +39,21 @@ Accounts& AccountTables() {
 }
 
 bool HasObjectList(const Json::Value& root, const char* key) {
-    const Json::Value& member = JsonMember(root, key);
+    const Json::Value& member = Json_Member(root, key);
     if (!member.isArray()) return false;
     for (const Json::Value& element : member)
         if (element.isObject()) return true;
     return false;
 }
 
-const Json::Value& JsonMember(const Json::Value& value, const char* key) {
-    static const Json::Value null;
-    return value.isObject() ? value[key] : null;
-}
-
-bool ReadJsonFile(const std::string& localName, JsonShape shape, Json::Value& root) {
+bool ReadJsonFile(const char* tag, const std::string& localName, JsonShape shape, Json::Value& root) {
     std::string text;
-    return File_ReadAppFile(localName, text) && Json_ParseReply(text, root) && shape(root);
+    if (File_ReadAppFile(localName, text) && Json_ParseReply(text, root) && shape(root)) return true;
+    if (File_IsAppFileExist(localName)) {
+        File_Log(tag, "%s 文件格式错误,已删除\r\n", localName.c_str());
+        File_DeleteAppFile(localName);
+    }
+    return false;
 }
 
 bool FetchJsonFile(const char* tag, const std::string& path, const std::string& localName, JsonShape shape) {
@@ -103,48 +103,6 @@ std::string FillRequestPath(const std::string& pattern, const std::string& value
     const auto at = path.find("%s");
     if (at != std::string::npos) path.replace(at, 2, Fun_UrlEscapeUtf8(Fun_GbkToUtf8(value)));
     return path;
-}
-
-std::int64_t JsonInt64(const Json::Value& value) {
-    if (value.isInt64() || value.isBool()) return value.asInt64();
-    if (value.isDouble()) {
-        // Casting a double beyond the range (1e300, inf, NaN) is undefined.
-        const double number = value.asDouble();
-        return number > -9.2e18 && number < 9.2e18 ? static_cast<std::int64_t>(number) : 0;
-    }
-    if (value.isString()) return std::strtoll(value.asCString(), nullptr, 10);
-    return 0;
-}
-
-double JsonDouble(const Json::Value& value) {
-    if (value.isNumeric() || value.isBool()) return value.asDouble();
-    if (value.isString()) return std::atof(value.asCString());
-    return 0;
-}
-
-bool JsonBool(const Json::Value& value) {
-    if (value.isBool()) return value.asBool();
-    if (value.isNumeric()) return value.asDouble() != 0;
-    if (value.isString()) return value.asString() == "true" || std::atoi(value.asCString()) != 0;
-    return false;
-}
-
-bool JsonWholeNumber(const Json::Value& value, std::int64_t max, std::int64_t& out) {
-    std::int64_t number = 0;
-    if (value.isInt64() && !value.isBool()) {
-        number = value.asInt64();
-    } else if (value.isString()) {
-        const std::string text = value.asString();
-        if (text.empty() || text.size() > 18 ||
-            !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
-            return false;
-        number = std::strtoll(text.c_str(), nullptr, 10);
-    } else if (!value.isNull()) {
-        return false;
-    }
-    if (number < 0 || number > max) return false;
-    out = number;
-    return true;
 }
 
 bool FetchJsonReply(const char* tag, const std::string& path, int serverType, Json::Value& root) {

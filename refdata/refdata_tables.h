@@ -90,11 +90,9 @@ bool HasObjectList(const Json::Value& root, const char* key);
 bool FetchJsonFile(const char* tag, const std::string& path, const std::string& localName, JsonShape shape);
 
 // The cached reference file `localName` parsed into `root`; false when it is missing, not JSON
-// or not of the `shape`.
-bool ReadJsonFile(const std::string& localName, JsonShape shape, Json::Value& root);
-
-// The member `key` of `value`; null when `value` is not an object (indexing another kind throws).
-const Json::Value& JsonMember(const Json::Value& value, const char* key);
+// or not of the `shape`. A file that is there but not of its shape is deleted (logged under
+// `tag`), so that the next call fetches it again rather than failing on it at every start.
+bool ReadJsonFile(const char* tag, const std::string& localName, JsonShape shape, Json::Value& root);
 
 // A day written "YYYYMMDD" or "YYYY-MM-DD", as "YYYYMMDD"; empty, logged under `tag`, for any other
 // text (an empty one included: read as 1970 it would widen a request to the whole history).
@@ -110,15 +108,6 @@ bool FetchJsonReply(const char* tag, const std::string& path, int serverType, Js
 // Year and month of a foreign code's trailing month letter and year digit (CLZ4: the year
 // ending in 4 nearest now, ties to the later one; month 12); false when the code has no such ending.
 bool ForeignLetterMonth(const std::string& code, int& year, int& month);
-// Readers of reply members that never throw: a missing or mistyped member gives 0, "" or false;
-// a number beyond the 64-bit range gives 0 as well.
-std::int64_t JsonInt64(const Json::Value& value);
-double JsonDouble(const Json::Value& value);
-bool JsonBool(const Json::Value& value);
-// A whole number from 0 to `max`, given as a number or as a text of digits, into `out`; a
-// missing member reads 0. False for anything else (a fraction, 1e300, -5, "x").
-bool JsonWholeNumber(const Json::Value& value, std::int64_t max, std::int64_t& out);
-
 inline constexpr std::string_view kMonthLetters = "FGHJKMNQUVXZ";
 
 } // namespace refdata

@@ -52,7 +52,7 @@ bool CFuturesInstrumentInfo::GetServerJsonData() {
         refdata::FetchJsonFile(kListTag, Data_GetRequestPath(kPathDomainList), localName, IsServerList);
     }
     Json::Value root;
-    if (!refdata::ReadJsonFile(localName, IsServerList, root)) return true;
+    if (!refdata::ReadJsonFile(kListTag, localName, IsServerList, root)) return true;
     const bool foreign = Data_GetMarketEdition() == 1;
     refdata::Accounts& a = refdata::AccountTables();
     std::lock_guard lock(a.mutex);
@@ -133,14 +133,14 @@ bool CFuturesInstrumentInfo::ZepMqttAndHisServerInit() {
         QuoteLoginToken());
     Json::Value root;
     if (!refdata::FetchJsonReply(kLoginTag, path, kFrontServer, root)) return false;
-    if (refdata::JsonInt64(root["ret"]) != 0 || !root["ret"].isNumeric()) {
+    if (Json_Int64(root["ret"]) != 0 || !root["ret"].isNumeric()) {
         File_Log(kLoginTag, "行情服务器登录被拒绝 ret=%s\r\n", Json_ValueAsText(root["ret"]).c_str());
         return false;
     }
     const std::string mqttIp = Json_ValueAsText(root["sub_ip"]);
     const std::string dataIp = Json_ValueAsText(root["download_ip"]);
-    const std::string mqttPort = std::to_string(refdata::JsonInt64(root["sub_port"]));
-    const std::string dataPort = std::to_string(refdata::JsonInt64(root["download_port"]));
+    const std::string mqttPort = std::to_string(Json_Int64(root["sub_port"]));
+    const std::string dataPort = std::to_string(Json_Int64(root["download_port"]));
     File_Log(kLoginTag, "MQTT=%s  数据服务器=%s\r\n", mqttIp.c_str(), dataIp.c_str());
     File_SetSeverValue(mqttIp, mqttPort, dataIp, dataPort);
     return true;

@@ -151,7 +151,7 @@ bool Data_GetTodayTickData(const std::string& code, std::vector<TickRecord>& tic
     const std::size_t first = ticks.size();
     for (const Json::Value& item : root["data_list"]) {
         if (!item.isObject()) continue;
-        Data_ParseBarText(Json_ValueAsText(refdata::JsonMember(item, "data")), bar);
+        Data_ParseBarText(Json_ValueAsText(Json_Member(item, "data")), bar);
         TickRecord tick{};
         convert(bar, tick);
         tick.preClose = reference.preClose;

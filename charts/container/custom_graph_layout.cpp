@@ -1,9 +1,9 @@
 // The chart's layout record, as the workspace files keep it.
 
 #include <algorithm>
-#include <climits>
 
 #include "charts/container/custom_graph.h"
+#include "foundation/json_text.h"
 
 namespace {
 
@@ -53,23 +53,12 @@ Json::Value Element(const IndicatorInfo& info) {
     return e;
 }
 
-int IntOf(const Json::Value& v, int fallback) {
-    if (!v.isNumeric()) return fallback;
-    return static_cast<int>(std::clamp(v.asDouble(), double(INT_MIN), double(INT_MAX)));
-}
-double RealOf(const Json::Value& v, double fallback) {
-    return v.isNumeric() ? v.asDouble() : fallback;
-}
 std::string TextOf(const Json::Value& v) {
     return v.isString() ? v.asString() : std::string();
 }
-const Json::Value& Member(const Json::Value& object, const char* key) {
-    static const Json::Value null;
-    return object.isObject() ? object[key] : null;
-}
 const Json::Value& Array(const Json::Value& layout, const char* key) {
     static const Json::Value empty(Json::arrayValue);
-    const Json::Value& a = Member(Member(layout, "chief"), key);
+    const Json::Value& a = Json_Member(Json_Member(layout, "chief"), key);
     return a.isArray() ? a : empty;
 }
 
@@ -114,23 +103,23 @@ int CZEPCustomGraph::GetLayoutJson(Json::Value& out) {
 // Areas beyond the chart's eight and outputs or parameters beyond the block are not taken.
 void CZEPCustomGraph::ApplyElement(IndicatorInfo& info, const Json::Value& element,
                                    bool withTargetStyle) const {
-    info.numShowRect = std::clamp(IntOf(Member(element, "numShowRect"), info.numShowRect), 0,
+    info.numShowRect = std::clamp(Json_IntClamped(Json_Member(element, "numShowRect"), info.numShowRect), 0,
                                   CStockGraph::kMaxIndicatorAreas);
-    const Json::Value& params = Member(element, "arryPar");
+    const Json::Value& params = Json_Member(element, "arryPar");
     if (params.isArray())
         for (Json::ArrayIndex i = 0; i < params.size() && static_cast<int>(i) < info.parameterCount; ++i)
-            info.parameters[i].value = RealOf(Member(params[i], "par"), info.parameters[i].value);
-    const Json::Value& targets = Member(element, "arryTarget");
+            info.parameters[i].value = Json_Double(Json_Member(params[i], "par"), info.parameters[i].value);
+    const Json::Value& targets = Json_Member(element, "arryTarget");
     if (!targets.isArray()) return;
     for (Json::ArrayIndex i = 0; i < targets.size() && static_cast<int>(i) < info.outputCount; ++i) {
         const Json::Value& t = targets[i];
         IndicatorOutput& o = info.outputs[i];
-        o.KColorDown = IntOf(Member(t, "KColorDown"), o.KColorDown);
-        o.kColorUp = IntOf(Member(t, "kColorUp"), o.kColorUp);
-        o.lcolor = IntOf(Member(t, "lcolor"), o.lcolor);
-        o.lstyle = IntOf(Member(t, "lstyle"), o.lstyle);
-        o.lwidth = IntOf(Member(t, "lwidth"), o.lwidth);
-        if (withTargetStyle) o.targetStyle = IntOf(Member(t, "targetStyle"), o.targetStyle);
+        o.KColorDown = Json_IntClamped(Json_Member(t, "KColorDown"), o.KColorDown);
+        o.kColorUp = Json_IntClamped(Json_Member(t, "kColorUp"), o.kColorUp);
+        o.lcolor = Json_IntClamped(Json_Member(t, "lcolor"), o.lcolor);
+        o.lstyle = Json_IntClamped(Json_Member(t, "lstyle"), o.lstyle);
+        o.lwidth = Json_IntClamped(Json_Member(t, "lwidth"), o.lwidth);
+        if (withTargetStyle) o.targetStyle = Json_IntClamped(Json_Member(t, "targetStyle"), o.targetStyle);
     }
 }
 
@@ -138,10 +127,11 @@ void CZEPCustomGraph::ApplyLayout(const Json::Value& layout, const std::string& 
     layout_ = layout;
     releaseIdctr();
     CStockGraph& g = Graph();
-    g.cycleUnit = IntOf(Member(layout, "cycleUnit"), g.cycleUnit);
-    g.cycleValue = IntOf(Member(layout, "cycleValue"), g.cycleValue);
-    SetGraphType(IntOf(Member(layout, "graphType"), kGraphKline));
-    g.showQuotation = Member(layout, "showQuotation").isBool() && Member(layout, "showQuotation").asBool();
+    g.cycleUnit = Json_IntClamped(Json_Member(layout, "cycleUnit"), g.cycleUnit);
+    g.cycleValue = Json_IntClamped(Json_Member(layout, "cycleValue"), g.cycleValue);
+    SetGraphType(Json_IntClamped(Json_Member(layout, "graphType"), kGraphKline));
+    g.showQuotation =
+        Json_Member(layout, "showQuotation").isBool() && Json_Member(layout, "showQuotation").asBool();
     TakeReference(code);
     LoadTodayTicks(code);
     const int type = GraphType();
@@ -154,7 +144,8 @@ void CZEPCustomGraph::ApplyLayout(const Json::Value& layout, const std::string& 
         return;
     }
     for (const Json::Value& element : items) {
-        IndicatorInfo* info = CreateChiefIndicator(kKindPlayback, 0, TextOf(Member(element, "chName")), code);
+        IndicatorInfo* info =
+            CreateChiefIndicator(kKindPlayback, 0, TextOf(Json_Member(element, "chName")), code);
         if (info == nullptr) continue;
         ApplyElement(*info, element, true);
         if (type == kGraphTimeShare)
@@ -171,19 +162,20 @@ void CZEPCustomGraph::SetLayoutFromJson(const Json::Value& layout, int graphType
     layout_ = layout;
     releaseIdctr();
     CStockGraph& g = Graph();
-    g.cycleUnit = IntOf(Member(layout, "cycleUnit"), g.cycleUnit);
-    g.cycleValue = IntOf(Member(layout, "cycleValue"), g.cycleValue);
+    g.cycleUnit = Json_IntClamped(Json_Member(layout, "cycleUnit"), g.cycleUnit);
+    g.cycleValue = Json_IntClamped(Json_Member(layout, "cycleValue"), g.cycleValue);
     SetGraphType(graphType);
-    g.showQuotation = Member(layout, "showQuotation").isBool() && Member(layout, "showQuotation").asBool();
-    const Json::Value& chief = Member(layout, "chief");
-    const std::string code = TextOf(Member(chief, "contractCode"));
+    g.showQuotation =
+        Json_Member(layout, "showQuotation").isBool() && Json_Member(layout, "showQuotation").asBool();
+    const Json::Value& chief = Json_Member(layout, "chief");
+    const std::string code = TextOf(Json_Member(chief, "contractCode"));
     g.contractCode = code;
-    g.contractName = TextOf(Member(chief, "contractName"));
-    g.marketCode = TextOf(Member(chief, "marketCode"));
-    g.marketName = TextOf(Member(chief, "marketName"));
-    g.nDot = IntOf(Member(chief, "nDot"), g.nDot);
-    g.tickSize = RealOf(Member(chief, "unitChange"), g.tickSize);
-    g.unitDataSource = IntOf(Member(chief, "unitDataSource"), g.unitDataSource);
+    g.contractName = TextOf(Json_Member(chief, "contractName"));
+    g.marketCode = TextOf(Json_Member(chief, "marketCode"));
+    g.marketName = TextOf(Json_Member(chief, "marketName"));
+    g.nDot = Json_IntClamped(Json_Member(chief, "nDot"), g.nDot);
+    g.tickSize = Json_Double(Json_Member(chief, "unitChange"), g.tickSize);
+    g.unitDataSource = Json_IntClamped(Json_Member(chief, "unitDataSource"), g.unitDataSource);
     LoadToolData(g.BarPeriod(), code);
     TakeReference(code);
     LoadTodayTicks(code);
@@ -193,7 +185,8 @@ void CZEPCustomGraph::SetLayoutFromJson(const Json::Value& layout, int graphType
         CreateDefaultCloseLineIndicators(code);
     } else if (graphType == kGraphKline) {
         for (const Json::Value& element : Array(layout, "idctrArry")) {
-            IndicatorInfo* info = CreateChiefIndicator(kKindLive, 0, TextOf(Member(element, "chName")), code);
+            IndicatorInfo* info =
+                CreateChiefIndicator(kKindLive, 0, TextOf(Json_Member(element, "chName")), code);
             if (info == nullptr) continue;
             ApplyElement(*info, element, false);
             AttachKlineIndicator(info);

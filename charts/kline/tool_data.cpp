@@ -13,13 +13,11 @@ namespace {
 // Kinds from a file index drawing tables: keep them to the kinds there are.
 int Kind(const Json::Value& item, int last) {
     const Json::Value& v = item["type"];
-    const int kind = v.isNumeric() ? v.asInt() : 0;
-    return std::clamp(kind, 0, last);
+    return std::clamp(Json_Int(v), 0, last);
 }
 
 double Real(const Json::Value& item, const char* key) {
-    const Json::Value& v = item[key];
-    return v.isNumeric() ? v.asDouble() : 0.0;
+    return Json_Double(item[key]);
 }
 
 const Json::Value& Array(const Json::Value& root, const char* key) {
@@ -47,8 +45,8 @@ void WriteStyle(const ToolStyle& style, Json::Value& item) {
 
 void Read(const Json::Value& root, ToolData& data) {
     if (root["code"].isString()) data.code = root["code"].asString();
-    if (root["nCycleUnit"].isNumeric()) data.cycleUnit = root["nCycleUnit"].asInt();
-    if (root["nCycleVal"].isNumeric()) data.cycleValue = root["nCycleVal"].asInt();
+    data.cycleUnit = Json_Int(root["nCycleUnit"], data.cycleUnit);
+    data.cycleValue = Json_Int(root["nCycleVal"], data.cycleValue);
     for (const Json::Value& item : Array(root, "arrySignal")) {
         if (!item.isObject()) continue;
         SignalMark s;

@@ -74,6 +74,8 @@ TEST_F(DebugSettingsTest, EverySwitchIsReadButNoneSkipsTheLoginOrReadsThePasswor
     }
     setenv(kAutoLoginPasswordVariable, "from-env", 1);
     EXPECT_EQ(DebugSettings().AutoLoginPwd(), "from-env");
+    // Gone from the environment the programs it starts inherit.
+    EXPECT_EQ(std::getenv(kAutoLoginPasswordVariable), nullptr);
     unsetenv(kAutoLoginPasswordVariable);
 
     WriteFile("DebugSettings.json", "{\"AutoLoginId\":12345}");

@@ -26,13 +26,16 @@ const std::vector<std::string> kRefusals = {
     "{\"ret\":-1}",
     "{\"ret\":0,\"alldata\":[1,\"x\",[],null],\"data\":[1,\"x\",[]],\"data_list\":[1,\"x\",[],null],"
     "\"CTP\":[1,[]]}",
-    "{\"alldata\":\"x\",\"data\":{\"a\":1},\"data_list\":{\"a\":1},\"ALLData\":[1],\"CTP\":\"x\",\"SHFE\":[]}",
+    "{\"alldata\":\"x\",\"data\":{\"a\":1},\"data_list\":{\"a\":1},\"ALLData\":[1],\"CTP\":\"x\",\"SHFE\":[]"
+    "}",
+    // Nested far beyond the reader's limit of 1000.
+    std::string(100000, '[') + std::string(100000, ']'),
 };
 
 // The right shape with members no field holds: texts as lists, numbers out of every range.
 const std::vector<std::string> kOddMembers = {
     "{\"alldata\":[{\"prefix\":[],\"hy\":{},\"data\":{\"hy\":1}}],\"data\":[{\"utime\":1e300,\"wday\":[]}],"
-    "\"CTP\":[{\"name\":[],\"hqiplist\":{\"ip\":1}}],\"SHFE\":{\"instrument\":{\"rb\":[]}}}",
+    "\"CTP\":[{\"name\":[],\"hqiplist\":{\"ip\":1}}],\"SHFE\":{\"source\":1e300,\"instrument\":{\"rb\":[]}}}",
     "{\"ret\":0,\"port\":\"x\",\"last_index\":\"x\",\"dataTime\":[{}],\"dataCode\":[[]],"
     "\"ALLData\":{\"tax\":[],\"fee_k\":{}}}",
     "{\"ret\":0,\"port\":1e300,\"last_index\":1e300,\"ALLData\":{\"购买力\":1e300,\"控制级数\":1e300}}",
@@ -142,6 +145,15 @@ TEST_F(HostileReplyTest, ABadCachedHolidayFileIsDroppedAndFetchedAgain) {
     CFuturesInstrumentInfo::HolidayInit("20190101-20260101");
     EXPECT_EQ(platform::ReadFile(File("update/holiday.json")), Fixture("holiday.json"));
     EXPECT_FALSE(CFuturesInstrumentInfo::IsValidTradeDay("rb2405", Fun_ParseDateCompact("20240106")));
+}
+
+TEST_F(HostileReplyTest, ABadCachedServerListIsDroppedAndFetchedAgain) {
+    platform::WriteFile(File("update/ServerData.json"), std::string(5000, '[') + std::string(5000, ']'));
+    EXPECT_NO_THROW(CFuturesInstrumentInfo::GetServerJsonData());
+    EXPECT_FALSE(std::filesystem::exists(File("update/ServerData.json")));
+    server_.Script({Rule::For("/domain/domainlist.ashx").Body(Fixture("serverdata.json"))});
+    CFuturesInstrumentInfo::GetServerJsonData();
+    EXPECT_EQ(platform::ReadFile(File("update/ServerData.json")), Fixture("serverdata.json"));
 }
 
 void HalfTick(const BarRecord&, TickRecord& tick) {

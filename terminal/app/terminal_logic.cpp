@@ -169,6 +169,8 @@ bool TerminalLogic::LogicInit(const LogicHost& host) {
         return false;
     }
     TradeSetEnv(ENV_REAL_SIM);
+    const std::string kept = Trade_Core().db.TakeSetAsideFile();
+    if (!kept.empty()) host.tell("交易数据库文件无法使用,已保留为 " + kept + ",并新建了交易数据库。");
     Data_CountTime(1001);
     Tv_SetTickIntake(true, Kline_AddData);
     workers_.Start(host.quoteOwner);

@@ -10,6 +10,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/identity.h"
 #include "foundation/json_files.h"
+#include "foundation/json_text.h"
 #include "platform/profile.h"
 #include "terminal/quotes/quotation_colours.h"
 #include "ui/text.h"
@@ -77,8 +78,9 @@ Json::Value IntArray(std::initializer_list<int> values) {
 }
 
 bool IntAt(const Json::Value& array, Json::ArrayIndex i, int& out) {
-    if (i >= array.size() || !array[i].isInt()) return false;
-    out = array[i].asInt();
+    // Anything but an array of ints (an object, 2^31) leaves the default.
+    if (!array.isArray() || i >= array.size() || !array[i].isInt()) return false;
+    out = Json_Int(array[i]);
     return true;
 }
 

@@ -152,7 +152,10 @@ class Market:
             "经纪": "雀弓远帆", "ZEP编号": self.args.account, "子帐户": False, "最高保证金": "10000000",
             "市场类型": "期货"}})
         write_json(self.www("Login/reclogininfoB.ashx"), {"login": 1, "runstatus": 0})
-        write_json(self.www("trade/getorder.ashx"), {"data": []})
+        # The order reply holds the fills the terminal sent: the simulation's positions come back
+        # from it at the next start, as from the maker's server.
+        self.rules.append({"path": "/trade/getorder.ashx", "ordersFrom": "/Trade/RecOrder.ashx",
+                           "contentType": "application/json"})
         write(self.www("Settlement/userwin.ashx"), b"1")
         # Fills and conditional orders sent to the server are taken (answer 1).
         for page in ("Trade/RecOrder.ashx", "trade/RecOrderMA.ashx", "trade/UpdateOrderMA.ashx",

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -93,6 +94,30 @@ std::string RecordedRequest::Header(std::string_view name) const {
     return {};
 }
 
+std::string QueryValue(std::string_view query, std::string_view key) {
+    for (std::size_t start = 0; start <= query.size();) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string_view::npos) end = query.size();
+        const std::string_view pair = query.substr(start, end - start);
+        if (pair.size() > key.size() && pair.substr(0, key.size()) == key && pair[key.size()] == '=') {
+            std::string value;
+            for (std::size_t i = key.size() + 1; i < pair.size(); ++i) {
+                if (pair[i] == '%' && i + 2 < pair.size() &&
+                    std::isxdigit(static_cast<unsigned char>(pair[i + 1])) &&
+                    std::isxdigit(static_cast<unsigned char>(pair[i + 2]))) {
+                    value += static_cast<char>(std::stoi(std::string(pair.substr(i + 1, 2)), nullptr, 16));
+                    i += 2;
+                } else {
+                    value += pair[i] == '+' ? ' ' : pair[i];
+                }
+            }
+            return value;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
 std::string ScriptToText(const std::vector<Rule>& rules) {
     const Rule defaults;
     Json::Value list(Json::arrayValue);
@@ -110,6 +135,7 @@ std::string ScriptToText(const std::vector<Rule>& rules) {
         if (rule.stallMs) item["stallMs"] = rule.stallMs;
         if (rule.drop) item["drop"] = true;
         item["contentType"] = rule.contentType;
+        if (!rule.ordersFrom.empty()) item["ordersFrom"] = rule.ordersFrom;
         list.append(item);
     }
     return ListText("rules", list);
@@ -135,6 +161,7 @@ std::vector<Rule> ScriptFromText(std::string_view text) {
         rule.stallMs = Int(item, "stallMs", 0);
         rule.drop = Bool(item, "drop");
         rule.contentType = Text(item, "contentType", defaults.contentType);
+        rule.ordersFrom = Text(item, "ordersFrom");
         if (rule.status < 100 || rule.status > 999) throw std::invalid_argument("stand-in: bad status");
         rules.push_back(std::move(rule));
     }

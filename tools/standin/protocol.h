@@ -34,6 +34,11 @@ struct Rule {
     int stallMs = 0;   // wait this long before answering
     bool drop = false; // announce the whole payload, send half of it, close
     std::string contentType = "application/octet-stream";
+    // The business server's order reply kept from what it was sent: the payload is
+    // {"data":[...]} holding the "data" texts of the requests made so far to this path whose
+    // first two fields are the first two of the request's appKey ("user|env|count"); the last
+    // `count` of them, all when it is 0.
+    std::string ordersFrom;
 
     // Builders: Rule::For("/a.json").Times(2).Status(503).Body("busy").
     static Rule For(std::string requestPath) {
@@ -51,6 +56,7 @@ struct Rule {
     Rule& StallMs(int value) { return stallMs = value, *this; }
     Rule& Drop() { return drop = true, *this; }
     Rule& ContentType(std::string value) { return contentType = std::move(value), *this; }
+    Rule& OrdersFrom(std::string value) { return ordersFrom = std::move(value), *this; }
 };
 
 // One request as it reached the server.
@@ -67,6 +73,9 @@ struct RecordedRequest {
     // Value of the first header of that name (any letter case); empty when absent.
     std::string Header(std::string_view name) const;
 };
+
+// The value of `key` in a raw query text, percent-decoded; empty when absent.
+std::string QueryValue(std::string_view query, std::string_view key);
 
 // Both throw std::invalid_argument on a text that is not a valid script.
 std::string ScriptToText(const std::vector<Rule>& rules);

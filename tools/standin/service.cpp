@@ -3,10 +3,13 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "foundation/json_text.h"
 
 namespace standin {
 namespace {
@@ -136,12 +139,35 @@ Service::Answer Service::Choose(const httplib::Request& request) {
         if (!rule.method.empty() && rule.method != request.method) continue;
         if (rule.query && *rule.query != query) continue;
         if (rule.times > 0) --rule.times;
-        const Rule chosen = rule;
+        Rule chosen = rule;
+        if (!chosen.ordersFrom.empty()) chosen.body = OrdersReply(chosen.ordersFrom, query);
         lock.unlock();
         return FromRule(chosen);
     }
     lock.unlock();
     return FromFixture(request.path);
+}
+
+std::string Service::OrdersReply(const std::string& from, const std::string& query) const {
+    const std::string key = QueryValue(query, "appKey");
+    const auto second = key.find('|');
+    const auto third = second == std::string::npos ? second : key.find('|', second + 1);
+    const std::string owner = key.substr(0, third == std::string::npos ? key.size() : third + 1);
+    const std::size_t count =
+        third == std::string::npos ? 0 : std::strtoul(key.c_str() + third + 1, nullptr, 10);
+    std::vector<std::string> texts;
+    for (const RecordedRequest& sent : record_) {
+        if (sent.path != from) continue;
+        std::string text = QueryValue(sent.query, "data");
+        if (text.rfind(owner, 0) == 0) texts.push_back(std::move(text));
+    }
+    Json::Value data(Json::arrayValue);
+    const std::size_t first = count != 0 && texts.size() > count ? texts.size() - count : 0;
+    for (std::size_t i = first; i < texts.size(); ++i)
+        data.append(texts[i]);
+    Json::Value root(Json::objectValue);
+    root["data"] = data;
+    return Json_WriteCompact(root);
 }
 
 Service::Answer Service::FromRule(const Rule& rule) const {

@@ -38,6 +38,8 @@ private:
     void Record(const httplib::Request& request);
     Answer Choose(const httplib::Request& request);
     Answer FromRule(const Rule& rule) const;
+    // The payload of an ordersFrom rule, from the record (under the lock).
+    std::string OrdersReply(const std::string& from, const std::string& query) const;
     Answer FromFixture(const std::string& path) const;
     void Respond(const httplib::Request& request, httplib::Response& response);
     void Control(const httplib::Request& request, httplib::Response& response);

@@ -1,7 +1,20 @@
 // Conditional-order operations of the chart order lines and the conditional-order list: each
 // acts on the trade lists, the environment's table and its manager together.
+#include <mutex>
+#include <shared_mutex>
+
 #include "foundation/log_writer.h"
 #include "trading/books/trading_core.h"
+
+namespace {
+
+void PushOrderLine(TradeVar order, std::int32_t kind) {
+    if (order.drawOrderType == kDrawOrderNone) return;
+    order.tradeListType = kind;
+    order.PushDrawLineOrder();
+}
+
+} // namespace
 
 std::int32_t Trade_DelOptionByGuid(const std::string& guid) {
     trading::TradingCore& core = Trade_Core();
@@ -10,11 +23,7 @@ std::int32_t Trade_DelOptionByGuid(const std::string& guid) {
     if (!core.books.GetTradeListObj(env, -1, guid, entry) || entry.tradeStatus == STATUS_CANCELLED) return -1;
     core.books.DelOptionList(guid);
     core.db.DelRecordFromOptionList(entry.m_tradeVar, false);
-    if (entry.m_tradeVar.drawOrderType != kDrawOrderNone) {
-        TradeVar line = entry.m_tradeVar;
-        line.tradeListType = DRAW_REMOVE_ORDER_LINE;
-        line.PushDrawLineOrder();
-    }
+    PushOrderLine(entry.m_tradeVar, DRAW_REMOVE_ORDER_LINE);
     TradeVarManager* manager = Trade_GetTradeVarManager();
     return manager != nullptr ? manager->DelOptionList(guid) : -1;
 }
@@ -77,4 +86,25 @@ std::int32_t Trade_DelAllLimitOrder() {
     Trade_DelAllOptionRows();
     if (TradeVarManager* manager = Trade_GetTradeVarManager()) manager->ClearOptionLists();
     return 0;
+}
+
+void Trade_ClearEnvKeepingOptions(std::int32_t env) {
+    if (!Trade_IsListEnv(env)) return;
+    trading::TradingCore& core = Trade_Core();
+    TradeVarManager& manager = *core.managers[env];
+    std::unique_lock<std::shared_mutex> quiet(core.envSwitch);
+    const std::vector<TradeVar> armed = manager.AllOptionOrders();
+    core.books.ClearEnvData(env);
+    manager.ClearOptionLists();
+    for (TradeVar order : armed) {
+        PushOrderLine(order, DRAW_REMOVE_ORDER_LINE);
+        order.orderRef = -1;
+        order.strGuid.clear();
+        // Without a position check a conditional order is always listed.
+        if (core.books.AddData(env, order, 0, false) != TRADE_OK) continue;
+        manager.AddOptionVar(order);
+        if (!order.bIsValid) core.books.EnableOptionVar(order.strGuid, false);
+        PushOrderLine(order, DRAW_ADD_ORDER_LINE);
+    }
+    File_Log("Trade_ClearEnvKeepingOptions", "清空列表数据,保留条件单=%zu", armed.size());
 }

@@ -142,6 +142,7 @@ std::int32_t TradeOrder(TradeVar& order) {
         return Finish(order, result);
     }
     // A conditional close is capped by the usable hands when it fires, not when it is entered.
+    order.createTime = Trade_UniqueCreateTime(order.createTime);
     const std::int32_t result = core.books.AddData(env, order, 0, false);
     if (result == TRADE_OK) {
         core.managers[env]->AddOptionVar(order);

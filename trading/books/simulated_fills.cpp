@@ -5,6 +5,7 @@
 
 #include "foundation/log_writer.h"
 #include "marketstore/tick_store.h"
+#include "platform/clock.h"
 #include "trading/books/strategy_seam.h"
 #include "trading/books/trading_core.h"
 
@@ -98,7 +99,13 @@ bool Trade_DealHandle(const BarRecord& quote, std::int32_t orderRef, std::int32_
         child.orderRef = -1;
         child.strGuid.clear();
         File_Log("Trade_DealHandle", "Trade_DealHandle 开仓自带盈损\r\n");
-        if (core.books.AddData(env, child, 0, true) == TRADE_OK) core.managers[env]->AddOptionVar(child);
+        // Stored with the other conditional orders (in the fill's transaction): a restart finds
+        // the take-profit and stop-loss of the position again.
+        child.createTime = Trade_UniqueCreateTime(platform::NowSeconds());
+        if (core.books.AddData(env, child, 0, true) == TRADE_OK) {
+            core.managers[env]->AddOptionVar(child);
+            core.db.SaveOneRecordToOptionList(child, true);
+        }
         return true;
     }
     if (order.conditionType == kConditionReverse && surplusVolume == 0) {

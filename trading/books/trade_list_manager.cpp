@@ -89,6 +89,21 @@ void TradeListManager::MakeEntry(const TradeVar& order, TradeListClass& entry) c
     entry.strOrderTime = Fun_GetCurTimeString(6);
 }
 
+double TradeListManager::PendingMargin(std::int32_t env, const EnvBook& book) const {
+    // Opens the simulated exchange has not yet taken in: working orders the totals do not count
+    // yet, which hold margin all the same, as a broker freezes it when the order is sent.
+    double margin = 0;
+    for (const auto& [ref, index] : book.cancelIndex) {
+        const TradeListClass& e = book.orders[index];
+        const std::int32_t kind = e.m_tradeVar.conditionType;
+        if (e.tradeStatus != STATUS_WORKING || (kind != kConditionImmediate && kind != kConditionReverse) ||
+            !Trade_IsOpen(e.m_tradeVar.tradeDirection))
+            continue;
+        margin += CalMargin(env, e.strCode, e.SurplusVolume, nullptr, nullptr, e.m_tradeVar.price);
+    }
+    return margin;
+}
+
 void TradeListManager::FreezeClose(EnvBook& book, const TradeVar& order) {
     if (!Trade_IsClose(order.tradeDirection)) return;
     if (order.conditionType != kConditionImmediate && order.conditionType != kConditionReverse) return;
@@ -131,7 +146,8 @@ std::int32_t TradeListManager::AddData(std::int32_t env, TradeVar& order, std::i
     } else if (Trade_IsOpen(order.tradeDirection)) {
         if ((env == ENV_HIS_SIM || env == ENV_REAL_SIM) && order.conditionType == kConditionImmediate) {
             const double margin = CalMargin(env, order.strCode, order.vol, nullptr, nullptr, order.price);
-            const double left = book.money.totalMoney - book.money.totalMargin - margin;
+            const double left =
+                book.money.totalMoney - book.money.totalMargin - PendingMargin(env, book) - margin;
             bool pass = left > 0;
             if (!pass && m_instruments->BrokerKind() == 1) {
                 // The order nets against the opposite position instead of taking margin.

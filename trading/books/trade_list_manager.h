@@ -160,6 +160,8 @@ private:
     const EnvBook& Book(std::int32_t env) const;
     void MakeEntry(const TradeVar& order, TradeListClass& entry) const;
     void FreezeClose(EnvBook& book, const TradeVar& order);
+    // Margin of the opens not yet acknowledged. Under the lock.
+    double PendingMargin(std::int32_t env, const EnvBook& book) const;
     std::array<PositionClass, 2>& MakePositions(EnvBook& book, const TradeListClass& t,
                                                 const InstrumentRecord& inst);
     bool AddPositionToMap(std::int32_t env, const TradeListClass& t, std::int32_t fillIndex);

@@ -169,6 +169,14 @@ std::vector<TradeVar> TradeVarManager::OptionOrders(const std::string& code) con
     return it == m_optionLists.end() ? std::vector<TradeVar>{} : it->second;
 }
 
+std::vector<TradeVar> TradeVarManager::AllOptionOrders() const {
+    Lock lock(m_lock);
+    std::vector<TradeVar> all;
+    for (const auto& [code, list] : m_optionLists)
+        all.insert(all.end(), list.begin(), list.end());
+    return all;
+}
+
 std::vector<TradeVar> TradeVarManager::WorkingOrders(const std::string& code) const {
     Lock lock(m_lock);
     auto it = m_workingOrders.find(code);
@@ -367,15 +375,24 @@ bool TradeVarManager::PlaceTriggeredOrder(double price, const TradeVar& o) {
 }
 
 bool TradeVarManager::FireOrder(TradeVar order) {
+    // The order leaves its list entry, this manager and its stored row before anything is sent:
+    // whatever happens next it fires once, never again on a later tick or at a later start.
     TradeListClass entry;
     std::int32_t entryDirection = order.tradeDirection;
-    if (m_books.GetTradeListObj(m_env, order.orderRef, "", entry)) {
+    const bool listed =
+        m_books.GetTradeListObj(m_env, order.strGuid.empty() ? order.orderRef : -1, order.strGuid, entry);
+    if (listed && entry.tradeStatus == STATUS_CANCELLED) {
+        // Deleted by the user while this pass ran: nothing is sent.
+        DelOptionList(order.strGuid);
+        return false;
+    }
+    if (listed) {
         entryDirection = entry.m_tradeVar.tradeDirection;
         Trade_DelOptionByGuid(entry.strGuid);
     } else {
-        // Without its entry the order still leaves the manager: it must not fire again.
-        DelOptionList(order.strGuid);
+        m_db.DelRecordFromOptionList(order, false);
     }
+    DelOptionList(order.strGuid);
     if (entryDirection == DIR_CANCEL) {
         PlaySound(12);
         return true;

@@ -47,6 +47,7 @@ public:
 
     // Copies for the readers.
     std::vector<TradeVar> OptionOrders(const std::string& code) const;
+    std::vector<TradeVar> AllOptionOrders() const;
     std::vector<TradeVar> WorkingOrders(const std::string& code) const;
     std::size_t PendingCount() const { return m_pendingOrders.Size(); }
 

@@ -83,6 +83,10 @@ std::int32_t Trade_DrawLineDelOptionVar(std::int32_t orderRef);
 void Trade_DelCodeOptionLinks(const std::string& code);
 void Trade_DelAllOptionRows();
 std::int32_t Trade_DelAllLimitOrder();
+// Empties the environment's books for a resync with the broker and lists its armed conditional
+// orders again under new references, with no trigger pass in between: the list and the manager
+// hold the same orders, and their stored rows stay as they are.
+void Trade_ClearEnvKeepingOptions(std::int32_t env);
 
 // --- Fills and simulated matching ----------------------------------------------------------
 std::int32_t Trade_OnTick(const TickRecord& tick);

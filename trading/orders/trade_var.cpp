@@ -1,8 +1,10 @@
 #include "trading/orders/trade_var.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 
 #include "foundation/time_helpers.h"
@@ -90,6 +92,17 @@ std::int32_t Trade_DirectionToCommandType(std::int32_t direction) {
     default:
         return CMD_NONE;
     }
+}
+
+double Trade_UniqueCreateTime(double wanted) {
+    static std::atomic<std::int64_t> lastHundredths{0};
+    const auto want = static_cast<std::int64_t>(std::llround(wanted * 100));
+    std::int64_t last = lastHundredths.load();
+    std::int64_t next = 0;
+    do {
+        next = std::max(want, last + 1);
+    } while (!lastHundredths.compare_exchange_weak(last, next));
+    return static_cast<double>(next) / 100;
 }
 
 std::string Trade_MakeLocalNumber(const std::string& prefix) {

@@ -83,6 +83,11 @@ struct TradeVar {
     void PushDrawLineOrder() const;
 };
 
+// `wanted`, or the next hundredth of a second after the last time this gave when that is not
+// later: stored conditional orders are found by their creation time (to the hundredth), so two
+// made in one second must not share it.
+double Trade_UniqueCreateTime(double wanted);
+
 struct TransferInfo {
     std::string strFuturesPassword;
     std::string strBankPassword;

@@ -236,10 +236,11 @@ void ImportWorkingOrders() {
 
 // A login again on a session whose account was imported (the adapter reconnected by itself, or
 // the exchange restarted): what the books hold may be stale. They are emptied, and the imports
-// that the login queued rebuild them from what the broker holds now.
+// that the login queued rebuild them from what the broker holds now. The armed conditional orders
+// are the terminal's own, not the broker's: they stay listed and armed.
 void ResyncAfterRelogin() {
     File_Log("Trade_MsgThread", "重新登录,清空实盘数据后重新导入");
-    Trade_Core().books.ClearEnvData(ENV_REAL);
+    Trade_ClearEnvKeepingOptions(ENV_REAL);
     Trade_ClearCodePositionInfo();
     Trade_ReloadStrategyLists();
 }

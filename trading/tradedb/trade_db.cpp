@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "foundation/file_helpers.h"
 #include "foundation/gathered_wal_vfs.h"
@@ -172,8 +173,14 @@ bool TradeDbClass::ReplaceByTemplate(const char* reason) {
         return false;
     }
     File_Log(kTag, "%s", reason);
+    m_setAside = m_folder + std::filesystem::path(aside).filename().string();
+    File_Log(kTag, "原数据库文件另存为 %s", m_setAside.c_str());
     OpenTradeDb();
     return true;
+}
+
+std::string TradeDbClass::TakeSetAsideFile() {
+    return std::exchange(m_setAside, {});
 }
 
 bool TradeDbClass::CheckDbValidate() {

@@ -150,6 +150,9 @@ public:
     const std::string& TemplateVersion() const { return m_strTemplateVersion; }
     // The account folder (system/user/<id>/) this object opened; empty while closed.
     const std::string& AccountFolder() const { return m_folder; }
+    // The name (below the program folder) under which the start-up kept an account file it could
+    // not use and replaced by the template, once; empty when none was.
+    std::string TakeSetAsideFile();
 
     // While one lives on a thread, the fills the thread stores here, the model rows it changes and
     // the conditional orders it adds are written when the outermost one ends, in one transaction:
@@ -255,6 +258,7 @@ private:
     std::int32_t m_curTradeId = -1;
     std::string m_strTemplateVersion;
     std::string m_folder;
+    std::string m_setAside;
     std::vector<TradeRecord> m_hisTradeList;
     std::vector<FillWrite> m_unsavedFills; // under the database lock
 };

@@ -91,6 +91,24 @@ TEST_F(StandinTest, RulesAnswerByMethodPathAndQueryForTheirCountThenTheFixtureAn
     EXPECT_EQ(client.Get("/page.ashx")->status, 404);
 }
 
+// The order reply answers with the fills sent to it, per user and environment, the latest
+// `count` when one is asked.
+TEST_F(StandinTest, AnOrdersRuleAnswersWithTheTextsSentToItsPath) {
+    server_.Script({Rule::For("/trade/getorder.ashx").OrdersFrom("/Trade/RecOrder.ashx")});
+    auto client = Client();
+    EXPECT_EQ(client.Get("/trade/getorder.ashx?appKey=M1|1|0")->body, "{\"data\":[]}\n");
+    for (const char* sent :
+         {"M1%7C1%7Crb2505%7C3%7CT1", "M1|2|rb2505|3|T2", "M1|1|cu2501|1|%E6%89%8B", "M10|1|x|T4"})
+        ASSERT_EQ(client.Get(std::string("/Trade/RecOrder.ashx?data=") + sent)->status, 404);
+    EXPECT_EQ(client.Get("/trade/getorder.ashx?appKey=M1|1|0")->body,
+              "{\"data\":[\"M1|1|rb2505|3|T1\",\"M1|1|cu2501|1|\xE6\x89\x8B\"]}\n");
+    EXPECT_EQ(client.Get("/trade/getorder.ashx?appKey=M1%7C1%7C1")->body,
+              "{\"data\":[\"M1|1|cu2501|1|\xE6\x89\x8B\"]}\n");
+    EXPECT_EQ(client.Get("/trade/getorder.ashx?appKey=M2|1|0")->body, "{\"data\":[]}\n");
+    // The rule travels in the script text too.
+    EXPECT_EQ(ScriptFromText(ScriptToText({Rule::For("/a").OrdersFrom("/b")}))[0].ordersFrom, "/b");
+}
+
 TEST_F(StandinTest, AStallOutlastsTheClientsTimeOutAndAResetEndsIt) {
     server_.Script({Rule::For("/slow").StallMs(30000).Body("late")});
     auto client = Client(1);

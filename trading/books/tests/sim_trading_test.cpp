@@ -184,6 +184,28 @@ TEST_F(SimTradingTest, OrderEntryRefusesWithTheResultCodesOfItsChecks) {
     EXPECT_EQ(TradeOrder(real), TRADE_NO_REAL_POSITION);
 }
 
+// Opens the simulated exchange has not taken in yet hold margin: orders placed between two ticks
+// cannot spend the same money twice, and buying power never goes below zero by them.
+TEST_F(SimTradingTest, OpensNotYetAcknowledgedHoldTheirMargin) {
+    // One hand of rb2501 at 100 takes 100 x 10 x 0.1 = 100 of margin: 250 pays for two.
+    Switch(ENV_REAL_SIM, 250);
+    TradeVar first = Order("rb2501", DIR_OPEN_LONG, 1, 100);
+    TradeVar second = Order("rb2501", DIR_OPEN_LONG, 1, 100);
+    TradeVar third = Order("rb2501", DIR_OPEN_LONG, 1, 100);
+    EXPECT_EQ(TradeOrder(first), TRADE_OK);
+    EXPECT_EQ(TradeOrder(second), TRADE_OK);
+    EXPECT_EQ(TradeOrder(third), TRADE_NOT_ENOUGH_MONEY);
+    // Acknowledged, the first counts among the working orders, and still nothing more fits.
+    Trade_OnTick(Tick("rb2501", 150));
+    TradeVar fourth = Order("rb2501", DIR_OPEN_LONG, 1, 100);
+    EXPECT_EQ(TradeOrder(fourth), TRADE_NOT_ENOUGH_MONEY);
+    // A cancelled open gives its margin back.
+    Core().books.OrderCancel(first.orderRef, "");
+    Manager().OrderCancel(first.orderRef, "");
+    TradeVar fifth = Order("rb2501", DIR_OPEN_LONG, 1, 100);
+    EXPECT_EQ(TradeOrder(fifth), TRADE_OK);
+}
+
 struct TriggerCase {
     const char* name;
     const char* code;

@@ -19,6 +19,7 @@
 #include "foundation/request_paths.h"
 #include "foundation/server_table.h"
 #include "foundation/tests/sqlite_test_support.h"
+#include "platform/clock.h"
 #include "platform/program_dir.h"
 #include "trading/books/trading_core.h"
 #include "trading/broker/trade_base.h"
@@ -468,5 +469,102 @@ INSTANTIATE_TEST_SUITE_P(BothAdapters, MoneyRoad,
                          ::testing::Combine(::testing::Values(Adapter::Ctp, Adapter::Sp),
                                             ::testing::Range<std::size_t>(0, std::size(kScenarios))),
                          Name);
+
+// Armed conditional orders of the real account across a restart of the exchange and the login
+// again it forces, then across the close, reload and login of a restart of the terminal.
+class ConditionalOrdersRoad : public MoneyRoad {
+protected:
+    static TradeVar Conditional(std::int32_t type, double trigger, const std::string& memo) {
+        TradeVar order;
+        order.strCode = kCode;
+        order.tradeDirection = DIR_OPEN_LONG;
+        order.vol = 1;
+        order.price = 3000;
+        order.conditionType = type;
+        order.dVar1 = trigger;
+        order.strMemo = memo;
+        return order;
+    }
+    // The memo of each listed conditional order by its GUID, and the same of the manager.
+    static std::map<std::string, std::string> Listed() {
+        std::vector<TradeListClass> entries;
+        Trade_Core().books.ReadLimitOrderData(entries);
+        std::map<std::string, std::string> listed;
+        for (const TradeListClass& entry : entries)
+            listed[entry.strGuid] = entry.strMemo;
+        return listed;
+    }
+    static std::map<std::string, std::string> Armed() {
+        std::map<std::string, std::string> armed;
+        for (const TradeVar& order : Trade_Core().managers[ENV_REAL]->AllOptionOrders())
+            armed[order.strGuid] = order.strMemo;
+        return armed;
+    }
+    static void Tick(double time) {
+        TickRecord tick{};
+        TickRecord_SetText(tick.code, kCode);
+        tick.time = time;
+        tick.last = tick.bidPrice[0] = tick.askPrice[0] = 3500;
+        tick.bidVolume[0] = tick.askVolume[0] = 100;
+        Trade_OnTick(tick);
+    }
+    std::size_t ExchangeTrades() { return AskExchange(*exchange_, adapter_).trades.size(); }
+};
+
+TEST_P(ConditionalOrdersRoad, ArmedOrdersOutliveARestartOfTheExchangeAndFireOnce) {
+    Login();
+    ExpectAgreement("login");
+    const double due = static_cast<double>(platform::NowSeconds() + 600);
+    TradeVar timed = Conditional(kConditionTimed, due, "定时单");
+    TradeVar priced = Conditional(0, 3000, "价格单"); // fires only below 3000
+    ASSERT_EQ(TradeOrder(timed), TRADE_OK);
+    ASSERT_EQ(TradeOrder(priced), TRADE_OK);
+    const std::map<std::string, std::string> before = Listed();
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(Armed(), before);
+    ASSERT_EQ(Trade_Core().db.ReadOptionListNum(), 2);
+
+    Run(Do(Step::Restart), 0);
+    // The login again empties the books and lists the conditional orders under new GUIDs.
+    ASSERT_TRUE(WaitUntil([&] { return Trade_IsAccountDataReady() && Listed() != before; }));
+    ExpectAgreement("the login again");
+    exchange_->SetPrice(kCode, 3500); // the restarted exchange fills what comes at 3500
+    const std::map<std::string, std::string> after = Listed();
+    std::multiset<std::string> memos;
+    for (const auto& [guid, memo] : after)
+        memos.insert(memo);
+    EXPECT_EQ(memos, (std::multiset<std::string>{"定时单", "价格单"}));
+    EXPECT_EQ(Armed(), after);
+
+    // Its time come, the timed order sends one order, however many ticks follow.
+    Tick(due - 1);
+    EXPECT_EQ(Listed().size(), 2u);
+    Tick(due);
+    Tick(due + 1);
+    ExpectAgreement("the timed order fired");
+    EXPECT_EQ(ExchangeTrades(), 1u);
+    EXPECT_EQ(Trade_Core().db.ReadOptionListNum(), 1);
+    ASSERT_EQ(Listed().size(), 1u);
+    EXPECT_EQ(Listed().begin()->second, "价格单");
+    EXPECT_EQ(Armed(), Listed());
+
+    // The terminal's restart reads the stored rows back: the timed order is not among them.
+    Run(Do(Step::Relogin), 1);
+    ASSERT_TRUE(WaitUntil([] { return Trade_IsLogin() && Trade_IsAccountDataReady(); }));
+    ExpectAgreement("the restart");
+    ASSERT_EQ(Listed().size(), 1u);
+    EXPECT_EQ(Listed().begin()->second, "价格单");
+    EXPECT_EQ(Armed(), Listed());
+    Tick(due + 2);
+    ExpectAgreement("a tick after the restart");
+    EXPECT_EQ(ExchangeTrades(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAdapters, ConditionalOrdersRoad,
+                         ::testing::Combine(::testing::Values(Adapter::Ctp, Adapter::Sp),
+                                            ::testing::Values<std::size_t>(0)),
+                         [](const ::testing::TestParamInfo<MoneyRoad::ParamType>& info) {
+                             return std::string(std::get<0>(info.param) == Adapter::Ctp ? "Ctp" : "Sp");
+                         });
 
 } // namespace

@@ -109,11 +109,16 @@ TEST_F(TradeDbTest, AFileOfAnotherVersionOrWithoutDbInfoIsMovedAsideAndReplaced)
     };
     for (const Case& c : {Case{"older version", "update DbInfo set strVersion='0.9'"},
                           Case{"newer version", "update DbInfo set strVersion='9.0'"},
-                          Case{"no DbInfo", "drop table DbInfo"}}) {
+                          Case{"no DbInfo", "drop table DbInfo"}, Case{"damaged", nullptr}}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(PathOf("system/user"));
-        CopyBuiltTo(kTemplate, kFile);
-        RunSql(kFile, std::string(c.sql) + "; insert into SimTradeList(strTradeNo) values('OLD1');");
+        const std::string damaged = "SQLite format 3 and then garbage";
+        if (c.sql != nullptr) {
+            CopyBuiltTo(kTemplate, kFile);
+            RunSql(kFile, std::string(c.sql) + "; insert into SimTradeList(strTradeNo) values('OLD1');");
+        } else {
+            WriteFile(kFile, damaged);
+        }
         auto db = Open();
         ASSERT_TRUE(db->IsOpen());
         EXPECT_EQ(QueryRows(kFile, "select count(*) from SimTradeList"), (std::vector<std::string>{"0"}));
@@ -124,8 +129,14 @@ TEST_F(TradeDbTest, AFileOfAnotherVersionOrWithoutDbInfoIsMovedAsideAndReplaced)
         ASSERT_EQ(aside.size(), 1u);
         // The user's rows are still in the file set aside.
         const std::string relative = "system/user/M1001/" + fs::path(aside[0]).filename().string();
-        EXPECT_EQ(QueryRows(relative, "select strTradeNo from SimTradeList"),
-                  (std::vector<std::string>{"OLD1"}));
+        if (c.sql != nullptr)
+            EXPECT_EQ(QueryRows(relative, "select strTradeNo from SimTradeList"),
+                      (std::vector<std::string>{"OLD1"}));
+        else
+            EXPECT_EQ(ReadFile(relative), damaged);
+        // The name the user is told, once.
+        EXPECT_EQ(db->TakeSetAsideFile(), relative);
+        EXPECT_EQ(db->TakeSetAsideFile(), "");
     }
 }
 

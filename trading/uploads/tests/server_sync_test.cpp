@@ -5,6 +5,7 @@
 #include "foundation/text_helpers.h"
 
 #include "marketstore/tick_store.h"
+#include "trading/uploads/cloud_upload.h"
 #include "trading/uploads/server_sync.h"
 #include "trading/uploads/tests/cloud_fixture.h"
 
@@ -163,5 +164,96 @@ TEST_F(ServerSync, ABrokenOrMissingReplyAddsNothing) {
         EXPECT_THAT(QueryRows(kDbFile, "select strTradeNo from SimTradeList"), IsEmpty());
     }
 }
+
+// Killed with a position, the take-profit and stop-loss its opening brought along and a
+// conditional order, the terminal's next start finds all three again, none twice: whether the
+// server took the fills (the position comes back from its order reply, which the sample market
+// answers from what it was sent) or not (from the fills kept for it).
+class KilledTerminal : public ServerSync, public testing::WithParamInterface<bool> {};
+
+TEST_P(KilledTerminal, FindsItsPositionItsStopsAndItsConditionalOrderAgain) {
+    const bool serverTookTheFills = GetParam();
+    if (serverTookTheFills)
+        server_.Script({Rule::For("/Trade/RecOrder.ashx").Body("1"),
+                        Rule::For("/trade/getorder.ashx").OrdersFrom("/Trade/RecOrder.ashx")});
+    else
+        server_.Script({Rule::For("/trade/getorder.ashx").Body(R"({"data":[]})")});
+    const auto tick = [](double last) {
+        TickRecord t{};
+        TickRecord_SetText(t.code, "rb2505");
+        t.time = static_cast<double>(platform::NowSeconds());
+        t.last = last;
+        t.bidPrice[0] = last - 1;
+        t.askPrice[0] = last + 1;
+        t.bidVolume[0] = t.askVolume[0] = 10;
+        Trade_OnTick(t);
+    };
+    const auto conditional = [](std::int32_t kind, std::int32_t direction, double price, const char* memo) {
+        TradeVar o;
+        o.strCode = "rb2505";
+        o.tradeDirection = direction;
+        o.vol = 2;
+        o.price = price;
+        o.conditionType = kind;
+        o.strMemo = memo;
+        return o;
+    };
+    TradeVar open = conditional(5, DIR_OPEN_LONG, 100, "开仓自带盈损 止盈=20 止损=10 限价=99");
+    open.dVar1 = 20;
+    open.dVar2 = 10;
+    open.dVar3 = 99;
+    g_bSaveTradeRecords = 1; // while trading
+    ASSERT_EQ(TradeOrder(open), TRADE_OK);
+    TradeVar below = conditional(0, DIR_OPEN_LONG, 80, "单向限价 80");
+    below.dVar1 = 80;
+    ASSERT_EQ(TradeOrder(below), TRADE_OK);
+    tick(98.9); // the limit is reached: the opening goes out at 99
+    tick(97.5); // and fills at the ask, 98.5
+    ASSERT_EQ(PositionVolume("rb2505", DIR_OPEN_LONG), 2);
+    if (serverTookTheFills) {
+        Trade_UploadAccountSummary();
+        Trade_UpdateTradeDataToCloud();
+        ASSERT_TRUE(Trade_Core().db.PendingFillUploads(ENV_REAL_SIM).empty()) << "the server took the fill";
+    }
+
+    // kill -9: nothing is released; a new process starts the core over on the same folder.
+    Trade_InstallCore(instruments);
+    ASSERT_TRUE(Trade_Core().db.DbInit());
+    g_bSaveTradeRecords = 0;
+    g_tradeEnv = ENV_REAL_SIM;
+    Trade_Core().db.SetCurrentEnv(ENV_REAL_SIM);
+    Trade_Core().books.SetStartMoney(1000000);
+    Trade_ClearCodePositionInfo();
+    Trade_SynOrderFromServer(77);
+    Trade_ReadDbOptionList(ENV_REAL_SIM);
+
+    EXPECT_EQ(PositionVolume("rb2505", DIR_OPEN_LONG), 2);
+    std::map<std::string, TradeVar> armed;
+    for (const TradeVar& o : Trade_Core().managers[ENV_REAL_SIM]->OptionOrders("rb2505"))
+        armed[o.strMemo] = o;
+    ASSERT_EQ(armed.size(), 2u) << "the opening itself must not come back";
+    ASSERT_EQ(armed.count("单向限价 80"), 1u);
+    const TradeVar& stops =
+        armed.begin()->first == "单向限价 80" ? armed.rbegin()->second : armed.begin()->second;
+    EXPECT_EQ(stops.tradeDirection, DIR_CLOSE_LONG);
+    EXPECT_EQ(stops.vol, 2);
+    EXPECT_DOUBLE_EQ(stops.dVar1, 98.5 + 20);
+    EXPECT_DOUBLE_EQ(stops.dVar2, 98.5 - 10);
+    std::vector<TradeListClass> listed;
+    Trade_Core().books.ReadLimitOrderData(listed);
+    EXPECT_EQ(listed.size(), 2u);
+    EXPECT_EQ(Trade_Core().db.ReadOptionListNum(), 2);
+
+    // The take-profit closes the position once.
+    g_bSaveTradeRecords = 1;
+    tick(119);
+    tick(121);
+    tick(121);
+    EXPECT_EQ(PositionVolume("rb2505", DIR_OPEN_LONG), 0);
+    EXPECT_EQ(Trade_Core().managers[ENV_REAL_SIM]->OptionOrders("rb2505").size(), 1u);
+    EXPECT_EQ(Trade_Core().db.ReadOptionListNum(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerTookTheFills, KilledTerminal, testing::Bool());
 
 } // namespace

@@ -24,4 +24,4 @@ INSERT INTO Function VALUES
 
 INSERT INTO SortIndicator VALUES
  ('Avgline', 1), ('Avgsheaf', 2), ('Expoline', 3), ('Fallsline', 4), ('Bandline', 5),
- ('Triavg', 6), ('Deviline', 7), ('Intline', 8);
+ ('Triavg', 6), ('Deviline', 7), ('Intline', 8), ('MaCross', 9);

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = argv[4];
     std::filesystem::create_directories(folder);
     const std::string name = argv[3];
-    if (!WriteAll(folder / (name + ".h"), out.m_strHeader) || !WriteAll(folder / (name + ".cpp"), out.m_strSource)) {
+    if (!WriteAll(folder / (name + ".h"), out.m_strHeader) ||
+        !WriteAll(folder / (name + ".cpp"), out.m_strSource)) {
         std::fprintf(stderr, "%s: cannot write the sources\n", folder.c_str());
         return 1;
     }

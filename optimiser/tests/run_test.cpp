@@ -128,7 +128,8 @@ protected:
         TunesmithClass engine;
         ASSERT_EQ(engine.SetCombination({5, 20}, ranges, kline, false), 12u);
         EXPECT_EQ(engine.WorkerCount(),
-                  std::min<std::int32_t>(12, Optimise_WorkerCount(std::thread::hardware_concurrency(), kline, false)));
+                  std::min<std::int32_t>(
+                      12, Optimise_WorkerCount(std::thread::hardware_concurrency(), kline, false)));
         ASSERT_EQ(engine.StartOptimize(settings, start, end, 100000, kline), 0);
         EXPECT_EQ(Collect(engine), expected);
         EXPECT_EQ(engine.DoneCount(), 12);

@@ -185,7 +185,8 @@ TEST_F(EvaluationTest, ARunOfAnotherTradeModeDoesNotStart) {
 // Three day files of the main contract's index (2 April is missing on the server and skipped).
 TEST_F(EvaluationTest, KlineEvaluationTradesTheCrossesOfTheHistory) {
     std::vector<double> closes, times;
-    const std::vector<Rule> rules = evaluation_test::CrossoverHistoryRules(kCode, server_.Port(), closes, times);
+    const std::vector<Rule> rules =
+        evaluation_test::CrossoverHistoryRules(kCode, server_.Port(), closes, times);
     // The first bar with both averages must not look like a cross, which the script's rule and
     // the worked-out one would read differently.
     ASSERT_LE(Mean(closes, 5, 3), Mean(closes, 5, 6));
@@ -209,7 +210,8 @@ TEST_F(EvaluationTest, KlineEvaluationTradesTheCrossesOfTheHistory) {
 // trades through the runner as the optimiser's callback does.
 TEST_F(EvaluationTest, TheEndNoticeReadsTheTradesOfTheRunThatEnded) {
     std::vector<double> closes, times;
-    const std::vector<Rule> rules = evaluation_test::CrossoverHistoryRules(kCode, server_.Port(), closes, times);
+    const std::vector<Rule> rules =
+        evaluation_test::CrossoverHistoryRules(kCode, server_.Port(), closes, times);
     const std::vector<Trade> expected = WorkedOut(closes, times);
     ASSERT_GE(expected.size(), 4u);
     server_.Script(rules);

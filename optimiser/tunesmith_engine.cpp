@@ -84,10 +84,6 @@ std::uint32_t TunesmithClass::SetCombination(const std::vector<std::int32_t>& cu
     return count;
 }
 
-std::vector<WorkerSlice> TunesmithClass::Slices() const {
-    return m_running ? std::vector<WorkerSlice>{} : m_slices;
-}
-
 int TunesmithClass::StartOptimize(const trading::AutoTradeModel& settings, const std::string& startDate,
                                   const std::string& endDate, std::int32_t capital, bool kline) {
     if (m_combinations.empty()) return -4;

@@ -56,7 +56,6 @@ public:
     void GetProgressText(std::wstring& out);
 
     const std::vector<Combination>& Combinations() const { return m_combinations; }
-    std::vector<WorkerSlice> Slices() const;
     std::int32_t WorkerCount() const { return m_workerCount; }
     std::int32_t Total() const { return m_total; }
     std::int32_t DoneCount() const { return m_doneCount; }

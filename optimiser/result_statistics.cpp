@@ -119,7 +119,7 @@ ResultDetails Tunesmith_ComputeResult(const std::vector<ModalTradeInfo>& trades,
     run.startTime = context.startTime;
     run.endTime = context.endTime;
     run.capital = context.capital;
-    BacktestResult matched = Backtest_Compute(trades, run, costs);
+    BacktestResult matched = Backtest_Figures(trades, run, costs);
     const BacktestStatistics& s = matched.statistics;
 
     ResultDetails d;

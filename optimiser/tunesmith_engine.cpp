@@ -112,6 +112,7 @@ int TunesmithClass::StartOptimize(const trading::AutoTradeModel& settings, const
         return status;
     }
     m_dates = {startDate, endDate, capital, kline};
+    m_ending = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(m_workerCount));
     m_startTick = m_lastTick = NowMs();
     m_finished = 0;
     m_running = true;
@@ -126,7 +127,11 @@ void TunesmithClass::OptimizeThread() {
             std::lock_guard guard(m_wakeLock);
             seen = m_ends;
         }
-        RunOptimize();
+        // A worker whose result is queued is idle a moment later: look again soon.
+        if (RunOptimize()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            continue;
+        }
         // Every worker busy or nothing left: sleep until a worker ends, the run is stopped or
         // the last result is taken.
         std::unique_lock guard(m_wakeLock);
@@ -136,11 +141,15 @@ void TunesmithClass::OptimizeThread() {
 }
 
 bool TunesmithClass::RunOptimize() {
-    bool started = false;
+    bool ending = false;
     for (std::int32_t k = 0; k < m_workerCount && m_running; ++k) {
-        if (m_pool->IsBusy(k)) continue;
+        if (m_pool->IsBusy(k)) {
+            ending = ending || m_ending[static_cast<std::size_t>(k)];
+            continue;
+        }
         const std::int32_t index = TakeNext(k);
         if (index < 0) continue;
+        m_ending[static_cast<std::size_t>(k)] = false;
         const Combination& values = m_combinations[static_cast<std::size_t>(index)];
         File_Log(kRunOptimize, "i=%d oneVarData.size()=%d", k, static_cast<int>(values.size()));
         const std::string text = ParamText(values);
@@ -149,17 +158,14 @@ bool TunesmithClass::RunOptimize() {
             std::lock_guard guard(m_runningLock);
             m_runningSet.insert(text);
         }
-        if (m_pool->Start(k, values, m_dates)) {
-            started = true;
-            continue;
-        }
+        if (m_pool->Start(k, values, m_dates)) continue;
         // A run that cannot start still comes back once, without trades, so the run can end.
         OptimizeResult failed;
         failed.paramText = text;
         failed.failed = true;
         OnEvaluationDone(k, std::move(failed));
     }
-    return started;
+    return ending;
 }
 
 std::int32_t TunesmithClass::TakeNext(std::int32_t worker) {
@@ -174,7 +180,8 @@ std::int32_t TunesmithClass::TakeNext(std::int32_t worker) {
     return richest ? richest->last-- : -1;
 }
 
-void TunesmithClass::OnEvaluationDone(std::int32_t, OptimizeResult result) {
+void TunesmithClass::OnEvaluationDone(std::int32_t worker, OptimizeResult result) {
+    m_ending[static_cast<std::size_t>(worker)] = true;
     const std::string text = result.paramText;
     result.run = m_run;
     m_queue.Push(std::move(result));

@@ -42,6 +42,14 @@ const std::vector<BarRecord>& MarketBars() {
     return bars;
 }
 
+// CPU seconds of the whole process so far (every thread).
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Empty when the program folder holds the shipped strategy and the engine is ready.
 std::string Prepare() {
     static platform::TempDir tree("optimiser-bench-");
@@ -100,8 +108,13 @@ void BM_GridRuns(benchmark::State& state) {
     const std::int32_t count = 8 * static_cast<std::int32_t>(workers);
     TunesmithClass engine({}, workers);
     std::size_t trades = 0;
+    const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state)
         trades = RunGrid(engine, count);
+    const double runs = static_cast<double>(state.iterations()) * count;
+    // On a loaded machine the wall-clock rate follows the share of the cores the process gets;
+    // the runs per CPU second show whether the workers slow each other down.
+    state.counters["runs_per_cpu_second"] = runs / (ProcessCpuSeconds() - cpuBefore);
     state.counters["workers"] = workers;
     state.counters["runs_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate);
@@ -128,10 +141,13 @@ void BM_OneWorkerAgainstBareLoop(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     double engineSeconds = 0, bareSeconds = 0;
     std::size_t trades = 0, bareTrades = 0;
+    double engineCpu = 0, bareCpu = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double cpuStart = ProcessCpuSeconds();
         trades = RunGrid(engine, kCount);
         const auto engineEnd = Clock::now();
+        const double cpuEngineEnd = ProcessCpuSeconds();
         bareTrades = 0;
         for (const Combination& values : engine.Combinations()) {
             const auto send = [&](int, double) { ++bareTrades; };
@@ -142,6 +158,8 @@ void BM_OneWorkerAgainstBareLoop(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(bareTrades);
         const auto bareEnd = Clock::now();
+        engineCpu += cpuEngineEnd - cpuStart;
+        bareCpu += ProcessCpuSeconds() - cpuEngineEnd;
         const double seconds = std::chrono::duration<double>(engineEnd - start).count();
         engineSeconds += seconds;
         bareSeconds += std::chrono::duration<double>(bareEnd - engineEnd).count();
@@ -151,6 +169,7 @@ void BM_OneWorkerAgainstBareLoop(benchmark::State& state) {
     state.counters["engine_runs_per_second"] = runs / engineSeconds;
     state.counters["bare_runs_per_second"] = runs / bareSeconds;
     state.counters["engine_to_bare"] = bareSeconds / engineSeconds;
+    state.counters["engine_to_bare_cpu"] = bareCpu / engineCpu;
     state.counters["trades"] = static_cast<double>(trades);
     state.counters["bare_trades"] = static_cast<double>(bareTrades);
 }
@@ -213,7 +232,8 @@ void BM_PeakMemoryAt200000(benchmark::State& state) {
     const long before = PeakKilobytes();
     TunesmithClass engine([] { return std::make_unique<InstantPool>(); },
                           std::thread::hardware_concurrency());
-    ResultSheet sheet(ResultContext{kStrategy, kCode, "1分钟", 1000000, 1483200000, 1546185600}, BenchFlatCosts());
+    ResultSheet sheet(ResultContext{kStrategy, kCode, "1分钟", 1000000, 1483200000, 1546185600},
+                      BenchFlatCosts());
     for (auto _ : state) {
         engine.SetCombination({5, 20}, {{0, {1, 400, 1}}, {1, {1, 500, 1}}}, true, false);
         engine.StartOptimize(Settings(), "20170101", "20181231", 1000000, true);

@@ -41,6 +41,14 @@ std::vector<Trade> Trades(const std::vector<ModalTradeInfo>& records) {
     return trades;
 }
 
+// The threads of the process, from /proc.
+std::size_t ThreadCount() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
 class OptimiseRunTest : public engine_test::RunnerTest {
 protected:
     void SetUp() override {
@@ -152,6 +160,9 @@ TEST_F(OptimiseRunTest, AStoppedRunLeavesNothingForTheNext) {
     const trading::AutoTradeModel settings = Settings("rbZL");
     const std::vector<Trade> expected = SingleRun(settings, {3, 9}, "20240403", "20240409", true);
 
+    // A sanitizer starts a helper thread of its own with the first thread of the process.
+    std::thread([] {}).join();
+    const std::size_t threads = ThreadCount();
     TunesmithClass engine;
     ASSERT_EQ(engine.SetCombination({5, 20}, {{0, {2, 60, 1}}, {1, {6, 60, 1}}}, true, false), 59u * 55u);
     ASSERT_EQ(engine.StartOptimize(settings, "20240403", "20240409", 100000, true), 0);
@@ -161,6 +172,7 @@ TEST_F(OptimiseRunTest, AStoppedRunLeavesNothingForTheNext) {
     engine.Stop();
     EXPECT_TRUE(engine.Finished());
     EXPECT_FALSE(engine.Running());
+    EXPECT_EQ(ThreadCount(), threads); // neither the dispatcher nor a runner thread is left
 
     ASSERT_EQ(engine.SetCombination({5, 20}, {{0, {3, 3, 1}}, {1, {9, 9, 1}}}, true, false), 1u);
     ASSERT_EQ(engine.StartOptimize(settings, "20240403", "20240409", 100000, true), 0);

@@ -126,7 +126,8 @@ BENCHMARK(BM_GridRuns)
     ->Arg(4)
     ->Arg(static_cast<std::int64_t>(std::thread::hardware_concurrency()))
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
+    ->MinWarmUpTime(1)
+    ->MinTime(3)
     ->UseRealTime();
 
 // One worker's grid and the bare loop over the same bars for the same combinations, in the same
@@ -173,7 +174,11 @@ void BM_OneWorkerAgainstBareLoop(benchmark::State& state) {
     state.counters["trades"] = static_cast<double>(trades);
     state.counters["bare_trades"] = static_cast<double>(bareTrades);
 }
-BENCHMARK(BM_OneWorkerAgainstBareLoop)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+BENCHMARK(BM_OneWorkerAgainstBareLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(1)
+    ->MinTime(3)
+    ->UseManualTime();
 
 // Results per second of the statistics, score and row for results of N trades (N / 2 rounds).
 void BM_Statistics(benchmark::State& state) {
@@ -227,15 +232,18 @@ long PeakKilobytes() {
 }
 
 // Peak memory of a run of 200,000 combinations whose results are collected and scored as they
-// come, beside the memory before it.
+// come (every row kept), beside the memory before it and with the grid built; run it alone
+// (--benchmark_filter=PeakMemory), as the runs of the others raise the process's peak.
 void BM_PeakMemoryAt200000(benchmark::State& state) {
     const long before = PeakKilobytes();
     TunesmithClass engine([] { return std::make_unique<InstantPool>(); },
                           std::thread::hardware_concurrency());
     ResultSheet sheet(ResultContext{kStrategy, kCode, "1分钟", 1000000, 1483200000, 1546185600},
                       BenchFlatCosts());
+    long grid = 0;
     for (auto _ : state) {
         engine.SetCombination({5, 20}, {{0, {1, 400, 1}}, {1, {1, 500, 1}}}, true, false);
+        grid = PeakKilobytes();
         engine.StartOptimize(Settings(), "20170101", "20181231", 1000000, true);
         OptimizeResult result;
         while (!engine.Finished())
@@ -243,6 +251,7 @@ void BM_PeakMemoryAt200000(benchmark::State& state) {
     }
     state.counters["combinations"] = engine.Total();
     state.counters["peak_rss_mb_before"] = static_cast<double>(before) / 1024;
+    state.counters["peak_rss_mb_with_grid"] = static_cast<double>(grid) / 1024;
     state.counters["peak_rss_mb"] = static_cast<double>(PeakKilobytes()) / 1024;
 }
 BENCHMARK(BM_PeakMemoryAt200000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

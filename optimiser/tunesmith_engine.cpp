@@ -246,9 +246,4 @@ void TunesmithClass::JoinDispatcher() {
     if (m_dispatcher.joinable()) m_dispatcher.join();
 }
 
-TunesmithClass& Tunesmith_Engine() {
-    static TunesmithClass engine;
-    return engine;
-}
-
 } // namespace Tunesmith

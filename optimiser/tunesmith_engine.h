@@ -103,7 +103,4 @@ private:
     std::set<std::string> m_runningSet;
 };
 
-// The program's one engine.
-TunesmithClass& Tunesmith_Engine();
-
 } // namespace Tunesmith

@@ -26,7 +26,16 @@ CMemPoolFix& CMemPoolFix::Instance() {
 }
 
 char* CMemPoolFix::Get(const char* caller) {
-    std::lock_guard guard(lock_);
+    return Wait(caller, std::chrono::milliseconds(0));
+}
+
+char* CMemPoolFix::Wait(const char* caller, std::chrono::milliseconds timeout) {
+    std::unique_lock guard(lock_);
+    const auto full = [this] { return m_blocks.empty() && maximum_ != 0 && m_allocated >= maximum_; };
+    if (full() && timeout.count() > 0) {
+        File_Log("CMemPoolFix::Get", "没有空闲的大数据块, 等待 %s\r\n", caller ? caller : "");
+        released_.wait_for(guard, timeout, [&] { return !full(); });
+    }
     const int freeCount = static_cast<int>(m_blocks.size());
     if (freeCount > 3) {
         File_Log("CMemPoolFix::Get", "CMemPoolFix::Get()=%s\r\n", caller ? caller : "");
@@ -56,6 +65,7 @@ int CMemPoolFix::Release(char* buffer) {
         return -1;
     }
     m_blocks.push_back(buffer);
+    released_.notify_one();
     const int freeCount = static_cast<int>(m_blocks.size());
     if (freeCount > 3)
         File_Log("CMemPoolFix::Release", "Release释放 大数据分配的个数m_blocks =%d ptr=%lld\r\n", freeCount,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,6 +14,8 @@ class CMemPoolFix {
 public:
     static constexpr std::int32_t kBlockSize = 40001 * 98; // 3920098 bytes
     static constexpr std::int32_t kMaximum = 30;
+    // How long a reader that needs a buffer waits for one before it fails.
+    static constexpr std::chrono::seconds kReaderWait{60};
 
     explicit CMemPoolFix(std::int32_t blockSize = kBlockSize, std::int32_t maximum = kMaximum);
     ~CMemPoolFix();
@@ -24,6 +28,8 @@ public:
     // A buffer of the block size (uninitialised), or nullptr when none is free and the maximum
     // number exists. `caller` names the caller in the log.
     char* Get(const char* caller);
+    // The same, waiting at most `timeout` for a buffer to come back when none is free.
+    char* Wait(const char* caller, std::chrono::milliseconds timeout);
     // Puts a buffer got from this pool back on the free list; answers 0. A buffer that is
     // already free or not the pool's own is refused (answer -1) so it never has two owners.
     int Release(char* buffer);
@@ -39,6 +45,7 @@ private:
     std::vector<char*> m_blocks;                 // free list
     std::vector<std::unique_ptr<char[]>> owned_; // every buffer ever made
     mutable std::mutex lock_;
+    std::condition_variable released_;
 };
 
 namespace foundation {
@@ -47,6 +54,9 @@ namespace foundation {
 class PoolBuffer {
 public:
     PoolBuffer(CMemPoolFix& pool, const char* caller) : pool_(pool), data_(pool.Get(caller)) {}
+    // Waits at most `timeout` for a buffer; empty when none came back meanwhile.
+    PoolBuffer(CMemPoolFix& pool, const char* caller, std::chrono::milliseconds timeout)
+        : pool_(pool), data_(pool.Wait(caller, timeout)) {}
     ~PoolBuffer() {
         if (data_) pool_.Release(data_);
     }

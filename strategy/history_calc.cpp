@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "foundation/log_writer.h"
 #include "foundation/mem_pool.h"
 #include "foundation/time_helpers.h"
 #include "marketstore/tick_store.h"
@@ -83,8 +84,12 @@ bool FillStore(const std::string& seriesKey, std::int32_t period, const std::vec
         platform::DebugOutput("========== 服务器可能没有这个合约的数据 ==============\r\n");
         return false;
     }
-    foundation::PoolBuffer buffer(CMemPoolFix::Instance(), caller);
-    if (!buffer) return true;
+    // Without a buffer the series would stay empty: wait for one, or fail the load.
+    foundation::PoolBuffer buffer(CMemPoolFix::Instance(), caller, CMemPoolFix::kReaderWait);
+    if (!buffer) {
+        File_Log(caller, "没有可用的缓冲区, 历史数据未载入\r\n");
+        return false;
+    }
     auto* bars = reinterpret_cast<BarRecord*>(buffer.get());
     const std::size_t room =
         static_cast<std::size_t>(CMemPoolFix::Instance().BlockSize()) / sizeof(BarRecord) - 1;
@@ -157,7 +162,9 @@ std::string Pm_UseHisCalPolicy(std::int32_t kind, std::int32_t bars, const std::
 void Pm_CalcViewFromHis(ViewKey key, const std::string& start, const std::string& end, std::int32_t kind,
                         std::int32_t bars) {
     Pm_LoadViewHisData(key, kind, bars, start, end);
-    PmLockGuard lock(L"history");
+    // A runner's view is its thread's alone: each entry takes the lock for its look-up only.
+    std::optional<PmLockGuard> lock;
+    if (kind != kPmRunnerKind) lock.emplace(L"history");
     if (!Pm_HasView(key)) return;
     Pm_ScaleMapCount(ProgressKey(key), 0.75);
     const std::int32_t mode = Pm_GetPolicyRunMode(key);
@@ -191,10 +198,12 @@ void Pm_LoadPolicyHisData(ViewKey key, int position, std::set<std::string>& load
     if (!load || loaded.count(load->seriesKey)) return;
     // The files are chosen and fetched without the engine lock: live passes go on meanwhile.
     FetchFiles(*load, bars, start, end);
-    PmLockGuard lock(L"history");
+    std::optional<PmLockGuard> lock(std::in_place, L"history");
     const PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || !entry->valid || entry->bound.empty() || SeriesKeyOf(*entry->bound[0]) != load->seriesKey)
         return; // rebound meanwhile: the files are not this series'
+    // Nobody rebinds a runner's entry while its thread loads it; the store has a lock of its own.
+    if (entry->kind == kPmRunnerKind) lock.reset();
     std::int32_t count = 0;
     char letter = 'f';
     if (load->period != 0) Data_GetPeriodUnit(load->period, count, letter);
@@ -229,7 +238,7 @@ std::string Pm_UseHisCalPolicyFromKbarNum(std::int64_t time, std::int32_t bars, 
 }
 
 bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position) {
-    PmLockGuard lock(L"history");
+    std::optional<PmLockGuard> lock(std::in_place, L"history");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || !Pm_EntryHasData(*entry, 1) || entry->kind != kind || entry->bound.empty()) return false;
     Pm_ReturnLentBars(key, *entry);
@@ -239,6 +248,7 @@ bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position) {
     main.counter = 0;
     main.newBar = 1;
     if (ShowCalculatedBars(key, *entry)) return true;
+    if (kind == kPmRunnerKind) lock.reset();
     // Each bar is appended and calculated in turn; the series takes its room once per
     // calculation, from the engine's spare list where it is large enough (its pages are there
     // already), else fresh. Fresh room is not advised for large pages: on the virtual machines

@@ -27,6 +27,11 @@ int Pm_CreatePolicy(const std::string& dllPath, ViewKey key, std::int32_t kind);
 void Pm_ReleasePolicy(ViewKey key, int position);
 void Pm_ReleasePolicyFun(ViewKey key, int position);
 
+// Entries of this kind belong to one evaluation runner, whose thread alone feeds and calculates
+// them once the runner has started: their passes run without the engine lock (the tables are
+// looked up under it), so that the runners of an optimisation calculate side by side.
+inline constexpr std::int32_t kPmRunnerKind = 3;
+
 void Pm_Lock(const wchar_t* caller);
 void Pm_Unlock(const wchar_t* caller);
 

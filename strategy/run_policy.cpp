@@ -1,6 +1,7 @@
 #include "strategy/run_policy.h"
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "foundation/log_writer.h"
@@ -61,8 +62,10 @@ void ShareSeriesBars(PolicyInfo& entry, strategy::KlineStorePort& store) {
 
 // One pass over the live entries of a model view: the bars each main record's series gained are
 // appended (a finished bar) or replace the open one, and Execute runs with `latest` as the quote.
-bool ModelPass(ViewKey key, const BarRecord& latest, const wchar_t* caller, strategy::KlineStorePort* store) {
-    PmLockGuard lock(caller);
+bool ModelPass(ViewKey key, const BarRecord& latest, const wchar_t* caller, strategy::KlineStorePort* store,
+               bool locked = true) {
+    std::optional<PmLockGuard> lock;
+    if (locked) lock.emplace(caller);
     strategy::PassScratchLease lease;
     strategy::PassScratch& scratch = *lease;
     if (!Pm_LiveEntries(key, scratch.entries) || store == nullptr) return false;
@@ -134,8 +137,11 @@ void RunPolicyClass::Run() {
 }
 
 void RunPolicyClass::UpdateData(const BarRecord& record) {
-    // The feed may write bars lent to the model's records, which are read under the engine lock.
-    PmLockGuard lock(L"RunPolicyClass::UpdateData");
+    // The feed may write bars lent to the model's records, which are read under the engine lock;
+    // a runner's records are read by its own thread alone.
+    const bool locked = m_hrType != kPmRunnerKind;
+    std::optional<PmLockGuard> lock;
+    if (locked) lock.emplace(L"RunPolicyClass::UpdateData");
     const auto store = Pm_KlineStore();
     if (store) store->FeedSeries(m_klineKey, record, m_barFeed);
     // The imports compute on their own periods before the strategy reads them.
@@ -143,7 +149,7 @@ void RunPolicyClass::UpdateData(const BarRecord& record) {
         Pm_ImportOnTick(m_policyId, record);
         Pm_UpdatePolicyByEnv(record);
     }
-    ModelPass(Key(), record, L"Pm_UpdateModelFromStore", store.get());
+    ModelPass(Key(), record, L"Pm_UpdateModelFromStore", store.get(), locked);
 }
 
 int RunPolicyClass::SetVar(const std::string& text) {

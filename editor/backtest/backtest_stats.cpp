@@ -155,7 +155,7 @@ BacktestDrawdown Backtest_MaxDrawdown(const std::vector<std::pair<double, double
     return best;
 }
 
-BacktestResult Backtest_Compute(const std::vector<ModalTradeInfo>& trades, const BacktestRun& run,
+BacktestResult Backtest_Figures(const std::vector<ModalTradeInfo>& trades, const BacktestRun& run,
                                 const BacktestCosts& costs) {
     BacktestResult r;
     BacktestStatistics& s = r.statistics;
@@ -255,6 +255,15 @@ BacktestResult Backtest_Compute(const std::vector<ModalTradeInfo>& trades, const
     s.annualReturn = Clamped(net / capitalYears);
     s.totalReturn = Clamped(net / capital);
     s.largestWinRunRatio = AtLeastHundredth(s.largestWinRunRatio);
+    return r;
+}
+
+BacktestResult Backtest_Compute(const std::vector<ModalTradeInfo>& trades, const BacktestRun& run,
+                                const BacktestCosts& costs) {
+    BacktestResult r = Backtest_Figures(trades, run, costs);
+    if (r.trades.empty()) return r;
+    const BacktestStatistics& s = r.statistics;
+    const double capital = run.capital;
     const double netValue = Clamped(s.finalEquity / capital);
 
     auto& t = r.record.texts;

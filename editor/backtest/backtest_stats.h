@@ -99,7 +99,11 @@ struct BacktestResult {
     std::vector<std::array<std::string, kBacktestTradeColumns>> tradeRows;
 };
 
-// Empty displayTexts, equity and tradeRows when there is no trade.
+// The trades with their fees, the equity, the running totals and the statistics, without the
+// texts (record, displayTexts and tradeRows stay empty).
+BacktestResult Backtest_Figures(const std::vector<ModalTradeInfo>& trades, const BacktestRun& run,
+                                const BacktestCosts& costs);
+// Backtest_Figures and the texts. Empty displayTexts, equity and tradeRows when there is no trade.
 BacktestResult Backtest_Compute(const std::vector<ModalTradeInfo>& trades, const BacktestRun& run,
                                 const BacktestCosts& costs);
 

@@ -75,6 +75,15 @@ void Evaluation_StartAll(const std::string& startTime, const std::string& endTim
         if (runner->TradeMode() != 7) runner->Start(startTime, endTime, initCapital, klineMode);
 }
 
+bool Evaluation_StartOnePolicy(const std::string& startTime, const std::string& endTime, int initCapital,
+                               bool klineMode, unsigned index) {
+    RunModalClass* runner = Evaluation_GetModal(index);
+    if (!runner) return false;
+    File_Log("Evaluation_StartOnePolicy", "评测开始 起始时间strStartTime=%s strEndTime=%s", startTime.c_str(),
+             endTime.c_str());
+    return runner->Start(startTime, endTime, initCapital, klineMode);
+}
+
 void Evaluation_StopAll() {
     for (const auto& runner : Runners())
         runner->Stop();

@@ -26,6 +26,9 @@ int Evaluation_NameEquals(const std::string& name, unsigned index);
 // Starts every runner whose model's trade mode is not 7.
 void Evaluation_StartAll(const std::string& startTime, const std::string& endTime, int initCapital,
                          bool klineMode);
+// Starts the runner at the index (a runner of trade mode 1 only); false when it did not start.
+bool Evaluation_StartOnePolicy(const std::string& startTime, const std::string& endTime, int initCapital,
+                               bool klineMode, unsigned index);
 // Stops every runner and waits for its thread to end.
 void Evaluation_StopAll();
 bool Evaluation_IsAllIdle();

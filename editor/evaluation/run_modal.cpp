@@ -21,6 +21,9 @@ namespace {
 constexpr std::size_t kCodeField = 10; // the contract code at the head of every record
 constexpr std::size_t kBlockRecords = 40000;
 
+// The runner whose end notice this thread is running.
+thread_local const RunModalClass* t_endingRunner = nullptr;
+
 std::int32_t ProgressKey(ViewKey key) {
     return static_cast<std::int32_t>(key);
 }
@@ -136,9 +139,9 @@ std::string RunModalClass::SetVar(const std::vector<std::int32_t>& values) {
     return text;
 }
 
-void RunModalClass::Start(const std::string& startTime, const std::string& endTime, int initCapital,
+bool RunModalClass::Start(const std::string& startTime, const std::string& endTime, int initCapital,
                           bool klineMode) {
-    if (m_model.m_tradeMode != 1 || m_status < 0 || IsRunning()) return;
+    if (m_model.m_tradeMode != 1 || m_status < 0 || IsRunning()) return false;
     Join();
     const std::string& code = m_model.m_code;
     m_klineMode = klineMode;
@@ -167,6 +170,7 @@ void RunModalClass::Start(const std::string& startTime, const std::string& endTi
     m_endTime = endTime;
     m_run = true;
     m_thread = std::thread([this] { Handle(); });
+    return true;
 }
 
 void RunModalClass::Handle() {
@@ -174,7 +178,13 @@ void RunModalClass::Handle() {
         KlineEvaluation();
     else
         TickEvaluation();
+    // The end notice runs while the run flag is still set: the run's trades are collected here,
+    // on its own thread, for the notice to read through GetModalInfo.
+    m_trades.clear();
+    Pm_GetPolicyFills(m_model.Key(), 0, m_trades);
+    t_endingRunner = this;
     if (m_notify) m_notify(m_notifyValue);
+    t_endingRunner = nullptr;
     File_Log("RunModalClass::Handle", "评测退出了\r\n");
     m_run = false;
 }
@@ -190,7 +200,7 @@ void RunModalClass::KlineEvaluation() {
 }
 
 void RunModalClass::TickEvaluation() {
-    foundation::PoolBuffer buffer(CMemPoolFix::Instance(), "Pm_GetBigBuffer");
+    foundation::PoolBuffer buffer(CMemPoolFix::Instance(), "Pm_GetBigBuffer", CMemPoolFix::kReaderWait);
     if (!buffer) {
         File_Log("RunModalClass::Handle", "没有可用的缓冲区");
         m_incomplete = true;
@@ -265,8 +275,10 @@ ModalInfo RunModalClass::GetModalInfo() {
     const ModelFormulaInfo model = m_model.GetModelInfo();
     ModalInfo info{model.name,  model.policyInfo, model.klineInfo, model.code,
                    m_paramText, model.period,     nullptr};
-    // The trades are read only from a run that has ended.
-    if (!IsRunning()) {
+    // The trades are read only from a run that has ended, or by its end notice.
+    if (t_endingRunner == this) {
+        info.trades = &m_trades;
+    } else if (!IsRunning()) {
         Join();
         m_trades.clear();
         Pm_GetPolicyFills(m_model.Key(), 0, m_trades);

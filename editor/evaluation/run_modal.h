@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formula/runtime/formula_records.h"
+#include "strategy/policy_engine.h"
 #include "strategy/policy_info.h"
 #include "strategy/run_policy.h"
 #include "trading/orders/auto_trade_model.h"
@@ -34,8 +35,8 @@ struct ModalInfo {
 };
 
 // The engine kind of the runner's entries: a series of their own, fed by the runner alone, which
-// no live pass of the terminal's views touches.
-inline constexpr std::int32_t kEvaluationKind = 3;
+// no live pass of the terminal's views touches; calculated without the engine lock.
+inline constexpr std::int32_t kEvaluationKind = kPmRunnerKind;
 
 class RunModalClass {
 public:
@@ -56,8 +57,9 @@ public:
     // The parameter values as the strategy's parameters, "5,20"; empty without a description,
     // without parameters or with fewer values than parameters (then nothing changes).
     std::string SetVar(const std::vector<std::int32_t>& values);
-    // Starts a run over the dates (YYYYMMDD) unless the model's trade mode is other than 1.
-    void Start(const std::string& startTime, const std::string& endTime, int initCapital, bool klineMode);
+    // Starts a run over the dates (YYYYMMDD) unless the model's trade mode is other than 1;
+    // whether it started.
+    bool Start(const std::string& startTime, const std::string& endTime, int initCapital, bool klineMode);
     // Clears the run flag and waits for the thread to end. A K-line calculation runs to its end.
     void Stop();
     // Done and total of the run; `text` the day file in work of a tick evaluation.
@@ -67,12 +69,14 @@ public:
     // Whether the last run skipped a day file, could not open one or had no read buffer: its
     // trades then cover part of the range only.
     bool Incomplete() const { return m_incomplete.load(); }
+    // The model's description; its trades once the run has ended, or from the run's end notice.
     ModalInfo GetModalInfo();
     const std::string& StrategyName() const { return m_model.m_name; }
     const trading::AutoTradeModel& ModelSettings() const { return m_model.m_settings; }
     std::int32_t TradeMode() const { return m_model.m_tradeMode; }
     ViewKey Key() const { return m_model.Key(); }
-    // Called once at the end of every run with `value`, on the run's thread.
+    // Called once at the end of every run with `value`, on the run's thread, while the run flag
+    // is still set; GetModalInfo gives it the run's trades.
     void SetEndNotification(std::function<void(std::int32_t)> notify, std::int32_t value);
 
 private:

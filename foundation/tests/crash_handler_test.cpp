@@ -114,7 +114,8 @@ TEST_F(CrashHandlerTest, ACrashInsideTheAllocatorIsReportedWithoutAllocating) {
     EXPECT_THAT(ReportText(report), HasSubstr("\n\nCall stack:\nAddress "));
     EXPECT_FALSE(CrashFile(".dmp").empty());
     const std::string log = LogText();
-    EXPECT_THAT(log, HasSubstr("<Formula_ApplicationCrashHandler>:CrashByDoubleFree() : [foundation_crash_child]"));
+    EXPECT_THAT(
+        log, HasSubstr("<Formula_ApplicationCrashHandler>:CrashByDoubleFree() : [foundation_crash_child]"));
     EXPECT_THAT(log, HasSubstr("<Formula_ApplicationCrashHandler>:main() : [foundation_crash_child]"));
     EXPECT_EQ(ReadFile("system/error/crash.txt"), "acct;");
 }

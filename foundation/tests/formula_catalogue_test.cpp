@@ -69,9 +69,10 @@ TEST_F(FormulaCatalogueTest, BuildsTheSixCategoriesWithTheKlineFirst) {
     EXPECT_EQ(kline.sortIndex, -1);
     EXPECT_TRUE(kline.isMain);
 
-    // The library's eight indicators, sorted by SortIndicator within their categories.
-    EXPECT_EQ(NamesOf(categories[1]),
-              (std::vector<std::string>{"Avgline", "Avgsheaf", "Expoline", "Fallsline", "Bandline"}));
+    // The library's eight indicators and its strategy, sorted by SortIndicator within their
+    // categories.
+    EXPECT_EQ(NamesOf(categories[1]), (std::vector<std::string>{"Avgline", "Avgsheaf", "Expoline",
+                                                                "Fallsline", "Bandline", "MaCross"}));
     EXPECT_EQ(NamesOf(categories[2]), (std::vector<std::string>{"Triavg", "Deviline"}));
     EXPECT_EQ(NamesOf(categories[3]), (std::vector<std::string>{"Intline"}));
     EXPECT_EQ(NamesOf(categories[4]), (std::vector<std::string>{"D"}));
@@ -144,7 +145,7 @@ TEST_F(FormulaCatalogueTest, WithoutTheUserDatabaseOnlyTheLibraryIsListed) {
     ASSERT_TRUE(File_LoadFormulaList(categories, kAccount));
     EXPECT_TRUE(categories[4].list.empty());
     EXPECT_TRUE(categories[5].list.empty());
-    EXPECT_EQ(categories[1].list.size() + categories[2].list.size() + categories[3].list.size(), 8u);
+    EXPECT_EQ(categories[1].list.size() + categories[2].list.size() + categories[3].list.size(), 9u);
     EXPECT_FALSE(Exists(kUserDb));
 }
 
@@ -160,7 +161,7 @@ TEST_F(FormulaCatalogueTest, SortIndexZeroOrMissingSortsFirstAndNonAsciiNamesFin
     std::vector<FormulaCategory> categories;
     ASSERT_TRUE(File_LoadFormulaList(categories, kAccount));
     EXPECT_EQ(NamesOf(categories[1]), (std::vector<std::string>{"Zero", "Avgline", "Avgsheaf", "Expoline",
-                                                                "趋势", "Fallsline", "Bandline"}));
+                                                                "趋势", "Fallsline", "Bandline", "MaCross"}));
     EXPECT_EQ(categories[1].list[0].sortIndex, -1);
 }
 
@@ -208,9 +209,9 @@ TEST_F(FormulaCatalogueTest, LibraryIndicatorsCannotBeDeleted) {
     EXPECT_TRUE(Fun_DelFormula(L"Avgline", kAccount));
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "指标不存在或者系统指标不允许删除");
-    // The eight standard indicators are all still there.
+    // The eight standard indicators and the strategy are all still there.
     EXPECT_EQ(QueryRows(kLibraryDb, "select count(*) from Function where type=3"),
-              std::vector<std::string>{"8"});
+              std::vector<std::string>{"9"});
     AddUserRow("Lib", "Lib", 1, 1); // a row of another kind stays
     EXPECT_TRUE(Fun_DelFormula(L"Lib", kAccount));
     EXPECT_EQ(QueryRows(kUserDb, "select count(*) from Function"), std::vector<std::string>{"1"});

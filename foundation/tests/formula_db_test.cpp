@@ -41,7 +41,7 @@ TEST_F(FormulaDbTest, ReadsTheLibrarysStandardIndicators) {
     ASSERT_TRUE(library.Open(L"system/formula/lib/formula.db"));
     std::vector<ScriptFuncInfo> rows;
     ASSERT_TRUE(library.GetAllIndicator(rows, true));
-    ASSERT_EQ(rows.size(), 8u);
+    ASSERT_EQ(rows.size(), 9u); // the eight standard indicators and the strategy MaCross
     ScriptFuncInfo fallsline;
     ASSERT_TRUE(library.GetFuncInfoByFormulaName(L"FALLSLINE", fallsline));
     EXPECT_EQ(fallsline.displayname, Fun_GbkToUnicode("Fallsline 瀑布线"));
@@ -50,8 +50,8 @@ TEST_F(FormulaDbTest, ReadsTheLibrarysStandardIndicators) {
     EXPECT_EQ(fallsline.isMain, 1);
     EXPECT_FALSE(fallsline.detailInfo.empty());
     std::map<std::string, int> sortMap;
-    EXPECT_EQ(library.GetSortIndicator(sortMap), 8);
-    EXPECT_EQ(sortMap.size(), 8u);
+    EXPECT_EQ(library.GetSortIndicator(sortMap), 9);
+    EXPECT_EQ(sortMap.size(), 9u);
     EXPECT_EQ(sortMap["Avgline"], 1);
 }
 

@@ -29,21 +29,24 @@ sqlite3* OpenLog(const std::string& path, const char* vfs) {
 }
 
 ::testing::AssertionResult Exec(sqlite3* db, const std::string& sql) {
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return ::testing::AssertionSuccess();
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << sql << ": " << sqlite3_errmsg(db);
 }
 
 std::string One(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
     std::string value = "(error)";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
         value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
     sqlite3_finalize(stmt);
     return value;
 }
 
 std::string InsertRow(int i, int blobBytes = 100) {
-    return "insert into t(k, v) values('k" + std::to_string(i) + "', zeroblob(" + std::to_string(blobBytes) + "))";
+    return "insert into t(k, v) values('k" + std::to_string(i) + "', zeroblob(" + std::to_string(blobBytes) +
+           "))";
 }
 
 // A transaction's frames (a page of the table and one of the index, each with its header) reach
@@ -65,8 +68,10 @@ TEST(GatheredWalVfsTest, EachTransactionReachesTheLogInOneWrite) {
             const int before = counting.LogWrites();
             ASSERT_TRUE(Exec(writer, InsertRow(i)));
             const int writes = counting.LogWrites() - before;
-            if (vfs != nullptr) EXPECT_EQ(writes, 1);
-            else EXPECT_GE(writes, 4);
+            if (vfs != nullptr)
+                EXPECT_EQ(writes, 1);
+            else
+                EXPECT_GE(writes, 4);
             ASSERT_EQ(One(reader, "select count(*) from t"), std::to_string(i));
         }
         sqlite3_close(reader);

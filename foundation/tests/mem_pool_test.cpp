@@ -85,4 +85,19 @@ TEST_F(MemPoolTest, ThreadsNeverShareABuffer) {
     EXPECT_LE(pool.Allocated(), 4);
 }
 
+// A reader that finds every buffer taken waits for one to come back, or fails after its wait.
+TEST_F(MemPoolTest, AWaitingReaderGetsTheNextReleasedBufferOrNothing) {
+    CMemPoolFix pool(64, 1);
+    char* held = pool.Get("holder");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(pool.Wait("late", std::chrono::milliseconds(20)), nullptr);
+    char* got = nullptr;
+    // Before or while the reader waits, the holder gives its buffer back.
+    std::thread reader([&] { got = pool.Wait("reader", std::chrono::minutes(1)); });
+    EXPECT_EQ(pool.Release(held), 0);
+    reader.join();
+    EXPECT_EQ(got, held);
+    EXPECT_EQ(pool.Allocated(), 1);
+}
+
 } // namespace

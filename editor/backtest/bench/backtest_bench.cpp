@@ -5,16 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include "editor/backtest/backtest_stats.h"
+#include "editor/backtest/bench/bench_costs.h"
 
 namespace {
-
-BacktestCosts FlatCosts() {
-    BacktestCosts c;
-    c.openFee = c.closeFee = [](const std::string&, std::int32_t lots, double) { return 2.0 * lots; };
-    c.margin = [](const std::string&, std::int32_t lots, double price) { return 0.1 * price * lots; };
-    c.pointsToMoney = [](const std::string&, double points) { return 10 * points; };
-    return c;
-}
 
 std::vector<ModalTradeInfo> Trades(int n) {
     std::vector<ModalTradeInfo> trades;
@@ -28,7 +21,7 @@ std::vector<ModalTradeInfo> Trades(int n) {
 
 void BM_BacktestCompute(benchmark::State& state) {
     const std::vector<ModalTradeInfo> trades = Trades(static_cast<int>(state.range(0)));
-    const BacktestCosts costs = FlatCosts();
+    const BacktestCosts costs = BenchFlatCosts();
     BacktestRun run;
     run.strategyName = "Bench";
     run.code = "rb2405";

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "editor/evaluation/bench/bench_history_store.h"
 #include "editor/evaluation/evaluation.h"
 #include "editor/store/build_runner.h"
 #include "editor/store/script_build.h"
@@ -52,29 +53,9 @@ const std::vector<BarRecord>& MarketBars() {
 }
 
 // The K-line store with the range's history loaded.
-class HistoryStore : public strategy::KlineStorePort {
+class HistoryStore : public BenchHistoryStore {
 public:
-    std::string AddKLine(ViewKey view, std::int32_t period, std::int32_t, std::int32_t, std::int32_t,
-                         const std::string& code) override {
-        return code + "_" + std::to_string(period) + "_" + std::to_string(view);
-    }
-    bool DeleteKLine(const std::string&) override { return false; }
-    void ClearData(const std::string&) override {}
-    bool UpdateKLine(DataSourceRecord&, std::vector<BarRecord>&) override { return false; }
-    bool CopyKLine(DataSourceRecord& record) override {
-        // Into room on large pages, as the store copies its series.
-        platform::ReserveLargePages(record.bars, MarketBars().size());
-        record.bars.assign(MarketBars().begin(), MarketBars().end());
-        return true;
-    }
-    bool ReadKLine(DataSourceRecord&,
-                   const std::function<void(const BarRecord*, std::size_t, std::size_t)>& take) override {
-        take(MarketBars().data(), MarketBars().size(), MarketBars().size());
-        return true;
-    }
-    bool AddHisData(const std::string&, const BarRecord*, std::size_t, bool) override { return true; }
-    bool LastBarDayStart(const std::string&, std::int64_t) override { return false; }
-    std::string WriteDataDirFile(const std::string&, std::int32_t) override { return ""; }
+    HistoryStore() : BenchHistoryStore(MarketBars()) {}
 };
 
 // A K-line store that lays ticks into one-minute bars by the minute of their time, without the

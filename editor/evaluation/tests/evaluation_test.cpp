@@ -185,7 +185,8 @@ TEST_F(EvaluationTest, ARunOfAnotherTradeModeDoesNotStart) {
 // Three day files of the main contract's index (2 April is missing on the server and skipped).
 TEST_F(EvaluationTest, KlineEvaluationTradesTheCrossesOfTheHistory) {
     std::vector<double> closes, times;
-    const std::vector<Rule> rules = evaluation_test::CrossoverHistoryRules(kCode, server_.Port(), closes, times);
+    const std::vector<Rule> rules =
+        evaluation_test::CrossoverHistoryRules(kCode, server_.Port(), closes, times);
     // The first bar with both averages must not look like a cross, which the script's rule and
     // the worked-out one would read differently.
     ASSERT_LE(Mean(closes, 5, 3), Mean(closes, 5, 6));
@@ -203,6 +204,38 @@ TEST_F(EvaluationTest, KlineEvaluationTradesTheCrossesOfTheHistory) {
     std::wstring text;
     Evaluation_GetProgress(done, total, text);
     EXPECT_EQ(done, total);
+}
+
+// The end notice runs on the run's thread while the run flag is still set, and reads the run's
+// trades through the runner as the optimiser's callback does.
+TEST_F(EvaluationTest, TheEndNoticeReadsTheTradesOfTheRunThatEnded) {
+    std::vector<double> closes, times;
+    const std::vector<Rule> rules =
+        evaluation_test::CrossoverHistoryRules(kCode, server_.Port(), closes, times);
+    const std::vector<Trade> expected = WorkedOut(closes, times);
+    ASSERT_GE(expected.size(), 4u);
+    server_.Script(rules);
+    Data_ClearMainIndexCacheForTesting();
+    CFuturesInstrumentInfo::SetCodeDownloadAddr(kCode, 'f', "his", "", host_, server_.Port(), "");
+
+    ASSERT_GE(Evaluation_CreatModal(Settings("rbZL")), 0);
+    std::vector<Trade> noticed;
+    bool running = false;
+    std::thread::id notifier;
+    Evaluation_GetModal(0)->SetEndNotification(
+        [&](std::int32_t index) {
+            ModalInfo info;
+            Evaluation_GetModalInfo(info, static_cast<unsigned>(index));
+            running = Evaluation_GetModal(0)->IsRunning();
+            notifier = std::this_thread::get_id();
+            if (info.trades) noticed = Trades(*info.trades);
+        },
+        0);
+    Evaluation_StartAll("20240403", "20240409", 100000, true);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(running);
+    EXPECT_NE(notifier, std::this_thread::get_id());
+    EXPECT_EQ(noticed, expected);
 }
 
 class TickEvaluationTest : public EvaluationTest {

@@ -42,7 +42,7 @@ TEST_F(CatalogueTest, FirstStartMakesTheUserCatalogueFromTheTemplate) {
     EXPECT_TRUE(Script_GetUserIndicators(user));
     EXPECT_TRUE(user.empty());
     EXPECT_TRUE(Script_GetSystemIndicators(system));
-    EXPECT_EQ(system.size(), 8u); // the standard indicators
+    EXPECT_EQ(system.size(), 9u); // the standard indicators and the shipped strategy
     EXPECT_NE(LogText().find(std::string("用户数据库=") + PathOf(kUserDb)), std::string::npos);
 
     // sub_type 5 reaches the user catalogue, anything else the system one.

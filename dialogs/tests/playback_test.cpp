@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <ctime>
 
 #include "playback_fixture.h"
 #include "terminal/trading/auto_trade_config.h"
@@ -64,7 +65,8 @@ TEST_F(PlaybackTest, TheButtonsSendTheirCommandsInOrderWithTheRestartFlag) {
     panel.ClickButton(CMarketPlaybackDlg::kIdAutoOrders);
     EXPECT_EQ(Trade_GetRunMode(), 0);
     panel.ClickButton(CMarketPlaybackDlg::kIdStop);
-    EXPECT_THAT(main_.Take(), ElementsAre(u"PLAYBACK_SHOWSIGNAL"_s, u"PLAYBACK_SHOWSIGNAL"_s, u"PLAYBACK_STOP"_s));
+    EXPECT_THAT(main_.Take(),
+                ElementsAre(u"PLAYBACK_SHOWSIGNAL"_s, u"PLAYBACK_SHOWSIGNAL"_s, u"PLAYBACK_STOP"_s));
     EXPECT_TRUE(SettingsEnabled());
 
     // Closing hides the panel, saves it and sets the restart flag.
@@ -156,6 +158,24 @@ TEST_F(PlaybackTest, OpeningTakesTheCatalogueDaysAndClampsTheStrategySettings) {
     // No speed checked: the file keeps index 2.
     panel.SavePlaybackSettings();
     EXPECT_EQ(ReadFile().nSpeed, 2);
+}
+
+// A user who kept nothing yet: the main contract of the first market over the five days up to
+// today (both pickers hold days, at midnight).
+TEST_F(PlaybackTest, AFirstOpeningOffersTheLastFiveDaysOfTheFirstMainContract) {
+    const auto midnight = [](std::time_t t) {
+        std::tm day{};
+        localtime_r(&t, &day);
+        day.tm_hour = day.tm_min = day.tm_sec = 0;
+        day.tm_isdst = -1;
+        return std::mktime(&day);
+    };
+    const std::time_t now = std::time(nullptr);
+    CMarketPlaybackDlg& panel = Open();
+    EXPECT_EQ(panel.GetDlgItemText(CMarketPlaybackDlg::kIdCode), u"HSIZL"_s);
+    EXPECT_EQ(panel.GetContract().code, "HSIZL");
+    EXPECT_EQ(Picker(4301), midnight(now - 5 * 86400));
+    EXPECT_EQ(Picker(4303), midnight(now));
 }
 
 } // namespace

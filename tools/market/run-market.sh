@@ -15,7 +15,8 @@
 #                                      to FILE and runs until stopped (SIGTERM)
 #
 # The demo account is the setting [DemoAccount] of BUILD_DIR/out/config/demo.ini; the sample
-# data come from the seed MARKET_SEED (default 20240410).
+# data come from the seed MARKET_SEED (default 20240410), the demo account's cash from MARKET_CASH
+# (default 10000000).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
@@ -35,9 +36,19 @@ account=$(setting Account)
 mkdir -p "$run"
 chmod 700 "$market"
 
+# One run of the market and the terminal per build tree: this run rewrites the terminal's
+# settings, which a terminal started earlier reads while it runs. The lock is held by every
+# process started below, so it holds as long as any of them lives.
+exec 9>"$market/run.lock"
+flock -n 9 || {
+    echo "run-market: the terminal of $out that an earlier run started is still running; close it first" >&2
+    exit 1
+}
+
 # The sample clock: the exchanges' own time while one of their sessions is open, else a zone
-# whose clock lies in the nearest session (the command says so).
-clock=$(python3 "$here/run_support.py" clock)
+# whose clock lies in the nearest session (the command says so); MARKET_SESSION names a product
+# whose session the clock holds for the next hour.
+clock=$(python3 "$here/run_support.py" clock ${MARKET_SESSION:-})
 TZ=${clock%% *}
 export TZ
 note=${clock#* }
@@ -58,7 +69,7 @@ mqtt_port=$1 standin_port=$2 exchange_port=$3
 
 python3 "$here/make_market.py" --out "$market" --seed "$seed" --account "$account" \
     --password-file "$demo" --standin-port "$standin_port" --mqtt-port "$mqtt_port" \
-    --exchange-port "$exchange_port"
+    --exchange-port "$exchange_port" --cash "${MARKET_CASH:-10000000}"
 
 cat >"$run/mosquitto.conf" <<EOF
 listener $mqtt_port 127.0.0.1

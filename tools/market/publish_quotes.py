@@ -5,9 +5,11 @@ trading session holds the local clock ticks twice a second, priced by the seeded
 prices run on from the history bars.
 
     publish_quotes.py --contracts quotes.json --port N [--host 127.0.0.1] [--interval 0.5]
-                      [--exit-with-parent]
+                      [--exit-with-parent] [--offset-file FILE]
 
-Runs until SIGTERM or SIGINT; reconnects when the broker goes away.
+Runs until SIGTERM or SIGINT; reconnects when the broker goes away. The market's clock runs that
+many seconds ahead of the local clock as FILE says (a number, read at every pass), so a test
+can move the market to its next minute instead of waiting for it.
 """
 
 import argparse
@@ -87,6 +89,17 @@ def load(path):
     return [sm.QuoteSource(listing["seed"], by_code[row["product"]], row["code"]) for row in listing["contracts"]]
 
 
+def clock_offset(path):
+    """Seconds the market's clock runs ahead: the number in the file, 0 without one."""
+    if not path:
+        return 0.0
+    try:
+        with open(path, encoding="utf-8") as source:
+            return float(source.read().strip() or 0)
+    except (OSError, ValueError):
+        return 0.0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--contracts", required=True)
@@ -94,6 +107,7 @@ def main():
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--interval", type=float, default=0.5)
     parser.add_argument("--exit-with-parent", action="store_true")
+    parser.add_argument("--offset-file")
     args = parser.parse_args()
     contracts = load(args.contracts)
     parent = os.getppid()
@@ -111,7 +125,7 @@ def main():
         try:
             if publisher is None:
                 publisher = Publisher(args.host, args.port)
-            now = time.time()
+            now = time.time() + clock_offset(args.offset_file)
             for contract in contracts:
                 if sm.in_session(contract.product, now):
                     publisher.publish(contract.code, contract.text(now).encode("gbk"))

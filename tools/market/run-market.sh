@@ -12,7 +12,8 @@
 #   run-market.sh BUILD_DIR --services FILE
 #                                      the market and the terminal's settings, no terminal:
 #                                      writes the market's clock and ports as shell assignments
-#                                      to FILE and runs until stopped (SIGTERM)
+#                                      to FILE and runs until stopped (SIGTERM); seconds written
+#                                      to MARKET_DIR/run/clock-offset move the quotes' clock ahead
 #
 # The demo account is the setting [DemoAccount] of BUILD_DIR/out/config/demo.ini; the sample
 # data come from the seed MARKET_SEED (default 20240410), the demo account's cash from MARKET_CASH
@@ -87,8 +88,9 @@ pids="$pids $!"
 pids="$pids $!"
 python3 "$here/run_support.py" wait "$mqtt_port" "$standin_port" "$exchange_port" ||
     { echo "run-market: the market did not come up (logs in $run)" >&2; exit 1; }
+rm -f "$run/clock-offset"
 python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqtt_port" --exit-with-parent \
-    >"$run/publisher.log" 2>&1 &
+    --offset-file "$run/clock-offset" >"$run/publisher.log" 2>&1 &
 pids="$pids $!"
 
 # The terminal's settings for this market: the servers' ports, the trading-time rules, the

@@ -399,6 +399,69 @@ def real_buy(road):
         raise StepFailed("the fill is %s" % (fills[0],))
 
 
+def real_logout(road):
+    """A playback needs the real account logged out: 退出当前账号 in the login dialog."""
+    road.key(main_window(road), "F2")
+    dialog = road.window("实盘登录", 15)
+    road.click(dialog, *LOGIN_LOGOUT)
+    road.wait("the logout is confirmed", lambda: road.windows(PROMPT_TITLE), 15)
+    road.shot("logged-out")
+    road.answer_prompts()
+    road.wait("the login dialog closes", lambda: not road.windows("实盘登录"), 10)
+
+
+def steady(road, window, rect):
+    """Waits until the rectangle stays the same for a second."""
+    def same():
+        first = road.pixels(window, *rect)
+        time.sleep(1)
+        return road.pixels(window, *rect) == first
+    road.wait("the picture settles", same, 20)
+
+
+def playback(road):
+    """行情回放 on the toolbar opens the panel on its first range (the last five days of the
+    first main contract); 极速 and 启动 play it on the page 历史回放, whose chart gains bars."""
+    window = main_window(road)
+    road.click(window, *TOOLBAR_PLAYBACK)
+    panel = road.window("行情回放", 15)
+    road.shot("playback-panel")
+    road.click(panel, *PANEL_FASTEST)
+    road.click(panel, *PANEL_START)
+    road.changes(window, CHART_RECT, 60)
+    road.shot("playback-running")
+    road.click(panel, *PANEL_PAUSE)
+    steady(road, window, CHART_RECT)
+    road.panel = panel
+
+
+def step_back(road):
+    """回放 while paused takes the last bar off the chart."""
+    window = main_window(road)
+    before = road.pixels(window, *CHART_RECT)
+    road.click(road.panel, *PANEL_STEP_BACK)
+    road.wait("a bar goes", lambda: road.pixels(window, *CHART_RECT) != before, 20)
+
+
+def close(road):
+    """Closing the main window ends the terminal and everything the command started."""
+    road.key(main_window(road), "alt+F4")
+    def ended():
+        road.answer_prompts()
+        return road.run.poll() is not None
+    deadline = time.monotonic() + 60 * road.slow
+    while not ended():
+        if time.monotonic() > deadline:
+            raise StepFailed("the run command still runs after the close")
+        time.sleep(0.5)
+    left = road.processes_of_root()
+    if left:
+        raise StepFailed("left running: " + "; ".join(left))
+    faults = [line for line in road.debug_lines().splitlines() if "Sanitizer" in line or "runtime error" in line]
+    if faults:
+        raise StepFailed("the sanitizer reported: " + "\n".join(faults[:10]))
+
+
 STEPS = [
     ("login", log_in),
     ("quotes-move", quotes_move),
@@ -408,6 +471,10 @@ STEPS = [
     ("breakout-order", breakout_order),
     ("real-login", real_login),
     ("real-buy", real_buy),
+    ("real-logout", real_logout),
+    ("playback", playback),
+    ("step-back", step_back),
+    ("close", close),
 ]
 
 if __name__ == "__main__":

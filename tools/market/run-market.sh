@@ -1,7 +1,8 @@
 #!/bin/sh
 # Starts the sample market on 127.0.0.1 and the terminal on it, logged in with the demo account:
 # a real mosquitto broker with the quote publisher, the stand-in business and data server with
-# the generated reference data and history, and the simulated exchange. When the terminal ends,
+# the generated reference data and history, and the simulated exchange, which the publisher
+# keeps on the published prices. When the terminal ends,
 # everything this started is stopped.
 #
 #   run-market.sh BUILD_DIR            the terminal of BUILD_DIR/out on the display
@@ -90,7 +91,7 @@ python3 "$here/run_support.py" wait "$mqtt_port" "$standin_port" "$exchange_port
     { echo "run-market: the market did not come up (logs in $run)" >&2; exit 1; }
 rm -f "$run/clock-offset"
 python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqtt_port" --exit-with-parent \
-    --offset-file "$run/clock-offset" >"$run/publisher.log" 2>&1 &
+    --offset-file "$run/clock-offset" --exchange-port "$exchange_port" >"$run/publisher.log" 2>&1 &
 pids="$pids $!"
 
 # The terminal's settings for this market: the servers' ports, the trading-time rules, the

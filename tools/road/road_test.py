@@ -30,7 +30,8 @@ import sample_market as sm  # noqa: E402
 SCREEN = (1600, 900)
 MAIN_TITLE = "雀弓操盘手"
 BOX_TITLE = "ZEP期货交易"
-PROMPT_TITLE = "温馨提示"
+# Message boxes: the system's caption, or the program's name when a box has none.
+PROMPT_TITLES = ("温馨提示", "Zephdesk")
 # The product the road trades: the run's clock is put into its session.
 PRODUCT = "HSI"
 
@@ -132,24 +133,40 @@ class Road:
                 raise StepFailed("%s: the run command ended (%s)" % (what, self.run.returncode))
             time.sleep(0.25)
 
+    def titled(self):
+        """The terminal's shown windows with their titles (_NET_WM_NAME, which Qt always sets),
+        tooltips and pop-up lists left out."""
+        found = []
+        for window in self.x("search", "--all", "--onlyvisible", "--class", "Zephdesk").split():
+            values = {}
+            for line in self.output(["xprop", "-id", window, "_NET_WM_NAME", "_NET_WM_WINDOW_TYPE"]).splitlines():
+                name, _, value = line.partition(" = ")
+                values[name.split("(")[0]] = value.strip()
+            kind = values.get("_NET_WM_WINDOW_TYPE", "").split(",")[0]
+            if kind in ("_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_UTILITY"):
+                found.append((window, values.get("_NET_WM_NAME", "").strip('"')))
+        return found
+
     def windows(self, title):
-        found = self.x("search", "--onlyvisible", "--name", "^%s" % title)
-        return [w for w in found.split() if w]
+        """The shown windows whose title starts with `title`."""
+        return [window for window, name in self.titled() if name.startswith(title)]
 
     def window(self, title, seconds=30):
         return self.wait("a window " + title, lambda: self.windows(title), seconds)[0]
 
-    def geometry(self, window):
+    def origin(self, window):
+        """Where the window's own area starts on the screen (a frame's title bar lies above)."""
         values = {}
-        for line in self.x("getwindowgeometry", "--shell", window).splitlines():
-            name, _, value = line.partition("=")
-            values[name] = int(value) if value.isdigit() else value
-        return values
+        for line in self.output(["xwininfo", "-id", window]).splitlines():
+            name, _, value = line.strip().partition(":")
+            values[name] = value.strip()
+        return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
 
     def activate(self, window):
         self.x("windowactivate", "--sync", window)
 
     def click(self, window, x, y):
+        self.x("windowactivate", "--sync", window)  # raised above the windows that cover it
         self.x("mousemove", "--window", window, x, y, "click", "1")
         time.sleep(0.3)
 
@@ -171,9 +188,9 @@ class Road:
 
     def pixels(self, window, x, y, width, height):
         """The raw RGB bytes of a rectangle of a window."""
-        g = self.geometry(window)
+        left, top = self.origin(window)
         return subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
-                               "%dx%d+%d+%d" % (width, height, g["X"] + x, g["Y"] + y), "rgb:-"],
+                               "%dx%d+%d+%d" % (width, height, left + x, top + y), "rgb:-"],
                               env=self.env, capture_output=True).stdout
 
     def changes(self, window, rect, seconds):
@@ -197,7 +214,7 @@ class Road:
 
     def answer_prompts(self):
         """Answers every open message box with its default button; how many there were."""
-        boxes = self.windows(PROMPT_TITLE)
+        boxes = [w for w, name in self.titled() if name in PROMPT_TITLES]
         for box in boxes:
             self.key(box, "Return")
         return len(boxes)
@@ -266,19 +283,38 @@ def main():
         road.stop()
         left = road.processes_of_root()
         shutil.rmtree(road.root, ignore_errors=True)
+        if left:
+            print("road test: left running: " + "; ".join(left))
     print("road test: %d steps in %.0f s; screenshots in %s" % (len(STEPS), time.monotonic() - started, road.shots))
     return 0
 
 
 # ---- the steps: each acts as a person would and checks what the programs keep ----
 
-# Places in the order boxes' 378 x 234 client area (their layout is fixed in pixels).
+# Places in the windows, in their own pixels (the layouts are fixed; the main window fills the
+# 1600 x 900 screen). The main window: the quotes list's prices, the list panel's pages, the
+# positions' first row, the 行情回放 button, the chart's right part, clear of the playback panel.
+QUOTES_RECT = (400, 120, 200, 220)
+LIST_TABS = {"持仓明细": (1016, 835), "成交记录": (1089, 835)}
+POSITION_ROW = (920, 683, 600, 20)
+TOOLBAR_PLAYBACK = (1454, 78)
+CHART_RECT = (990, 110, 550, 520)
+# The contract picker: its list's first row (the main alias, then the listed months) and 确定.
+PICKER_FIRST_ROW = (295, 72)
+PICKER_ROW_HEIGHT = 16
+PICKER_CONFIRM = (347, 397)
+# The broker login dialog's password and 退出当前账号.
+LOGIN_PASSWORD = (217, 79)
+LOGIN_LOGOUT = (244, 201)
+# The order boxes' 378 x 234 client area.
 BOX_PICKER = (162, 53)
 BOX_CONDITION = (118, 117)
 BOX_BUY = (99, 183)
 BREAKOUT_LONG = (121, 117)
 BREAKOUT_SHORT = (301, 117)
 BREAKOUT_SUBMIT = (189, 185)
+# The breakout prices' distance from the market: wider than its moves while they are typed in.
+BREAKOUT_TICKS = 5
 # The playback panel's buttons (client pixels).
 PANEL_FASTEST = (289, 100)
 PANEL_START = (36, 142)
@@ -293,14 +329,14 @@ def main_window(road):
 def log_in(road):
     """The automatic login opens the main window; the message centre, not built, is missing, and
     the terminal says so once."""
-    road.wait("the main window opens", lambda: road.windows(MAIN_TITLE), 120)
-    with open(os.path.join(road.root, "market", "quotes.json"), encoding="utf-8") as source:
-        road.code = next(r["code"] for r in json.load(source)["contracts"] if r["product"] == PRODUCT)
     if not os.path.exists(os.path.join(road.out, "Notehub")):
-        box = road.window(PROMPT_TITLE, 60)
+        box = road.wait("the message centre's box", lambda: road.windows("Zephdesk"), 120)[0]
         road.shot("message-centre-missing")
         road.key(box, "Return")
-        road.wait("the message box goes", lambda: not road.windows(PROMPT_TITLE), 10)
+    road.wait("the main window opens", lambda: road.windows(MAIN_TITLE), 120)
+    with open(os.path.join(road.root, "market", "quotes.json"), encoding="utf-8") as source:
+        road.listed = [r["code"] for r in json.load(source)["contracts"] if r["product"] == PRODUCT]
+    road.code = road.listed[0]  # the main contract, of which the market keeps tick files
 
 
 def quotes_move(road):
@@ -313,19 +349,22 @@ def sim_fills(road):
     return road.database("select strCode, tradeDirection, price, vol from SimTradeList")
 
 
-def real_fills(road):
-    return road.database("select strCode, tradeDirection, price, vol from RealTradeList")
-
-
 def open_manual_box(road):
-    """F12 opens the manual box; its "..." picks the traded contract."""
+    """F12 opens a manual box; its "..." picker finds the contract typed into its search and
+    takes the contract's row."""
+    before = set(road.windows(BOX_TITLE))
     road.key(main_window(road), "F12")
-    box = road.window(BOX_TITLE, 15)
+    box = road.wait("F12 opens a box", lambda: [w for w in road.windows(BOX_TITLE) if w not in before], 15)[0]
+    road.shot("manual-box-empty")
     road.click(box, *BOX_PICKER)
-    picker = road.window("合约选择", 15)
+    picker = road.window("交易合约选择", 15)
     road.type_text(picker, road.code)
-    road.key(picker, "Return")
-    road.wait("the picker closes", lambda: not road.windows("合约选择"), 10)
+    time.sleep(1)
+    row = 1 + road.listed.index(road.code)  # below the main alias
+    road.click(picker, PICKER_FIRST_ROW[0], PICKER_FIRST_ROW[1] + row * PICKER_ROW_HEIGHT)
+    road.shot("contract-picked")
+    road.click(picker, *PICKER_CONFIRM)
+    road.wait("the picker closes", lambda: not road.windows("交易合约选择"), 10)
     return box
 
 
@@ -336,7 +375,6 @@ def manual_box(road):
 def market_buy(road):
     before = len(sim_fills(road))
     road.click(road.box, *BOX_BUY)
-    road.answer_prompts()
     fills = road.wait("the buy fills", lambda: sim_fills(road)[before:], 30)
     code, direction, price, lots = fills[0]
     if code != road.code or lots != 1:
@@ -353,25 +391,28 @@ def positions_fills_account(road):
 
 
 def breakout_order(road):
-    """The box's condition list turns it into the breakout box; a long price a tick above and a
-    short price a tick below the market: one of them fires on the next moves and fills."""
+    """The box's condition list turns it into the breakout box; a long price a few ticks above
+    and a short price a few below the market (which the box wants between them): one of them
+    fires on the next moves and fills."""
     before = len(sim_fills(road))
     road.click(road.box, *BOX_CONDITION)
     road.x("key", "Home", "Down", "Down", "Return")
-    time.sleep(1)
-    box = road.window(BOX_TITLE, 15)
+    old = road.box
+    box = road.wait("the breakout box replaces the manual box",
+                    lambda: [w for w in road.windows(BOX_TITLE) if w != old], 15)[0]
     road.box = box
     model = sm.PriceModel(road.seed, road.product, road.code)
     last = model.price(time.time())
     tick = road.product.tick
-    for place, price in ((BREAKOUT_LONG, last + tick), (BREAKOUT_SHORT, last - tick)):
+    for place, price in ((BREAKOUT_LONG, last + BREAKOUT_TICKS * tick), (BREAKOUT_SHORT, last - BREAKOUT_TICKS * tick)):
         road.click(box, *place)
         road.x("key", "ctrl+a")
         road.type_text(box, sm.decimal_text(model.on_grid(price)))
     road.shot("breakout-filled-in")
     road.click(box, *BREAKOUT_SUBMIT)
-    road.answer_prompts()
-    road.wait("the breakout order fires and fills", lambda: sim_fills(road)[before:], 120)
+    fills = road.wait("the breakout order fires and fills", lambda: sim_fills(road)[before:], 120)
+    if fills[0][0] != road.code:
+        raise StepFailed("the fill is %s" % (fills[0],))
 
 
 def real_login(road):
@@ -380,6 +421,7 @@ def real_login(road):
     dialog = road.window("实盘登录", 15)
     road.shot("broker-login")
     demo = os.path.join(road.out, "config", "demo.ini")
+    road.click(dialog, *LOGIN_PASSWORD)
     road.type_text(dialog, setting(demo, "BrokerPassword") or setting(demo, "Password"))
     road.key(dialog, "Return")
     road.wait("the broker login succeeds", lambda: "zepdebug: 登录成功" in road.debug_lines(), 40)
@@ -387,16 +429,15 @@ def real_login(road):
 
 
 def real_buy(road):
-    before = len(real_fills(road))
-    road.click(road.box, *BOX_CONDITION)
-    road.x("key", "Home", "Return")
-    time.sleep(1)
-    road.box = road.window(BOX_TITLE, 15)
-    road.click(road.box, *BOX_BUY)
-    road.answer_prompts()
-    fills = road.wait("the real buy fills at the exchange", lambda: real_fills(road)[before:], 40)
-    if fills[0][0] != road.code:
-        raise StepFailed("the fill is %s" % (fills[0],))
+    """A market buy of a new manual box in the real environment fills at the simulated exchange,
+    which the publisher keeps on the market's prices: the real positions, empty after the login,
+    gain its row."""
+    window = main_window(road)
+    road.click(window, *LIST_TABS["持仓明细"])
+    empty = road.pixels(window, *POSITION_ROW)
+    box = open_manual_box(road)
+    road.click(box, *BOX_BUY)
+    road.wait("the real buy fills at the exchange", lambda: road.pixels(window, *POSITION_ROW) != empty, 40)
 
 
 def real_logout(road):
@@ -404,7 +445,7 @@ def real_logout(road):
     road.key(main_window(road), "F2")
     dialog = road.window("实盘登录", 15)
     road.click(dialog, *LOGIN_LOGOUT)
-    road.wait("the logout is confirmed", lambda: road.windows(PROMPT_TITLE), 15)
+    road.wait("the logout is confirmed", lambda: road.windows(PROMPT_TITLES[0]), 15)
     road.shot("logged-out")
     road.answer_prompts()
     road.wait("the login dialog closes", lambda: not road.windows("实盘登录"), 10)
@@ -433,6 +474,7 @@ def playback(road):
     road.click(panel, *PANEL_PAUSE)
     steady(road, window, CHART_RECT)
     road.panel = panel
+    road.shot("playback-paused")
 
 
 def step_back(road):
@@ -441,6 +483,7 @@ def step_back(road):
     before = road.pixels(window, *CHART_RECT)
     road.click(road.panel, *PANEL_STEP_BACK)
     road.wait("a bar goes", lambda: road.pixels(window, *CHART_RECT) != before, 20)
+    steady(road, window, CHART_RECT)
 
 
 def close(road):

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <ctime>
 
+#include "foundation/time_helpers.h"
 #include "playback_fixture.h"
 #include "terminal/trading/auto_trade_config.h"
 #include "trading/books/trading_core.h"
@@ -130,9 +131,10 @@ TEST_F(PlaybackTest, OpeningTakesTheCatalogueDaysAndClampsTheStrategySettings) {
     UI_SaveAutoTradeParam(stored);
     SaveFile("rb2405", 0, 0, 9); // no saved dates, a speed index out of range
     CMarketPlaybackDlg& panel = Open();
-    // The contract's listing days from the catalogue ("20230516" and "20240515").
+    // The contract's listing days from the catalogue ("20230516" and "20240515"); the last lies
+    // after today (10 April), where a playback cannot end: today instead.
     EXPECT_EQ(Picker(4301), 1684166400);
-    EXPECT_EQ(Picker(4303), 1715702400);
+    EXPECT_EQ(Picker(4303), 1712678400);
     EXPECT_EQ(panel.GetCheckedRadioButton(4310, 4315), 0);
     EXPECT_EQ(panel.GetPlaybackSettings().nBuyNum, 4);
     EXPECT_EQ(panel.GetPlaybackSettings().nMaxPosition, 10);
@@ -170,7 +172,7 @@ TEST_F(PlaybackTest, AFirstOpeningOffersTheLastFiveDaysOfTheFirstMainContract) {
         day.tm_isdst = -1;
         return std::mktime(&day);
     };
-    const std::time_t now = std::time(nullptr);
+    const auto now = static_cast<std::time_t>(Fun_GetCurTime());
     CMarketPlaybackDlg& panel = Open();
     EXPECT_EQ(panel.GetDlgItemText(CMarketPlaybackDlg::kIdCode), u"HSIZL"_s);
     EXPECT_EQ(panel.GetContract().code, "HSIZL");

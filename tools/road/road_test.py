@@ -299,6 +299,10 @@ LIST_TABS = {"持仓明细": (1016, 835), "成交记录": (1089, 835)}
 POSITION_ROW = (920, 683, 600, 20)
 TOOLBAR_PLAYBACK = (1454, 78)
 CHART_RECT = (990, 110, 550, 520)
+# An empty chart there shows its frame (550 pixels); bars make thousands.
+CHART_BARS_INK = 2000
+# The page tabs' place for the playback page.
+PLAYBACK_TAB = (270, 875, 100, 18)
 # The contract picker: its list's first row (the main alias, then the listed months) and 确定.
 PICKER_FIRST_ROW = (295, 72)
 PICKER_ROW_HEIGHT = 16
@@ -451,6 +455,11 @@ def real_logout(road):
     road.wait("the login dialog closes", lambda: not road.windows("实盘登录"), 10)
 
 
+def ink(rgb):
+    """How many pixels of a picture are not near black (the charts' background)."""
+    return sum(1 for i in range(0, len(rgb) - 2, 3) if max(rgb[i], rgb[i + 1], rgb[i + 2]) > 80)
+
+
 def steady(road, window, rect):
     """Waits until the rectangle stays the same for a second."""
     def same():
@@ -468,8 +477,10 @@ def playback(road):
     panel = road.window("行情回放", 15)
     road.shot("playback-panel")
     road.click(panel, *PANEL_FASTEST)
+    no_tab = road.pixels(window, *PLAYBACK_TAB)
     road.click(panel, *PANEL_START)
-    road.changes(window, CHART_RECT, 60)
+    road.wait("the page 历史回放 opens", lambda: road.pixels(window, *PLAYBACK_TAB) != no_tab, 60)
+    road.wait("the replay's chart shows bars", lambda: ink(road.pixels(window, *CHART_RECT)) > CHART_BARS_INK, 120)
     road.shot("playback-running")
     road.click(panel, *PANEL_PAUSE)
     steady(road, window, CHART_RECT)
@@ -484,6 +495,8 @@ def step_back(road):
     road.click(road.panel, *PANEL_STEP_BACK)
     road.wait("a bar goes", lambda: road.pixels(window, *CHART_RECT) != before, 20)
     steady(road, window, CHART_RECT)
+    if road.windows(PROMPT_TITLES[0]):
+        raise StepFailed("the step back was refused")
 
 
 def close(road):
@@ -500,9 +513,10 @@ def close(road):
     left = road.processes_of_root()
     if left:
         raise StepFailed("left running: " + "; ".join(left))
-    faults = [line for line in road.debug_lines().splitlines() if "Sanitizer" in line or "runtime error" in line]
-    if faults:
-        raise StepFailed("the sanitizer reported: " + "\n".join(faults[:10]))
+    lines = road.debug_lines().splitlines()
+    first = next((i for i, line in enumerate(lines) if "Sanitizer" in line or "runtime error" in line), None)
+    if first is not None:
+        raise StepFailed("the sanitizer reported:\n" + "\n".join(lines[first:first + 60]))
 
 
 STEPS = [

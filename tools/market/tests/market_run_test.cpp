@@ -226,11 +226,11 @@ std::size_t Held(TradeEnv env, const std::string& code) {
     return static_cast<std::size_t>(Trade_Core().books.QueryCodePositionData(env, code, DIR_CLOSE_LONG));
 }
 
-// The cash the account panel shows, as a number.
-double CashShown() {
+// A figure of the account panel, as a number.
+double AccountFigure(std::string RealAccountInfo::*figure) {
     RealAccountInfo info;
     Trade_FillAccountInfo(info);
-    std::string digits = info.strCashBalance;
+    std::string digits = info.*figure;
     std::erase(digits, ',');
     return std::atof(digits.c_str());
 }
@@ -256,8 +256,9 @@ void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard&
     EXPECT_EQ(g_tradeEnv.load(), ENV_REAL_SIM);
     SeeTheFirstPage(main);
     // The money is the sample market's, as it ships (the README's 10,000,000).
-    EXPECT_TRUE(ui::test::WaitUntil([] { return CashShown() == 10000000; }, Scaled(30000)))
-        << "the account shows " << CashShown();
+    const auto cash = [] { return AccountFigure(&RealAccountInfo::strCashBalance); };
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return cash() == 10000000; }, Scaled(30000)))
+        << "the account shows " << cash();
 
     // A quotes list and a chart of a contract whose session is open.
     const std::string list = Tv_SubHqListData(code, kPaneOwner);
@@ -291,7 +292,9 @@ void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard&
     ASSERT_EQ(fills.size(), 1u) << "a fresh tree has no earlier fills";
     EXPECT_EQ(fills[0].strCode, code);
     EXPECT_EQ(fills[0].vol, 1);
-    EXPECT_LT(CashShown(), 10000000) << "the fill's fee is paid";
+    // The position holds margin, which the buying power no longer has.
+    EXPECT_GT(AccountFigure(&RealAccountInfo::strBaseMargin), 0);
+    EXPECT_LT(AccountFigure(&RealAccountInfo::strBuyPower), 10000000);
 
     // The condition list turns the box into the breakout box: a long price a tick above the last
     // and a short price a tick below; whichever way the market goes, one fires and fills.

@@ -431,6 +431,24 @@ TEST(MarketRunTest, TheTerminalLogsInOnTheSampleMarketSeesLiveQuotesAndItsSimula
         << ProcessesNaming(tree.Root().string()).front();
 }
 
+TEST(MarketRunTest, ASecondRunOnTheSameTreeRefusesAndLeavesTheFirstRunsSettingsAlone) {
+    RunTree tree;
+    const fs::path settings = tree.Root() / "market.env";
+    MarketServices market(tree, settings);
+    ASSERT_TRUE(ui::test::WaitUntil([&] { return fs::exists(settings); }, Scaled(120000)))
+        << "the market came up";
+    const fs::path config = tree.Root() / "out/config/config.ini";
+    const std::string before = ReadText(config);
+    const std::string output =
+        Output("sh " + tree.Script() + " " + tree.Root().string() + " --headless 5 2>&1; echo exit=$?");
+    EXPECT_NE(output.find("still running; close it first"), std::string::npos) << output;
+    EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
+    EXPECT_EQ(ReadText(config), before) << "the running terminal's settings stay";
+    market.Stop();
+    // With the first run gone, the lock is free again.
+    EXPECT_EQ(::system(("flock -n " + (tree.Root() / "market/run.lock").string() + " true").c_str()), 0);
+}
+
 TEST(MarketRunTest, HeadlessTheCommandSavesScreenshotsOfTheMainWindowAndLeavesNothingRunning) {
     RunTree tree;
     const std::string output = Output("QT_QPA_PLATFORM=offscreen ZEPHDESK_SCREENSHOT_EVERY=5 sh " +

@@ -12,7 +12,6 @@ database, its debug output and the market's files. Deadlines grow for sanitizer 
 """
 
 import argparse
-import datetime
 import json
 import os
 import shutil
@@ -180,6 +179,8 @@ class Road:
         self.x("type", "--delay", "60", text)
 
     def shot(self, name):
+        if self.display is None or not os.path.isdir(self.shots):
+            return None
         self.count += 1
         path = os.path.join(self.shots, "%02d-%s.png" % (self.count, name))
         subprocess.run(["import", "-display", self.display, "-window", "root", path], env=self.env,
@@ -272,11 +273,12 @@ def main():
         for step, action in STEPS:
             action(road)
             road.shot(step)
-    except StepFailed as failure:
+    except Exception as failure:  # a failed check, or a window gone while it was being read
         road.shot(step + "-failed")
         print("road test: step \"%s\" failed: %s" % (step, failure))
         print("the run's output:\n" + road.debug_lines()[-4000:] if os.path.exists(road.log_path) else "")
-        print("screenshots:\n" + "\n".join(sorted(os.path.join(road.shots, n) for n in os.listdir(road.shots))))
+        if os.path.isdir(road.shots):
+            print("screenshots:\n" + "\n".join(sorted(os.path.join(road.shots, n) for n in os.listdir(road.shots))))
         road.stop()
         return 1
     finally:

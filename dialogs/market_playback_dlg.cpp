@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QWidget>
 #include <array>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 
 #include "dialogs/code_time_slot_dlg.h"
 #include "foundation/config_modify.h"
@@ -25,6 +25,10 @@ using ui::ControlKind;
 using ui::ControlSpec;
 using Id = CMarketPlaybackDlg;
 
+// The playback of a user who has kept none: this contract over the last five days.
+constexpr char kPlaybackDefaultCode[] = "HSIZL";
+constexpr double kPlaybackDefaultSpan = 432000;
+
 // The speed buttons in order and the speed each sends.
 constexpr std::array<int, 6> kSpeeds = {200, 100, 80, 20, 5, 1};
 
@@ -34,8 +38,8 @@ struct ImageButton {
     const char16_t* tip;
 };
 constexpr ImageButton kImageButtons[] = {
-    {Id::kIdRestart, 4328, u"重放"},   {Id::kIdPause, 4327, u"暂停"},       {Id::kIdStepBack, 4326, u"回放"},
-    {Id::kIdStart, 4329, u"启动"},     {Id::kIdFlying, 4330, u"飞速"},      {Id::kIdStop, 4331, u"停止"},
+    {Id::kIdRestart, 4328, u"重放"},    {Id::kIdPause, 4327, u"暂停"},    {Id::kIdStepBack, 4326, u"回放"},
+    {Id::kIdStart, 4329, u"启动"},      {Id::kIdFlying, 4330, u"飞速"},   {Id::kIdStop, 4331, u"停止"},
     {Id::kIdAutoOrders, 4336, u"手动"}, {Id::kIdSettings, 4339, u"设置"},
 };
 constexpr int kAutoOnImage = 4337;
@@ -83,7 +87,8 @@ QString Tip(const char16_t* text) {
 
 } // namespace
 
-CMarketPlaybackDlg::CMarketPlaybackDlg(ui::Wnd* mainWindow) : Dialog(kTemplate, mainWindow), mainWindow_(mainWindow) {
+CMarketPlaybackDlg::CMarketPlaybackDlg(ui::Wnd* mainWindow)
+    : Dialog(kTemplate, mainWindow), mainWindow_(mainWindow) {
     SetOwnerPaint(true);
     MapCommand(kIdStart, ui::BN_CLICKED, [this] { OnStart(); });
     MapCommand(kIdRestart, ui::BN_CLICKED, [this] { OnRestart(); });
@@ -97,7 +102,8 @@ CMarketPlaybackDlg::CMarketPlaybackDlg(ui::Wnd* mainWindow) : Dialog(kTemplate, 
     MapCommand(kIdPickPeriod, ui::BN_CLICKED, [this] { OnPickPeriod(); });
     for (std::size_t i = 0; i < kSpeeds.size(); ++i) {
         const int speed = kSpeeds[i];
-        MapCommand(kIdSlowest + static_cast<int>(i), ui::BN_CLICKED, [this, speed] { Send(u"PLAYBACK_SPEED", speed); });
+        MapCommand(kIdSlowest + static_cast<int>(i), ui::BN_CLICKED,
+                   [this, speed] { Send(u"PLAYBACK_SPEED", speed); });
     }
 }
 
@@ -106,19 +112,36 @@ CMarketPlaybackDlg::~CMarketPlaybackDlg() = default;
 bool CMarketPlaybackDlg::OnInitDialog() {
     MarketPlaybackSetting saved;
     MarketSetFileToJson().Load(saved);
+    const auto day = [](double time) {
+        return Fun_TimeToString(static_cast<std::int64_t>(time), kTimeDateTime);
+    };
+    const double now = static_cast<double>(Fun_GetCurTime());
     InstrumentRecord record;
-    if (!saved.strCode.empty()) {
-        CFuturesInstrumentInfo::GetInstrumentInfo(saved.strCode, record);
-        contract_ = {record.displayName, saved.strCode};
+    std::string start, end;
+    if (saved.strCode.empty() && saved.dStartTime == 0 && saved.dEndTime == 0) {
+        // Nothing kept yet: the main contract of the first market over the last days, which the
+        // history server keeps the ticks of.
+        contract_.code = kPlaybackDefaultCode;
+        CFuturesInstrumentInfo::GetInstrumentInfo(contract_.code, record);
+        contract_.name = record.displayName;
+        start = day(now - kPlaybackDefaultSpan);
+        end = day(now);
+    } else {
+        if (!saved.strCode.empty()) {
+            CFuturesInstrumentInfo::GetInstrumentInfo(saved.strCode, record);
+            contract_ = {record.displayName, saved.strCode};
+        }
+        // A contract still listed ends after today, where a playback cannot end: today then.
+        const std::string today = Fun_TimeToString(static_cast<std::int64_t>(now), kTimeCompactDate);
+        const std::string lastDay = record.listingEnd > today ? today : record.listingEnd;
+        start = saved.dStartTime != 0 ? day(saved.dStartTime) : record.listingStart;
+        end = saved.dEndTime != 0 ? day(saved.dEndTime) : lastDay;
     }
     SetDlgItemText(kIdCode, ui::Text_FromGbk(contract_.code));
     if (saved.nSpeed >= 0 && saved.nSpeed < static_cast<int>(kSpeeds.size()))
         CheckRadioButton(kIdSlowest, kIdFastestRadio, kIdSlowest + saved.nSpeed);
-    const auto savedDay = [](double time) {
-        return Fun_TimeToString(static_cast<std::int64_t>(time), kTimeDateTime);
-    };
-    SetDateFromText(kIdStartDate, saved.dStartTime != 0 ? savedDay(saved.dStartTime) : record.listingStart);
-    SetDateFromText(kIdEndDate, saved.dEndTime != 0 ? savedDay(saved.dEndTime) : record.listingEnd);
+    SetDateFromText(kIdStartDate, start);
+    SetDateFromText(kIdEndDate, end);
     for (const ImageButton& b : kImageButtons) {
         if (auto* button = GetItem<ui::Button>(b.id)) button->SetIcon(ui::Resource_Pixmap(b.image));
         if (ui::Wnd* item = GetDlgItem(b.id)) item->SetToolTip(Tip(b.tip));
@@ -148,7 +171,8 @@ void CMarketPlaybackDlg::SetDateFromText(int pickerId, const std::string& text) 
         std::size_t from = 0;
         for (int i = 0; i < 3 && from <= day.size(); ++i) {
             const std::size_t dash = day.find('-', from);
-            parts[i] = std::atoi(day.substr(from, dash == std::string::npos ? std::string::npos : dash - from).c_str());
+            parts[i] = std::atoi(
+                day.substr(from, dash == std::string::npos ? std::string::npos : dash - from).c_str());
             if (dash == std::string::npos) break;
             from = dash + 1;
         }
@@ -215,7 +239,8 @@ void CMarketPlaybackDlg::EnableSettingControls(bool enabled) {
 void CMarketPlaybackDlg::Send(const char16_t* text, std::intptr_t wParam, const PlaybackRequest* request,
                               const AutoTradeParam* settings) {
     if (mainWindow_ == nullptr) return;
-    ui::SendMessage(mainWindow_, kMsgPlayback, wParam, PlaybackCommand{QString::fromUtf16(text), request, settings});
+    ui::SendMessage(mainWindow_, kMsgPlayback, wParam,
+                    PlaybackCommand{QString::fromUtf16(text), request, settings});
 }
 
 void CMarketPlaybackDlg::OnStart() {
@@ -261,7 +286,8 @@ void CMarketPlaybackDlg::OnAutoOrders() {
     autoOrders_ = !autoOrders_;
     ui::Wnd* button = GetDlgItem(kIdAutoOrders);
     if (button != nullptr) button->SetToolTip(Tip(autoOrders_ ? u"自动" : u"手动"));
-    if (auto* b = GetItem<ui::Button>(kIdAutoOrders)) b->SetIcon(ui::Resource_Pixmap(autoOrders_ ? kAutoOnImage : 4336));
+    if (auto* b = GetItem<ui::Button>(kIdAutoOrders))
+        b->SetIcon(ui::Resource_Pixmap(autoOrders_ ? kAutoOnImage : 4336));
     Trade_SetRunMode(autoOrders_ ? 2 : 0);
     Send(u"PLAYBACK_SHOWSIGNAL");
 }

@@ -7,6 +7,12 @@
 # screenshots of the main window are listed at the end.
 set -eu
 cd "$(dirname "$0")/.."
+# A terminal of an earlier run reads build/out while it runs, and a build lays that tree out anew.
+if [ -e build/market/run.lock ] && ! flock -n build/market/run.lock true; then
+    echo "run-main: the terminal an earlier run started from $(pwd)/build is still running; close it first," >&2
+    echo "or run the command from another checkout" >&2
+    exit 1
+fi
 tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"

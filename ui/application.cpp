@@ -13,9 +13,10 @@
 
 using namespace Qt::StringLiterals;
 
-// fontconfig keeps its caches to the end of the process; they are not leaks of the suite.
+// fontconfig keeps its caches to the end of the process, and so does the D-Bus library that Qt's
+// X11 platform uses on a real display; they are not leaks of the suite.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n";
+    return "leak:libfontconfig\nleak:libdbus-1\n";
 }
 
 namespace ui {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <ctime>
 
+#include "foundation/time_helpers.h"
 #include "playback_fixture.h"
 #include "terminal/trading/auto_trade_config.h"
 #include "trading/books/trading_core.h"
@@ -64,7 +66,8 @@ TEST_F(PlaybackTest, TheButtonsSendTheirCommandsInOrderWithTheRestartFlag) {
     panel.ClickButton(CMarketPlaybackDlg::kIdAutoOrders);
     EXPECT_EQ(Trade_GetRunMode(), 0);
     panel.ClickButton(CMarketPlaybackDlg::kIdStop);
-    EXPECT_THAT(main_.Take(), ElementsAre(u"PLAYBACK_SHOWSIGNAL"_s, u"PLAYBACK_SHOWSIGNAL"_s, u"PLAYBACK_STOP"_s));
+    EXPECT_THAT(main_.Take(),
+                ElementsAre(u"PLAYBACK_SHOWSIGNAL"_s, u"PLAYBACK_SHOWSIGNAL"_s, u"PLAYBACK_STOP"_s));
     EXPECT_TRUE(SettingsEnabled());
 
     // Closing hides the panel, saves it and sets the restart flag.
@@ -128,9 +131,10 @@ TEST_F(PlaybackTest, OpeningTakesTheCatalogueDaysAndClampsTheStrategySettings) {
     UI_SaveAutoTradeParam(stored);
     SaveFile("rb2405", 0, 0, 9); // no saved dates, a speed index out of range
     CMarketPlaybackDlg& panel = Open();
-    // The contract's listing days from the catalogue ("20230516" and "20240515").
+    // The contract's listing days from the catalogue ("20230516" and "20240515"); the last lies
+    // after today (10 April), where a playback cannot end: today instead.
     EXPECT_EQ(Picker(4301), 1684166400);
-    EXPECT_EQ(Picker(4303), 1715702400);
+    EXPECT_EQ(Picker(4303), 1712678400);
     EXPECT_EQ(panel.GetCheckedRadioButton(4310, 4315), 0);
     EXPECT_EQ(panel.GetPlaybackSettings().nBuyNum, 4);
     EXPECT_EQ(panel.GetPlaybackSettings().nMaxPosition, 10);
@@ -156,6 +160,24 @@ TEST_F(PlaybackTest, OpeningTakesTheCatalogueDaysAndClampsTheStrategySettings) {
     // No speed checked: the file keeps index 2.
     panel.SavePlaybackSettings();
     EXPECT_EQ(ReadFile().nSpeed, 2);
+}
+
+// A user who kept nothing yet: the main contract of the first market over the five days up to
+// today (both pickers hold days, at midnight).
+TEST_F(PlaybackTest, AFirstOpeningOffersTheLastFiveDaysOfTheFirstMainContract) {
+    const auto midnight = [](std::time_t t) {
+        std::tm day{};
+        localtime_r(&t, &day);
+        day.tm_hour = day.tm_min = day.tm_sec = 0;
+        day.tm_isdst = -1;
+        return std::mktime(&day);
+    };
+    const auto now = static_cast<std::time_t>(Fun_GetCurTime());
+    CMarketPlaybackDlg& panel = Open();
+    EXPECT_EQ(panel.GetDlgItemText(CMarketPlaybackDlg::kIdCode), u"HSIZL"_s);
+    EXPECT_EQ(panel.GetContract().code, "HSIZL");
+    EXPECT_EQ(Picker(4301), midnight(now - 5 * 86400));
+    EXPECT_EQ(Picker(4303), midnight(now));
 }
 
 } // namespace

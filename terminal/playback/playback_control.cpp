@@ -62,9 +62,11 @@ void CPlaybackControl::Install() {
     main_.MapMessage(kMsgPlayback, [this](std::intptr_t wParam, const PlaybackCommand& command) {
         return OnPlayBackMsg(wParam, command);
     });
-    main_.MapMessage(kMsgPlaybackEnded, [this](std::intptr_t) {
-        if (!closing_ && host_.panelCreated && host_.panelCreated() && host_.enableSettingControls)
+    main_.MapMessage(kMsgPlaybackEnded, [this](std::intptr_t nothingPlayed) {
+        if (closing_) return;
+        if (host_.panelCreated && host_.panelCreated() && host_.enableSettingControls)
             host_.enableSettingControls(true);
+        if (nothingPlayed != 0) Tell(u"您选择的时间段没有回放数据，请重新选择时间或合约！");
     });
 }
 
@@ -131,7 +133,7 @@ std::intptr_t CPlaybackControl::Dispatch(std::intptr_t wParam, const PlaybackCom
     } else if (text == u"PLAYBACK_PAUSE") {
         engine_.Pause();
     } else if (text == u"PLAYBACK_STOP") {
-        engine_.Stop(viewKey_);
+        StopEngine();
     } else if (text == u"PLAYBACK_PLAY" && command.request != nullptr) {
         if (engine_.IsStopped()) {
             Restart(*command.request);
@@ -141,7 +143,7 @@ std::intptr_t CPlaybackControl::Dispatch(std::intptr_t wParam, const PlaybackCom
             File_Log(kLogTag, "Pm_ResumePlayback");
         }
     } else if (text == u"PLAYBACK_REPLAY" && command.request != nullptr) {
-        engine_.Stop(viewKey_);
+        StopEngine();
         engine_.ClearData(viewKey_);
         Restart(*command.request);
     } else if (text == u"PLAYBACK_BACKPLAY") {
@@ -175,8 +177,13 @@ std::int32_t CPlaybackControl::ViewPeriod() const {
     return view != nullptr ? view->Graph().BarPeriod() : 60;
 }
 
+void CPlaybackControl::StopEngine() {
+    stopAsked_ = true;
+    engine_.Stop(viewKey_);
+}
+
 std::intptr_t CPlaybackControl::StartPlayback(const PlaybackRequest& request) {
-    if (view_ != nullptr) engine_.Stop(viewKey_);
+    if (view_ != nullptr) StopEngine();
     if (!Data_HisDbInit("")) {
         Tell(u"回放数据异常,请到\"设置->清除历史数据\",清除数据再重新回放!");
         return -1;
@@ -234,6 +241,8 @@ bool CPlaybackControl::StartThread(const PlaybackRequest& request) {
     setting.code = request.code;
     setting.startTime = TimeText(request.startTime);
     setting.endTime = TimeText(request.endTime);
+    played_ = 0;
+    stopAsked_ = false;
     return engine_.Start(setting, viewKey_, request.speed);
 }
 
@@ -261,7 +270,7 @@ void CPlaybackControl::ResetViewPosition() {
 
 void CPlaybackControl::Restart(const PlaybackRequest& request) {
     File_Log(kLogTag, "PLAYBACK_LABEL");
-    engine_.Stop(viewKey_);
+    StopEngine();
     engine_.ClearData(viewKey_);
     SeedAccount(request.startTime);
     ResetViewPosition();
@@ -287,7 +296,7 @@ void CPlaybackControl::StepBack() {
 
 void CPlaybackControl::Close() {
     if (view_ != nullptr) {
-        engine_.Stop(viewKey_);
+        StopEngine();
         view_ = nullptr;
         viewKey_ = 0;
         container_.DeleteWorkSpace(PageName());
@@ -311,9 +320,12 @@ void CPlaybackControl::OnAddTime() {
 void CPlaybackControl::PlaybackBarCallback(std::int32_t kind, const BarRecord* bar) {
     if (kind == kPlaybackEndKind || bar == nullptr) {
         // The panel is a window: its controls are enabled on the window thread.
-        if (!closing_) ui::PostMessage(main_.GetSafeHwnd(), kMsgPlaybackEnded);
+        // A replay that ran out without a record had no data (a stop asked for is no such end).
+        const bool nothingPlayed = played_ == 0 && !stopAsked_;
+        if (!closing_) ui::PostMessage(main_.GetSafeHwnd(), kMsgPlaybackEnded, nothingPlayed ? 1 : 0);
         return;
     }
+    ++played_;
     TickRecord tick{};
     Data_KbarToTick(*bar, tick);
     g_simMatchTickQueue.Push(tick);

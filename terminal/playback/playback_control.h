@@ -90,6 +90,8 @@ private:
     void Restart(const PlaybackRequest& request);
     void StepBack();
     void Close();
+    // Stops the replay's thread; its end then is no sign of missing data.
+    void StopEngine();
     bool StartThread(const PlaybackRequest& request);
     void SeedAccount(double startTime);
     void RefreshPanels();
@@ -112,6 +114,9 @@ private:
     int pageSerial_ = 0;              // the container's serial of the page the replay made
     std::int64_t startTime_ = 0;
     std::atomic<bool> closing_{false};
+    // Records the running replay played, and whether its stop was asked for.
+    std::atomic<std::int64_t> played_{0};
+    std::atomic<bool> stopAsked_{false};
     // Commands that come while one runs (a stop lets messages through) wait their turn.
     bool busy_ = false;
     std::deque<Pending> pending_;

@@ -33,6 +33,10 @@ def write_json(path, obj, encoding="gbk"):
     write(path, json.dumps(obj, ensure_ascii=False, separators=(",", ":")).encode(encoding))
 
 
+# Seconds between two ticks of the tick day files.
+TICK_SECONDS = 15
+
+
 def day_seconds(day):
     return int(time.mktime((day.year, day.month, day.day, 0, 0, 0, 0, 0, -1)))
 
@@ -137,19 +141,21 @@ class Market:
 
     def servers(self):
         front = "127.0.0.1:%d" % self.args.standin_port
-        write_json(self.www("domain/domainlist.ashx"), {
-            "CTP": [{"name": "雀弓远帆", "brokerid": "9999",
-                     "hqiplist": [{"ServerName": "本机行情", "ip": front}],
-                     "jyiplist": [{"ServerName": "本机交易", "ip": "127.0.0.1:%d" % self.args.exchange_port}]}],
-            "CTP模拟": [], "SP": [], "SP模拟": []})
+        # The simulated exchange under every edition's section: the terminal of either edition
+        # finds it (the simulation sections name broker 0000 for every entry).
+        broker = [{"name": "雀弓远帆", "brokerid": "9999",
+                   "hqiplist": [{"ServerName": "本机行情", "ip": front}],
+                   "jyiplist": [{"ServerName": "本机交易", "ip": "127.0.0.1:%d" % self.args.exchange_port}]}]
+        write_json(self.www("domain/domainlist.ashx"), {"CTP": broker, "CTP模拟": [], "SP": broker, "SP模拟": []})
         write_json(self.www("market/login_quote_server"),
                    {"ret": 0, "sub_ip": "127.0.0.1", "sub_port": self.args.mqtt_port,
                     "download_ip": "127.0.0.1", "download_port": self.args.standin_port})
 
     def account(self):
+        cash = self.args.cash
         write_json(self.www("Settlement/UserAmount.ashx"), {"ALLData": {
-            "购买力": 10000000, "资产净值": 10000000, "资产总值": 10000000, "手续费": 0, "控制级数": 1,
-            "经纪": "雀弓远帆", "ZEP编号": self.args.account, "子帐户": False, "最高保证金": "10000000",
+            "现金结余": cash, "购买力": cash, "资产净值": cash, "资产总值": cash, "手续费": 0, "控制级数": 1,
+            "经纪": "雀弓远帆", "ZEP编号": self.args.account, "子帐户": False, "最高保证金": "%d" % cash,
             "市场类型": "期货"}})
         write_json(self.www("Login/reclogininfoB.ashx"), {"login": 1, "runstatus": 0})
         # The order reply holds the fills the terminal sent: the simulation's positions come back
@@ -161,7 +167,6 @@ class Market:
         for page in ("Trade/RecOrder.ashx", "trade/RecOrderMA.ashx", "trade/UpdateOrderMA.ashx",
                      "trade/ModifyOrderMA.ashx", "user/RecFuturescompany.ashx"):
             write(self.www(page), b"1")
-        write(self.www("login/firmLogin.ashx"), "雀弓远帆|雀弓模拟|1".encode("gbk"))
         # New update times every run: the terminal drops what it cached from an earlier one.
         stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(self.now))
         write_json(self.www("GetUpdateTimeList.ashx"), {"data": [
@@ -169,7 +174,12 @@ class Market:
             for page in ("RecGoods.ashx", "RecWorkList.ashx", "RecContractDay.ashx", "Domainlist.ashx")]})
         write(self.www("LoginSer.aspx"), b"False")
         with open(self.args.password_file, encoding="utf-8") as source:
-            password = run_support.setting(source.read(), "Password")
+            demo = source.read()
+        password = run_support.setting(demo, "Password")
+        # The firm login: the broker's name, the broker account the login dialog shows and sends
+        # (the simulated exchange's, see exchange_setup) and 0, so that it shows that account.
+        broker_user = run_support.setting(demo, "BrokerUser") or self.args.account
+        write(self.www("login/firmLogin.ashx"), ("雀弓远帆|%s|0" % broker_user).encode("gbk"))
         self.rules.append({"path": "/LoginSer.aspx", "body": "True", "contentType": "text/plain",
                            "query": "appKey=1&name=%s&sign=%s" % (quote(self.args.account, safe=""),
                                                                  quote(password, safe=""))})
@@ -200,6 +210,19 @@ class Market:
             starts = sm.session_minutes(product, day, self.previous_trading_day(day))
             write(name, b"".join(sm.minute_bar(model, s, starts[0]) for s in starts))
         return name
+
+    def tick_files(self):
+        """Tick day files below his/ for the main contracts' recent trading days, the playback's
+        data: written when missing, as they depend on the seed alone."""
+        for p in self.products:
+            code = self.contracts[p.code][0]
+            for day in self.days_before(self.current_day(p), self.args.tick_days):
+                stamp = day.strftime("%Y%m%d")
+                name = self.www("his/%s/%s/%s-t-%s.dat" % (stamp[:4], stamp, code, stamp))
+                if os.path.exists(name):
+                    continue
+                intervals = sm.session_intervals(p, day, self.previous_trading_day(day))
+                write(name, sm.tick_records(self.models[code], intervals, intervals[0][0], TICK_SECONDS))
 
     def history(self):
         """Minute bars: one file per contract and past trading day below his/, the same files as
@@ -309,8 +332,9 @@ class Market:
         password = run_support.setting(text, "BrokerPassword") or run_support.setting(text, "Password")
         # The same broker account for both adapters: CTP under broker 9999, Devir Izedo as a
         # netting account without a broker id.
-        accounts = [{"broker": "9999", "user": user, "password": password, "preBalance": 10000000, "currency": "CNY"},
-                    {"broker": "", "user": user, "password": password, "netting": True, "preBalance": 10000000,
+        cash = self.args.cash
+        accounts = [{"broker": "9999", "user": user, "password": password, "preBalance": cash, "currency": "CNY"},
+                    {"broker": "", "user": user, "password": password, "netting": True, "preBalance": cash,
                      "currency": "HKD"}]
         setup = {"tradingDay": day.strftime("%Y%m%d"), "instruments": instruments, "prices": prices,
                  "accounts": accounts}
@@ -340,6 +364,8 @@ def main():
     parser.add_argument("--mqtt-port", type=int, required=True)
     parser.add_argument("--exchange-port", type=int, required=True)
     parser.add_argument("--days", type=int, default=30, help="trading days of minute history")
+    parser.add_argument("--tick-days", type=int, default=5, help="recent trading days of tick files")
+    parser.add_argument("--cash", type=int, default=10000000, help="the demo account's cash balance")
     parser.add_argument("--now", type=float, default=time.time())
     args = parser.parse_args()
     market = Market(args)
@@ -350,6 +376,7 @@ def main():
     market.servers()
     market.account()
     market.history()
+    market.tick_files()
     market.history_address()
     market.ticks()
     market.trading_time_rules()

@@ -5,9 +5,13 @@ trading session holds the local clock ticks twice a second, priced by the seeded
 prices run on from the history bars.
 
     publish_quotes.py --contracts quotes.json --port N [--host 127.0.0.1] [--interval 0.5]
-                      [--exit-with-parent]
+                      [--exit-with-parent] [--offset-file FILE] [--exchange-port N]
 
-Runs until SIGTERM or SIGINT; reconnects when the broker goes away.
+Runs until SIGTERM or SIGINT; reconnects when the broker goes away. The market's clock runs that
+many seconds ahead of the local clock as FILE says (a number, read at every pass), so a test
+can move the market to its next minute instead of waiting for it. With an exchange port, the
+simulated exchange on that port gets every published last price, so that its orders fill at the
+market's prices.
 """
 
 import argparse
@@ -80,11 +84,59 @@ class Publisher:
         self.sock.close()
 
 
+class ExchangeFeed:
+    """The simulated exchange's price control: a SetPrice request frame per price (the exchange's
+    wire format: a 4-byte little-endian length, 'Q' and the request's fields)."""
+
+    SET_PRICE = 25  # the operation's number in the exchange's list
+
+    def __init__(self, host, port):
+        self.sock = socket.create_connection((host, port), timeout=5)
+        self.sock.setblocking(False)
+
+    @staticmethod
+    def frame(code, price):
+        def text(value):
+            data = value.encode("gbk")
+            return struct.pack("<I", len(data)) + data
+        integer = struct.Struct("<q").pack
+        # The request: operation, request id, seven texts (the code last), amount, volume, reason.
+        body = b"Q" + integer(ExchangeFeed.SET_PRICE) + integer(0) + text("") * 6 + text(code)
+        body += struct.pack("<d", price) + integer(0) + integer(0)
+        # Its order record, empty: order id, number, broker, user, front, session, reference, code,
+        # exchange, direction, offset, price, three volumes, two states, message, date, time,
+        # timestamp, decimals, options, the sender's text.
+        body += text("") + integer(0) + text("") * 2 + integer(0) * 2 + text("") * 3 + b"00"
+        body += struct.pack("<d", 0) + integer(0) * 3 + b"00" + text("") * 3 + integer(0) * 3 + text("")
+        return struct.pack("<I", len(body)) + body
+
+    def send(self, prices):
+        self.sock.setblocking(True)
+        self.sock.sendall(b"".join(self.frame(code, price) for code, price in prices))
+        self.sock.setblocking(False)
+        try:  # the exchange sends nothing on this connection but its close
+            if not self.sock.recv(4096):
+                raise ConnectionError("the exchange closed the connection")
+        except BlockingIOError:
+            pass
+
+
 def load(path):
     with open(path, encoding="utf-8") as source:
         listing = json.load(source)
     by_code = {p.code: p for p in sm.products()}
     return [sm.QuoteSource(listing["seed"], by_code[row["product"]], row["code"]) for row in listing["contracts"]]
+
+
+def clock_offset(path):
+    """Seconds the market's clock runs ahead: the number in the file, 0 without one."""
+    if not path:
+        return 0.0
+    try:
+        with open(path, encoding="utf-8") as source:
+            return float(source.read().strip() or 0)
+    except (OSError, ValueError):
+        return 0.0
 
 
 def main():
@@ -94,6 +146,8 @@ def main():
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--interval", type=float, default=0.5)
     parser.add_argument("--exit-with-parent", action="store_true")
+    parser.add_argument("--offset-file")
+    parser.add_argument("--exchange-port", type=int)
     args = parser.parse_args()
     contracts = load(args.contracts)
     parent = os.getppid()
@@ -104,26 +158,35 @@ def main():
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
-    publisher = None
+    publisher = feed = None
     while running[0]:
         if args.exit_with_parent and os.getppid() != parent:
             break
         try:
             if publisher is None:
                 publisher = Publisher(args.host, args.port)
-            now = time.time()
+            if feed is None and args.exchange_port:
+                feed = ExchangeFeed(args.host, args.exchange_port)
+            now = time.time() + clock_offset(args.offset_file)
+            prices = []
             for contract in contracts:
                 if sm.in_session(contract.product, now):
                     publisher.publish(contract.code, contract.text(now).encode("gbk"))
+                    prices.append((contract.code, contract.model.price(now)))
             publisher.keep_alive()
+            if feed is not None:
+                feed.send(prices)
         except OSError as error:
             print("publish_quotes: %s; connecting again" % error, file=sys.stderr)
-            if publisher is not None:
-                publisher.sock.close()
-            publisher = None
+            for link in (publisher, feed):
+                if link is not None:
+                    link.sock.close()
+            publisher = feed = None
         time.sleep(args.interval)
     if publisher is not None:
         publisher.close()
+    if feed is not None:
+        feed.sock.close()
 
 
 if __name__ == "__main__":

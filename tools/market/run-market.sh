@@ -1,7 +1,8 @@
 #!/bin/sh
 # Starts the sample market on 127.0.0.1 and the terminal on it, logged in with the demo account:
 # a real mosquitto broker with the quote publisher, the stand-in business and data server with
-# the generated reference data and history, and the simulated exchange. When the terminal ends,
+# the generated reference data and history, and the simulated exchange, which the publisher
+# keeps on the published prices. When the terminal ends,
 # everything this started is stopped.
 #
 #   run-market.sh BUILD_DIR            the terminal of BUILD_DIR/out on the display
@@ -12,10 +13,12 @@
 #   run-market.sh BUILD_DIR --services FILE
 #                                      the market and the terminal's settings, no terminal:
 #                                      writes the market's clock and ports as shell assignments
-#                                      to FILE and runs until stopped (SIGTERM)
+#                                      to FILE and runs until stopped (SIGTERM); seconds written
+#                                      to MARKET_DIR/run/clock-offset move the quotes' clock ahead
 #
 # The demo account is the setting [DemoAccount] of BUILD_DIR/out/config/demo.ini; the sample
-# data come from the seed MARKET_SEED (default 20240410).
+# data come from the seed MARKET_SEED (default 20240410), the demo account's cash from MARKET_CASH
+# (default 10000000).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
@@ -35,9 +38,19 @@ account=$(setting Account)
 mkdir -p "$run"
 chmod 700 "$market"
 
+# One run of the market and the terminal per build tree: this run rewrites the terminal's
+# settings, which a terminal started earlier reads while it runs. The lock is held by every
+# process started below, so it holds as long as any of them lives.
+exec 9>"$market/run.lock"
+flock -n 9 || {
+    echo "run-market: the terminal of $out that an earlier run started is still running; close it first" >&2
+    exit 1
+}
+
 # The sample clock: the exchanges' own time while one of their sessions is open, else a zone
-# whose clock lies in the nearest session (the command says so).
-clock=$(python3 "$here/run_support.py" clock)
+# whose clock lies in the nearest session (the command says so); MARKET_SESSION names a product
+# whose session the clock holds for the next hour.
+clock=$(python3 "$here/run_support.py" clock ${MARKET_SESSION:-})
 TZ=${clock%% *}
 export TZ
 note=${clock#* }
@@ -58,7 +71,7 @@ mqtt_port=$1 standin_port=$2 exchange_port=$3
 
 python3 "$here/make_market.py" --out "$market" --seed "$seed" --account "$account" \
     --password-file "$demo" --standin-port "$standin_port" --mqtt-port "$mqtt_port" \
-    --exchange-port "$exchange_port"
+    --exchange-port "$exchange_port" --cash "${MARKET_CASH:-10000000}"
 
 cat >"$run/mosquitto.conf" <<EOF
 listener $mqtt_port 127.0.0.1
@@ -76,8 +89,9 @@ pids="$pids $!"
 pids="$pids $!"
 python3 "$here/run_support.py" wait "$mqtt_port" "$standin_port" "$exchange_port" ||
     { echo "run-market: the market did not come up (logs in $run)" >&2; exit 1; }
+rm -f "$run/clock-offset"
 python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqtt_port" --exit-with-parent \
-    >"$run/publisher.log" 2>&1 &
+    --offset-file "$run/clock-offset" --exchange-port "$exchange_port" >"$run/publisher.log" 2>&1 &
 pids="$pids $!"
 
 # The terminal's settings for this market: the servers' ports, the trading-time rules, the

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The small steps of run-market.sh:
 
-    run_support.py clock                  the sample clock: a TZ value, then a note when it is
-                                          not the exchanges' own time
+    run_support.py clock [PRODUCT]        the sample clock: a TZ value, then a note when it is
+                                          not the exchanges' own time; with a product code, a
+                                          clock in that product's session for the next hour
     run_support.py open QUOTES_JSON       the contracts of the list whose session holds the next ten minutes
     run_support.py ports N                N free loopback ports
     run_support.py wait PORT...           waits (at most 20 s) until each port accepts
@@ -35,20 +36,31 @@ def with_zone(zone):
     time.tzset()
 
 
-def clock():
+def clock(product_code=None):
+    """The zone of the sample clock: the exchanges' own while a session is open, else the whole
+    hours east of UTC nearest to theirs where half the products trade. With a product code, the
+    zone where that product's session holds the next hour (for a run that must trade it)."""
     now = time.time()
+    if product_code:
+        product = next(p for p in sm.products() if p.code == product_code)
+        def open_now():
+            return all(sm.in_session(product, now + 60 * minute) for minute in range(61))
+    else:
+        def open_now():
+            return trading_share(now) >= 0.5
     with_zone(EXCHANGE_ZONE)
-    if trading_share(now) > 0:
+    if trading_share(now) > 0 and (not product_code or open_now()):
         print(EXCHANGE_ZONE)
         return
     closed_at = time.strftime("%H:%M", time.localtime(now))
+    closed = "%s does not trade for the next hour" % product_code if product_code else "the exchanges are closed"
     # Whole hours east of UTC, nearest to the exchanges' UTC+8 first.
     for hours in sorted(range(-12, 15), key=lambda h: (abs(h - 8), h)):
         zone = "ZEP%+d" % -hours  # POSIX zones count hours west of UTC
         with_zone(zone)
-        if trading_share(now) >= 0.5:
-            print("%s the exchanges are closed (%s in Beijing): the sample market runs on the clock of "
-                  "UTC%+d, where it is %s" % (zone, closed_at, hours, time.strftime("%H:%M", time.localtime(now))))
+        if open_now():
+            print("%s %s (%s in Beijing): the sample market runs on the clock of UTC%+d, where it is %s"
+                  % (zone, closed, closed_at, hours, time.strftime("%H:%M", time.localtime(now))))
             return
     print(EXCHANGE_ZONE)
 
@@ -155,7 +167,7 @@ def main():
         sys.exit(__doc__)
     command = sys.argv[1]
     if command == "clock":
-        clock()
+        clock(sys.argv[2] if len(sys.argv) > 2 else None)
     elif command == "open":
         with open(sys.argv[2], encoding="utf-8") as source:
             rows = json.load(source)["contracts"]

@@ -249,6 +249,23 @@ def minute_bar(model, start, day_start):
                     float(volume), float(model.interest), close - tick, 8.0, close, 6.0)
 
 
+def tick_records(model, intervals, day_start, every):
+    """A trading day's ticks every `every` seconds of its sessions, as the tick day files hold
+    them: the last price in the close, the day's open, high and low so far, the day's volume."""
+    out = []
+    tick = model.product.tick
+    opened = high = low = None
+    for begin, end in intervals:
+        for t in range(begin, end, every):
+            last = model.price(t)
+            opened = last if opened is None else opened
+            high, low = max(high or last, last), min(low or last, last)
+            out.append(BAR.pack(model.code.encode()[:9], float(t), opened, last, high, low,
+                                float(model.volume(t, day_start)), float(model.interest),
+                                model.on_grid(last - tick), 8.0, model.on_grid(last + tick), 6.0))
+    return b"".join(out)
+
+
 def session_minutes(product, day, previous_day):
     """The minute starts of the sessions of trading day `day`, oldest first."""
     starts = []

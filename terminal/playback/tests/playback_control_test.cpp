@@ -43,9 +43,10 @@ public:
         starts.push_back(setting);
         speeds.push_back(speed);
         if (!Data_SaveTvToHisDbInit(setting.code, setting.startTime.substr(0, 8),
-                                    setting.endTime.substr(0, 8)) ||
-            !Data_SaveOneFileToDb(kDayFile))
+                                    setting.endTime.substr(0, 8)))
             return false;
+        // As the engine passes over a day the server does not have, the replay then plays nothing.
+        const bool stored = Data_SaveOneFileToDb(kDayFile);
         {
             std::lock_guard guard(lock_);
             stop_ = false;
@@ -53,7 +54,8 @@ public:
             stopped_ = false;
             played_ = 0;
         }
-        thread_ = std::thread([this, callback = setting.callback, view] { Run(callback, view); });
+        thread_ =
+            std::thread([this, callback = setting.callback, view, stored] { Run(callback, view, stored); });
         return true;
     }
     void Stop(ViewKey) override {
@@ -142,8 +144,8 @@ public:
     std::function<void()> onRecalc;
 
 private:
-    void Run(const PlaybackCallback& callback, ViewKey view) {
-        for (;;) {
+    void Run(const PlaybackCallback& callback, ViewKey view, bool stored) {
+        while (stored) {
             {
                 std::unique_lock guard(lock_);
                 while (!stop_ && (paused_ || budget_ == 0)) {
@@ -497,6 +499,25 @@ TEST_F(PlaybackControlTest, AnUnusableReplayDatabaseRefusesTheStart) {
     EXPECT_EQ(control->PlaybackView(), nullptr);
     EXPECT_EQ(g_tradeEnv.load(), ENV_REAL_SIM);
     EXPECT_TRUE(engine.starts.empty());
+}
+
+// A replay that ends without a record says there was no data; one stopped before its first record
+// does not.
+TEST_F(PlaybackControlTest, AReplayWithoutDataSaysSoAndAStoppedOneDoesNot) {
+    ui::RecordingSeam seam;
+    control->OnMarketPlayback();
+    const PlaybackRequest request = Request();
+    ASSERT_EQ(Send(u"PLAYBACK", 0, &request), 0);
+    Send(u"PLAYBACK_STOP");
+    ASSERT_TRUE(ui::test::WaitUntil([&] { return log.settingControls.size() == 1; }));
+    EXPECT_TRUE(seam.MessageTexts().isEmpty());
+
+    std::filesystem::remove(PathOf(kDayFile));
+    Send(u"PLAYBACK_PLAY", 0, &request);
+    ASSERT_TRUE(ui::test::WaitUntil([&] { return log.settingControls.size() == 2; }));
+    EXPECT_EQ(seam.MessageTexts(),
+              QStringList{QString::fromUtf16(u"您选择的时间段没有回放数据，请重新选择时间或合约！")});
+    EXPECT_EQ(PageName(), u"历史回放") << "the page stays for another try";
 }
 
 } // namespace

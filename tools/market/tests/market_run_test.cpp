@@ -26,16 +26,23 @@
 #include <sstream>
 #include <thread>
 
+#include <QApplication>
+#include <QWidget>
+
 #include "marketstore/kline.h"
 #include "marketstore/kline_store.h"
 #include "marketstore/tick_store.h"
 #include "platform/program_dir.h"
 #include "records/tick_record.h"
+#include "refdata/instrument_info.h"
 #include "strategy/view_manager.h"
 #include "terminal/app/login_dialog.h"
+#include "terminal/app/main_messages.h"
 #include "terminal/app/main_window.h"
 #include "terminal/app/tick_road.h"
 #include "terminal/app/zephdesk_app.h"
+#include "terminal/orderboxes/condition_boxes.h"
+#include "terminal/orderboxes/place_order_dlg.h"
 #include "terminal/quotes/quotation_list_ctrl.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "tools/testing/suite_paths.h"
@@ -48,12 +55,22 @@
 #include "trading/realaccount/real_account_session.h"
 #include "ui/recording_seam.h"
 #include "ui/testing.h"
+#include "ui/wnd_internal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr std::uintptr_t kPaneOwner = 0x4b31;
+
+// Deadlines of a sanitizer tree, whose programs run several times slower.
+int Scaled(int ms) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return ms * 4;
+#else
+    return ms;
+#endif
+}
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -176,11 +193,12 @@ void SeeTheFirstPage(CZephdeskDlg& main) {
     ASSERT_EQ(page->panes[0].kind, kPaneList);
     const auto& list = *static_cast<const CZEPQuotationListCtrl*>(page->panes[0].view);
     EXPECT_GE(list.Rows().Count(), 2);
-    EXPECT_TRUE(ui::test::WaitUntil([&] { return RowsShowQuotes(list); }, 30000)) << "the list shows quotes";
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return RowsShowQuotes(list); }, Scaled(30000)))
+        << "the list shows quotes";
     for (std::size_t k : {1u, 2u}) {
         ASSERT_EQ(page->panes[k].kind, kPaneChart);
         auto& chart = *static_cast<CZEPCustomGraph*>(page->panes[k].view);
-        EXPECT_TRUE(ui::test::WaitUntil([&] { return Pm_GetViewBarCount(chart.View()) > 0; }, 30000))
+        EXPECT_TRUE(ui::test::WaitUntil([&] { return Pm_GetViewBarCount(chart.View()) > 0; }, Scaled(30000)))
             << chart.Graph().contractCode << " shows its history";
     }
 }
@@ -196,44 +214,74 @@ double LastPrice(const std::string& code) {
     return Tv_GetLastTickBar(code, bar) ? bar.close : 0;
 }
 
+// The first visible top-level window of that class.
+template <class W> W* OpenWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+            if (auto* window = dynamic_cast<W*>(ui::Wnd_FromWidget(widget))) return window;
+    return nullptr;
+}
+
+std::size_t Held(TradeEnv env, const std::string& code) {
+    return static_cast<std::size_t>(Trade_Core().books.QueryCodePositionData(env, code, DIR_CLOSE_LONG));
+}
+
+// A figure of the account panel, as a number.
+double AccountFigure(std::string RealAccountInfo::*figure) {
+    RealAccountInfo info;
+    Trade_FillAccountInfo(info);
+    std::string digits = info.*figure;
+    std::erase(digits, ',');
+    return std::atof(digits.c_str());
+}
+
+// F12 opens the manual box; the contract chosen for the chart is pushed to it, as a pick in the
+// contract picker does.
+CPlaceAnOrderDlg* OpenManualBox(CZephdeskDlg& main, const std::string& code) {
+    ui::test::SendKey(main, Qt::Key_F12);
+    CPlaceAnOrderDlg* box = nullptr;
+    if (!ui::test::WaitUntil([&] { return (box = OpenWindow<CPlaceAnOrderDlg>()) != nullptr; },
+                             Scaled(10000)))
+        return nullptr;
+    ui::SendMessage(&main, kMsgContractChosen, ContractCodeName{"", code});
+    return box;
+}
+
 // What a trader does on the live market: a quotes list and a chart of `code`, a manual buy and a
-// conditional buy of the simulation, a broker login and a buy in the real environment.
-void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard& board) {
+// breakout order of the simulation through the order boxes, a broker login and a buy in the real
+// environment.
+void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard& board,
+                  const fs::path& clock) {
     ASSERT_EQ(main.Logic().WorkerCount(), 8u) << "the quote adapter started";
     EXPECT_EQ(g_tradeEnv.load(), ENV_REAL_SIM);
     SeeTheFirstPage(main);
+    // The money is the sample market's, as it ships (the README's 10,000,000).
+    const auto cash = [] { return AccountFigure(&RealAccountInfo::strCashBalance); };
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return cash() == 10000000; }, Scaled(30000)))
+        << "the account shows " << cash();
 
     // A quotes list and a chart of a contract whose session is open.
     const std::string list = Tv_SubHqListData(code, kPaneOwner);
     const std::string chart = Tv_SubHqData(kPaneOwner, code, kLiveSeriesType);
     const std::string bars = Kline_AddKLine(code, 60, kPriceLast, kKlineLiveSeries, 0, kPaneOwner);
-    EXPECT_TRUE(ui::test::WaitUntil([&] { return board.DistinctPrices(code) >= 3; }, 30000))
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return board.DistinctPrices(code) >= 3; }, Scaled(30000)))
         << code << " moves in the list";
-    EXPECT_TRUE(ui::test::WaitUntil([&] { return LiveBars(bars) >= 1; }, 30000));
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return LiveBars(bars) >= 1; }, Scaled(30000)));
+    // The market's clock goes a minute on: its next ticks open a new bar.
     const std::size_t barsBefore = LiveBars(bars);
-    EXPECT_TRUE(ui::test::WaitUntil([&] { return LiveBars(bars) > barsBefore; }, 90000))
+    std::ofstream(clock) << 60;
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return LiveBars(bars) > barsBefore; }, Scaled(30000)))
         << "the chart gains a minute bar";
+    std::ofstream(clock) << 0;
 
-    // A manual buy at a price above the market fills at the ask.
-    EXPECT_TRUE(ui::test::WaitUntil([] { return g_bTradeNotify.load() == 1; }, 30000));
-    // The sample account's money, enough for a lot of every sample contract (a Nikkei 225 lot
-    // holds 38000 x 500 x 0.08 = 1.52 M of margin).
-    Trade_Core().books.SetStartMoney(10000000);
-    const double last = LastPrice(code);
-    ASSERT_GT(last, 0);
-    TradeVar buy;
-    buy.strCode = code;
-    buy.tradeDirection = DIR_OPEN_LONG;
-    buy.vol = 1;
-    buy.price = last * 1.01;
-    buy.conditionType = kConditionImmediate;
-    buy.tradeListType = 2;
-    buy.createTime = static_cast<double>(std::time(nullptr));
-    EXPECT_EQ(TradeOrder(buy), TRADE_OK);
-    const auto held = [&] {
-        return Trade_Core().books.QueryCodePositionData(ENV_REAL_SIM, code, DIR_CLOSE_LONG);
-    };
-    EXPECT_TRUE(ui::test::WaitUntil([&] { return held() == 1; }, 30000)) << "the buy filled";
+    // A market buy in the manual box fills at the ask.
+    EXPECT_TRUE(ui::test::WaitUntil([] { return g_bTradeNotify.load() == 1; }, Scaled(30000)));
+    CPlaceAnOrderDlg* box = OpenManualBox(main, code);
+    ASSERT_NE(box, nullptr) << "F12 opens the manual box";
+    ASSERT_TRUE(ui::test::WaitUntil([&] { return LastPrice(code) > 0; }, Scaled(30000)));
+    box->ClickButton(CPlaceAnOrderDlg::kIdBuy);
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return Held(ENV_REAL_SIM, code) == 1; }, Scaled(30000)))
+        << "the buy filled";
     std::vector<PositionRowRecord> positions;
     Trade_GetPositionRows(positions);
     ASSERT_EQ(positions.size(), 1u);
@@ -244,37 +292,50 @@ void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard&
     ASSERT_EQ(fills.size(), 1u) << "a fresh tree has no earlier fills";
     EXPECT_EQ(fills[0].strCode, code);
     EXPECT_EQ(fills[0].vol, 1);
+    // The position holds margin, which the buying power no longer has.
+    EXPECT_GT(AccountFigure(&RealAccountInfo::strBaseMargin), 0);
+    EXPECT_LT(AccountFigure(&RealAccountInfo::strBuyPower), 10000000);
 
-    // Two conditional buys on the last price seen, one waiting for it from below and one from
-    // above: whichever way the market goes, a replayed tick fires one and its order fills.
-    const double trigger = LastPrice(code);
-    for (const double from : {trigger * 0.99, trigger * 1.01}) {
-        TradeVar conditional = buy;
-        conditional.conditionType = 0; // one way: fires when the last reaches dVar1 from `price`
-        conditional.dVar1 = trigger;
-        conditional.price = from;
-        conditional.addPrice = 5; // ticks beyond the trigger, so the order takes the ask
-        conditional.createTime = static_cast<double>(std::time(nullptr));
-        EXPECT_EQ(TradeOrder(conditional), TRADE_OK);
-    }
-    EXPECT_TRUE(
-        ui::test::WaitUntil([&] { return Trade_GetTradeVarManager()->OptionOrders(code).size() < 2; }, 90000))
-        << "a condition fired";
-    EXPECT_TRUE(ui::test::WaitUntil([&] { return held() >= 2; }, 30000)) << "its order filled";
+    // The condition list turns the box into the breakout box: a long price a tick above the last
+    // and a short price a tick below; whichever way the market goes, one fires and fills.
+    auto* condition = box->GetItem<ui::ComboBox>(CPlaceAnOrderDlg::kIdCondition);
+    ASSERT_NE(condition, nullptr);
+    condition->SetCurSel(2); // 突破顺势开仓
+    box->OnCommand(CPlaceAnOrderDlg::kIdCondition, ui::CBN_SELCHANGE);
+    CPaoBreakoutOpenDlg* breakout = nullptr;
+    ASSERT_TRUE(ui::test::WaitUntil([&] { return (breakout = OpenWindow<CPaoBreakoutOpenDlg>()) != nullptr; },
+                                    Scaled(10000)));
+    InstrumentRecord record;
+    CFuturesInstrumentInfo::GetInstrumentInfo(code, record);
+    const double last = LastPrice(code);
+    breakout->SetDlgItemText(CPaoBreakoutOpenDlg::kIdLongPrice,
+                             QString::number(last + record.minChange, 'f', 6));
+    breakout->SetDlgItemText(CPaoBreakoutOpenDlg::kIdShortPrice,
+                             QString::number(last - record.minChange, 'f', 6));
+    breakout->ClickButton(CPaoBreakoutOpenDlg::kIdSubmit);
+    EXPECT_TRUE(ui::test::WaitUntil(
+        [&] {
+            std::vector<TradeRecord> now;
+            Trade_ReadTradeRecords(now, 0);
+            return now.size() >= 2;
+        },
+        Scaled(90000)))
+        << "the breakout order fired and filled";
 
     // A broker login to the simulated exchange with the demo account's connection settings
-    // switches to the real environment, where a buy fills at the exchange.
+    // switches to the real environment, where a buy of the manual box fills at the exchange.
     const fs::path broker = platform::ProgramDir() + "Hq_Config.ini";
     ASSERT_NE(Trade_GetTradeObj(), nullptr) << "the broker adapter of the edition is registered";
     ASSERT_TRUE(Trade_LoginRealAccount(Setting(broker, "IP"), Setting(broker, "Port"),
                                        Setting(broker, "User"), Setting(broker, "Password"), ""));
-    ASSERT_TRUE(ui::test::WaitUntil([] { return Trade_IsLogin(); }, 30000)) << "logged in at the exchange";
+    ASSERT_TRUE(ui::test::WaitUntil([] { return Trade_IsLogin(); }, Scaled(30000)))
+        << "logged in at the exchange";
     EXPECT_EQ(g_tradeEnv.load(), ENV_REAL);
-    TradeVar real = buy;
-    real.createTime = static_cast<double>(std::time(nullptr));
-    EXPECT_EQ(TradeOrder(real), TRADE_OK);
-    EXPECT_TRUE(ui::test::WaitUntil(
-        [&] { return Trade_Core().books.QueryCodePositionData(ENV_REAL, code, DIR_CLOSE_LONG) == 1; }, 30000))
+    breakout->OnCommand(CPaoBreakoutOpenDlg::kIdCloseBox, ui::BN_CLICKED);
+    box = OpenManualBox(main, code);
+    ASSERT_NE(box, nullptr);
+    box->ClickButton(CPlaceAnOrderDlg::kIdBuy);
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return Held(ENV_REAL, code) == 1; }, Scaled(30000)))
         << "the real buy filled";
     EXPECT_TRUE(Trade_Logout());
 
@@ -332,14 +393,14 @@ TEST(MarketRunTerminal, DISABLED_LogsInSeesLiveQuotesAndFillsItsSimulatedOrders)
     TickRoad_SetConsumers(&board);
     seam.AnswerModal([](ui::Dialog& dialog) {
         auto& login = static_cast<CZEPLoaderDlg&>(dialog);
-        EXPECT_TRUE(ui::test::WaitUntil([&] { return login.successFlag.load() == 1; }, 90000))
+        EXPECT_TRUE(ui::test::WaitUntil([&] { return login.successFlag.load() == 1; }, Scaled(90000)))
             << "the automatic login went through";
         return ui::IDCANCEL;
     });
     seam.AnswerModal([&](ui::Dialog& dialog) {
         auto& main = static_cast<CZephdeskDlg&>(dialog);
         board.Forward(main.Container());
-        UseTheMarket(main, code, board);
+        UseTheMarket(main, code, board, Setting(settings, "MARKET_DIR") + "/run/clock-offset");
         board.Forward(nullptr);
         main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
         return ui::IDCANCEL;
@@ -348,16 +409,17 @@ TEST(MarketRunTerminal, DISABLED_LogsInSeesLiveQuotesAndFillsItsSimulatedOrders)
     app.InitInstance();
     TickRoad_SetConsumers(nullptr);
     EXPECT_EQ(seam.RecordsOf(ui::SeamRecord::Kind::Modal).size(), 2u);
-    // The one message: the message centre is a side program not built yet.
-    EXPECT_EQ(seam.MessageTexts().size(), 1) << seam.MessageTexts().join(u'|').toStdString();
-    EXPECT_TRUE(seam.MessageTexts().value(0).startsWith(QString::fromUtf16(u"无法找到消息中心程序")));
+    // The first message: the message centre is a side program not built yet.
+    EXPECT_TRUE(seam.MessageTexts().value(0).startsWith(QString::fromUtf16(u"无法找到消息中心程序")))
+        << seam.MessageTexts().join(u'|').toStdString();
 }
 
 TEST(MarketRunTest, TheTerminalLogsInOnTheSampleMarketSeesLiveQuotesAndItsSimulatedOrdersFill) {
     RunTree tree;
     const fs::path settings = tree.Root() / "market.env";
     MarketServices market(tree, settings);
-    ASSERT_TRUE(ui::test::WaitUntil([&] { return fs::exists(settings); }, 120000)) << "the market came up";
+    ASSERT_TRUE(ui::test::WaitUntil([&] { return fs::exists(settings); }, Scaled(120000)))
+        << "the market came up";
     const fs::path terminal = tree.Root() / "out/market_run_terminal";
     fs::copy_file(platform::ProgramFilePath(), terminal);
     const std::string output =
@@ -367,6 +429,24 @@ TEST(MarketRunTest, TheTerminalLogsInOnTheSampleMarketSeesLiveQuotesAndItsSimula
     market.Stop();
     EXPECT_TRUE(ProcessesNaming(tree.Root().string()).empty())
         << ProcessesNaming(tree.Root().string()).front();
+}
+
+TEST(MarketRunTest, ASecondRunOnTheSameTreeRefusesAndLeavesTheFirstRunsSettingsAlone) {
+    RunTree tree;
+    const fs::path settings = tree.Root() / "market.env";
+    MarketServices market(tree, settings);
+    ASSERT_TRUE(ui::test::WaitUntil([&] { return fs::exists(settings); }, Scaled(120000)))
+        << "the market came up";
+    const fs::path config = tree.Root() / "out/config/config.ini";
+    const std::string before = ReadText(config);
+    const std::string output =
+        Output("sh " + tree.Script() + " " + tree.Root().string() + " --headless 5 2>&1; echo exit=$?");
+    EXPECT_NE(output.find("still running; close it first"), std::string::npos) << output;
+    EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
+    EXPECT_EQ(ReadText(config), before) << "the running terminal's settings stay";
+    market.Stop();
+    // With the first run gone, the lock is free again.
+    EXPECT_EQ(::system(("flock -n " + (tree.Root() / "market/run.lock").string() + " true").c_str()), 0);
 }
 
 TEST(MarketRunTest, HeadlessTheCommandSavesScreenshotsOfTheMainWindowAndLeavesNothingRunning) {

@@ -110,5 +110,42 @@ class HistoryTest(unittest.TestCase):
                 self.assertIn(rule, market.rules)
 
 
+class PlaybackAndBrokerTest(unittest.TestCase):
+    def market(self, when, out):
+        args = argparse.Namespace(out=out, seed=3, account="M1", standin_port=1, mqtt_port=2, exchange_port=3,
+                                  days=3, tick_days=2, now=at(when))
+        market = make_market.Market(args)
+        market.products = [PRODUCTS["HSI"]]
+        return market
+
+    def test_tick_files_hold_the_recent_days_sessions_every_fifteen_seconds(self):
+        with tempfile.TemporaryDirectory() as out:
+            self.market("2026-12-18 10:00", out).tick_files()  # a Friday
+            folder = os.path.join(out, "www/his/2026")
+            self.assertEqual(sorted(os.listdir(folder)), ["20261216", "20261217"])
+            with open(os.path.join(folder, "20261217/HSIF7-t-20261217.dat"), "rb") as source:
+                data = source.read()
+        ticks = [sm.BAR.unpack_from(data, i) for i in range(0, len(data), sm.BAR.size)]
+        # 17:15-03:00, 09:15-12:00 and 13:00-16:30: 57600 seconds.
+        self.assertEqual(len(ticks), 57600 // 15)
+        self.assertEqual(ticks[0][1], at("2026-12-16 17:15"))
+        self.assertEqual(ticks[-1][1], at("2026-12-17 16:30") - 15)
+        self.assertNotIn(at("2026-12-17 12:00"), [t[1] for t in ticks])
+        model = sm.PriceModel(3, PRODUCTS["HSI"], "HSIF7")
+        for code, when, opened, close, high, low, volume, *_ in ticks[::500]:
+            self.assertEqual(close, model.price(when))
+            self.assertTrue(low <= close <= high and low <= opened <= high)
+        volumes = [t[6] for t in ticks]
+        self.assertEqual(volumes, sorted(volumes))
+
+    def test_every_editions_section_lists_the_simulated_exchange(self):
+        with tempfile.TemporaryDirectory() as out:
+            self.market("2026-12-18 10:00", out).servers()
+            with open(os.path.join(out, "www/domain/domainlist.ashx"), encoding="gbk") as source:
+                servers = json.load(source)
+        for section in ("CTP", "SP"):
+            self.assertEqual(servers[section][0]["jyiplist"][0]["ip"], "127.0.0.1:3", section)
+
+
 if __name__ == "__main__":
     unittest.main()

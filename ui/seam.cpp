@@ -6,8 +6,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QUrl>
 
 #include "platform/debug_output.h"
@@ -72,6 +75,16 @@ QMessageBox::Icon IconOf(unsigned type) {
     }
 }
 
+// A box at least as wide as its caption with the title bar's buttons: a short text made the
+// window manager cut "温馨提示" to "温… 示".
+void WidenForCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) return;
+    const int width = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + 160;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 // The seam of a person at the screen.
 class ScreenSeam : public DialogSeam {
 public:
@@ -85,6 +98,7 @@ public:
             made.push_back(box.addButton(QString::fromUtf16(b.text), b.role));
         const size_t defaultIndex = (request.type & MB_DEFBUTTON2) != 0 && made.size() > 1 ? 1 : 0;
         box.setDefaultButton(made[defaultIndex]);
+        WidenForCaption(box);
         box.exec();
         for (size_t i = 0; i < made.size(); ++i) {
             if (box.clickedButton() == made[i]) return buttons[i].answer;

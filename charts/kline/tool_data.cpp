@@ -29,8 +29,8 @@ const Json::Value& Array(const Json::Value& root, const char* key) {
 // A tool's pen beside its anchors, so that it comes back as drawn; a file without it keeps the
 // tool box's default pen.
 void ReadStyle(const Json::Value& item, ToolStyle& style) {
-    const auto take = [&](const char* key, int& field, double last) {
-        if (item[key].isNumeric()) field = static_cast<int>(std::clamp(item[key].asDouble(), 0.0, last));
+    const auto take = [&](const char* key, int& field, int last) {
+        field = std::clamp(Json_IntClamped(item[key], field), 0, last);
     };
     take("color", style.color, 0xFFFFFF);
     take("penWidth", style.penWidth, 16);

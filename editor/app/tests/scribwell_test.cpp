@@ -18,6 +18,7 @@
 #include "editor/app/editor_startup.h"
 #include "editor/app/main_frame.h"
 #include "editor/app/opened_files.h"
+#include "editor/app/scribwell_app.h"
 #include "editor/app/windows_dlg.h"
 #include "editor/store/script_build.h"
 #include "editor/store/script_file.h"
@@ -28,10 +29,13 @@
 #include "editor/views/script_view.h"
 #include "editor/views/tests/editor_ui_fixture.h"
 #include "foundation/file_helpers.h"
+#include "foundation/launcher.h"
 #include "foundation/message_box_hook.h"
+#include "foundation/server_table.h"
 #include "foundation/text_helpers.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
+#include "tools/standin/testing/standin.h"
 #include "ui/controls.h"
 #include "ui/recording_seam.h"
 #include "ui/resource.h"
@@ -142,6 +146,54 @@ TEST_F(ScribwellProgramTest, ASecondStartHandsItsScriptToTheFirst) {
     platform::WaitProgram(first);
     std::error_code ec;
     std::filesystem::remove_all(userDir, ec);
+}
+
+// The editor started as the terminal starts it, with only config/config.ini and the argument
+// telling it where the servers are: the catalogue comes from the configured business server and
+// no request goes to a server it was never told of.
+class EditorStartupTest : public EditorUiTest {
+protected:
+    void SetUp() override {
+        EditorUiTest::SetUp();
+        Script_CloseDatabases(); // the start-up opens them itself
+        std::string goods;
+        ASSERT_TRUE(
+            File_ReadFile(std::string(SUITE_SOURCE_DIR) + "/tools/fixtures/refdata/goods.json", goods));
+        server_.Script({standin::Rule::For("/hy/RecGoods.ashx").Body(goods)});
+        const std::string port = std::to_string(server_.Port());
+        const std::string dead = std::to_string(standin::DeadPort());
+        WriteFile("config/config.ini", "[BusinessServer]\nIP=127.0.0.1\nPort=" + port +
+                                           "\n[MqttServer]\nIP=127.0.0.1\nPort=" + dead +
+                                           "\n[DataServer]\nIP=127.0.0.1\nPort=" + dead + "\n");
+    }
+    standin::StandinServer server_;
+};
+
+TEST_F(EditorStartupTest, TheStartUpSetsUpTheServersOfItsSettingsAndItsArgument) {
+    // Another editor of this machine holds the one instance lock for its run.
+    ASSERT_TRUE(WaitFor([] { return !platform::InstanceLock::SendToRunningInstance("Scribwell", ""); }));
+    const std::string argument = "M1001|127.0.0.1|" + std::to_string(standin::DeadPort()) + "|127.0.0.1|" +
+                                 std::to_string(server_.Port());
+    const char* argv[] = {"Scribwell", argument.c_str()};
+    Sys_SetCommandLineArgs(2, argv);
+    std::string host;
+    int port = 0;
+    {
+        CScriptEditorDemoApp app;
+        ASSERT_TRUE(app.InitInstance());
+        // The account "M..." trades the domestic market: its catalogue is that of edition 0.
+        EXPECT_TRUE(WaitFor([&] { return !server_.RequestsTo("/hy/RecGoods.ashx").empty(); }));
+        EXPECT_TRUE(File_GetSeverValue(host, port, kDataServer));
+        app.ExitInstance();
+    }
+    Sys_SetCommandLineArgs(0, nullptr);
+    const auto catalogue = server_.RequestsTo("/hy/RecGoods.ashx");
+    ASSERT_EQ(catalogue.size(), 1u) << standin::RecordToText(server_.Requests());
+    EXPECT_EQ(catalogue[0].query, "AppKey=0");
+    // The data server is that of the argument, over the configured one.
+    EXPECT_EQ(host + ":" + std::to_string(port), "127.0.0.1:" + std::to_string(server_.Port()));
+    const std::string log = ReadFile("system/error/script.txt");
+    EXPECT_EQ(log.find("szUrl=:0/"), std::string::npos) << log;
 }
 
 class MainFrameTest : public EditorUiTest {

@@ -126,10 +126,12 @@ endfunction()
 add_library(suite_test_main STATIC ${PROJECT_SOURCE_DIR}/tools/testing/suite_test_main.cpp)
 target_link_libraries(suite_test_main PUBLIC GTest::gtest GTest::gmock suite_paths)
 
-# suite_test(name SOURCES ... [DEPS ...] [LABELS ...] [TEST_PREFIX prefix]): a GoogleTest program
-# beside its module; TEST_PREFIX leads every ctest name, so `ctest -R` can pick the program's tests.
+# suite_test(name SOURCES ... [DEPS ...] [LABELS ...] [TEST_PREFIX prefix] [RESOURCE_LOCK lock]):
+# a GoogleTest program beside its module; TEST_PREFIX leads every ctest name, so `ctest -R` can
+# pick the program's tests; RESOURCE_LOCK runs them one at a time (they share something of the
+# machine, such as a program's one-instance lock).
 function(suite_test name)
-    cmake_parse_arguments(ARG "" "TEST_PREFIX" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TEST_PREFIX;RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     _suite_common(${name})
     set_target_properties(${name} PROPERTIES SUITE_TEST ON)
@@ -139,6 +141,9 @@ function(suite_test name)
     set(properties TIMEOUT 300)
     if("threads" IN_LIST ARG_LABELS)
         set_property(GLOBAL APPEND PROPERTY SUITE_THREAD_TESTS ${name})
+    endif()
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
     if(ARG_LABELS)
         string(REPLACE ";" "\\;" labels "${ARG_LABELS}")

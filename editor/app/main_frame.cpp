@@ -450,5 +450,6 @@ bool CMainFrame::OnClose() {
         closing_ = false;
         return true;
     }
+    if (closed_) closed_();
     return false;
 }

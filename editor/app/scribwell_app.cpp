@@ -13,6 +13,7 @@
 #include "foundation/program_files.h"
 #include "foundation/static_startup.h"
 #include "foundation/text_helpers.h"
+#include "ui/application.h"
 #include "ui/resource.h"
 #include "ui/seam.h"
 
@@ -85,6 +86,8 @@ bool CScriptEditorDemoApp::InitInstance() {
     };
     frame_ = std::make_unique<CMainFrame>(userId_);
     if (!frame_->CreateFrame()) return false;
+    // The frame closed for good ends the program: the loop returns and the exit frees the lock.
+    frame_->SetClosedHandler([] { ui::Application::Quit(0); });
     // From here a second start's request reaches the frame; one that came earlier is handed on.
     {
         const std::lock_guard<std::mutex> guard(secondStartLock_);

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <chrono>
@@ -162,6 +163,13 @@ protected:
         server_.Script({standin::Rule::For("/hy/RecGoods.ashx").Body(goods)});
         const std::string port = std::to_string(server_.Port());
         const std::string dead = std::to_string(standin::DeadPort());
+        // One script open at the last close, reopened by the start.
+        CopyBuiltTo("resource/Template/userformula.db", "system/user/M1001/userformula.db");
+        RunSql("system/user/M1001/userformula.db", Fun_GbkToUtf8(kMaRow));
+        ASSERT_EQ(Formula_WriteScriptFile(MaScript(), PathOf("system/user/M1001/junxian_1.zep"), ""), 0);
+        COpenedFileToJson opened;
+        opened.Load("M1001");
+        opened.Add("均线");
         WriteFile("config/config.ini", "[BusinessServer]\nIP=127.0.0.1\nPort=" + port +
                                            "\n[MqttServer]\nIP=127.0.0.1\nPort=" + dead +
                                            "\n[DataServer]\nIP=127.0.0.1\nPort=" + dead + "\n");
@@ -169,7 +177,7 @@ protected:
     standin::StandinServer server_;
 };
 
-TEST_F(EditorStartupTest, TheStartUpSetsUpTheServersOfItsSettingsAndItsArgument) {
+TEST_F(EditorStartupTest, TheStartUpSetsUpTheServersOfItsSettingsAndItsArgumentAndExitEndsIt) {
     // Another editor of this machine holds the one instance lock for its run.
     ASSERT_TRUE(WaitFor([] { return !platform::InstanceLock::SendToRunningInstance("Scribwell", ""); }));
     const std::string argument = "M1001|127.0.0.1|" + std::to_string(standin::DeadPort()) + "|127.0.0.1|" +
@@ -184,7 +192,19 @@ TEST_F(EditorStartupTest, TheStartUpSetsUpTheServersOfItsSettingsAndItsArgument)
         // The account "M..." trades the domestic market: its catalogue is that of edition 0.
         EXPECT_TRUE(WaitFor([&] { return !server_.RequestsTo("/hy/RecGoods.ashx").empty(); }));
         EXPECT_TRUE(File_GetSeverValue(host, port, kDataServer));
+        // The one reopened script is live: its window is the active one and it can be saved.
+        ASSERT_NE(app.MainFrame()->ActiveWindow(), nullptr);
+        EXPECT_EQ(app.MainFrame()->ActiveWindow()->title, "均线");
+        EXPECT_TRUE(app.MainFrame()->CommandState(kCmdFileSave).enabled);
+        // 文件->退出 ends the program's loop; its exit frees the instance lock.
+        QTimer::singleShot(0, [&] { app.MainFrame()->OnCommand(kCmdAppExit, 0); });
+        QTimer stuck; // a loop nothing ends fails the test instead of hanging it
+        stuck.setSingleShot(true);
+        QObject::connect(&stuck, &QTimer::timeout, [] { QApplication::exit(1); });
+        stuck.start(60000);
+        EXPECT_EQ(QApplication::exec(), 0);
         app.ExitInstance();
+        EXPECT_FALSE(platform::InstanceLock::SendToRunningInstance("Scribwell", "M1001"));
     }
     Sys_SetCommandLineArgs(0, nullptr);
     const auto catalogue = server_.RequestsTo("/hy/RecGoods.ashx");
@@ -220,6 +240,21 @@ protected:
 
 QMainWindow* MainWindowOf(CMainFrame& frame) {
     return static_cast<QMainWindow*>(frame.GetWidget());
+}
+
+// Scripts reopened before the frame is shown: one is as live as two (saving asks the view).
+TEST_F(MainFrameTest, ReopenedScriptsAreLiveHoweverManyThereAre) {
+    for (const std::vector<std::string>& names :
+         {std::vector<std::string>{"均线"}, std::vector<std::string>{"均线", "双均线"}}) {
+        CMainFrame frame("u1");
+        ASSERT_TRUE(frame.CreateFrame());
+        for (const std::string& name : names)
+            ASSERT_TRUE(frame.OpenScript(name));
+        frame.ShowWindow(ui::SW_SHOW);
+        ASSERT_NE(frame.ActiveWindow(), nullptr) << names.size();
+        EXPECT_EQ(frame.ActiveWindow()->title, names.back());
+        EXPECT_TRUE(frame.CommandState(kCmdFileSave).enabled) << names.size();
+    }
 }
 
 TEST_F(MainFrameTest, MenusToolbarStatusPanesAndDocks) {

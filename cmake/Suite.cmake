@@ -179,6 +179,10 @@ endfunction()
 # The run-time files beside the programs, refreshed on every build.
 add_custom_target(suite_install_tree ALL
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/install-tree ${SUITE_OUT_DIR}
+    # The script language's reference goes with the programs that write and run scripts.
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SUITE_OUT_DIR}/docs
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/docs/script-language.md
+            ${SUITE_OUT_DIR}/docs/script-language.md
     COMMENT "Laying out the install tree in ${SUITE_OUT_DIR}")
 
 # suite_check_layers(modules): fails the configure when a target links a target of a higher

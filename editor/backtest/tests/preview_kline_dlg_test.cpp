@@ -302,6 +302,19 @@ TEST_F(PreviewTest, ARunWithoutTradesLeavesTheViewsEmpty) {
     EXPECT_EQ(views.Trades().GetItemText(0, 9), u"成交时间"_s);
 }
 
+TEST_F(PreviewTest, ARangeNeverChosenIsTheLastDaysTheDataServerHolds) {
+    ServeHistory(); // the index of rbZL names 2024-04-01, 02, 03, 08 and 09
+    WritePreviewSettings("rbZL", 0, 0, 100000);
+    D dialog;
+    dialog.LoadStrategy(kCrossoverClass);
+    Run(dialog, [&](D& d) {
+        EXPECT_EQ(d.GetItem<ui::DateTimeCtrl>(D::kIdStartDate)->GetTime(),
+                  Fun_ParseTimeByKind("2024-04-01", kTimeDate));
+        EXPECT_EQ(d.GetItem<ui::DateTimeCtrl>(D::kIdEndDate)->GetTime(),
+                  Fun_ParseTimeByKind("2024-04-09", kTimeDate));
+    });
+}
+
 TEST_F(PreviewTest, AKlineRunFillsTheStatisticsTheCurveAndTheTrades) {
     ServeHistory();
     const std::int64_t start = Fun_ParseTimeByKind("2024-04-03", kTimeDate);

@@ -229,6 +229,12 @@ bool Modal_CanOpen(std::int32_t volume, const BarRecord& bar, double price, std:
     return true;
 }
 
+void Modal_EndAllOpenings(std::int32_t policyId) {
+    std::lock_guard lock(g_recordsLock);
+    if (const auto it = g_records.find(policyId); it != g_records.end())
+        it->second.inFlightLong = it->second.inFlightShort = 0;
+}
+
 void Modal_EndOpening(std::int32_t policyId, std::int32_t direction, std::int32_t volume) {
     if (!IsOpening(direction) || volume <= 0) return;
     std::lock_guard lock(g_recordsLock);

@@ -56,6 +56,8 @@ bool Modal_CanOpen(std::int32_t volume, const BarRecord& bar, double price, std:
                    std::int32_t direction);
 // Lots of an opening order let through that will never fill: refused on the way or cancelled.
 void Modal_EndOpening(std::int32_t policyId, std::int32_t direction, std::int32_t volume);
+// No opening of the model is on its way any more (a new run whose books start empty).
+void Modal_EndAllOpenings(std::int32_t policyId);
 void Modal_SetModalPosition(std::int32_t policyId, std::int32_t direction, double price, std::int32_t volume,
                             const std::string& timeText);
 void Modal_SaveModalPosition(std::int32_t policyId);

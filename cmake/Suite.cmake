@@ -127,10 +127,12 @@ endfunction()
 add_library(suite_test_main STATIC ${PROJECT_SOURCE_DIR}/tools/testing/suite_test_main.cpp)
 target_link_libraries(suite_test_main PUBLIC GTest::gtest GTest::gmock suite_paths)
 
-# suite_test(name SOURCES ... [DEPS ...] [LABELS ...] [TEST_PREFIX prefix]): a GoogleTest program
-# beside its module; TEST_PREFIX leads every ctest name, so `ctest -R` can pick the program's tests.
+# suite_test(name SOURCES ... [DEPS ...] [LABELS ...] [TEST_PREFIX prefix] [RESOURCE_LOCK lock]):
+# a GoogleTest program beside its module; TEST_PREFIX leads every ctest name, so `ctest -R` can
+# pick the program's tests; RESOURCE_LOCK runs them one at a time (they share something of the
+# machine, such as a program's one-instance lock).
 function(suite_test name)
-    cmake_parse_arguments(ARG "" "TEST_PREFIX" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TEST_PREFIX;RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     _suite_common(${name})
     set_target_properties(${name} PROPERTIES SUITE_TEST ON)
@@ -140,6 +142,9 @@ function(suite_test name)
     set(properties TIMEOUT 300)
     if("threads" IN_LIST ARG_LABELS)
         set_property(GLOBAL APPEND PROPERTY SUITE_THREAD_TESTS ${name})
+    endif()
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
     if(ARG_LABELS)
         string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
@@ -175,6 +180,10 @@ endfunction()
 # The run-time files beside the programs, refreshed on every build.
 add_custom_target(suite_install_tree ALL
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/install-tree ${SUITE_OUT_DIR}
+    # The script language's reference goes with the programs that write and run scripts.
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SUITE_OUT_DIR}/docs
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/docs/script-language.md
+            ${SUITE_OUT_DIR}/docs/script-language.md
     COMMENT "Laying out the install tree in ${SUITE_OUT_DIR}")
 
 # suite_check_layers(modules): fails the configure when a target links a target of a higher

@@ -25,6 +25,17 @@ constexpr const char* kDirectionNames[] = {"无信号", "开空", "平空", "开
 struct PositionEntry {
     strategy::ModelPositionRecord record;
     ViewKey view = 0; // the view of the model's strategy; 0 once the model left the table
+    // Opening lots let through and not yet filled or ended: they count against the limits as
+    // if held, so a second order sent before the first fills cannot pass them too.
+    std::int32_t inFlightLong = 0, inFlightShort = 0;
+
+    std::int32_t& InFlight(std::int32_t direction) {
+        return direction == DIR_OPEN_LONG ? inFlightLong : inFlightShort;
+    }
+    void Release(std::int32_t direction, std::int32_t volume) {
+        std::int32_t& lots = InFlight(direction);
+        lots = std::max(0, lots - volume);
+    }
 };
 
 std::mutex g_recordsLock;
@@ -179,25 +190,26 @@ double Modal_CalAvgPrice(std::int32_t volume, std::int32_t added, double avgPric
 
 bool Modal_CanOpen(std::int32_t volume, const BarRecord& bar, double price, std::int32_t policyId,
                    std::int32_t direction) {
-    strategy::ModelPositionRecord r;
-    {
-        std::lock_guard lock(g_recordsLock);
-        r = EntryOf(policyId).record;
-    }
+    // One decision and its reservation under the lock: two orders checked at once see each other.
+    std::lock_guard lock(g_recordsLock);
+    PositionEntry& entry = EntryOf(policyId);
+    const strategy::ModelPositionRecord& r = entry.record;
     const char* name = r.strPolicyModel.c_str();
-    File_Log("Modal_CanOpen", "模型%s持仓  设置最大持仓=%d 当前总持仓=%d 即将开仓量=%d", name, r.nMaxPosition,
-             r.ModalTotalPosition, volume);
-    if (r.nMaxPosition != 0 && r.ModalTotalPosition + volume > r.nMaxPosition && IsOpening(direction))
+    const std::int32_t held = r.ModalTotalPosition + entry.inFlightLong + entry.inFlightShort;
+    const std::int32_t heldLong = r.nModalLongPosition + entry.inFlightLong;
+    const std::int32_t heldShort = r.nModalShortPosition + entry.inFlightShort;
+    File_Log("Modal_CanOpen", "模型%s持仓  设置最大持仓=%d 当前总持仓=%d 即将开仓量=%d 其中未成交开仓=%d",
+             name, r.nMaxPosition, held, volume, entry.inFlightLong + entry.inFlightShort);
+    if (r.nMaxPosition != 0 && held + volume > r.nMaxPosition && IsOpening(direction))
         return Refuse(Format("模型%s持仓或超过最大持仓数,此次不开仓,请确认.", name),
-                      Format(" 设置最大持仓=%d 当前总持仓=%d 即将开仓量=%d", r.nMaxPosition,
-                             r.ModalTotalPosition, volume));
+                      Format(" 设置最大持仓=%d 当前总持仓=%d 即将开仓量=%d", r.nMaxPosition, held, volume));
     File_Log("Modal_CanOpen",
              "模型%s持仓  设置最大同向持仓=%d  当前持有多仓量=%d  当前持有空仓量=%d 即将开仓量=%d", name,
-             r.nSameDirectionPosition, r.nModalLongPosition, r.nModalShortPosition, volume);
+             r.nSameDirectionPosition, heldLong, heldShort, volume);
     if (r.nSameDirectionPosition != 0) {
-        if (direction == DIR_OPEN_LONG && r.nModalLongPosition + volume > r.nSameDirectionPosition)
+        if (direction == DIR_OPEN_LONG && heldLong + volume > r.nSameDirectionPosition)
             return Refuse(Format("模型%s多头持仓或超过同方向持仓数,此次不开仓,请确认.", name), "");
-        if (direction == DIR_OPEN_SHORT && r.nModalShortPosition + volume > r.nSameDirectionPosition)
+        if (direction == DIR_OPEN_SHORT && heldShort + volume > r.nSameDirectionPosition)
             return Refuse(Format("模型%s空头持仓或超过同方向持仓数,此次不开仓,请确认.", name), "");
     }
     if (std::fabs(price) < 1e-5) {
@@ -213,7 +225,21 @@ bool Modal_CanOpen(std::int32_t volume, const BarRecord& bar, double price, std:
             return Refuse(Format("模型%s持仓开仓价格偏离现价%.2f%%,此次不开仓,请确认.", name, deviation),
                           Format(" price=%.2f 现价=%.2f", price, bar.close));
     }
+    if (IsOpening(direction)) entry.InFlight(direction) += volume;
     return true;
+}
+
+void Modal_EndAllOpenings(std::int32_t policyId) {
+    std::lock_guard lock(g_recordsLock);
+    if (const auto it = g_records.find(policyId); it != g_records.end())
+        it->second.inFlightLong = it->second.inFlightShort = 0;
+}
+
+void Modal_EndOpening(std::int32_t policyId, std::int32_t direction, std::int32_t volume) {
+    if (!IsOpening(direction) || volume <= 0) return;
+    std::lock_guard lock(g_recordsLock);
+    if (const auto it = g_records.find(policyId); it != g_records.end())
+        it->second.Release(direction, volume);
 }
 
 void Modal_SetModalPosition(std::int32_t policyId, std::int32_t direction, double price, std::int32_t volume,
@@ -224,8 +250,10 @@ void Modal_SetModalPosition(std::int32_t policyId, std::int32_t direction, doubl
     std::vector<std::string> events;
     {
         std::lock_guard lock(g_recordsLock);
-        strategy::ModelPositionRecord& rec = EntryOf(policyId).record;
+        PositionEntry& entry = EntryOf(policyId);
+        strategy::ModelPositionRecord& rec = entry.record;
         const char* name = rec.strPolicyModel.c_str();
+        if (IsOpening(direction)) entry.Release(direction, volume); // now held, no longer in flight
         File_Log("Modal_SetModalPosition", "%s策略当前持仓,多仓=%d,空仓=%d,总仓=%d", name,
                  rec.nModalLongPosition, rec.nModalShortPosition, rec.ModalTotalPosition);
         std::int32_t open = volume;
@@ -315,6 +343,7 @@ void Modal_InstallPositionHooks() {
                        const BarRecord& bar,
                        double price) { return Modal_CanOpen(volume, bar, price, modelId, direction); };
     hooks.setModalPosition = Modal_SetModalPosition;
+    hooks.endOpening = Modal_EndOpening;
     hooks.getModalPosition = [](std::int32_t modelId, trading::AutoTradeModel& out) {
         out = Modal_GetModalPosition(modelId);
         return true;

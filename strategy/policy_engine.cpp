@@ -47,6 +47,32 @@ decltype(FormulaHostCallbacks::tradeOrder) g_tradeOrder = nullptr;
 decltype(FormulaHostCallbacks::playSound) g_playSound = nullptr;
 decltype(FormulaHostCallbacks::getTradeInfo) g_getTradeInfo = nullptr;
 thread_local std::int32_t t_runningId = 0;
+// The pass being run on this thread: its number and the time of its main record's last bar.
+thread_local std::uint64_t t_runningPass = 0;
+thread_local double t_runningBarTime = -1;
+std::atomic<std::uint64_t> g_passCount{0};
+
+// The order directions a strategy sent on the bar of its last order, with the pass that sent
+// each. A later pass over that same bar (a tick more, a recalculation from the history) does
+// not send a direction again: the formula's own record of them starts afresh on a recalculation.
+struct BarOrders {
+    double barTime = -1;
+    std::uint64_t passOf[8] = {};
+};
+std::mutex g_barOrdersLock;
+std::map<std::int32_t, BarOrders> g_barOrders;
+
+// True when an earlier pass over the running bar sent this direction; else notes it as sent.
+bool RepeatsBarOrder(std::int32_t id, int direction) {
+    if (t_runningPass == 0 || direction < 0 || direction >= 8) return false;
+    std::lock_guard guard(g_barOrdersLock);
+    BarOrders& orders = g_barOrders[id];
+    if (orders.barTime != t_runningBarTime) orders = BarOrders{t_runningBarTime, {}};
+    std::uint64_t& pass = orders.passOf[direction];
+    if (pass != 0 && pass != t_runningPass) return true;
+    pass = t_runningPass;
+    return false;
+}
 
 // The id a formula names is not trusted: the entry being run is the sender.
 std::int32_t SenderId(int claimed) {
@@ -58,7 +84,12 @@ std::int32_t SenderId(int claimed) {
 
 int TradeOrder(std::string code, int direction, int volume, double price, int policyId) {
     const auto order = g_tradeOrder;
-    return order ? order(std::move(code), direction, volume, price, SenderId(policyId)) : 0;
+    const std::int32_t id = SenderId(policyId);
+    if (t_runningId != 0 && RepeatsBarOrder(id, direction)) {
+        File_Log("Trade_TradeOrder", "策略%d本K线已发过方向%d的单,此次不再发单\r\n", id, direction);
+        return 0;
+    }
+    return order ? order(std::move(code), direction, volume, price, id) : 0;
 }
 
 int PlaySound(int flag, std::string soundName) {
@@ -422,7 +453,18 @@ strategy::ExecuteRun::ExecuteRun(PolicyInfo& entry) : outer_(t_runningId) {
     if (!entry.pExecute || !entry.module || !entry.formula) return;
     execute_ = entry.pExecute;
     formula_ = entry.formula;
+    if (!entry.bound.empty()) main_ = entry.bound.front();
     t_runningId = entry.id;
+}
+
+void strategy::ExecuteRun::operator()() const {
+    const std::uint64_t outerPass = t_runningPass;
+    const double outerBarTime = t_runningBarTime;
+    t_runningPass = ++g_passCount;
+    t_runningBarTime = main_ != nullptr && !main_->bars.empty() ? main_->bars.back().time : -1;
+    execute_(formula_);
+    t_runningPass = outerPass;
+    t_runningBarTime = outerBarTime;
 }
 
 strategy::ExecuteRun::~ExecuteRun() {

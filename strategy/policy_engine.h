@@ -113,11 +113,13 @@ public:
     ExecuteRun& operator=(const ExecuteRun&) = delete;
 
     bool empty() const { return execute_ == nullptr; }
-    void operator()() const { execute_(formula_); }
+    // One pass, over the main record's bars as they are now.
+    void operator()() const;
 
 private:
     ExecuteFn execute_ = nullptr;
     FormulaBase* formula_ = nullptr;
+    const DataSourceRecord* main_ = nullptr;
     std::int32_t outer_ = 0;
 };
 

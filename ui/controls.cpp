@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,7 +21,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextCursor>
-#include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -117,6 +117,13 @@ void Edit::SetLimitText(int maxChars) {
 }
 
 void Edit::SetSel(int start, int end) {
+    // A start of -1 only takes the selection away: the caret stays where it ends, so typing goes
+    // on behind text just set instead of replacing it.
+    if (start < 0) {
+        const int caret = GetSel().second;
+        SetSel(caret, caret);
+        return;
+    }
     const int length = static_cast<int>(GetWindowText().size());
     const int from = std::clamp(start, 0, length);
     const int to = end < 0 ? length : std::clamp(end, 0, length);
@@ -566,7 +573,8 @@ protected:
         const QPalette& colours = palette();
         const int half = height() / 2;
         for (const int arrow : {1, -1}) {
-            const QRect face = arrow > 0 ? QRect(0, 0, width(), half) : QRect(0, half, width(), height() - half);
+            const QRect face =
+                arrow > 0 ? QRect(0, 0, width(), half) : QRect(0, half, width(), height() - half);
             dc.fillRect(face, colours.color(held_ == arrow ? QPalette::Mid : QPalette::Button));
             Gdi_Frame(dc, face, colours.color(QPalette::Mid));
             const int cx = face.left() + face.width() / 2;
@@ -776,8 +784,9 @@ void ScrollBar::OnAttached() {
         bar->setSliderPosition(pos_);
         NotifyParent(kSbnScroll, ScrollRequest{code, 0});
     });
-    QObject::connect(bar, &QAbstractSlider::sliderMoved, SignalContext(),
-                     [this](int value) { NotifyParent(kSbnScroll, ScrollRequest{SB_THUMBTRACK, value}); });
+    QObject::connect(bar, &QAbstractSlider::sliderMoved, SignalContext(), [this](int value) {
+        NotifyParent(kSbnScroll, ScrollRequest{SB_THUMBTRACK, value});
+    });
 }
 
 void ScrollBar::SetScrollInfo(int min, int max, int page, int pos) {

@@ -36,7 +36,8 @@ public:
     void SetReadOnly(bool readOnly = true);
     bool IsReadOnly() const;
     void SetLimitText(int maxChars);
-    void SetSel(int start, int end); // -1 end: to the end of the text
+    // -1 end: to the end of the text; -1 start: no selection, the caret at the end of the last one.
+    void SetSel(int start, int end);
     std::pair<int, int> GetSel() const;
     void ReplaceSel(const QString& text);
 

@@ -452,5 +452,6 @@ bool CMainFrame::OnClose() {
         closing_ = false;
         return true;
     }
+    if (closed_) closed_();
     return false;
 }

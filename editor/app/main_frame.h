@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,8 @@ public:
     void GoToScriptLine(const std::string& title, int line);
     // From the start of a close until it is cancelled.
     bool IsClosing() const { return closing_; }
+    // Called once a close (退出 or the close box) went through: the program's end.
+    void SetClosedHandler(std::function<void()> closed) { closed_ = std::move(closed); }
 
     // The snippet dialog for the active view's selection, titled "保存代码片段".
     void SaveSelectionAsSnippet(const std::string& selectedUtf8);
@@ -120,6 +123,7 @@ private:
     COpenedFileToJson openedFiles_;
     int activations_ = 0;
     bool closing_ = false;
+    std::function<void()> closed_;
 };
 
 // Posted by the single-instance listener when a second start for this user arrived.

@@ -11,7 +11,9 @@
 #include "foundation/log_writer.h"
 #include "foundation/message_box_hook.h"
 #include "foundation/program_files.h"
+#include "foundation/static_startup.h"
 #include "foundation/text_helpers.h"
+#include "ui/application.h"
 #include "ui/resource.h"
 #include "ui/seam.h"
 
@@ -39,6 +41,9 @@ bool CScriptEditorDemoApp::InitInstance() {
     // A developer's start without the terminal: the argument of the setting "ScriptDebugArg".
     if (argument.empty() && Script_GetDebugSwitch()) argument = File_GetSysSetValue("ScriptDebugArg");
     if (argument.empty()) return false;
+    // The configured servers and the request paths of the caller's market: an account of the
+    // domestic market ("A..."/"M...") is edition 0. The argument's servers replace them next.
+    UI_FileSettingInit(argument[0] == 'A' || argument[0] == 'M' ? 0 : 1);
 
     SideProgramArgs args;
     if (!File_AcceptSideProgramArgs(argument, kVersion, args)) return false;
@@ -81,6 +86,8 @@ bool CScriptEditorDemoApp::InitInstance() {
     };
     frame_ = std::make_unique<CMainFrame>(userId_);
     if (!frame_->CreateFrame()) return false;
+    // The frame closed for good ends the program: the loop returns and the exit frees the lock.
+    frame_->SetClosedHandler([] { ui::Application::Quit(0); });
     // From here a second start's request reaches the frame; one that came earlier is handed on.
     {
         const std::lock_guard<std::mutex> guard(secondStartLock_);

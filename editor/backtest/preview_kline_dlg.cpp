@@ -19,6 +19,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 #include "refdata/instrument_info.h"
+#include "refdata/playback_history.h"
 #include "strategy/history_calc.h"
 #include "strategy/policy_engine.h"
 #include "strategy/view_manager.h"
@@ -89,8 +90,49 @@ void Inform(const QString& text, Wnd* owner) {
     MessageBox(text, QString::fromUtf16(kMessageCaption), MB_OK | MB_ICONINFORMATION, owner);
 }
 
+// The trading days a first preview covers.
+constexpr std::size_t kServedDays = 5;
+
 std::string DayText(std::int64_t time, int format) {
     return Fun_TimeToString(time, format);
+}
+
+// The contract a preview opens on: the one used last while the catalogue still lists it, else
+// the catalogue's first contract (the main alias of its first product where it has one).
+std::string PreviewContract(const std::string& last) {
+    std::string first;
+    for (const HqExchangeGroup& group : CFuturesInstrumentInfo::GetHqListData())
+        for (const HqProductRow& product : group.rows) {
+            for (const HqMainRow& main : product.mains) {
+                if (main.aliasCode == last) return last;
+                if (first.empty()) first = main.aliasCode;
+            }
+            for (const HqContractRow& contract : product.contracts) {
+                if (contract.contractCode == last) return last;
+                if (first.empty()) first = contract.contractCode;
+            }
+        }
+    return first.empty() ? last : first;
+}
+
+// The last trading days (at most `days`) of which the data server holds the contract's history,
+// as local midnights; false when it names none.
+bool ServedRange(const std::string& code, std::size_t days, std::int64_t& start, std::int64_t& end) {
+    std::vector<std::string> dates, codes;
+    GetInstrumentToPathFile(code, dates, codes);
+    const std::string today = Fun_GetCurTimeString(kTimeCompactDate);
+    while (!dates.empty() && dates.back() > today)
+        dates.pop_back();
+    if (dates.empty()) return false;
+    start = Fun_ParseDateCompact(dates[dates.size() - std::min(days, dates.size())]);
+    end = Fun_ParseDateCompact(dates.back());
+    return start > 0 && start <= end;
+}
+
+// "No trades in the range" with the contract and the days asked for.
+QString NoTradesText(const std::string& code, std::int64_t start, std::int64_t end) {
+    return u"您选择的时间段无交易，请重新输入时间！\n"_s + Text_FromGbk(code) + u"  "_s +
+           Text_FromGbk(DayText(start, kTimeDate)) + u" 至 "_s + Text_FromGbk(DayText(end, kTimeDate));
 }
 
 bool SameName(const IndicatorInfo& info, const std::string& name) {
@@ -244,10 +286,13 @@ void CDlgPreViewKline::LoadPreviewSettings() {
         CPreviewKlineFileToJson file;
         file.Load(path, record);
     }
-    if (record.strCode.empty()) {
-        record = PreviewKlineParam();
-        record.strCode = Sys_IsSpEdition() ? "HSIZL" : "ruZL";
-    }
+    if (record.strCode.empty()) record = PreviewKlineParam();
+    record.strCode = PreviewContract(record.strCode);
+    if (record.strCode.empty()) record.strCode = Sys_IsSpEdition() ? "HSIZL" : "ruZL"; // no catalogue yet
+    // A range never chosen (or not in the past) becomes the last week the data server holds.
+    const std::int64_t now = Fun_GetCurTime();
+    if (!(0 < record.ttStartTime && record.ttStartTime <= record.ttEndTime && record.ttEndTime <= now))
+        ServedRange(record.strCode, kServedDays, record.ttStartTime, record.ttEndTime);
     InstrumentRecord instrument;
     CFuturesInstrumentInfo::GetInstrumentInfo(record.strCode, instrument);
     settings_ = trading::AutoTradeModel();
@@ -449,7 +494,7 @@ void CDlgPreViewKline::StartTest(bool klineMode) {
     }
     const std::string startDay = DayText(start, kTimeCompactDate), endDay = DayText(end, kTimeCompactDate);
     if (!CFuturesInstrumentInfo::HasValidTradeDays(settings_.strCode, startDay, endDay)) {
-        Warn(u"您选择的时间段无交易，请重新输入时间！"_s, this);
+        Warn(NoTradesText(settings_.strCode, start, end), this);
         return;
     }
     const int count = static_cast<int>(GetDlgItemInt(kIdCycleCount)), unit = CycleSecondsOfList();
@@ -495,6 +540,7 @@ void CDlgPreViewKline::StartTest(bool klineMode) {
     EnableRunButtons(false);
     ShowNotice(true);
     running_ = true;
+    stopped_ = false;
     WritePreviewFile();
 
     int done = 0, total = 0;
@@ -526,6 +572,8 @@ void CDlgPreViewKline::PollProgress() {
 void CDlgPreViewKline::FinishRun() {
     ShowResult();
     RedrawChartFromModel();
+    // A run over days the data server holds no bars of ends without a word otherwise.
+    if (!stopped_ && RunBarCount() == 0) Warn(NoTradesText(settings_.strCode, startTime_, endTime_), this);
     EnableRunButtons(true);
     ShowNotice(false);
     running_ = false;
@@ -566,8 +614,18 @@ void CDlgPreViewKline::RedrawChartFromModel() {
     chart_.Invalidate();
 }
 
+std::size_t CDlgPreViewKline::RunBarCount() const {
+    ModalInfo info;
+    Evaluation_GetModalInfo(info, 0);
+    PmLockGuard lock(L"CDlgPreViewKline::RunBarCount");
+    const std::vector<BarRecord>* bars =
+        info.klineInfo != nullptr ? info.klineInfo->outputs[0].kline : nullptr;
+    return bars != nullptr ? bars->size() : 0;
+}
+
 void CDlgPreViewKline::Stop() {
     if (Evaluation_IsAllIdle()) return;
+    stopped_ = true;
     Evaluation_StopAll();
     EnableRunButtons(true);
 }

@@ -89,6 +89,8 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    // Enter in a field of the preview runs nothing and closes nothing: only its buttons act.
+    void OnOK() override {}
     void OnTimer(int id) override;
     void OnSize(int type, int cx, int cy) override;
     void OnMove(const QPoint& topLeft) override;
@@ -109,6 +111,8 @@ private:
     int CycleSecondsOfList() const;
     void StartTest(bool klineMode);
     void Stop();
+    // The bars of the last run's K-line entry.
+    std::size_t RunBarCount() const;
     void PollProgress();
     void FinishRun();
     void ShowResult();
@@ -148,6 +152,7 @@ private:
     int bottomHeight_ = 240;
     int lastClientHeight_ = 0;
     bool running_ = false;
+    bool stopped_ = false; // the last run was stopped by the user
     bool calendarOpen_ = false;
     BacktestRun run_;
     BacktestResult result_;

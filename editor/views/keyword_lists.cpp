@@ -62,9 +62,13 @@ void Script_BuildKeywordLists(const KeywordSources& sources, std::vector<std::ws
     }
     for (const ScriptKeyword& row : sources.keywords) {
         std::wstring& set = sets[row.kind == 1 ? 0 : 1];
+        // The keywords themselves are offered first: of a section keyword the further texts
+        // are descriptions ("参数声明段的开始"), which must never stand for the word typed.
         AddToText(set, row.name);
+        AddToList(completion, row.name);
         AddToList(completion, row.text1);
         AddToText(set, row.enName);
+        AddToList(completion, row.enName);
         AddToList(completion, row.text2);
     }
     const auto spent =
@@ -162,6 +166,11 @@ std::wstring Editor_WordAt(std::string_view utf8Line, std::size_t position) {
 std::string Editor_CompletionText(const std::vector<std::wstring>& list, const std::wstring& typingWord) {
     std::string text;
     if (typingWord.empty()) return text;
+    // A word typed whole is left as it is: the Enter that ends its line must not replace it.
+    const int length = static_cast<int>(typingWord.size());
+    for (const std::wstring& word : list)
+        if (word.size() == typingWord.size() && Editor_PrefixMatchNoCase(word, typingWord, length))
+            return text;
     for (const std::wstring& word : list)
         if (!word.empty() && Editor_PrefixMatchNoCase(word, typingWord, static_cast<int>(typingWord.size())))
             text += Fun_GbkToUtf8(Fun_UnicodeToGbk(word)) + "\n";

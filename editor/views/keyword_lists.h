@@ -68,7 +68,8 @@ std::wstring Editor_TypingWord(std::string_view utf8, std::size_t position);
 // the character at the position is none of them.
 std::wstring Editor_WordAt(std::string_view utf8Line, std::size_t position);
 // The auto-completion list for the typed word (UTF-8, each match followed by "\n", in list
-// order); empty when nothing matches or the word is empty.
+// order); empty when nothing matches, the word is empty or it is a whole word of the list
+// (letters in any case).
 std::string Editor_CompletionText(const std::vector<std::wstring>& list, const std::wstring& typingWord);
 // The indentation of a new line: 4 after a line whose last non-blank character is ":",
 // otherwise that of the line before (at most 1023 columns).

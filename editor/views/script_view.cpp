@@ -232,7 +232,11 @@ void CScriptEditorDemoView::ShowCompleteList() {
     const std::string line = GetTextRange(lineStart, caret);
     const std::wstring word = Editor_TypingWord(line, line.size());
     const std::string list = Editor_CompletionText(completion_, word);
-    if (list.empty()) return;
+    if (list.empty()) {
+        // A list shown for the start of the word would still take the Enter that ends it.
+        SendScintilla(Sci::SCI_AUTOCCANCEL);
+        return;
+    }
     SendScintilla(Sci::SCI_AUTOCSHOW, static_cast<std::uintptr_t>(Editor_ToControlText(word).size()),
                   list.c_str());
 }

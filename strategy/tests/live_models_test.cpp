@@ -17,6 +17,7 @@
 #include "refdata/chunk_cache.h"
 #include "strategy/import_indicators.h"
 #include "trading/formula/formula_callbacks.h"
+#include "trading/realaccount/real_order_routing.h"
 
 namespace engine_test {
 namespace {
@@ -175,6 +176,81 @@ TEST_F(models_live, TheCrossoverScriptTradesLiveTicksThroughTheSimulatedBooks) {
     EXPECT_EQ(Sent().size(), 2u);
 }
 
+// The opening limit of a model (at most 1 lot, 1 lot an order) with its orders in flight: the
+// orders are sent as the strategy's order callback sends them, and only the simulated books see
+// the quotes (at 3520, below any crossover of the history's averages), so each answer follows
+// from the lots held and on their way alone.
+class models_limit : public models_live {
+protected:
+    std::int32_t Start(std::int32_t maxPosition, std::int32_t buyType) {
+        ServeHistory(FallingMorning());
+        trading::AutoTradeModel settings = Settings(kCrossoverClass, 100);
+        settings.addJump = 0;
+        settings.nMaxPosition = maxPosition;
+        settings.nSameDirectionPosition = maxPosition;
+        settings.emBuyType = buyType;
+        EXPECT_EQ(Modal_CreatModal(settings), 0);
+        Modal_StartModal(0);
+        Modal_ChangeModal(0, 1);
+        return id_ = Modal_GetModalPolicyId(0);
+    }
+    int Order(int direction, int lots, double price) const {
+        return Trade_TradeOrder(kCode, direction, lots, price, id_);
+    }
+    // A quote at 3520 (bid 3519, ask 3521) with `lots` on each side.
+    static void Quote(const char* clock, double lots = 10) {
+        TickRecord tick = QuoteAt(clock, 3520);
+        tick.bidVolume[0] = tick.askVolume[0] = lots;
+        Trade_OnTick(tick);
+    }
+    // The reference of the model's working order, -1 without one.
+    std::int32_t WorkingOrder() const {
+        std::vector<TradeListClass> orders;
+        Trade_Core().books.ReadOrderData(orders, "");
+        for (const TradeListClass& order : orders)
+            if (order.policyId == id_) return order.OrderRef;
+        return -1;
+    }
+    std::int32_t Held() const { return Modal_GetModalPosition(id_).nModalLongPosition; }
+    std::int32_t id_ = 0;
+};
+
+TEST_F(models_limit, AnOpeningOnItsWayCountsUntilItFillsOrIsCancelled) {
+    Start(1, 5);
+    // A buy at 3500 waits below the ask of 3521; a new tick of the bar does not fill it.
+    EXPECT_EQ(Order(DIR_OPEN_LONG, 1, 3500), 1);
+    Quote("100005");
+    ASSERT_NE(WorkingOrder(), -1);
+    EXPECT_EQ(Order(DIR_OPEN_LONG, 1, 3530), -1) << "0 held + 1 on its way + 1 > 1";
+    EXPECT_EQ(Order(DIR_OPEN_SHORT, 1, 3510), -1) << "the total counts either side";
+    // Cancelled, the lot is no longer on its way.
+    Trade_OrderCancel(WorkingOrder(), "");
+    EXPECT_EQ(WorkingOrder(), -1);
+    EXPECT_EQ(Order(DIR_OPEN_LONG, 1, 3530), 1);
+    // The next tick fills it at the ask: held now, and not counted twice.
+    Quote("100010");
+    EXPECT_EQ(Held(), 1);
+    EXPECT_EQ(WorkingOrder(), -1);
+    EXPECT_EQ(Order(DIR_OPEN_LONG, 1, 3530), -1) << "1 held + 1 > 1";
+    // A close passes the limit; filled at the bid, the model may open again.
+    EXPECT_EQ(Order(DIR_CLOSE_LONG, 1, 3510), 1);
+    Quote("100015");
+    EXPECT_EQ(Held(), 0);
+    EXPECT_EQ(Order(DIR_OPEN_SHORT, 1, 3510), 1);
+}
+
+TEST_F(models_limit, APartFilledOpeningCountsItsFilledAndItsOpenLots) {
+    Start(2, 0); // at most 2 lots, each order of the lots it names
+    EXPECT_EQ(Order(DIR_OPEN_LONG, 2, 3530), 2);
+    Quote("100005", 1); // one lot on offer: 1 of the 2 fills
+    EXPECT_EQ(Held(), 1);
+    EXPECT_EQ(Order(DIR_OPEN_LONG, 1, 3530), -1) << "1 held + 1 on its way + 1 > 2";
+    Trade_OrderCancel(WorkingOrder(), "");
+    EXPECT_EQ(Held(), 1);
+    EXPECT_EQ(Order(DIR_OPEN_LONG, 1, 3500), 1) << "1 held + 0 on its way + 1 = 2";
+    EXPECT_EQ(Order(DIR_OPEN_LONG, 1, 3500), -1) << "1 held + 1 on its way + 1 > 2";
+}
+
 // A host that drives a model record by record with finished bars: each bar is appended to the
 // model's series and runs the strategy once, on the caller's thread.
 TEST_F(models_live, FinishedBarsGivenOneByOneAreAppendedAndRunTheStrategy) {
@@ -200,6 +276,37 @@ TEST_F(models_live, FinishedBarsGivenOneByOneAreAppendedAndRunTheStrategy) {
     EXPECT_EQ(sent[1].direction, 4);
     EXPECT_EQ(sent[1].price, 3300);
     EXPECT_EQ(sent[1].policyId, id);
+}
+
+// Every later pass over the bar of a buy, a tick more or a recalculation from the first bar (new
+// parameters), leaves the buy sent once; the next bar's crossing down sells.
+TEST_F(models_live, LaterPassesOverTheBarOfAnOrderDoNotSendItAgain) {
+    auto model = std::make_unique<RunPolicyClass>();
+    model->m_code = kCode;
+    model->m_settings.strCode = kCode; // new parameters bind the strategy to its contract again
+    model->m_hrType = 3;
+    model->m_barFeed = true;
+    ASSERT_GE(model->CreateFormula(kCrossoverClass, 60), 1);
+    model->ChangeRunMode(1);
+    std::vector<BarRecord> bars = FallingMorning();
+    for (const BarRecord& bar : bars)
+        model->UpdateData(bar);
+    const double signal = bars.back().time + 60;
+    // Fast (3510 + 3505 + 3600) / 3 = 3538.3 rises above slow (3525 + ... + 3505 + 3600) / 6 = 3529.2.
+    for (const double close : {3600.0, 3602.0}) {
+        BarRecord bar = Bar(kCode, signal, close);
+        model->UpdateData(bar);
+    }
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].direction, 3);
+    ASSERT_EQ(model->SetVar("3/6"), 1); // the strategy starts again from its first bar
+    model->UpdateData(Bar(kCode, signal, 3603));
+    EXPECT_EQ(Sent().size(), 1u);
+    // Fast (3505 + 3603 + 3300) / 3 = 3469.3 falls below slow (3520 + ... + 3603 + 3300) / 6 = 3492.2.
+    model->UpdateData(Bar(kCode, signal + 60, 3300));
+    ASSERT_EQ(Sent().size(), 2u);
+    EXPECT_EQ(Sent()[1].direction, 4);
+    EXPECT_EQ(Sent()[1].price, 3300);
 }
 
 // A bar-fed model whose series only its own view uses: the strategy reads the store's bars in

@@ -9,6 +9,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 #include "strategy/model_positions.h"
+#include "strategy/models.h"
 #include "trading/books/trading_core.h"
 #include "trading/orders/tests/fake_instruments.h"
 #include "trading/orders/trade_env.h"
@@ -178,6 +179,26 @@ TEST_F(ModelPositionsTest, OpeningLimitsRefuseWithTheirEventRows) {
         else
             EXPECT_TRUE(events.empty());
     }
+}
+
+// An opening let through counts until it is booked or ended; a new playback forgets the last one's.
+TEST_F(ModelPositionsTest, OpeningsLetThroughCountUntilBookedOrEnded) {
+    settings.nMaxPosition = 2;
+    Modal_PutPositionRecord(kModel, settings, 0);
+    EXPECT_TRUE(Modal_CanOpen(2, Bar(100), 100, kModel, DIR_OPEN_LONG));
+    EXPECT_FALSE(Modal_CanOpen(1, Bar(100), 100, kModel, DIR_OPEN_SHORT)); // 0 held + 2 on their way
+    Book(DIR_OPEN_LONG, 100, 1);                                           // 1 held + 1 on its way
+    EXPECT_FALSE(Modal_CanOpen(1, Bar(100), 100, kModel, DIR_OPEN_LONG));
+    Modal_EndOpening(kModel, DIR_OPEN_LONG, 1); // the rest cancelled
+    EXPECT_TRUE(Modal_CanOpen(1, Bar(100), 100, kModel, DIR_OPEN_LONG));
+
+    trading::AutoTradeModel playback = settings;
+    playback.nMaxPosition = 1;
+    Modal_SetPlaybackModal(playback, "", 0);
+    EXPECT_TRUE(Modal_CanOpen(1, Bar(100), 100, kPlaybackModelId, DIR_OPEN_SHORT));
+    EXPECT_FALSE(Modal_CanOpen(1, Bar(100), 100, kPlaybackModelId, DIR_OPEN_SHORT));
+    Modal_SetPlaybackModal(playback, "", 0);
+    EXPECT_TRUE(Modal_CanOpen(1, Bar(100), 100, kPlaybackModelId, DIR_OPEN_SHORT));
 }
 
 // The booked positions reach the model's row of the trade database.

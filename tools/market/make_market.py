@@ -120,13 +120,18 @@ class Market:
         write_json(self.www("contract/allzl.json"), {"alldata": zl})
         self.edition_rules("/hy/RecContractDay.ashx", "contract/allzl.json", "AppKey=ZL|")
         write_json(self.www("hy/RecContractDay.ashx"), {"alldata": []})
-        # The main-contract index: which contract was the main one on each trading day.
+        # The day index of every code: the contract of each trading day with history, for a
+        # contract itself and, for the main alias, the main contract.
         for p in self.products:
             current = self.current_day(p)
-            days = [d.strftime("%Y%m%d") for d in self.days_before(current, self.args.days) + [current]]
-            index = {"dataCode": [self.contracts[p.code][0]] * len(days), "dataTime": days}
-            for folder in ("webjson", "webjson_wpqh"):
-                write_json(self.www("%s/%sZL-f.json" % (folder, p.code)), index)
+            listed = self.contracts[p.code]
+            for code in listed:
+                main = code == listed[0]
+                days = [d.strftime("%Y%m%d") for d in self.history_days(p, code, current) + [current]]
+                index = {"dataCode": [code] * len(days), "dataTime": days}
+                for name in [code, p.code + "ZL"] if main else [code]:
+                    for folder in ("webjson", "webjson_wpqh"):
+                        write_json(self.www("%s/%s-f.json" % (folder, name)), index)
         write_json(self.www("contract/oneyear.json"), {"alldata": one_year})
         self.rule("/hy/RecContractDay.ashx", "contract/oneyear.json", "hy=OneYearGoods")
 
@@ -200,11 +205,17 @@ class Market:
             days.append(day)
         return days[::-1]
 
+    def history_days(self, product, code, current):
+        """The past trading days with history: months for the main contract, a week for the others."""
+        main = code == self.contracts[product.code][0]
+        return self.days_before(current, self.args.days if main else 5)
+
     def day_file(self, product, code, day):
         """The file of a past trading day's minute bars below his/, written when missing (its bars
         depend on the seed alone)."""
         stamp = day.strftime("%Y%m%d")
-        name = self.www("his/%s/%s/%s-f-%s.dat" % (stamp[:4], stamp, code, stamp))
+        # Named as the client asks for it: the day file with ".zep" appended (plain bytes).
+        name = self.www("his/%s/%s/%s-f-%s.dat.zep" % (stamp[:4], stamp, code, stamp))
         if not os.path.exists(name):
             model = self.models[code]
             starts = sm.session_minutes(product, day, self.previous_trading_day(day))
@@ -234,8 +245,7 @@ class Market:
             listed = self.contracts[p.code]
             for code in listed:
                 main = code == listed[0]
-                # The main contract has months of history, the others a week.
-                past = self.days_before(current, self.args.days if main else 5)
+                past = self.history_days(p, code, current)
                 files = [self.day_file(p, code, day) for day in past]
                 model = self.models[code]
                 starts = sm.session_minutes(p, current, self.previous_trading_day(current))

@@ -156,6 +156,13 @@ bool Trade_CheckAutoTradeTime(const trading::AutoTradeModel& model, const BarRec
     const auto hooksShared = Trade_StrategyHooks();
     const trading::StrategyHooks& hooks = *hooksShared;
     if (hooks.canOpen != nullptr && !hooks.canOpen(modelId, direction, volume, bar, price)) return false;
+    if (Trade_InAutoTradeWindows(model, bar)) return true;
+    // The lots canOpen counted as on their way are not sent.
+    Trade_EndStrategyOpening(modelId, direction, volume);
+    return false;
+}
+
+bool Trade_InAutoTradeWindows(const trading::AutoTradeModel& model, const BarRecord& bar) {
     const auto time = static_cast<std::int64_t>(bar.time);
     if (model.isSetData && model.tradeDate1 != 0 && model.tradeDate2 != 0) {
         const std::int64_t day = Fun_GetDayStart(time);
@@ -185,6 +192,7 @@ std::int32_t FastPlaybackFill(TradeVar& order, const BarRecord& bar, const std::
              order.policyId);
     const std::int32_t result = core.books.AddData(ENV_HIS_SIM, order, 0, true);
     if (result != TRADE_OK) {
+        Trade_EndStrategyOpening(order.policyId, order.tradeDirection, order.vol);
         File_Log("Trade_TradeOrder", "trade_error错误=%s time=%s price=%.2f vol=%d strDir=%d",
                  Trade_ResultText(result), timeText.c_str(), order.price, order.vol, order.tradeDirection);
         Event_AddMessage("交易事件", Trade_ResultText(result), "", 2);
@@ -234,6 +242,13 @@ std::int32_t FastPlaybackFill(TradeVar& order, const BarRecord& bar, const std::
     if (hooks.setModalPosition)
         hooks.setModalPosition(order.policyId, order.tradeDirection, fill, vol, timeText);
     return vol;
+}
+
+// The lots of an order the lists refused never fill: the model stops counting them.
+std::int32_t SendStrategyOrder(TradeVar& order) {
+    if (TradeOrder(order) == TRADE_OK) return order.vol;
+    Trade_EndStrategyOpening(order.policyId, order.tradeDirection, order.vol);
+    return -1;
 }
 
 void SaveModalPosition(std::int32_t modelId) {
@@ -311,7 +326,7 @@ std::int32_t Trade_TradeOrder(const char* code, std::int32_t direction, std::int
             "buyprice=%.2f close=%.2f",
             order.strCode.c_str(), Trade_DirectionText(direction), order.price, order.vol, modelId,
             bar.bidPrice, bar.askPrice, bar.close);
-        return TradeOrder(order) == TRADE_OK ? order.vol : -1;
+        return SendStrategyOrder(order);
     }
     if (hooks.modelKind != nullptr && hooks.modelKind(modelId) == 1) {
         if (!Trade_CheckAutoTradeTime(model, bar, price, modelId, direction, order.vol)) {
@@ -324,7 +339,7 @@ std::int32_t Trade_TradeOrder(const char* code, std::int32_t direction, std::int
                  "sell=%2f buy=%.2f strPolicyId=%s 真实手数=%d ",
                  order.strCode.c_str(), Trade_DirectionText(direction), order.price, volume, modelId,
                  bar.close, bar.bidPrice, bar.askPrice, order.strPolicyId.c_str(), order.vol);
-        return TradeOrder(order) == TRADE_OK ? order.vol : -1;
+        return SendStrategyOrder(order);
     }
     // Signal only: the model does not trade.
     SaveModalPosition(modelId);

@@ -1,6 +1,7 @@
 #include "trading/books/strategy_seam.h"
 
 #include "foundation/locked_value.h"
+#include "trading/orders/trade_var.h"
 
 namespace {
 
@@ -24,4 +25,10 @@ std::shared_ptr<const trading::StrategyHooks> Trade_StrategyHooks() {
 
 void Trade_SetStrategyHooks(const trading::StrategyHooks& hooks) {
     Hooks().Set(std::make_shared<const trading::StrategyHooks>(hooks));
+}
+
+void Trade_EndStrategyOpening(std::int32_t modelId, std::int32_t direction, std::int32_t volume) {
+    const auto hooks = Trade_StrategyHooks();
+    if (hooks->endOpening && modelId != 0 && Trade_IsOpen(direction))
+        hooks->endOpening(modelId, direction, volume);
 }

@@ -1,5 +1,6 @@
 #include "trading/books/trade_list_manager.h"
 
+#include "trading/books/strategy_seam.h"
 #include "trading/books/trade_list_book.h"
 
 #include <algorithm>
@@ -410,6 +411,8 @@ std::uint8_t TradeListManager::OrderCancel(std::int32_t orderRef, const std::str
         auto pos = book.positions.find(t.strCode);
         if (pos != book.positions.end()) pos->second[SideOfClose(dir)].canUseVol += t.SurplusVolume;
     }
+    // A strategy's opening lots that never filled no longer count against its limits.
+    if (t.policyId != 0) Trade_EndStrategyOpening(t.policyId, dir, t.SurplusVolume);
     return t.isToday;
 }
 

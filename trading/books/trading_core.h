@@ -71,8 +71,11 @@ std::int32_t Trade_TradeOrder(const char* code, std::int32_t direction, std::int
 void Trade_SetRunMode(std::int32_t mode);
 std::int32_t Trade_GetRunMode();
 void Trade_PlayDirectionSound(std::int32_t direction);
+// The model's opening limits (canOpen), then its date and time windows; true sends the order.
 bool Trade_CheckAutoTradeTime(const trading::AutoTradeModel& model, const BarRecord& bar, double price,
                               std::int32_t modelId, std::int32_t direction, std::int32_t volume);
+// The bar lies inside the model's date window and trading time window and outside its filters.
+bool Trade_InAutoTradeWindows(const trading::AutoTradeModel& model, const BarRecord& bar);
 
 // --- Conditional-order operations ----------------------------------------------------------
 std::int32_t Trade_DelOptionByGuid(const std::string& guid);

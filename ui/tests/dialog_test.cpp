@@ -144,6 +144,28 @@ TEST_F(DialogTest, TableControlsAnswerTheCallsById) {
     EXPECT_EQ(dlg.applied, 1);
 }
 
+// The edit selection as Windows sets it: -1 as the end runs to the end of the text, -1 as the
+// start takes the selection away with the caret where it ended, so typing goes on behind text
+// just set ("h" then "si" is "hsi").
+TEST_F(DialogTest, EditSelectionsAndTypingAfterTheCaret) {
+    OrderDlg dlg;
+    Edit& edit = *dlg.GetItem<Edit>(IDC_NAME);
+    edit.SetWindowText(u"hsi2"_s);
+    struct Case {
+        int start, end;
+        std::pair<int, int> selected;
+    };
+    for (const Case& c : {Case{0, -1, {0, 4}}, Case{1, 3, {1, 3}}, Case{-1, -1, {3, 3}}}) {
+        edit.SetSel(c.start, c.end);
+        EXPECT_EQ(edit.GetSel(), c.selected) << c.start << "," << c.end;
+    }
+    edit.SetWindowText(u"h"_s);
+    edit.SetSel(0, -1);
+    edit.SetSel(-1, -1);
+    test::TypeText(edit, u"si"_s);
+    EXPECT_EQ(edit.GetWindowText(), u"hsi"_s);
+}
+
 TEST_F(DialogTest, SelectionsOfListsCombosTabsTreesAndPickers) {
     OrderDlg dlg;
     auto& combo = *dlg.GetItem<ComboBox>(IDC_KIND);

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "editor/app/editor_startup.h"
 #include "editor/app/main_frame.h"
 #include "editor/app/opened_files.h"
+#include "editor/app/scribwell_app.h"
 #include "editor/app/windows_dlg.h"
 #include "editor/store/script_build.h"
 #include "editor/store/script_file.h"
@@ -28,10 +30,13 @@
 #include "editor/views/script_view.h"
 #include "editor/views/tests/editor_ui_fixture.h"
 #include "foundation/file_helpers.h"
+#include "foundation/launcher.h"
 #include "foundation/message_box_hook.h"
+#include "foundation/server_table.h"
 #include "foundation/text_helpers.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
+#include "tools/standin/testing/standin.h"
 #include "ui/controls.h"
 #include "ui/recording_seam.h"
 #include "ui/resource.h"
@@ -144,6 +149,73 @@ TEST_F(ScribwellProgramTest, ASecondStartHandsItsScriptToTheFirst) {
     std::filesystem::remove_all(userDir, ec);
 }
 
+// The editor started as the terminal starts it, with only config/config.ini and the argument
+// telling it where the servers are: the catalogue comes from the configured business server and
+// no request goes to a server it was never told of.
+class EditorStartupTest : public EditorUiTest {
+protected:
+    void SetUp() override {
+        EditorUiTest::SetUp();
+        Script_CloseDatabases(); // the start-up opens them itself
+        std::string goods;
+        ASSERT_TRUE(
+            File_ReadFile(std::string(SUITE_SOURCE_DIR) + "/tools/fixtures/refdata/goods.json", goods));
+        server_.Script({standin::Rule::For("/hy/RecGoods.ashx").Body(goods)});
+        const std::string port = std::to_string(server_.Port());
+        const std::string dead = std::to_string(standin::DeadPort());
+        // One script open at the last close, reopened by the start.
+        CopyBuiltTo("resource/Template/userformula.db", "system/user/M1001/userformula.db");
+        RunSql("system/user/M1001/userformula.db", Fun_GbkToUtf8(kMaRow));
+        ASSERT_EQ(Formula_WriteScriptFile(MaScript(), PathOf("system/user/M1001/junxian_1.zep"), ""), 0);
+        COpenedFileToJson opened;
+        opened.Load("M1001");
+        opened.Add("均线");
+        WriteFile("config/config.ini", "[BusinessServer]\nIP=127.0.0.1\nPort=" + port +
+                                           "\n[MqttServer]\nIP=127.0.0.1\nPort=" + dead +
+                                           "\n[DataServer]\nIP=127.0.0.1\nPort=" + dead + "\n");
+    }
+    standin::StandinServer server_;
+};
+
+TEST_F(EditorStartupTest, TheStartUpSetsUpTheServersOfItsSettingsAndItsArgumentAndExitEndsIt) {
+    // Another editor of this machine holds the one instance lock for its run.
+    ASSERT_TRUE(WaitFor([] { return !platform::InstanceLock::SendToRunningInstance("Scribwell", ""); }));
+    const std::string argument = "M1001|127.0.0.1|" + std::to_string(standin::DeadPort()) + "|127.0.0.1|" +
+                                 std::to_string(server_.Port());
+    const char* argv[] = {"Scribwell", argument.c_str()};
+    Sys_SetCommandLineArgs(2, argv);
+    std::string host;
+    int port = 0;
+    {
+        CScriptEditorDemoApp app;
+        ASSERT_TRUE(app.InitInstance());
+        // The account "M..." trades the domestic market: its catalogue is that of edition 0.
+        EXPECT_TRUE(WaitFor([&] { return !server_.RequestsTo("/hy/RecGoods.ashx").empty(); }));
+        EXPECT_TRUE(File_GetSeverValue(host, port, kDataServer));
+        // The one reopened script is live: its window is the active one and it can be saved.
+        ASSERT_NE(app.MainFrame()->ActiveWindow(), nullptr);
+        EXPECT_EQ(app.MainFrame()->ActiveWindow()->title, "均线");
+        EXPECT_TRUE(app.MainFrame()->CommandState(kCmdFileSave).enabled);
+        // 文件->退出 ends the program's loop; its exit frees the instance lock.
+        QTimer::singleShot(0, [&] { app.MainFrame()->OnCommand(kCmdAppExit, 0); });
+        QTimer stuck; // a loop nothing ends fails the test instead of hanging it
+        stuck.setSingleShot(true);
+        QObject::connect(&stuck, &QTimer::timeout, [] { QApplication::exit(1); });
+        stuck.start(60000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        app.ExitInstance();
+        EXPECT_FALSE(platform::InstanceLock::SendToRunningInstance("Scribwell", "M1001"));
+    }
+    Sys_SetCommandLineArgs(0, nullptr);
+    const auto catalogue = server_.RequestsTo("/hy/RecGoods.ashx");
+    ASSERT_EQ(catalogue.size(), 1u) << standin::RecordToText(server_.Requests());
+    EXPECT_EQ(catalogue[0].query, "AppKey=0");
+    // The data server is that of the argument, over the configured one.
+    EXPECT_EQ(host + ":" + std::to_string(port), "127.0.0.1:" + std::to_string(server_.Port()));
+    const std::string log = ReadFile("system/error/script.txt");
+    EXPECT_EQ(log.find("szUrl=:0/"), std::string::npos) << log;
+}
+
 class MainFrameTest : public EditorUiTest {
 protected:
     void SetUp() override {
@@ -168,6 +240,21 @@ protected:
 
 QMainWindow* MainWindowOf(CMainFrame& frame) {
     return static_cast<QMainWindow*>(frame.GetWidget());
+}
+
+// Scripts reopened before the frame is shown: one is as live as two (saving asks the view).
+TEST_F(MainFrameTest, ReopenedScriptsAreLiveHoweverManyThereAre) {
+    for (const std::vector<std::string>& names :
+         {std::vector<std::string>{"均线"}, std::vector<std::string>{"均线", "双均线"}}) {
+        CMainFrame frame("u1");
+        ASSERT_TRUE(frame.CreateFrame());
+        for (const std::string& name : names)
+            ASSERT_TRUE(frame.OpenScript(name));
+        frame.ShowWindow(ui::SW_SHOW);
+        ASSERT_NE(frame.ActiveWindow(), nullptr) << names.size();
+        EXPECT_EQ(frame.ActiveWindow()->title, names.back());
+        EXPECT_TRUE(frame.CommandState(kCmdFileSave).enabled) << names.size();
+    }
 }
 
 TEST_F(MainFrameTest, MenusToolbarStatusPanesAndDocks) {

@@ -126,13 +126,18 @@ TEST_F(PreviewTest, AFirstRunUsesTheDefaults) {
     D dialog;
     dialog.LoadStrategy(kCrossoverClass);
     EXPECT_EQ(Evaluation_NameEquals(kCrossoverClass, 0), 1);
-    EXPECT_EQ(dialog.RunSettings().strCode, "ruZL");
+    // The catalogue's first contract: the lists begin with 中金所, whose first product is 沪深300.
+    EXPECT_EQ(dialog.RunSettings().strCode, "IFZL");
     EXPECT_EQ(dialog.RunSettings().nCycle, 1);
     EXPECT_EQ(dialog.RunSettings().emCycleType, 60);
     Run(dialog, [](D& d) {
         EXPECT_EQ(d.GetWindowText(), u"预览-Crossover"_s);
         EXPECT_EQ(d.GetDlgItemText(D::kIdInitMoney), u"100000000"_s);
-        EXPECT_EQ(d.GetDlgItemText(D::kIdTestCode), u"ruZL"_s);
+        EXPECT_EQ(d.GetDlgItemText(D::kIdTestCode), u"IFZL"_s);
+        // Enter in a field acts on nothing: the dialog stays.
+        d.GetItem<ui::Edit>(D::kIdInitMoney)->SetFocus();
+        ui::test::SendKey(d, Qt::Key_Return);
+        EXPECT_TRUE(d.IsWindowVisible());
         EXPECT_EQ(d.GetDlgItemText(D::kIdCycleCount), u"1"_s);
         EXPECT_EQ(d.GetItem<ui::ComboBox>(D::kIdCycleUnit)->GetCurSel(), 1);
         // The strategy's parameters in the panel.
@@ -185,7 +190,8 @@ TEST_F(PreviewTest, ChecksStopARunAtTheFirstFailure) {
          u"评测：结束时间必须大于等于开始时间，且结束时间不能大于今天"_s},
         {"2024-04-08", "2024-04-08", u"0"_s, u"1"_s, 1, u"初始资金需大于0！"_s},
         {"2024-04-08", "2024-04-08", u"-5"_s, u"1"_s, 1, u"初始资金需大于0！"_s},
-        {"2024-04-06", "2024-04-07", u"100000"_s, u"1"_s, 1, u"您选择的时间段无交易，请重新输入时间！"_s},
+        {"2024-04-06", "2024-04-07", u"100000"_s, u"1"_s, 1,
+         u"您选择的时间段无交易，请重新输入时间！\nrbZL  2024-04-06 至 2024-04-07"_s},
         {"2024-04-08", "2024-04-08", u"100000"_s, u"7"_s, 0,
          u"K线周期以秒为单位，请输入5到60间且为5的倍数的整数值！"_s},
         {"2024-04-08", "2024-04-08", u"100000"_s, u"2"_s, 3, u"K线周期以日为单位，请输入1！"_s},
@@ -286,6 +292,9 @@ TEST_F(PreviewTest, ARunWithoutTradesLeavesTheViewsEmpty) {
         ASSERT_TRUE(seam_.MessageTexts().isEmpty()) << seam_.MessageTexts().join(u'|').toStdString();
         ASSERT_TRUE(ui::test::WaitUntil([&] { return !d.IsRunning(); }, 60000));
     });
+    // The data server held no bars of the day: said with the contract and the day.
+    EXPECT_EQ(seam_.MessageTexts(),
+              QStringList{u"您选择的时间段无交易，请重新输入时间！\nrbZL  2024-04-08 至 2024-04-08"_s});
     BacktestResultViews& views = dialog.ResultViews();
     for (int row = 0; row < static_cast<int>(kBacktestStatisticRows); ++row)
         EXPECT_EQ(views.Statistics().GetItemText(row, 1), QString()) << row;
@@ -293,6 +302,19 @@ TEST_F(PreviewTest, ARunWithoutTradesLeavesTheViewsEmpty) {
     EXPECT_TRUE(views.Curve().GetCurve(u"Curve"_s)->points.empty());
     EXPECT_EQ(views.Trades().GetRowCount(), 1); // the header row only
     EXPECT_EQ(views.Trades().GetItemText(0, 9), u"成交时间"_s);
+}
+
+TEST_F(PreviewTest, ARangeNeverChosenIsTheLastDaysTheDataServerHolds) {
+    ServeHistory(); // the index of rbZL names 2024-04-01, 02, 03, 08 and 09
+    WritePreviewSettings("rbZL", 0, 0, 100000);
+    D dialog;
+    dialog.LoadStrategy(kCrossoverClass);
+    Run(dialog, [&](D& d) {
+        EXPECT_EQ(d.GetItem<ui::DateTimeCtrl>(D::kIdStartDate)->GetTime(),
+                  Fun_ParseTimeByKind("2024-04-01", kTimeDate));
+        EXPECT_EQ(d.GetItem<ui::DateTimeCtrl>(D::kIdEndDate)->GetTime(),
+                  Fun_ParseTimeByKind("2024-04-09", kTimeDate));
+    });
 }
 
 TEST_F(PreviewTest, AKlineRunFillsTheStatisticsTheCurveAndTheTrades) {

@@ -113,8 +113,8 @@ TEST_F(ClassViewTest, FourCategoriesNineteenGroupsAndTheKeywordsUnderThem) {
     EXPECT_EQ(ParentOf(tree, u"无处(Nowhere)"_s), u"<none>"_s);
     // The seven pictures of bitmap 323: nodes and snippets show the first, keywords the fourth.
     EXPECT_EQ(tree.GetImageCount(), 7);
-    const std::pair<QString, int> images[] = {{u"元素类"_s, 0},        {u"数学运算函数"_s, 0}, {u"绝对值(Abs)"_s, 3},
-                                              {u"均线交叉"_s, 0}, {u"=(=)"_s, 3}};
+    const std::pair<QString, int> images[] = {
+        {u"元素类"_s, 0}, {u"数学运算函数"_s, 0}, {u"绝对值(Abs)"_s, 3}, {u"均线交叉"_s, 0}, {u"=(=)"_s, 3}};
     for (const auto& [text, image] : images)
         EXPECT_EQ(tree.GetItemImage(Find(tree, text)), image) << text.toStdString();
     // Kind 101 keywords first, then the snippet titles, then those added later.

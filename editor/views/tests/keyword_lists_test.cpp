@@ -32,9 +32,9 @@ TEST(KeywordLists, BuiltInSourceOrderWithoutDuplicates) {
     sources.functions = {Function(L"Close", W("收盘价")), Function(L"Abs", L"")};
     std::vector<std::wstring> completion, sets;
     Script_BuildKeywordLists(sources, completion, sets);
-    EXPECT_EQ(completion,
-              (std::vector<std::wstring>{L"Red", W("红色"), L"Up", L"Close", W("收盘价"), W("语句的开始"),
-                                         L"Begin", W("绝对值(X)"), L"Abs(X)", L"Abs"}));
+    EXPECT_EQ(completion, (std::vector<std::wstring>{L"Red", W("红色"), L"Up", L"Close", W("收盘价"),
+                                                     W("编写开始"), W("语句的开始"), L"Begin", W("绝对值"),
+                                                     W("绝对值(X)"), L"Abs", L"Abs(X)"}));
     ASSERT_EQ(sets.size(), 2u);
     // Only the completion list drops a word's line feed.
     EXPECT_EQ(sets[0], L" Red " + W("红色") + L" Up Up\n " + W("编写开始") + L" Begin");
@@ -83,6 +83,12 @@ TEST(KeywordLists, TypedWordsAndCompletion) {
     EXPECT_EQ(Editor_CompletionText(list, W("均")), U("均线") + "\n");
     EXPECT_EQ(Editor_CompletionText(list, L"zz"), "");
     EXPECT_EQ(Editor_CompletionText(list, L""), "");
+    // A whole word, in any case, is not offered anything longer.
+    const std::vector<std::wstring> sections = {W("参数声明"), W("参数声明段的开始"), L"Params"};
+    EXPECT_EQ(Editor_CompletionText(sections, W("参数")),
+              U("参数声明") + "\n" + U("参数声明段的开始") + "\n");
+    EXPECT_EQ(Editor_CompletionText(sections, W("参数声明")), "");
+    EXPECT_EQ(Editor_CompletionText(sections, L"params"), "");
 }
 
 TEST(KeywordLists, IndentAfterEnter) {

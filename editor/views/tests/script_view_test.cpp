@@ -93,6 +93,16 @@ TEST_F(ScriptViewTest, CompletionCallTipsAndIndentation) {
     EXPECT_NE(view_.SendScintilla(Sci::SCI_AUTOCACTIVE), 0);
     view_.SendScintilla(Sci::SCI_AUTOCCANCEL);
 
+    // A Chinese section keyword typed whole survives the Enter that ends its line.
+    Type(U("参数"));
+    view_.OnCharAdded(0xB0);
+    EXPECT_NE(view_.SendScintilla(Sci::SCI_AUTOCACTIVE), 0);
+    Type(U("参数声明"));
+    view_.OnCharAdded(0xF7);
+    EXPECT_EQ(view_.SendScintilla(Sci::SCI_AUTOCACTIVE), 0);
+    ui::test::SendKey(view_, Qt::Key_Return);
+    EXPECT_EQ(view_.GetText().rfind(U("参数声明"), 0), 0u) << view_.GetText();
+
     Type("y = Power(");
     view_.OnCharAdded('(');
     ASSERT_NE(view_.SendScintilla(Sci::SCI_CALLTIPACTIVE), 0);

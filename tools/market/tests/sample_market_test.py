@@ -109,6 +109,25 @@ class HistoryTest(unittest.TestCase):
                         "query": "code=%s&dlt=f&exchangeCode=%s" % (code, "HKFE" if code[0] == "H" else "CME")}
                 self.assertIn(rule, market.rules)
 
+    def test_every_code_has_a_day_index_naming_day_files_as_the_client_asks_for_them(self):
+        # A Friday morning: the main contract's three days before, the next contract's five.
+        with tempfile.TemporaryDirectory() as out:
+            market = self.market("2026-12-18 10:00", out)
+            market.spans()
+            cases = [("HSIZL", "HSIF7", ["20261215", "20261216", "20261217"]),
+                     ("HSIF7", "HSIF7", ["20261215", "20261216", "20261217"]),
+                     ("HSIG7", "HSIG7", ["20261211", "20261214", "20261215", "20261216", "20261217"])]
+            for name, contract, past in cases:
+                with self.subTest(name=name):
+                    with open(os.path.join(out, "www/webjson_wpqh/%s-f.json" % name), encoding="gbk") as source:
+                        index = json.load(source)
+                    self.assertEqual(index["dataTime"], past + ["20261218"])
+                    self.assertEqual(index["dataCode"], [contract] * (len(past) + 1))
+                    # The client asks for <path>/<year>/<day>/<code>-f-<day>.dat with ".zep" appended.
+                    for day in past:
+                        self.assertTrue(os.path.exists(os.path.join(
+                            out, "www/his/%s/%s/%s-f-%s.dat.zep" % (day[:4], day, contract, day))), day)
+
 
 class PlaybackAndBrokerTest(unittest.TestCase):
     def market(self, when, out):

@@ -18,6 +18,7 @@
 #include "quoteport/adapter.h"
 #include "quoteport/tests/adapter_test_support.h"
 #include "tools/testing/mqtt_test_broker.h"
+#include "tools/testing/test_deadline.h"
 
 namespace quoteport {
 namespace {
@@ -58,7 +59,7 @@ TEST(TickLatencyTest, APublishedTickReachesTheTickStoreWithinAMillisecondOrTwo) 
     ASSERT_TRUE(publisher.IsConnected());
     // QoS 0 keeps nothing before the subscription is in place: publish until one arrives.
     bool subscribed = false;
-    for (int attempt = 0; attempt < 50 && !subscribed; ++attempt) {
+    for (const auto end = Clock::now() + suite_testing::Scaled(5s); !subscribed && Clock::now() < end;) {
         publisher.Publish("rb1710", Payload(0));
         subscribed = TakeTickOf(0, 100ms);
     }
@@ -76,7 +77,7 @@ TEST(TickLatencyTest, APublishedTickReachesTheTickStoreWithinAMillisecondOrTwo) 
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         const auto sent = Clock::now();
         publisher.Publish("rb1710", Payload(n));
-        ASSERT_TRUE(TakeTickOf(n, 2s)) << "tick " << n;
+        ASSERT_TRUE(TakeTickOf(n, suite_testing::Scaled(2s))) << "tick " << n;
         latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
     }
     std::sort(latencies.begin(), latencies.end());
@@ -122,7 +123,8 @@ TEST(TickLatencyTest, ARecordQueuedWhileTheDataThreadIsIdleIsFiledAtOnce) {
     Adapter adapter;
     ASSERT_TRUE(adapter.Init(&FileAndStamp, nullptr, nullptr, 0));
     ASSERT_TRUE(adapter.Subscribe("rb1710"));
-    ASSERT_TRUE(test::WaitUntil([&] { return ctp.SubscribedInstruments() == std::vector<std::string>{"rb1710"}; }));
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return ctp.SubscribedInstruments() == std::vector<std::string>{"rb1710"}; }));
 
     CThostFtdcDepthMarketDataField record{};
     std::strcpy(record.InstrumentID, "rb1710");

@@ -32,6 +32,7 @@
 #include "foundation/text_helpers.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
+#include "tools/testing/test_deadline.h"
 #include "ui/controls.h"
 #include "ui/recording_seam.h"
 #include "ui/resource.h"
@@ -43,12 +44,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 bool WaitFor(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return suite_testing::WaitUntil(done, std::chrono::seconds(20));
 }
 
 QString Snapshots() {

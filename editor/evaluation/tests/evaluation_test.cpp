@@ -14,6 +14,7 @@
 #include "refdata/playback_history.h"
 #include "strategy/tests/crossover_plugin.h"
 #include "strategy/tests/model_fixture.h"
+#include "tools/testing/test_deadline.h"
 
 namespace {
 
@@ -101,11 +102,9 @@ protected:
         return s;
     }
 
-    // Waits for every runner to end, at most a minute.
+    // Waits for every runner to end.
     static bool WaitIdle() {
-        for (int i = 0; i < 12000 && !Evaluation_IsAllIdle(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return Evaluation_IsAllIdle();
+        return suite_testing::WaitUntil(Evaluation_IsAllIdle, std::chrono::seconds(20));
     }
 
     static std::vector<Trade> RunnerTrades() {
@@ -185,7 +184,8 @@ TEST_F(EvaluationTest, ARunOfAnotherTradeModeDoesNotStart) {
 // Three day files of the main contract's index (2 April is missing on the server and skipped).
 TEST_F(EvaluationTest, KlineEvaluationTradesTheCrossesOfTheHistory) {
     std::vector<double> closes, times;
-    const std::vector<Rule> rules = evaluation_test::CrossoverHistoryRules(kCode, server_.Port(), closes, times);
+    const std::vector<Rule> rules =
+        evaluation_test::CrossoverHistoryRules(kCode, server_.Port(), closes, times);
     // The first bar with both averages must not look like a cross, which the script's rule and
     // the worked-out one would read differently.
     ASSERT_LE(Mean(closes, 5, 3), Mean(closes, 5, 6));

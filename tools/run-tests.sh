@@ -38,9 +38,10 @@ configure() { # build folder, sanitizer
 step "install packages" tools/install-deps.sh
 step "configure build-asan" configure build-asan address
 step "build build-asan" cmake --build build-asan -j "$JOBS"
-step "tests build-asan" ctest --test-dir build-asan -LE road -j "$JOBS" --output-on-failure
+# A test without a time-out of its own gets 300 s (suite_test gives every GoogleTest case 300 s).
+step "tests build-asan" ctest --test-dir build-asan -LE road -j "$JOBS" --output-on-failure --timeout 300
 # The road runs the programs end to end on its own cores.
 step "road test build-asan" ctest --test-dir build-asan -L road --output-on-failure --no-tests=ignore
 step "configure build-tsan" configure build-tsan thread
 step "build build-tsan" cmake --build build-tsan -j "$JOBS" --target thread_tests
-step "thread tests build-tsan" ctest --test-dir build-tsan -L threads -LE road -j "$JOBS" --output-on-failure --no-tests=ignore
+step "thread tests build-tsan" ctest --test-dir build-tsan -L threads -LE road -j "$JOBS" --output-on-failure --timeout 300 --no-tests=ignore

@@ -124,9 +124,10 @@ TEST_F(HistoryRecalcTest, AViewIsRecalculatedOverDownloadedHistoryWithProgress) 
 }
 
 TEST_F(HistoryRecalcTest, LivePassesDoNotWaitForTheDownload) {
-    // The download stalls well past the bound a live pass must keep.
-    const auto bound = suite_testing::Scaled(std::chrono::milliseconds(500));
-    server_.Script(DayFiles(static_cast<int>(3 * bound.count())));
+    // The index answer stalls 1.5 s, inside the client's 3 s time-out: a live pass that waited for
+    // the download would take most of that stall, one that does not is far quicker.
+    const auto bound = std::chrono::milliseconds(1000);
+    server_.Script(DayFiles(1500));
     constexpr ViewKey kView = 0xD300;
     ASSERT_EQ(Pm_CreateIndicatorFun(2, kView, nullptr, kProbe, ""), 0);
     Pm_ModifyDataToPolicy(kView, 0, 60, 3, 1e8, "rbZL");

@@ -122,10 +122,14 @@ function(suite_program_path target macro program)
     add_dependencies(${target} ${program})
 endfunction()
 
+# The deadlines of waiting tests, stretched for this tree (tools/testing/test_deadline.h).
+add_library(suite_test_deadline STATIC ${PROJECT_SOURCE_DIR}/tools/testing/test_deadline.cpp)
+_suite_common(suite_test_deadline)
+
 # The main of every test program sets the market's time zone, the C numeric locale and
 # offscreen windows.
 add_library(suite_test_main STATIC ${PROJECT_SOURCE_DIR}/tools/testing/suite_test_main.cpp)
-target_link_libraries(suite_test_main PUBLIC GTest::gtest GTest::gmock suite_paths)
+target_link_libraries(suite_test_main PUBLIC GTest::gtest GTest::gmock suite_paths suite_test_deadline)
 
 # suite_test(name SOURCES ... [DEPS ...] [LABELS ...] [TEST_PREFIX prefix] [RESOURCE_LOCK lock]):
 # a GoogleTest program beside its module; TEST_PREFIX leads every ctest name, so `ctest -R` can

@@ -298,14 +298,6 @@ const std::vector<Field<PreviewKlineParam>>& PreviewKlineFields() {
     return fields;
 }
 
-// A record that is one value of one key.
-template <typename Value> struct Single { Value value; };
-
-template <typename Value> const std::vector<Field<Single<Value>>>& SingleField(const char* key) {
-    static const std::vector<Field<Single<Value>>> fields = {{key, &Single<Value>::value}};
-    return fields;
-}
-
 } // namespace
 
 std::string File_GetUserSetFilePath(int fileNo) {
@@ -419,14 +411,11 @@ bool CCapitalManageFileToJson::Load(std::int32_t& initCapital) {
                                &initCapital);
 }
 bool CCapitalManageFileToJson::ReadFromMap(TextMap& map, void* record) {
-    Single<std::int32_t> value{};
-    ReadFields(map, value, SingleField<std::int32_t>("nPlaybackInitCapital"));
-    *static_cast<std::int32_t*>(record) = value.value;
+    *static_cast<std::int32_t*>(record) = std::atoi(TextOf(map, "nPlaybackInitCapital").c_str());
     return true;
 }
 bool CCapitalManageFileToJson::WriteToMap(TextMap& map, void* record) {
-    WriteFields(map, Single<std::int32_t>{*static_cast<std::int32_t*>(record)},
-                SingleField<std::int32_t>("nPlaybackInitCapital"));
+    TextOf(map, "nPlaybackInitCapital") = std::to_string(*static_cast<std::int32_t*>(record));
     return true;
 }
 

@@ -208,7 +208,7 @@ bool ProfileWriteString(const std::string& file, std::string_view section, std::
         profile.lines.insert(profile.lines.begin() + static_cast<std::ptrdiff_t>(found->lastEntry + 1),
                              entry);
     } else {
-        profile.lines.push_back("[" + std::string(section) + "]");
+        profile.lines.push_back(std::string("[").append(section).append("]"));
         profile.lines.push_back(entry);
     }
     profile.endsWithLineEnd = true;

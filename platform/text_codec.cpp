@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace platform {
 namespace {
@@ -22,9 +23,10 @@ struct IconvCloser {
     void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
 };
 
-// iconv descriptors carry state, so each thread keeps its own, opened once per direction.
+// iconv descriptors carry state, so each thread keeps its own, opened once per direction (keyed
+// by the names' text: a caller's name need not outlive the call).
 iconv_t Converter(const char* to, const char* from) {
-    thread_local std::map<std::pair<const char*, const char*>, std::unique_ptr<void, IconvCloser>> cache;
+    thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<void, IconvCloser>> cache;
     auto& slot = cache[{to, from}];
     if (!slot) {
         iconv_t cd = iconv_open(to, from);
@@ -94,7 +96,11 @@ std::string WideToUtf8(std::wstring_view wide) {
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
-    return WideToUtf8(GbkToWide(gbk));
+    return GbkToCharset(gbk, kUtf8);
+}
+
+std::string GbkToCharset(std::string_view gbk, const char* charset) {
+    return FromWide(charset, GbkToWide(gbk), kQuestion8);
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {

@@ -8,6 +8,8 @@ namespace platform {
 // Conversions between GBK (code page 936), UTF-8, wide (UTF-32) and UTF-16 text.
 // A character the target cannot hold, or a broken input sequence, becomes "?".
 std::string GbkToUtf8(std::string_view gbk);
+// GBK text in the character set `charset` (an iconv name); empty when iconv knows no such set.
+std::string GbkToCharset(std::string_view gbk, const char* charset);
 std::string Utf8ToGbk(std::string_view utf8);
 std::wstring GbkToWide(std::string_view gbk);
 std::string WideToGbk(std::wstring_view wide);

@@ -8,6 +8,10 @@ namespace {
 constexpr const char* kTag = "CFuturesInstrumentInfo::GetHqListData";
 
 // A row "display    code" split at its four blanks; false without them.
+// GCC 12 inlines this into BuildGroups and takes the freeing of `pieces` for one of the caller's
+// stack object `contract`: a false alarm.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 bool SplitRow(const std::string& row, std::string& display, std::string& code) {
     std::vector<std::string> pieces;
     Fun_SplitString(row, "    ", pieces);
@@ -16,6 +20,7 @@ bool SplitRow(const std::string& row, std::string& display, std::string& code) {
     code = pieces[1];
     return true;
 }
+#pragma GCC diagnostic pop
 
 HqExchangeGroupList BuildGroups() {
     GoodsMap goods;

@@ -28,7 +28,7 @@ std::string InsertCount(const std::string& name, char letter, int count, char af
     std::string folder = name.substr(0, start);
     std::string file = name.substr(start);
     const std::string piece{'-', letter, after};
-    const std::string replacement = "-" + std::to_string(count) + letter + after;
+    const std::string replacement = std::string("-").append(std::to_string(count)) + letter + after;
     for (std::size_t at = file.find(piece); at != std::string::npos;
          at = file.find(piece, at + replacement.size()))
         file.replace(at, piece.size(), replacement);

@@ -1,24 +1,47 @@
 #!/bin/sh
-# Installs what the suite needs, builds it with ASan+UBSan and runs every test,
-# then builds with TSan and runs the tests labelled "threads".
+# Installs what the suite needs, builds it with ASan+UBSan and runs every test (the road test by
+# itself after the others), then builds with TSan and runs the tests labelled "threads".
+# Each step prints its name as it starts and its time as it ends; the times of all steps that ran
+# are printed again at the end, also when a step fails.
 set -eu
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
 JOBS=$(nproc)
-start=$(date +%s)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+export TSAN_OPTIONS=halt_on_error=1
 
-build() { # build folder, sanitizer, target
-    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_SANITIZE="$2" >/dev/null
-    cmake --build "$1" -j "$JOBS" --target "$3"
+times=""
+running=""
+summary() {
+    [ -z "$running" ] || times="$times$running: failed after $(($(date +%s) - begin)) s\n"
+    printf '%b' "$times"
+}
+trap summary EXIT
+
+step() { # name, command...
+    running=$1
+    shift
+    echo "== $running"
+    begin=$(date +%s)
+    "$@"
+    took=$(($(date +%s) - begin))
+    echo "== $running: $took s"
+    times="$times$running: $took s\n"
+    running=""
 }
 
-build build-asan address all
-built=$(date +%s)
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir build-asan -j "$JOBS" --output-on-failure --timeout 300
-tested=$(date +%s)
+# A tree is configured once; its build configures it again by itself when a CMakeLists changes.
+configure() { # build folder, sanitizer
+    [ -f "$1/build.ninja" ] || cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_SANITIZE="$2" >/dev/null
+}
 
-build build-tsan thread thread_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -L threads -j "$JOBS" --output-on-failure --timeout 300 --no-tests=ignore
-done_at=$(date +%s)
-echo "build $((built - start)) s, tests $((tested - built)) s, thread build and tests $((done_at - tested)) s"
+# Both trees compile through the same compiler cache, which keeps the objects of any folder.
+step "install packages" tools/install-deps.sh
+step "configure build-asan" configure build-asan address
+step "build build-asan" cmake --build build-asan -j "$JOBS"
+# A test without a time-out of its own gets 300 s (suite_test gives every GoogleTest case 300 s).
+step "tests build-asan" ctest --test-dir build-asan -LE road -j "$JOBS" --output-on-failure --timeout 300
+# The road runs the programs end to end on its own cores.
+step "road test build-asan" ctest --test-dir build-asan -L road --output-on-failure --no-tests=ignore
+step "configure build-tsan" configure build-tsan thread
+step "build build-tsan" cmake --build build-tsan -j "$JOBS" --target thread_tests
+step "thread tests build-tsan" ctest --test-dir build-tsan -L threads -LE road -j "$JOBS" --output-on-failure --timeout 300 --no-tests=ignore

@@ -11,7 +11,7 @@ namespace translator {
 namespace {
 
 std::string MemberLine(int32_t type, const std::string& name) {
-    return "\t" + Maker_MemberTypeName(type) + "  " + name + ";\n";
+    return std::string("\t").append(Maker_MemberTypeName(type)) + "  " + name + ";\n";
 }
 
 // One entry of a debug snapshot: its format piece and its argument. Texts are passed as C strings,

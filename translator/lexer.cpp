@@ -285,7 +285,7 @@ bool Lexer::skipBlockComment() {
 }
 
 std::string dumpToken(int code, std::string_view text) {
-    auto line = [](std::string_view body) { return "\t" + std::string(body) + "\n"; };
+    auto line = [](std::string_view body) { return std::string("\t").append(body) + "\n"; };
     switch (code) {
     case kTokEof:
         return "EOF\n";

@@ -112,7 +112,7 @@ std::string TemplateText(int type, const std::string& name) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char stamp[32];
+    char stamp[80]; // room for any int in each field
     std::snprintf(stamp, sizeof stamp, "%d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     InsertAfter(tpl, "用户版本\t", "Datetime", 9, stamp);

@@ -26,7 +26,7 @@ std::wstring Script_NewFormulaName(const std::wstring& displayName) {
     for (char& c : name)
         if (std::isalnum(static_cast<unsigned char>(c)) == 0 || static_cast<unsigned char>(c) >= 0x80)
             c = '_';
-    if (std::isdigit(static_cast<unsigned char>(name.front())) != 0) name.insert(0, "_");
+    if (std::isdigit(static_cast<unsigned char>(name.front())) != 0) name.insert(name.begin(), '_');
     const std::wstring base = Fun_GbkToUnicode(name);
     std::wstring candidate = base;
     for (int n = 1; IsTaken(candidate); ++n)

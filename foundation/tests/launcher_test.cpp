@@ -11,6 +11,7 @@
 #include "foundation/message_box_hook.h"
 #include "foundation/server_table.h"
 #include "install_tree.h"
+#include "tools/testing/test_deadline.h"
 
 namespace fs = std::filesystem;
 
@@ -29,8 +30,7 @@ protected:
 
     // The arguments the recorder was started with (count first), once it has written them.
     std::string RecordedArgs() {
-        for (int i = 0; i < 1000 && !Exists("recorded_args.txt"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        suite_testing::WaitUntil([&] { return Exists("recorded_args.txt"); }, std::chrono::seconds(10));
         return ReadFile("recorded_args.txt");
     }
 };

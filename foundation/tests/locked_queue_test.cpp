@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/locked_queue.h"
+#include "tools/testing/test_deadline.h"
 
 namespace {
 
@@ -56,21 +57,21 @@ TEST(LockedQueueTest, AWaitingConsumerWakesForAPushAndForWake) {
     });
     producer.join();
     queue.Push(7);
-    EXPECT_EQ(queue.WaitTakeAll(taken, 10s), 3u);
+    EXPECT_EQ(queue.WaitTakeAll(taken, suite_testing::Scaled(10s)), 3u);
     EXPECT_EQ(taken, (std::vector<int>{5, 6, 7}));
 
     std::thread late([&] {
         std::this_thread::sleep_for(20ms);
         queue.Push(8);
     });
-    EXPECT_EQ(queue.WaitTakeAll(taken, 10s), 1u) << "woken by the push";
+    EXPECT_EQ(queue.WaitTakeAll(taken, suite_testing::Scaled(10s)), 1u) << "woken by the push";
     late.join();
 
     std::thread batch([&] {
         std::this_thread::sleep_for(20ms);
         queue.PushAll({9, 10});
     });
-    EXPECT_EQ(queue.WaitTakeAll(taken, 10s), 2u) << "woken once for the whole batch";
+    EXPECT_EQ(queue.WaitTakeAll(taken, suite_testing::Scaled(10s)), 2u) << "woken once for the whole batch";
     batch.join();
     EXPECT_EQ(taken, (std::vector<int>{5, 6, 7, 8, 9, 10}));
 
@@ -79,8 +80,9 @@ TEST(LockedQueueTest, AWaitingConsumerWakesForAPushAndForWake) {
         std::this_thread::sleep_for(20ms);
         queue.Wake();
     });
-    EXPECT_EQ(queue.WaitTakeAll(taken, 10s), 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "woken long before the time-out";
+    EXPECT_EQ(queue.WaitTakeAll(taken, suite_testing::Scaled(10s)), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, suite_testing::Scaled(5s))
+        << "woken long before the time-out";
     stopper.join();
 }
 

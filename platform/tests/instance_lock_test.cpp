@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process.h"
+#include "tools/testing/test_deadline.h"
 
 namespace platform {
 namespace {
@@ -33,7 +34,8 @@ public:
     }
     std::vector<std::string> WaitFor(std::size_t count) {
         std::unique_lock lock(mutex_);
-        arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return messages_.size() >= count; });
+        arrived_.wait_for(lock, suite_testing::Scaled(std::chrono::seconds(10)),
+                          [&] { return messages_.size() >= count; });
         return messages_;
     }
 

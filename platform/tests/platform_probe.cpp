@@ -5,6 +5,7 @@
 //   isopen FD                ends with 0 when FD is open in this process, else 1
 //   send NAME MESSAGE        sends MESSAGE to the instance holding NAME: 0 delivered, 1 not
 //   acquire NAME             0 when it could take the instance lock NAME, 2 when it is held
+//   debug TEXT               writes TEXT as a debug line
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/debug_output.h"
 #include "platform/fd_io.h"
 #include "platform/instance_lock.h"
 
@@ -42,6 +44,10 @@ int main(int argc, char** argv) {
     }
     if (mode == "acquire" && argc == 3) {
         return platform::InstanceLock::Acquire(argv[2], nullptr) ? 0 : 2;
+    }
+    if (mode == "debug" && argc == 3) {
+        platform::DebugOutput(argv[2]);
+        return 0;
     }
     return 100;
 }

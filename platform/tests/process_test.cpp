@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "temp_dir.h"
+#include "tools/testing/test_deadline.h"
 
 namespace platform {
 namespace {
@@ -48,12 +49,14 @@ TEST(Process, FindsAProgramByNameAndEndsIt) {
     const std::string name = std::filesystem::path(kProbe).filename().string();
     // The started child becomes the probe once its exec is done.
     std::vector<pid_t> found;
-    for (int i = 0; i < 200; ++i) {
-        found = FindProcessesByName(name);
-        if (std::count(found.begin(), found.end(), pid)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(std::count(found.begin(), found.end(), pid), 1);
+    suite_testing::WaitUntil(
+        [&] {
+            found = FindProcessesByName(name);
+            return std::count(found.begin(), found.end(), pid) != 0;
+        },
+        std::chrono::seconds(2));
+    EXPECT_EQ(std::count(found.begin(), found.end(), pid), 1)
+        << "the started probe among the processes by name";
     EXPECT_TRUE(FindProcessesByName("no-such-program-here").empty());
 
     ASSERT_TRUE(TerminateProcess(pid));

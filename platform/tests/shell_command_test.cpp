@@ -39,7 +39,7 @@ TEST(ShellCommand, QuotedWordsStayOneWordAndRunNothing) {
     std::string line = "printf '<%s>'";
     std::string expected;
     for (const std::string& word : words) {
-        line += " " + ShellQuote(word);
+        line.append(" ").append(ShellQuote(word));
         expected += "<" + word + ">";
     }
     auto command = ShellCommand::Start(line);

@@ -64,21 +64,23 @@ TEST(HqQueuesTest, StatusCodeUnlessAlreadyInFront) {
 // The message thread waits on its queue: a code queued, or the stop, ends the wait long before
 // it runs out; a stop given before the wait began is kept for it.
 TEST(HqQueuesTest, TheMessageThreadsWaitEndsForACodeAndForTheStop) {
+    const auto bound = suite_testing::Scaled(3s);
     for (const bool stop : {false, true}) {
         HqQueues queues;
         const auto start = std::chrono::steady_clock::now();
-        std::thread waiter([&] { EXPECT_TRUE(queues.WaitForStatusCode(30s)); });
+        std::thread waiter([&] { EXPECT_TRUE(queues.WaitForStatusCode(3 * bound)); });
         std::this_thread::sleep_for(20ms);
         stop ? queues.WakeMessageThread() : queues.PushStatusCode(kHqQuoteServerConnected);
         waiter.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << (stop ? "stop" : "code");
-        EXPECT_EQ(queues.PopStatusCode(), stop ? std::nullopt : std::optional<std::int32_t>(kHqQuoteServerConnected));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, bound) << (stop ? "stop" : "code");
+        EXPECT_EQ(queues.PopStatusCode(),
+                  stop ? std::nullopt : std::optional<std::int32_t>(kHqQuoteServerConnected));
     }
     HqQueues queues;
     queues.WakeMessageThread();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(queues.WaitForStatusCode(30s));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_TRUE(queues.WaitForStatusCode(3 * bound));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
     EXPECT_FALSE(queues.WaitForStatusCode(10ms)); // the stop was taken by the wait before
 }
 

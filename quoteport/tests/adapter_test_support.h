@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/program_dir.h"
 #include "records/tick_record.h"
+#include "tools/testing/test_deadline.h"
 
 namespace quoteport::test {
 
@@ -66,12 +68,8 @@ inline std::string AdapterLogText() {
     return ReadProgramFile("system/error/formula.txt");
 }
 
-template <class Predicate> bool WaitUntil(Predicate done, std::chrono::milliseconds timeout = 5s) {
-    for (auto waited = 0ms; waited < timeout; waited += 5ms) {
-        if (done()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+    return suite_testing::WaitUntil(done, timeout);
 }
 
 // Threads of this process. A sanitizer's runtime starts a helper thread along with the first

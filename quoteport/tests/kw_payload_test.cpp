@@ -139,7 +139,8 @@ TEST(KwPayloadTest, RandomPayloadsGiveTheRecordThatStrtodGives) {
     const auto number = [&]() -> std::string {
         const int form = static_cast<int>(random() % 10);
         std::string text = digits(1 + static_cast<int>(random() % 17));
-        if (form < 5 && text.size() > 1) text.insert(random() % text.size(), ".");
+        if (form < 5 && text.size() > 1)
+            text.insert(text.begin() + static_cast<std::ptrdiff_t>(random() % text.size()), '.');
         if (form == 5) return "";
         if (form == 6) return "-" + text;
         if (form == 7) return text + "e" + std::to_string(static_cast<int>(random() % 20) - 10);
@@ -148,7 +149,7 @@ TEST(KwPayloadTest, RandomPayloadsGiveTheRecordThatStrtodGives) {
     };
     for (int round = 0; round < 3000; ++round) {
         std::string fields[kPayloadFields];
-        fields[0] = "c" + std::to_string(round % 1000);
+        fields[0] = std::string("c").append(std::to_string(round % 1000));
         fields[1] = round % 2 ? "SHFE" : "";
         for (int i = 2; i < kPayloadFields; ++i)
             fields[i] = number();

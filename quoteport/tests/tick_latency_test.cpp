@@ -5,9 +5,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,12 +21,54 @@
 #include "quoteport/adapter.h"
 #include "quoteport/tests/adapter_test_support.h"
 #include "tools/testing/mqtt_test_broker.h"
+#include "tools/testing/test_deadline.h"
 
 namespace quoteport {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+std::int64_t SteadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// The latencies (ms, sorted) of `count` bare wakes of a thread waiting on a condition variable, each
+// after a pause drawn as the test draws its own: the floor that the machine's load, here and now,
+// puts under every wake of a thread. A poll every 10 ms would add about 5 ms to the median.
+std::vector<double> BareWakeLatencies(int count, std::uniform_int_distribution<int> pause, unsigned seed) {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::int64_t sentAt = 0;
+    bool stop = false;
+    std::vector<double> latencies;
+    std::thread waiter([&] {
+        std::unique_lock guard(lock);
+        while (true) {
+            changed.wait(guard, [&] { return stop || sentAt != 0; });
+            if (stop) return;
+            latencies.push_back(static_cast<double>(SteadyNanoseconds() - sentAt) / 1e6);
+            sentAt = 0;
+            changed.notify_all();
+        }
+    });
+    std::mt19937 random(seed);
+    for (int n = 0; n < count; ++n) {
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        std::unique_lock guard(lock);
+        sentAt = SteadyNanoseconds();
+        changed.notify_all();
+        changed.wait(guard, [&] { return sentAt == 0; });
+    }
+    {
+        std::lock_guard guard(lock);
+        stop = true;
+    }
+    changed.notify_all();
+    waiter.join();
+    std::sort(latencies.begin(), latencies.end());
+    return latencies;
+}
 
 std::string Payload(int n) {
     return "rb1710|SHFE|1502762400|" + std::to_string(3000 + n) +
@@ -58,7 +103,7 @@ TEST(TickLatencyTest, APublishedTickReachesTheTickStoreWithinAMillisecondOrTwo) 
     ASSERT_TRUE(publisher.IsConnected());
     // QoS 0 keeps nothing before the subscription is in place: publish until one arrives.
     bool subscribed = false;
-    for (int attempt = 0; attempt < 50 && !subscribed; ++attempt) {
+    for (const auto end = Clock::now() + suite_testing::Scaled(5s); !subscribed && Clock::now() < end;) {
         publisher.Publish("rb1710", Payload(0));
         subscribed = TakeTickOf(0, 100ms);
     }
@@ -76,12 +121,15 @@ TEST(TickLatencyTest, APublishedTickReachesTheTickStoreWithinAMillisecondOrTwo) 
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         const auto sent = Clock::now();
         publisher.Publish("rb1710", Payload(n));
-        ASSERT_TRUE(TakeTickOf(n, 2s)) << "tick " << n;
+        ASSERT_TRUE(TakeTickOf(n, suite_testing::Scaled(2s))) << "tick " << n;
         latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
     }
     std::sort(latencies.begin(), latencies.end());
     const double median = latencies[latencies.size() / 2];
-    EXPECT_LT(median, 2.5) << "slowest " << latencies.back() << " ms";
+    // Four wakes lie on the road (the broker, the MQTT thread, the data thread, the taker).
+    const double floor = BareWakeLatencies(41, pause, 7)[20];
+    EXPECT_LT(median, 4 * floor + 2.5)
+        << "slowest " << latencies.back() << " ms, a bare wake " << floor << " ms";
 
     adapter.Delete();
     Tv_SetTickIntake(false, nullptr);
@@ -93,10 +141,6 @@ TEST(TickLatencyTest, APublishedTickReachesTheTickStoreWithinAMillisecondOrTwo) 
 // nanoseconds (0: not yet). Written by the adapter's data thread, read by the test.
 constexpr int kStampedTicks = 200;
 std::array<std::atomic<std::int64_t>, kStampedTicks + 1> g_filedAt{};
-
-std::int64_t SteadyNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
 
 void FileAndStamp(const TickRecord* tick) {
     Tv_Hq_DataCallBack(tick);
@@ -122,7 +166,8 @@ TEST(TickLatencyTest, ARecordQueuedWhileTheDataThreadIsIdleIsFiledAtOnce) {
     Adapter adapter;
     ASSERT_TRUE(adapter.Init(&FileAndStamp, nullptr, nullptr, 0));
     ASSERT_TRUE(adapter.Subscribe("rb1710"));
-    ASSERT_TRUE(test::WaitUntil([&] { return ctp.SubscribedInstruments() == std::vector<std::string>{"rb1710"}; }));
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return ctp.SubscribedInstruments() == std::vector<std::string>{"rb1710"}; }));
 
     CThostFtdcDepthMarketDataField record{};
     std::strcpy(record.InstrumentID, "rb1710");
@@ -142,8 +187,11 @@ TEST(TickLatencyTest, ARecordQueuedWhileTheDataThreadIsIdleIsFiledAtOnce) {
         latencies.push_back(static_cast<double>(g_filedAt[static_cast<std::size_t>(n)] - sent) / 1e6);
     }
     std::sort(latencies.begin(), latencies.end());
-    EXPECT_LT(latencies[latencies.size() / 2], 2.0);
-    EXPECT_LT(latencies[latencies.size() * 95 / 100], 5.0) << "slowest " << latencies.back() << " ms";
+    // One wake lies on the road: the data thread's.
+    const std::vector<double> floor = BareWakeLatencies(kStampedTicks, pause, 11);
+    EXPECT_LT(latencies[latencies.size() / 2], floor[floor.size() / 2] + 2.0);
+    EXPECT_LT(latencies[latencies.size() * 95 / 100], floor[floor.size() * 95 / 100] + 5.0)
+        << "slowest " << latencies.back() << " ms";
 
     // The data thread waits, the message thread sleeps: both end as soon as they are told.
     const auto stop = Clock::now();

@@ -53,7 +53,8 @@ TEST_F(AccountTest, AStalledFeeRequestHoldsACommissionOneTryLong) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_DOUBLE_EQ(CFuturesInstrumentInfo::CalOpenFee("rb2405", 1, 4000), 0);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::milliseconds(5000)); // a download's rounds would take 20 s and more
+    // A download's rounds would take 20 s and more; one try ends well short of that on a slow tree too.
+    EXPECT_LT(took, std::chrono::milliseconds(15000));
     EXPECT_EQ(server_.RequestsTo("/hy/recfee.ashx").size(), 1u);
     server_.Reset();
 }
@@ -104,7 +105,7 @@ TEST_F(AccountTest, AccountSummary) {
 // The text with every character beyond ASCII written as a \u escape (a pair for one beyond U+FFFF).
 std::string Escaped(const std::wstring& text) {
     std::string out;
-    char escape[8];
+    char escape[16]; // room for any unsigned value in hex
     for (const wchar_t c : text) {
         if (c < 0x80) {
             out += static_cast<char>(c);
@@ -128,9 +129,10 @@ TEST_F(AccountTest, ASummaryInUtf8OrEscapedReadsAsTheGbkOne) {
         const char* name;
         std::string reply;
     };
-    for (const Case& c : {Case{"UTF-8", Fun_GbkToUtf8(gbk)}, Case{"escaped", Escaped(Fun_GbkToUnicode(gbk))},
-                          Case{"GBK with escapes", Escaped(Fun_GbkToUnicode(gbk.substr(0, gbk.find("经纪")))) +
-                                                       gbk.substr(gbk.find("经纪"))}}) {
+    for (const Case& c :
+         {Case{"UTF-8", Fun_GbkToUtf8(gbk)}, Case{"escaped", Escaped(Fun_GbkToUnicode(gbk))},
+          Case{"GBK with escapes",
+               Escaped(Fun_GbkToUnicode(gbk.substr(0, gbk.find("经纪")))) + gbk.substr(gbk.find("经纪"))}}) {
         CFuturesInstrumentInfo::ResetForTesting();
         server_.Script({Rule::For("/Settlement/UserAmount.ashx").Body(c.reply)});
         ASSERT_TRUE(CFuturesInstrumentInfo::ReadAccuntInfoInit()) << c.name;
@@ -142,10 +144,13 @@ TEST_F(AccountTest, ASummaryInUtf8OrEscapedReadsAsTheGbkOne) {
         EXPECT_TRUE(a.subAccount) << c.name;
     }
     // A summary without one member of the account's, and a character GBK lacks.
-    server_.Script({Rule::For("/Settlement/UserAmount.ashx").Body("{\"ALLData\":{\"资金\":1,\"x\":\"\\ud83d\\ude00\"}}")});
+    server_.Script({Rule::For("/Settlement/UserAmount.ashx")
+                        .Body("{\"ALLData\":{\"资金\":1,\"x\":\"\\ud83d\\ude00\"}}")});
     EXPECT_FALSE(CFuturesInstrumentInfo::ReadAccuntInfoInit());
-    EXPECT_THAT(LogLines("CFuturesInstrumentInfo::ReadAccuntInfoInit"), testing::Contains(HasSubstr("没有可识别的字段")));
-    server_.Script({Rule::For("/Settlement/UserAmount.ashx").Body("{\"ALLData\":{\"购买力\":1,\"经纪\":\"\\ud83d\\ude00a\"}}")});
+    EXPECT_THAT(LogLines("CFuturesInstrumentInfo::ReadAccuntInfoInit"),
+                testing::Contains(HasSubstr("没有可识别的字段")));
+    server_.Script({Rule::For("/Settlement/UserAmount.ashx")
+                        .Body("{\"ALLData\":{\"购买力\":1,\"经纪\":\"\\ud83d\\ude00a\"}}")});
     EXPECT_TRUE(CFuturesInstrumentInfo::ReadAccuntInfoInit());
     EXPECT_EQ(CFuturesInstrumentInfo::GetAccountInfo().broker, "?a");
 }

@@ -118,7 +118,7 @@ using standin::Rule;
 std::string Reply(const std::vector<std::string>& bars, const std::string& host = "127.0.0.1", int port = 1) {
     std::string list;
     for (const auto& bar : bars)
-        list += (list.empty() ? "" : ",") + std::string("{\"data\":\"") + bar + "\"}";
+        list.append(list.empty() ? "" : ",").append("{\"data\":\"").append(bar).append("\"}");
     return "{\"ret\":0,\"ip\":\"" + host + "\",\"port\":" + std::to_string(port) +
            ",\"path\":\"his\",\"path1\":\"\",\"filename\":\"\",\"data_list\":[" + list + "]}";
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "tools/testing/test_deadline.h"
 #include "transfer_fixture.h"
 
 namespace refdata_test {
@@ -80,13 +81,16 @@ TEST_F(ClientTest, AReplyCutShortLeavesTheTextAsItWas) {
 }
 
 TEST_F(ClientTest, AMemoryDownloadGivesUpAfterThreeSeconds) {
-    server_.Script({Rule::For("/slow").StallMs(20000).Body("late")});
+    // The answer stalls past any moment the give-up may come at on a slow tree.
+    const auto latest =
+        std::chrono::milliseconds(3000) + suite_testing::Scaled(std::chrono::milliseconds(1500));
+    server_.Script({Rule::For("/slow").StallMs(static_cast<int>(2 * latest.count())).Body("late")});
     std::string out;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(HttpGetToMem(Url(server_.Port(), "/slow"), out));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(2900));
-    EXPECT_LT(took, std::chrono::milliseconds(4500));
+    EXPECT_LT(took, latest);
     EXPECT_THAT(LogLines("CHttpClient::Get"), ElementsAre(HasSubstr("Timeout was reached")));
     server_.Reset(); // ends the stalled answer
 }

@@ -15,8 +15,12 @@ std::string TickText(const std::string& code, int n) {
 std::string LatestReply(const std::vector<std::string>& codes) {
     std::string items;
     for (const auto& code : codes)
-        items += (items.empty() ? "" : ",") + std::string("{\"first_data\":\"") + TickText(code, 0) +
-                 "\",\"secode_data\":\"" + TickText(code, 1) + "\"}";
+        items.append(items.empty() ? "" : ",")
+            .append("{\"first_data\":\"")
+            .append(TickText(code, 0))
+            .append("\",\"secode_data\":\"")
+            .append(TickText(code, 1))
+            .append("\"}");
     return "{\"data_list\":[" + items + "]}";
 }
 
@@ -54,7 +58,7 @@ TEST_F(RefdataTest, LatestTicksGoInBatchesOf101ThenEvery100) {
     for (const Case& c : {Case{1, {1}}, Case{101, {101}}, Case{102, {101, 1}}, Case{202, {101, 100, 1}}}) {
         std::vector<std::string> codes;
         for (int i = 0; i < c.codes; ++i)
-            codes.push_back("c" + std::to_string(1000 + i));
+            codes.push_back(std::string("c").append(std::to_string(1000 + i)));
         std::vector<Rule> rules;
         for (std::size_t at = 0, n = 0; n < c.batches.size(); at += c.batches[n], ++n) {
             std::vector<std::string> batch(codes.begin() + static_cast<long>(at),

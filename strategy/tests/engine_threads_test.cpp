@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "engine_fixture.h"
+#include "tools/testing/test_deadline.h"
 
 namespace engine_test {
 namespace {
@@ -25,7 +26,7 @@ TEST_F(EngineTest, LivePassesAndUiChangesDoNotRace) {
         }
     });
     // The UI side goes on until the data thread has run passes too (a loaded machine may start it late).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + suite_testing::Scaled(std::chrono::seconds(10));
     for (int i = 0; i < 200 || (passes < 20 && std::chrono::steady_clock::now() < deadline); ++i) {
         if (IndicatorInfo* info = Pm_GetIndicatorInfo(kView, 0)) {
             Pm_Lock(L"ui");

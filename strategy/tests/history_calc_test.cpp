@@ -5,6 +5,7 @@
 #include "refdata/playback_history.h"
 #include "strategy/history_calc.h"
 #include "strategy/progress_map.h"
+#include "tools/testing/test_deadline.h"
 
 namespace engine_test {
 namespace {
@@ -123,16 +124,21 @@ TEST_F(HistoryRecalcTest, AViewIsRecalculatedOverDownloadedHistoryWithProgress) 
 }
 
 TEST_F(HistoryRecalcTest, LivePassesDoNotWaitForTheDownload) {
+    // The index answer stalls 1.5 s, inside the client's 3 s time-out: a live pass that waited for
+    // the download would take most of that stall, one that does not is far quicker.
+    const auto bound = std::chrono::milliseconds(1000);
     server_.Script(DayFiles(1500));
     constexpr ViewKey kView = 0xD300;
     ASSERT_EQ(Pm_CreateIndicatorFun(2, kView, nullptr, kProbe, ""), 0);
     Pm_ModifyDataToPolicy(kView, 0, 60, 3, 1e8, "rbZL");
     auto recalc =
         std::async(std::launch::async, [] { Pm_UseHisCalPolicy(2, 25, "20240401", "20240409", kView); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the index request is stalled now
+    ASSERT_TRUE(suite_testing::WaitUntil([&] { return !server_.RequestsTo("/webjson/rbZL-f.json").empty(); },
+                                         std::chrono::seconds(5)))
+        << "the index request at the stand-in";
     const auto before = std::chrono::steady_clock::now();
     Pm_UpdatePolicy(kView, Bar("rbZL", 60, 1));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, bound);
     recalc.get();
     EXPECT_EQ(Pm_GetViewBarCount(kView), 30);
 }

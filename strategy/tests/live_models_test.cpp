@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "model_fixture.h"
 #include "refdata/chunk_cache.h"
 #include "strategy/import_indicators.h"
+#include "tools/testing/test_deadline.h"
 #include "trading/formula/formula_callbacks.h"
 #include "trading/realaccount/real_order_routing.h"
 
@@ -47,14 +49,8 @@ std::vector<SentOrder> Sent() {
     return g_sent;
 }
 
-// Polls `done` for up to ten seconds.
-template <typename Done> bool WaitFor(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+bool WaitFor(const std::function<bool()>& done) {
+    return suite_testing::WaitUntil(done, std::chrono::seconds(10));
 }
 
 // A quote of the model's contract on 2024-04-10 at `clock` (hhmmss); each one trades a lot more.

@@ -11,6 +11,7 @@
 #include "refdata/replay_db.h"
 #include "strategy/playback.h"
 #include "strategy/progress_map.h"
+#include "tools/testing/test_deadline.h"
 #include "trading/books/last_quote.h"
 #include "trading/orders/trade_env.h"
 
@@ -24,7 +25,7 @@ using standin::Rule;
 
 // Only a guard against a hang: a run of 100,000 records under TSan on a loaded machine takes
 // about half a minute.
-constexpr auto kDeadline = std::chrono::seconds(120);
+const auto kDeadline = suite_testing::Scaled(std::chrono::seconds(10));
 constexpr char kCode[] = "rb2405";
 
 // What the host's callback saw, shared with the playback thread.
@@ -260,7 +261,7 @@ TEST_F(playback, PauseAndResumeChangeOnlyTheirOwnStateAndAStopOfAPausedPlaybackE
 
     const auto before = std::chrono::steady_clock::now();
     Pm_StopPlayback(0);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, suite_testing::Scaled(std::chrono::seconds(2)));
     EXPECT_EQ(log_.Records().size(), 4u); // the stopped thread plays nothing more
     EXPECT_EQ(log_.Ends(), 1);
     EXPECT_EQ(Pm_CurrentPlaybackKey(), 0);
@@ -272,7 +273,8 @@ TEST_F(playback, AStopWithKeyZeroAndNothingRunningReturnsAtOnce) {
     ASSERT_EQ(Pm_CurrentPlaybackKey(), 0);
     const auto before = std::chrono::steady_clock::now();
     Pm_StopPlayback(0);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - before,
+              suite_testing::Scaled(std::chrono::milliseconds(100)));
     EXPECT_TRUE(Pm_IsPlaybackStopped());
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "model_fixture.h"
+#include "tools/testing/test_deadline.h"
 
 namespace engine_test {
 namespace {
@@ -81,9 +82,7 @@ TEST_F(RunnerTest, TheModelThreadRunsQueuedBarsAndIsJoinedBeforeTheViewGoes) {
             store_->Queue(series, {Bar(kCode, 1712714400 + 60 * i, 3500 + i)}, true);
         EXPECT_TRUE(model->PushData(Tick(kCode, 3500 + i)));
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Executions(key, 0) < before + 3 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    suite_testing::WaitUntil([&] { return Executions(key, 0) >= before + 3; }, std::chrono::seconds(10));
     EXPECT_EQ(Executions(key, 0), before + 3);
     EXPECT_GE(g_orders.load(), 3);
     EXPECT_EQ(g_orderPolicyId.load(), id); // the running entry's id, not the one the formula names
@@ -182,12 +181,10 @@ TEST_F(ModelsTest, AStrategysOrderIsFilledByTheSimulatedBooksAndBookedToTheModel
     for (int entry = 0; entry < 2; ++entry)
         store_->Queue(series, {Bar(kCode, 1712714400, 3500)}, true);
     Modal_PushData(Tick(kCode, 3500));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Trade_Core().books.QueryCodePositionData(g_tradeEnv, kCode, DIR_CLOSE_LONG) == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-        Trade_OnTick(Tick(kCode, 3499)); // the ask reaches the strategy's price
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    suite_testing::WaitUntil(
+        [&] { return Trade_Core().books.QueryCodePositionData(g_tradeEnv, kCode, DIR_CLOSE_LONG) != 0; },
+        std::chrono::seconds(10),
+        [&] { Trade_OnTick(Tick(kCode, 3499)); }); // the ask reaches the strategy's price
     EXPECT_GE(Trade_Core().books.QueryCodePositionData(g_tradeEnv, kCode, DIR_CLOSE_LONG), 1);
     EXPECT_GE(Modal_GetModalPosition(id).nModalLongPosition, 1);
     EXPECT_DOUBLE_EQ(Modal_GetModalPosition(id).ModalLongPositionAvgPrice, 3500);

@@ -100,8 +100,8 @@ QString CWndBaseInfo::NoticeAddress() const {
     int port = 0;
     File_GetSeverValue(host, port, kBusinessServer);
     // The port is kept: the business server need not listen on 80.
-    return QString::fromStdString("http://" + host + (port > 0 ? ":" + std::to_string(port) : "") +
-                                  "/Notice/info.aspx?s=1");
+    const std::string portPart = port > 0 ? std::string(":").append(std::to_string(port)) : "";
+    return QString::fromStdString("http://" + host + portPart + "/Notice/info.aspx?s=1");
 }
 
 void CWndBaseInfo::CreateControls() {

@@ -1,5 +1,6 @@
 #include "tools/testing/market_feed.h"
 
+#include "tools/testing/test_deadline.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,7 +53,8 @@ bool PublishUntilAllArrive(MqttTestPublisher& publisher, const std::vector<FeedM
             if (!arrived(i)) return false;
         return true;
     };
-    for (int round = 0; round < 50; ++round) {
+    for (const auto giveUp = Clock::now() + suite_testing::Scaled(std::chrono::seconds(5));
+         Clock::now() < giveUp;) {
         for (std::size_t i = 0; i < messages.size(); ++i)
             if (!arrived(i)) publisher.Publish(messages[i].topic, messages[i].payload);
         for (const auto end = Clock::now() + std::chrono::milliseconds(100); Clock::now() < end;) {
@@ -64,7 +66,7 @@ bool PublishUntilAllArrive(MqttTestPublisher& publisher, const std::vector<FeedM
 }
 
 void WaitUntilQuiet(const std::function<long()>& count, std::chrono::milliseconds quiet) {
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto end = Clock::now() + suite_testing::Scaled(std::chrono::seconds(10));
     long last = count();
     auto since = Clock::now();
     while (Clock::now() < end && Clock::now() - since < quiet) {

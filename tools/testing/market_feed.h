@@ -35,11 +35,11 @@ void PublishAtRate(MqttTestPublisher& publisher, int perSecond, int burst, long 
                    const std::function<FeedMessage(long n)>& payload);
 
 // Publishes each message whose `arrived(i)` is false, round after round (QoS 0 keeps nothing
-// for a subscription not yet in place), until every one has arrived; false after 50 rounds.
+// for a subscription not yet in place), until every one has arrived; false after a stretched 5 s.
 bool PublishUntilAllArrive(MqttTestPublisher& publisher, const std::vector<FeedMessage>& messages,
                            const std::function<bool(std::size_t i)>& arrived);
 
-// Waits until `count()` has not changed for `quiet` (what was published before has come), 10 s
+// Waits until `count()` has not changed for `quiet` (what was published before has come), a stretched 10 s
 // at most.
 void WaitUntilQuiet(const std::function<long()>& count, std::chrono::milliseconds quiet);
 

@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/shell_command.h"
 #include "platform/thread_priority.h"
+#include "tools/testing/test_deadline.h"
 
 namespace testsupport {
 namespace {
@@ -99,10 +100,7 @@ bool MqttTestBroker::Start() {
                                "kill $broker 2>/dev/null; wait $broker\n";
     pid_ = platform::StartProgram("/bin/sh", {"-c", script});
     if (pid_ <= 0) return false;
-    for (auto waited = 0ms; waited < 5s; waited += 20ms) {
-        if (Accepts(host_, port_)) return true;
-        std::this_thread::sleep_for(20ms);
-    }
+    if (suite_testing::WaitUntil([this] { return Accepts(host_, port_); }, 5s)) return true;
     Stop();
     return false;
 }
@@ -166,11 +164,7 @@ bool MqttTestPublisher::Publish(const std::string& topic, const std::string& pay
 }
 
 bool MqttTestPublisher::Flush(std::chrono::milliseconds timeout) {
-    for (auto waited = 0ms; waited < timeout; waited += 5ms) {
-        if (client_->AllSent()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return client_->AllSent();
+    return suite_testing::WaitUntil([this] { return client_->AllSent(); }, timeout);
 }
 
 class MqttTestSubscriber::Client : private MosquittoLibrary, public mosqpp::mosquittopp {
@@ -197,7 +191,8 @@ public:
     double CpuSeconds() {
         clockid_t clock{};
         timespec t{};
-        if (pthread_getcpuclockid(loop_.native_handle(), &clock) != 0 || clock_gettime(clock, &t) != 0) return 0;
+        if (pthread_getcpuclockid(loop_.native_handle(), &clock) != 0 || clock_gettime(clock, &t) != 0)
+            return 0;
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
     }
     void on_message(const mosquitto_message*) override { ++messages_; }

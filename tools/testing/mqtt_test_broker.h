@@ -50,7 +50,8 @@ public:
 
     bool IsConnected() const;
     bool Publish(const std::string& topic, const std::string& payload);
-    // Waits until everything published so far has been written to the broker.
+    // Waits until everything published so far has been written to the broker (`timeout` is stretched
+    // as suite_testing::Scaled does).
     bool Flush(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     class Client;

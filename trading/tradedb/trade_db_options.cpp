@@ -282,10 +282,15 @@ void TradeDbClass::ReadRecordFromProfitAndLossCurve(std::vector<records::CurvePo
 
 bool TradeDbClass::UpdateTradeUserInfo(double assetNet, double costTotal, double profitLoss,
                                        double preMoney) {
+    // GCC 12 takes the copies of these number values for reads of the text member of their
+    // variant, which only a text value holds: a false alarm.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     const bool done = m_db.ExecuteDML(
         "update TradeUserInfo set AssetNet=?,CostTotal=?,ProfitLoss=?,PreMoney=? where TradeEnv=?",
         {Round(assetNet, 3), Round(costTotal, 3), Round(profitLoss, 3), Round(preMoney, 3),
          g_tradeEnv.load()});
+#pragma GCC diagnostic pop
     if (!done) {
         printDbError("TradeDbClass::UpdateTradeUserInfo");
         File_Log("TradeDbClass::UpdateTradeUserInfo", "更新账户信息失败");

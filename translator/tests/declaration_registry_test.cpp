@@ -176,7 +176,7 @@ TEST_F(TranslatorRegistry, DeclarationWithAnExpressionIsDroppedWithoutAnError) {
 }
 
 TEST_F(TranslatorRegistry, ErrorDetailsGoThroughTheMapper) {
-    errors.setDetailMapper([](std::string_view detail) { return "<" + std::string(detail) + ">"; });
+    errors.setDetailMapper([](std::string_view detail) { return std::string("<").append(detail) + ">"; });
     std::vector<std::unique_ptr<ParseNode>> nodes;
     nodes.push_back(Declared(kSectionVars, "Numeric", "x", 2));
     nodes.push_back(Declared(kSectionVars, "Numeric", "x", 3));

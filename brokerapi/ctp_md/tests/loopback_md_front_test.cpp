@@ -4,22 +4,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "brokerapi/field_text.h"
+#include "tools/testing/test_deadline.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-template <class Predicate> bool WaitUntil(Predicate done) {
-    for (auto waited = 0ms; waited < 5s; waited += 5ms) {
-        if (done()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
+bool WaitUntil(const std::function<bool()>& done) {
+    return suite_testing::WaitUntil(done, 5s);
 }
 
 // Records the callbacks it gets, as one text each.

@@ -19,6 +19,7 @@
 #include "brokerapi/simexchange/sim_setup.h"
 #include "brokerapi/simexchange/sim_wire.h"
 #include "platform/process.h"
+#include "tools/testing/test_deadline.h"
 
 namespace simx {
 namespace {
@@ -44,8 +45,10 @@ public:
             wake_.notify_all();
         };
     }
-    // Waits until `n` events of `op` arrived; their copies.
-    std::vector<SimEvent> WaitFor(SimOp op, std::size_t n = 1, std::chrono::milliseconds timeout = 5s) {
+    // Waits until `n` events of `op` arrived; their copies. A `timeout` given is taken as it stands
+    // (a wait for what must not come); the default is stretched.
+    std::vector<SimEvent> WaitFor(SimOp op, std::size_t n = 1,
+                                  std::chrono::milliseconds timeout = suite_testing::Scaled(5s)) {
         std::unique_lock guard(lock_);
         std::vector<SimEvent> found;
         wake_.wait_for(guard, timeout, [&] {
@@ -177,10 +180,10 @@ TEST_F(SimExchangeTest, RefusalsCarryTheBrokersErrorIds) {
     exchange_->Handle(c, login);
     exchange_->Handle(c, Insert("2", kBuy, kOffsetOpen, 3500, 1)); // settlement not confirmed
     exchange_->Handle(c, Request(SimOp::ConfirmSettlement));
-    exchange_->Handle(c, Insert("3", kBuy, kOffsetOpen, 3500, 10000));     // funds
-    exchange_->Handle(c, Insert("4", kSell, kOffsetCloseToday, 3500, 1));  // nothing opened today
-    exchange_->Handle(c, Insert("5", kSell, kOffsetClose, 3500, 4));       // 3 held
-    exchange_->Handle(c, Insert("6", kBuy, kOffsetOpen, 0, 1));            // no price
+    exchange_->Handle(c, Insert("3", kBuy, kOffsetOpen, 3500, 10000));    // funds
+    exchange_->Handle(c, Insert("4", kSell, kOffsetCloseToday, 3500, 1)); // nothing opened today
+    exchange_->Handle(c, Insert("5", kSell, kOffsetClose, 3500, 4));      // 3 held
+    exchange_->Handle(c, Insert("6", kBuy, kOffsetOpen, 0, 1));           // no price
     SimRequest unknown = Insert("7", kBuy, kOffsetOpen, 3500, 1);
     unknown.order.code = "xx9999";
     exchange_->Handle(c, unknown);

@@ -37,6 +37,7 @@
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "tools/standin/testing/standin.h"
+#include "tools/testing/test_deadline.h"
 #include "ui/controls.h"
 #include "ui/recording_seam.h"
 #include "ui/resource.h"
@@ -48,12 +49,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 bool WaitFor(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return suite_testing::WaitUntil(done, std::chrono::seconds(20));
 }
 
 QString Snapshots() {

@@ -28,7 +28,7 @@ protected:
     void Open(int params, int height) {
         std::vector<std::pair<std::string, std::string>> list;
         for (int i = 0; i < params; ++i)
-            list.emplace_back("P" + std::to_string(i), std::to_string(10 * i));
+            list.emplace_back(std::string("P").append(std::to_string(i)), std::to_string(10 * i));
         panel_.SetChangeHandler([this](int index, int value) { changes_.emplace_back(index, value); });
         panel_.CreateModeless();
         panel_.MoveWindow(0, 0, 218, height);

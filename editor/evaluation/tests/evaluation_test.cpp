@@ -14,6 +14,7 @@
 #include "refdata/playback_history.h"
 #include "strategy/tests/crossover_plugin.h"
 #include "strategy/tests/model_fixture.h"
+#include "tools/testing/test_deadline.h"
 
 namespace {
 
@@ -101,11 +102,9 @@ protected:
         return s;
     }
 
-    // Waits for every runner to end, at most a minute.
+    // Waits for every runner to end.
     static bool WaitIdle() {
-        for (int i = 0; i < 12000 && !Evaluation_IsAllIdle(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return Evaluation_IsAllIdle();
+        return suite_testing::WaitUntil(Evaluation_IsAllIdle, std::chrono::seconds(20));
     }
 
     static std::vector<Trade> RunnerTrades() {

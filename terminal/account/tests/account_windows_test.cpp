@@ -252,8 +252,8 @@ protected:
             entry.strTradeTime = r.strTradeTime;
             entry.strOrderTime = entry.strEntrustTime = r.strTradeTime;
             entry.commision = Fun_StringToDouble(r.strCommision);
-            entry.strTradeNo = "T" + std::to_string(++number);
-            entry.strReportNo = "R" + std::to_string(number);
+            entry.strTradeNo = std::string("T").append(std::to_string(++number));
+            entry.strReportNo = std::string("R").append(std::to_string(number));
             entry.strFillKey = entry.strTradeNo;
             entry.tradeStatus = STATUS_FILLED;
             ASSERT_TRUE(Trade_Core().db.DbSaveOneTradeRecordQuick(ENV_REAL_SIM, entry));

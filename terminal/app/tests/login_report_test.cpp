@@ -20,7 +20,7 @@ constexpr char kReportPath[] = "/Login/reclogininfoB.ashx";
 
 std::string Unescaped(std::string text) {
     for (std::size_t at; (at = text.find("%7C")) != std::string::npos;)
-        text.replace(at, 3, "|");
+        text.replace(at, 3, 1, '|');
     return text;
 }
 

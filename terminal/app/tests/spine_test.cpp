@@ -64,6 +64,7 @@
 #include "terminal/workspace/workspace_files.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "tools/standin/testing/standin.h"
+#include "tools/testing/test_deadline.h"
 #include "trading/books/trading_core.h"
 #include "trading/orders/trade_env.h"
 #include "trading/orders/trade_var.h"
@@ -510,7 +511,8 @@ public:
     // True once `records` records have been played and the thread waits after the last of them.
     bool WaitHeldAfter(int records) {
         std::unique_lock guard(lock_);
-        return changed_.wait_for(guard, std::chrono::seconds(60), [&] { return seen_ == records && held_; });
+        return changed_.wait_for(guard, suite_testing::Scaled(std::chrono::seconds(20)),
+                                 [&] { return seen_ == records && held_; });
     }
 
 private:
@@ -665,7 +667,7 @@ TEST_F(PlaybackSpineTest, ThePanelRunsAReplayOnItsPageAndTheCloseEndsIt) {
         space.virtualKey = ui::VK_SPACE;
         main.Commands()->PreTranslateKey(space);
         gate_.Allow(1);
-        EXPECT_TRUE(Pm_GetPlayBackInfo(view).WaitParked(std::chrono::seconds(20)));
+        EXPECT_TRUE(Pm_GetPlayBackInfo(view).WaitParked(suite_testing::Scaled(std::chrono::seconds(10))));
         EXPECT_EQ(Pm_GetPlayBackInfo(view).state.load(), kPlaybackPaused);
 
         // One step back takes the newest bar and leaves it paused.

@@ -12,6 +12,7 @@
 #include "foundation/tests/install_tree.h"
 #include "terminal/app/update_check.h"
 #include "tools/standin/testing/standin.h"
+#include "tools/testing/test_deadline.h"
 
 namespace {
 
@@ -40,9 +41,7 @@ protected:
     }
     // The arguments the stub updater was started with, once it has written them.
     std::string UpdaterArgs() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!Exists("updater.args") && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        suite_testing::WaitUntil([&] { return Exists("updater.args"); }, std::chrono::seconds(10));
         return Exists("updater.args") ? ReadFile("updater.args") : std::string();
     }
 

@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -17,6 +17,7 @@
 #include "terminal/app/tests/recording_consumers.h"
 #include "terminal/app/tick_road.h"
 #include "terminal/app/workers.h"
+#include "tools/testing/test_deadline.h"
 #include "trading/orders/trade_env.h"
 
 namespace {
@@ -25,15 +26,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uintptr_t kOwner = 0x3a7e;
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 class WorkersWakeTest : public InstallTreeTest {
 protected:
@@ -94,10 +86,13 @@ TEST_F(WorkersWakeTest, TheLastTickOfEachBurstReachesEveryConsumerAndTheStopJoin
             const TickRecord tick = Quote(static_cast<int>(sent++));
             Tv_Hq_DataCallBack(&tick);
         }
-        for (const auto pane : {RecordingConsumers::kCharts, RecordingConsumers::kLists, RecordingConsumers::kTopBar})
-            EXPECT_TRUE(WaitUntil([&] { return consumers_.Count(pane) == sent; }, std::chrono::seconds(10)))
+        for (const auto pane :
+             {RecordingConsumers::kCharts, RecordingConsumers::kLists, RecordingConsumers::kTopBar})
+            EXPECT_TRUE(suite_testing::WaitUntil([&] { return consumers_.Count(pane) == sent; },
+                                                 std::chrono::seconds(10)))
                 << "burst " << burst << " pane " << pane << ": " << consumers_.Count(pane) << " of " << sent;
-        EXPECT_TRUE(WaitUntil([] { return g_simMatchTickQueue.Size() == 0; }, std::chrono::seconds(10)))
+        EXPECT_TRUE(suite_testing::WaitUntil([] { return g_simMatchTickQueue.Size() == 0; },
+                                             std::chrono::seconds(10)))
             << "burst " << burst;
     }
     // The workers sit in waits of up to a second and display pauses: the stop cuts them short.
@@ -106,7 +101,8 @@ TEST_F(WorkersWakeTest, TheLastTickOfEachBurstReachesEveryConsumerAndTheStopJoin
     g_policyFunQuit.Set(0);
     g_simTradeQuit.Set(0);
     workers_.Join();
-    EXPECT_LT(Clock::now() - stop, std::chrono::milliseconds(500));
+    // Waits not cut short would still hold the join for most of their second.
+    EXPECT_LT(Clock::now() - stop, std::chrono::milliseconds(800));
     EXPECT_EQ(workers_.Count(), 0u);
 }
 

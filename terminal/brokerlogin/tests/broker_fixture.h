@@ -19,6 +19,7 @@
 #include "refdata/instrument_info.h"
 #include "terminal/brokerlogin/broker_login_dlg.h"
 #include "tools/standin/testing/standin.h"
+#include "tools/testing/test_deadline.h"
 #include "trading/books/trading_core.h"
 #include "trading/broker/command_sender.h"
 #include "trading/broker/trade_base.h"
@@ -64,12 +65,7 @@ inline constexpr const char* kServerData = R"({
 })";
 
 inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return suite_testing::WaitUntil(done, timeout);
 }
 
 // A window that keeps the login/logout kinds posted to it.

@@ -20,6 +20,7 @@
 #include "terminal/app/tick_road.h"
 #include "terminal/playback/playback_control.h"
 #include "terminal/workspace/zep_wnd.h"
+#include "tools/testing/test_deadline.h"
 #include "trading/books/trading_core.h"
 #include "trading/orders/tests/fake_instruments.h"
 #include "ui/recording_seam.h"
@@ -126,8 +127,9 @@ public:
     }
     bool WaitPlayed(int n) {
         std::unique_lock guard(lock_);
-        return changed_.wait_for(guard, std::chrono::seconds(10), [&] { return played_ >= n || stopped_; }) &&
-               played_ >= n;
+        return changed_.wait_for(guard, suite_testing::Scaled(std::chrono::seconds(10)), [&] {
+            return played_ >= n || stopped_;
+        }) && played_ >= n;
     }
     int Played() {
         std::lock_guard guard(lock_);
@@ -356,7 +358,7 @@ TEST_F(PlaybackControlTest, ReplayRunsPausesStepsBackRestartsAndCloses) {
 
     // Pause, then two steps back: the second finds the first bar and says so; still paused.
     Send(u"PLAYBACK_PAUSE");
-    ASSERT_TRUE(engine.WaitParked(std::chrono::seconds(5)));
+    ASSERT_TRUE(engine.WaitParked(suite_testing::Scaled(std::chrono::seconds(5))));
     Send(u"PLAYBACK_BACKPLAY");
     Send(u"PLAYBACK_BACKPLAY");
     Send(u"PLAYBACK_BACKPLAY");

@@ -37,10 +37,10 @@ std::vector<std::string> LoadCatalogue() {
     Json::Value goods(Json::objectValue);
     std::vector<std::string> codes;
     for (int p = 0; p < kContracts / 20; ++p) {
-        const std::string product = "p" + std::to_string(100 + p);
+        const std::string product = std::string("p").append(std::to_string(100 + p));
         Json::Value& entry = goods[p % 2 ? "SHFE" : "DCE"]["instrument"][product];
         entry["name"] = "品种" + std::to_string(p);
-        entry["othername"] = "P" + std::to_string(100 + p);
+        entry["othername"] = std::string("P").append(std::to_string(100 + p));
         entry["minchange"] = "0.01";
         entry["priceunit"] = "元/吨";
         for (int c = 0; c < 20; ++c) {

@@ -183,8 +183,8 @@ TEST_F(ContractListsTest, TheTwentyFirstProductTrimsTheOldestAndKeepsRecencyOrde
     std::string names, codes;
     for (int i = 20; i >= 1; --i) {
         const std::string n = std::to_string(100 + i);
-        names += (names.empty() ? "" : "/") + ("p" + n);
-        codes += (codes.empty() ? "" : "/") + ("C" + n + "    c" + n);
+        names.append(names.empty() ? "" : "/").append("p" + n);
+        codes.append(codes.empty() ? "" : "/").append("C" + n + "    c" + n);
     }
     EXPECT_EQ(ReadSelected().strName, names);
     EXPECT_EQ(ReadSelected().strCode, codes);

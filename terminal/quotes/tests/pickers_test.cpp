@@ -99,7 +99,8 @@ TEST_F(SelectHyTest, AddRemoveMoveAndConfirmHandBackPairsInOrder) {
 TEST_F(SelectHyTest, TheThousandthChoiceIsTheLast) {
     std::vector<ContractCodeName> full;
     for (int i = 0; i < CSelectHYDlg::kChosenLimit; ++i)
-        full.push_back({"N" + std::to_string(i), "c" + std::to_string(i)});
+        full.push_back(
+            {std::string("N").append(std::to_string(i)), std::string("c").append(std::to_string(i))});
     CSelectHYDlg dialog;
     dialog.SetContractList(full);
     Run(dialog, [&](CSelectHYDlg& d) {

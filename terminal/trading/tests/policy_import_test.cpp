@@ -92,7 +92,7 @@ TEST_F(PolicyImportTest, APackageIsUnpackedIntoTheUsersFolderAndRegisteredOnce) 
 TEST_F(PolicyImportTest, HostileOrBrokenPackagesAreRefusedAndTouchNothing) {
     std::map<std::string, std::string> many = {{"Many.txt", "Many/3/Many.zep/1/4/N/0/Many/5/1/d"}};
     for (int i = 0; i < 256; ++i)
-        many["f" + std::to_string(i)] = "x";
+        many.emplace(std::string("f").append(std::to_string(i)), "x");
     const std::string db = ReadFile("system/user/M1001/userformula.db");
     const struct {
         const char* why;

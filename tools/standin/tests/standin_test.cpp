@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include "tools/testing/test_deadline.h"
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -110,12 +111,13 @@ TEST_F(StandinTest, AnOrdersRuleAnswersWithTheTextsSentToItsPath) {
 }
 
 TEST_F(StandinTest, AStallOutlastsTheClientsTimeOutAndAResetEndsIt) {
-    server_.Script({Rule::For("/slow").StallMs(30000).Body("late")});
+    const auto bound = suite_testing::Scaled(std::chrono::seconds(10));
+    server_.Script({Rule::For("/slow").StallMs(static_cast<int>(3 * bound.count())).Body("late")});
     auto client = Client(1);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(client.Get("/slow"));
-    server_.Reset(); // releases the stalled answer long before its 30 s
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    server_.Reset(); // releases the stalled answer long before its stall ends
+    EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
 }
 
 TEST_F(StandinTest, AnErrorStatusCarriesItsBodyAndADropCutsTheAnswerShort) {

@@ -18,7 +18,7 @@ constexpr int kContracts = 100;
 constexpr int kOrdersPerContract = 10;
 
 std::string Code(int i) {
-    return "c" + std::to_string(1000 + i);
+    return std::string("c").append(std::to_string(1000 + i));
 }
 
 void BM_TicksThroughSimulatedMatching(benchmark::State& state) {
@@ -45,8 +45,8 @@ void BM_TicksThroughSimulatedMatching(benchmark::State& state) {
         open.price = 100;
         core.books.AddData(ENV_REAL_SIM, open, 0, false);
         core.books.SetEntrustData(100, open.orderRef, "B", "2024-01-02 09:00:00", DIR_OPEN_LONG, 0);
-        core.books.CreateTradeId(open.orderRef, 1, 0, "2024-01-02 09:00:01", "T" + std::to_string(i), 100,
-                                 100);
+        core.books.CreateTradeId(open.orderRef, 1, 0, "2024-01-02 09:00:01",
+                                 std::string("T").append(std::to_string(i)), 100, 100);
         for (int k = 0; k < kOrdersPerContract; ++k) {
             // Limits far from the ticks: they wait and are tested on every tick of their contract.
             TradeVar o;

@@ -26,6 +26,7 @@
 #include "platform/program_dir.h"
 #include "records/position_class.h"
 #include "records/rsp_msg.h"
+#include "tools/testing/test_deadline.h"
 #include "trading/broker/trade_base.h"
 #include "trading/orders/broker_records.h"
 #include "trading/orders/code_position_info.h"
@@ -125,12 +126,13 @@ public:
     }
 
     // The reports of `kind` once `n` of them arrived (or the timeout passed).
+    // A `timeout` given is taken as it stands (a wait for what must not come); the default is stretched.
     std::vector<Recorded> WaitFor(std::int32_t kind, std::size_t n = 1,
-                                  std::chrono::milliseconds timeout = 5s) {
+                                  std::chrono::milliseconds timeout = suite_testing::Scaled(5s)) {
         return WaitMatching([kind](const Recorded& r) { return r.msg.rspMsgType == kind; }, n, timeout);
     }
     std::vector<Recorded> WaitMatching(const std::function<bool(const Recorded&)>& match, std::size_t n,
-                                       std::chrono::milliseconds timeout = 5s) {
+                                       std::chrono::milliseconds timeout = suite_testing::Scaled(5s)) {
         std::unique_lock guard(lock_);
         std::vector<Recorded> found;
         wake_.wait_for(guard, timeout, [&] {

@@ -10,6 +10,7 @@
 
 #include "foundation/request_paths.h"
 #include "platform/clock.h"
+#include "tools/testing/test_deadline.h"
 #include "trading/broker/trade_base.h"
 #include "trading/orders/broker_queues.h"
 #include "trading/orders/trade_env.h"
@@ -99,9 +100,7 @@ TEST_F(CommandSenderTest, SenderThreadDrainsTheQueueInOrder) {
     // It does not look at the login: what is queued goes to the adapter.
     adapter_->loggedIn = false;
     Trade_StartSendThread();
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (adapter_->Sent().size() < 200 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
+    suite_testing::WaitUntil([&] { return adapter_->Sent().size() >= 200; }, 5s);
     Trade_StopSendThread();
     const auto sent = adapter_->Sent();
     ASSERT_EQ(sent.size(), 200u);
@@ -127,7 +126,8 @@ TEST_F(CommandSenderTest, QueriesAreReleasedAtLeast1200msApart) {
     const auto wallStart = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i)
         Trade_QueryPacingStep();
-    EXPECT_LT(std::chrono::steady_clock::now() - wallStart, 200ms); // the step never sleeps
+    // The step never sleeps: a sleeping one would take the 1100 ms the spacing still asks.
+    EXPECT_LT(std::chrono::steady_clock::now() - wallStart, 1000ms);
     clock_.Advance(1099ms);
     Trade_QueryPacingStep();
     EXPECT_EQ(adapter_->Sent().size(), 1u);

@@ -12,6 +12,7 @@
 
 #include "foundation/tests/sqlite_test_support.h"
 #include "marketstore/tick_store.h"
+#include "tools/testing/test_deadline.h"
 #include "trading/books/account_view.h"
 #include "trading/books/trading_core.h"
 #include "trading/broker/command_sender.h"
@@ -27,12 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 8s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    return suite_testing::WaitUntil(done, timeout);
 }
 
 class BrokerMessagesTest : public DatabaseTest {

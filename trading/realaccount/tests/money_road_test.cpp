@@ -21,6 +21,7 @@
 #include "foundation/tests/sqlite_test_support.h"
 #include "platform/clock.h"
 #include "platform/program_dir.h"
+#include "tools/testing/test_deadline.h"
 #include "trading/books/trading_core.h"
 #include "trading/broker/trade_base.h"
 #include "trading/ctp/ctp_trader.h"
@@ -57,12 +58,7 @@ constexpr const char* kSetup = R"({
 })";
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    return suite_testing::WaitUntil(done, timeout);
 }
 
 enum class Adapter { Ctp, Sp };
@@ -92,7 +88,8 @@ ExchangeState AskExchange(simx::SimExchange& exchange, Adapter adapter) {
         request.requestId = next++;
         exchange.Handle(connection, request);
         std::unique_lock guard(replies->lock);
-        replies->wake.wait_for(guard, 5s, [&] { return replies->byRequest.count(request.requestId) != 0; });
+        replies->wake.wait_for(guard, suite_testing::Scaled(5s),
+                               [&] { return replies->byRequest.count(request.requestId) != 0; });
         return replies->byRequest[request.requestId];
     };
     SimRequest login;

@@ -20,6 +20,7 @@
 #include "foundation/tests/sqlite_test_support.h"
 #include "foundation/text_helpers.h"
 #include "platform/clock.h"
+#include "tools/testing/test_deadline.h"
 #include "trading/books/account_view.h"
 #include "trading/books/strategy_seam.h"
 #include "trading/books/trading_core.h"
@@ -54,13 +55,7 @@ std::chrono::system_clock::time_point Local(int hour, int minute, int second = 0
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s,
                const std::function<void()>& step = {}) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        if (step) step();
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return suite_testing::WaitUntil(done, timeout, step);
 }
 
 class DeliveryInstruments : public FakeInstruments {

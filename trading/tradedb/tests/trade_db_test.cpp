@@ -695,7 +695,7 @@ TEST_F(TradeDbTest, CheckpointsRunBesideTheWriter) {
     const int ownBefore = vfs.OwnSyncs();
     const int before = vfs.Syncs();
     for (int i = 0; i < kFills; ++i) {
-        TradeListClass f = Fill("C" + std::to_string(i));
+        TradeListClass f = Fill(std::string("C").append(std::to_string(i)));
         ASSERT_TRUE(db->DbSaveOneTradeRecord(f));
     }
     EXPECT_LE(vfs.OwnSyncs() - ownBefore, 4);

@@ -48,6 +48,7 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(MOSQUITTOPP REQUIRED IMPORTED_TARGET libmosquittopp)
+pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET libcrypto)
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 

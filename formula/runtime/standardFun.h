@@ -214,3 +214,4 @@ public:
 };
 
 #include "series_functions.h"
+#include "indicator_lines.h"

@@ -327,6 +327,7 @@ const ScriptCase kTimeMarketProperty{
     PlotNumeric("time", Time - Time[1]);
     PlotNumeric("bars", Close[2] + OpenInt - OpenInt[1]);
     PlotNumeric("quote", Q_AskPrice - Q_BidPrice + Q_AskVol * 100 + Q_BidVol + Q_Last - Close + Q_LastVol - Vol + Q_OpenInt - OpenInt);
+    PlotNumeric("level", Q_AskPrice(0) - Q_BidPrice(0) + OneJump() + OneJump);
     PlotNumeric("property", CurrentBar * 1000 + BarCount + MinMove + BigPointValue * 10 + BarInterval / 60);
     PlotString("symbol", Symbol + TimeToString(Time, 2));
 End
@@ -338,6 +339,7 @@ End
     输出数值型值("time", 当前时间 - 当前时间[1]);
     输出数值型值("bars", 收盘价[2] + 持仓量 - 持仓量[1]);
     输出数值型值("quote", 卖一价 - 买一价 + 卖一量 * 100 + 买一量 + 最新成交价 - 收盘价 + 现量 - 成交量 + 最新持仓量 - 持仓量);
+    输出数值型值("level", 卖一价(0) - 买一价(0) + 一跳价位() + 一跳价位);
     输出数值型值("property", 当前Bar * 1000 + K线数量 + 跳 + 合约乘数 * 10 + K线周期 / 60);
     显示字符("symbol", 合约代码 + 时间转字符串(当前时间, 2));
 编写结束
@@ -365,6 +367,8 @@ End
         e["time"] = PerBar(b, [&](int i) { return i == 0 ? kNaN : 60.0; });
         e["bars"] = PerBar(b, [&](int i) { return i < 2 ? kNaN : b.C(i - 2) + 3; });
         e["quote"] = PerBar(b, [](int) { return 2 + 600 + 4.0; });
+        // The quote level 0 is the first level; the tick size is 1.
+        e["level"] = PerBar(b, [](int) { return 2 + 1 + 1.0; });
         e["property"] = PerBar(b, [](int i) { return i * 1000.0 + (i + 1) + 1 + kMultiplier * 10 + 1; });
         return e;
     },

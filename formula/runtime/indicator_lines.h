@@ -7,10 +7,10 @@
 #include <array>
 #include <cstddef>
 
-#include "common.h"
+#include "standardFun.h"
 
-// Lines that are each an average of the close over the length of their parameter.
-template <class Average, std::size_t N> class CloseAverageLines : public FunTemplate {
+// Five lines, each an average of the close over the length of its parameter.
+template <class Average> class FiveCloseAverages : public FunTemplate {
 public:
     void InitVar() override {}
     void USE_MAP {
@@ -21,46 +21,39 @@ public:
         for (Average& average : m_averages)
             average.ClearFormulaData();
     }
-
-protected:
-    CloseAverageLines() = default;
-    ~CloseAverageLines() = default;
-
-    void Lines(const std::array<double, N>& lengths, const std::array<double*, N>& lines) {
+    void SetFormulaName() override { m_fomulaName = m_name; }
+    double Calculate(double Length1, double Length2, double Length3, double Length4, double Length5,
+                     double& Line1, double& Line2, double& Line3, double& Line4, double& Line5) {
         CALCULATE_INIT
         const double close = Data(0).Close(0);
-        for (std::size_t i = 0; i < N; ++i)
+        const std::array<double, 5> lengths = {Length1, Length2, Length3, Length4, Length5};
+        const std::array<double*, 5> lines = {&Line1, &Line2, &Line3, &Line4, &Line5};
+        for (std::size_t i = 0; i < lines.size(); ++i)
             *lines[i] = m_averages[i].Calculate(close, lengths[i]);
+        return 1;
     }
 
+protected:
+    explicit FiveCloseAverages(const char* name) : m_name(name) {}
+    ~FiveCloseAverages() = default;
+
 private:
-    std::array<Average, N> m_averages;
+    const char* m_name;
+    std::array<Average, 5> m_averages;
 };
 
 // The five simple averages of "MA 移动平均线组合".
-class AvgsheafLines final : public CloseAverageLines<MA, 5> {
+class AvgsheafLines final : public FiveCloseAverages<MA> {
 public:
-    AvgsheafLines() { FUN_INIT }
+    AvgsheafLines() : FiveCloseAverages("AvgsheafLines") { FUN_INIT }
     ~AvgsheafLines() { ClearFormulaData(); }
-    void SetFormulaName() override { m_fomulaName = "AvgsheafLines"; }
-    double Calculate(double MA1, double MA2, double MA3, double MA4, double MA5, double& Line1, double& Line2,
-                     double& Line3, double& Line4, double& Line5) {
-        Lines({MA1, MA2, MA3, MA4, MA5}, {&Line1, &Line2, &Line3, &Line4, &Line5});
-        return 1;
-    }
 };
 
 // The five exponential averages of "Expoline 指数移动平均线".
-class ExpolineLines final : public CloseAverageLines<EMA, 5> {
+class ExpolineLines final : public FiveCloseAverages<EMA> {
 public:
-    ExpolineLines() { FUN_INIT }
+    ExpolineLines() : FiveCloseAverages("ExpolineLines") { FUN_INIT }
     ~ExpolineLines() { ClearFormulaData(); }
-    void SetFormulaName() override { m_fomulaName = "ExpolineLines"; }
-    double Calculate(double N1, double N2, double N3, double N4, double N5, double& Line1, double& Line2,
-                     double& Line3, double& Line4, double& Line5) {
-        Lines({N1, N2, N3, N4, N5}, {&Line1, &Line2, &Line3, &Line4, &Line5});
-        return 1;
-    }
 };
 
 // The channel of "Bandline 均线通道": exponential averages of the high, the low and the close.

@@ -177,6 +177,10 @@ private:
                               std::vector<std::string>& varLines, std::vector<std::string>& names, bool& ok);
     std::string OrderBlock(const std::string& group, const std::vector<std::string>& names) const;
     void SetPolicyPaths(const std::wstring& name);
+    // Sets the column of the indicator's row in the table, inserting the row when there is none.
+    bool WriteIndicatorRow(const std::string& table, const std::string& column,
+                           const foundation::SqlValue& value, const std::string& indicatorName,
+                           const char* method);
     bool StoreOpen() const { return m_store.IsOpen(); }
     ScriptDB& UserCatalogue();
     std::string UserId() const;

@@ -360,29 +360,26 @@ int AutoCreatIndicator::JudgeValueExistFromDb(const std::string& sql, const SqlP
 
 bool AutoCreatIndicator::SetIndicatorSetting(const std::string& indicatorName,
                                              const std::vector<std::string>& values) {
-    if (!StoreOpen()) return false;
-    const bool exists = JudgeValueExistFromDb("select 1 from IndicatorSetting where indicatorName=?",
-                                              {Gbk(indicatorName)}) == 1;
-    const SqlParams params = {Gbk(JoinTexts(values)), Gbk(indicatorName)};
-    if (!m_store.ExecuteDML(exists ? "update IndicatorSetting set varVec=? where indicatorName=?"
-                                   : "insert into IndicatorSetting (varVec, indicatorName) values (?,?)",
-                            params)) {
-        File_Log(Tag("SetIndicatorSetting").c_str(), "%s", ErrorText(m_store).c_str());
-        return false;
-    }
-    return true;
+    return WriteIndicatorRow("IndicatorSetting", "varVec", Gbk(JoinTexts(values)), indicatorName,
+                             "SetIndicatorSetting");
 }
 
 bool AutoCreatIndicator::SeCommonIndicator(const std::string& indicatorName) {
-    if (!StoreOpen()) return false;
     const std::int64_t now = static_cast<std::int64_t>(platform::NowSeconds()) & 0xffffffff;
-    const bool exists = JudgeValueExistFromDb("select 1 from CommonIndicator where indicatorName=?",
-                                              {Gbk(indicatorName)}) == 1;
-    const SqlParams params = {now, Gbk(indicatorName)};
-    if (!m_store.ExecuteDML(exists ? "update CommonIndicator set userFreq=? where indicatorName=?"
-                                   : "insert into CommonIndicator (userFreq, indicatorName) values (?,?)",
-                            params)) {
-        File_Log(Tag("SeCommonIndicator").c_str(), "%s", ErrorText(m_store).c_str());
+    return WriteIndicatorRow("CommonIndicator", "userFreq", now, indicatorName, "SeCommonIndicator");
+}
+
+bool AutoCreatIndicator::WriteIndicatorRow(const std::string& table, const std::string& column,
+                                           const foundation::SqlValue& value,
+                                           const std::string& indicatorName, const char* method) {
+    if (!StoreOpen()) return false;
+    // The table and column names are the callers' constants; the values are bound.
+    const bool exists =
+        JudgeValueExistFromDb("select 1 from " + table + " where indicatorName=?", {Gbk(indicatorName)}) == 1;
+    const std::string sql = exists ? "update " + table + " set " + column + "=? where indicatorName=?"
+                                   : "insert into " + table + " (" + column + ", indicatorName) values (?,?)";
+    if (!m_store.ExecuteDML(sql, {value, Gbk(indicatorName)})) {
+        File_Log(Tag(method).c_str(), "%s", ErrorText(m_store).c_str());
         return false;
     }
     return true;

@@ -158,7 +158,8 @@ public:
     // folder; otherwise its catalogue row is marked not compiled.
     bool CompilePolicy();
     bool DeleteFolder(const std::string& folder);
-    // Sets system/user/<user>/UpdatePolicy to "1", so that the hosts reload their catalogue.
+    // Sets system/user/<user>/UpdatePolicy to "1", so that the hosts reload their catalogue (this
+    // program's own catalogue is reloaded at once).
     void NotifyUpdatePolicy();
 
 private:

@@ -8,7 +8,6 @@
 #include "editor/store/script_catalogue.h"
 #include "editor/store/script_file.h"
 #include "foundation/file_helpers.h"
-#include "foundation/formula_catalogue.h"
 #include "foundation/log_writer.h"
 #include "foundation/text_helpers.h"
 #include "generator/engine/auto_creat_indicator.h"
@@ -158,7 +157,7 @@ bool AutoCreatIndicator::DeleteFolder(const std::string& folder) {
 }
 
 void AutoCreatIndicator::NotifyUpdatePolicy() {
-    File_SetUpdatePolicyMark(UserId());
+    Script_NotifyUpdatePolicy();
 }
 
 } // namespace generator

@@ -462,6 +462,9 @@ const ScriptCase kRiskDisplayAccount{
     PlotNumeric("hidden", Close);
     UnPlot("hidden");
     Alert("check");
+    Sound("开多");
+    Sound("开多");
+    DrawIcon(Low - OneJump(), "mark");
 End
 )",
     R"(编写开始
@@ -480,6 +483,9 @@ End
     输出数值型值("hidden", 收盘价);
     取消输出("hidden");
     显示报警("check");
+    播放声音("开多");
+    播放声音("开多");
+    画图标(最低价 - 一跳价位, "mark");
 编写结束
 )",
     [](const Bars& b, std::vector<HostOrder>& fills) {
@@ -520,6 +526,7 @@ End
             e["funds"].push_back(10000);
             e["bars"].push_back(book.longs + book.shorts > 0 ? i - book.entryBar : kNaN);
             e["hidden"].push_back(kNaN);
+            e["mark"].push_back(b.L(i) - 1);
         }
         EXPECT_GE(book.trades, 2);
         fills = book.fills;
@@ -527,8 +534,13 @@ End
     },
     [](PluginRun& run, const Bars& b) {
         EXPECT_EQ(run.formula->formula().m_textMap["note"].size(), b.bars.size());
-        // One alert per bar, with the warning sound.
-        EXPECT_EQ(g_host.sounds, std::vector<std::string>(b.bars.size(), "警告"));
+        // One alert per bar, with the warning sound, and each sound once per bar.
+        std::vector<std::string> sounds;
+        for (std::size_t i = 0; i < b.bars.size(); ++i) {
+            sounds.push_back("警告");
+            sounds.push_back("开多");
+        }
+        EXPECT_EQ(g_host.sounds, sounds);
     }};
 
 void PrintTo(const ScriptCase& test, std::ostream* out) {

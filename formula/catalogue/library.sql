@@ -179,6 +179,10 @@ INSERT INTO LibraryWord VALUES
   'MA 移动平均线组合的五条线: Linei 为收盘价最近 MAi 根K线的简单平均'),
  ('ExpolineLines', '指数平均组合线', 100, 0, '4,4,4,4,4,5,5,5,5,5', 'N1,N2,N3,N4,N5,Line1,Line2,Line3,Line4,Line5', 4, '',
   'Expoline 指数移动平均线的五条线: Linei 为收盘价的 Ni 周期指数平均'),
+ ('FallslineLines', '瀑布线组', 100, 0, '4,4,4,4,4,4,5,5,5,5,5,5', 'M1,M2,M3,M4,M5,M6,Line1,Line2,Line3,Line4,Line5,Line6', 4, '',
+  'Fallsline 瀑布线的六条线: Linei 为收盘价 Mi 周期指数平均, 2*Mi 与 4*Mi 根K线简单平均三者的平均'),
+ ('DevilineLines', '乖离率线', 100, 0, '4,4,4,5,5,5', 'N1,N2,N3,Line1,Line2,Line3', 4, '',
+  'Deviline 乖离率指标的三条线: Linei 为收盘价偏离其最近 Ni 根K线简单平均的百分比'),
  ('BandlineLines', '均线通道线', 100, 0, '4,5,5,5', 'N1,HighLine,LowLine,CloseLine', 4, '',
   'Bandline 均线通道的三条线: 最高价, 最低价与收盘价的 N1 周期指数平均'),
  ('IntlineLines', '持仓量线', 100, 0, '5', 'Line', 4, '', 'Intline 持仓量指标的线: 当前K线的持仓量');

@@ -56,6 +56,82 @@ public:
     ~ExpolineLines() { ClearFormulaData(); }
 };
 
+// The six lines of "Fallsline 瀑布线": line i averages the exponential average of the close
+// over Mi bars and its simple averages over 2 * Mi and 4 * Mi bars.
+class FallslineLines final : public FunTemplate {
+public:
+    FallslineLines() { FUN_INIT }
+    ~FallslineLines() { ClearFormulaData(); }
+    void SetFormulaName() override { m_fomulaName = "FallslineLines"; }
+    void InitVar() override {}
+    void USE_MAP {
+        for (std::size_t i = 0; i < kLines; ++i) {
+            SET_PTR(m_ema[i]);
+            SET_PTR(m_ma2[i]);
+            SET_PTR(m_ma4[i]);
+        }
+    }
+    void ClearFormulaData() override {
+        for (std::size_t i = 0; i < kLines; ++i) {
+            m_ema[i].ClearFormulaData();
+            m_ma2[i].ClearFormulaData();
+            m_ma4[i].ClearFormulaData();
+        }
+    }
+    double Calculate(double M1, double M2, double M3, double M4, double M5, double M6, double& Line1,
+                     double& Line2, double& Line3, double& Line4, double& Line5, double& Line6) {
+        CALCULATE_INIT
+        const double close = Data(0).Close(0);
+        const std::array<double, kLines> lengths = {M1, M2, M3, M4, M5, M6};
+        const std::array<double*, kLines> lines = {&Line1, &Line2, &Line3, &Line4, &Line5, &Line6};
+        for (std::size_t i = 0; i < kLines; ++i) {
+            const double m = lengths[i];
+            *lines[i] = (m_ema[i].Calculate(close, m) + m_ma2[i].Calculate(close, 2 * m) +
+                         m_ma4[i].Calculate(close, 4 * m)) /
+                        3;
+        }
+        return 1;
+    }
+
+private:
+    static constexpr std::size_t kLines = 6;
+    std::array<EMA, kLines> m_ema;
+    std::array<MA, kLines> m_ma2;
+    std::array<MA, kLines> m_ma4;
+};
+
+// The three lines of "Deviline 乖离率指标": the close's distance from its simple average over Ni
+// bars, in percent of that average (an average of 0 gives a value that is not finite).
+class DevilineLines final : public FunTemplate {
+public:
+    DevilineLines() { FUN_INIT }
+    ~DevilineLines() { ClearFormulaData(); }
+    void SetFormulaName() override { m_fomulaName = "DevilineLines"; }
+    void InitVar() override {}
+    void USE_MAP {
+        for (MA& average : m_averages)
+            SET_PTR(average);
+    }
+    void ClearFormulaData() override {
+        for (MA& average : m_averages)
+            average.ClearFormulaData();
+    }
+    double Calculate(double N1, double N2, double N3, double& Line1, double& Line2, double& Line3) {
+        CALCULATE_INIT
+        const double close = Data(0).Close(0);
+        const std::array<double, 3> lengths = {N1, N2, N3};
+        const std::array<double*, 3> lines = {&Line1, &Line2, &Line3};
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const double average = m_averages[i].Calculate(close, lengths[i]);
+            *lines[i] = (close - average) / average * 100;
+        }
+        return 1;
+    }
+
+private:
+    std::array<MA, 3> m_averages;
+};
+
 // The channel of "Bandline 均线通道": exponential averages of the high, the low and the close.
 class BandlineLines final : public FunTemplate {
 public:

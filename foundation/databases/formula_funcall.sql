@@ -21,5 +21,9 @@ INSERT INTO FunCall (DisplayName, CallTemplate, Outputs, LongConditions, ShortCo
   'EMA1上穿EMA2|EMA2上穿EMA3|收盘价>EMA1', 'EMA1下穿EMA2|EMA2下穿EMA3|收盘价<EMA1', ''),
  ('Bandline 均线通道', 'BandlineLines(%s,%s);', 'MAH|MAL|MAC',
   '收盘价上穿MAH|MAC向上', '收盘价下穿MAL|MAC向下', ''),
+ ('Fallsline 瀑布线', 'FallslineLines(%s,%s);', 'PB1|PB2|PB3|PB4|PB5|PB6',
+  'PB1上穿PB2|现价上穿PB1', 'PB1下穿PB2|现价下穿PB1', ''),
+ ('Deviline 乖离率指标', 'DevilineLines(%s,%s);', 'Deviline1|Deviline2|Deviline3',
+  'Deviline1上穿0|Deviline1向上', 'Deviline1下穿0|Deviline1向下', '0|-5|5'),
  ('Intline 持仓量指标', 'IntlineLines(%s);', 'OpenInt',
   'OpenInt向上', 'OpenInt向下', '0|10000|100000');

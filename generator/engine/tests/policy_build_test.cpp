@@ -26,6 +26,8 @@ constexpr const char* kMa = "MA 移动平均线组合(1,2,3,4,5)";
 constexpr const char* kExpo = "Expoline 指数移动平均线(1,2,3,4,5)";
 constexpr const char* kBand = "Bandline 均线通道(1)";
 constexpr const char* kInt = "Intline 持仓量指标()";
+constexpr const char* kFalls = "Fallsline 瀑布线(1,1,1,1,1,1)";
+constexpr const char* kDevi = "Deviline 乖离率指标(2,3,4)";
 
 // Closes with rises, falls and repeats; the high and low 2 away, the quote 1 away.
 std::vector<BarRecord> FixtureBars() {
@@ -216,7 +218,7 @@ TEST_F(PolicyBuildTest, EveryOperatorWordAndIndicatorBuildsAndPlacesTheWorkedOut
     const Series close = Field(bars, [](const BarRecord& b) { return double(b.close); });
     const Series interest = Field(bars, [](const BarRecord& b) { return double(b.openInterest); });
 
-    // On the current bar, the last price: the crossings, "<", ">=", both turns and all four indicators.
+    // On the current bar, the last price: the crossings, "<", ">=" and both turns.
     ModalOptionInfo first;
     first.openCloseVol = 2;
     first.addPrice = 1;
@@ -224,6 +226,7 @@ TEST_F(PolicyBuildTest, EveryOperatorWordAndIndicatorBuildsAndPlacesTheWorkedOut
     first.usePreBar = 0;
     const std::string one = Make("组合一", first,
                                  {{kOpenLongGroup, kMa, "MA1上穿MA2"},
+                                  {kOpenLongGroup, kFalls, "现价>PB1"},
                                   {kCloseLongGroup, kMa, "MA1下穿MA2"},
                                   {kOpenShortGroup, kExpo, "EMA1<EMA2"},
                                   {kOpenShortGroup, kInt, "OpenInt向上"},
@@ -231,7 +234,10 @@ TEST_F(PolicyBuildTest, EveryOperatorWordAndIndicatorBuildsAndPlacesTheWorkedOut
                                   {kCloseShortGroup, kBand, "MAC向下"}});
     ASSERT_TRUE(Engine().CompilePolicy());
     ExpectBuilt(one, "组合一");
-    const Series ma2 = Mean(close, 2), ema2 = Ema(close, 2);
+    const Series ma2 = Mean(close, 2), ema2 = Ema(close, 2), ma4 = Mean(close, 4);
+    Series falls(close.size());
+    for (std::size_t i = 0; i < close.size(); ++i)
+        falls[i] = (close[i] + ma2[i] + ma4[i]) / 3;
     Trader firstTrader(2, 1, false, false);
     firstTrader.Run(bars, [&](int group, int i) {
         switch (group) {
@@ -262,10 +268,15 @@ TEST_F(PolicyBuildTest, EveryOperatorWordAndIndicatorBuildsAndPlacesTheWorkedOut
                                   {kOpenLongGroup, kInt, "OpenInt>10000"},
                                   {kCloseLongGroup, kMa, "MA1<=MA2"},
                                   {kOpenShortGroup, kMa, "MA1=MA2"},
+                                  {kOpenShortGroup, kDevi, "Deviline1=0"},
                                   {kCloseShortGroup, kBand, "MAH>MAL"}});
     ASSERT_TRUE(Engine().CompilePolicy());
     ExpectBuilt(two, "组合二");
     const Series before = Previous(close), beforeMean = Previous(ma2), beforeInterest = Previous(interest);
+    Series deviation(close.size());
+    for (std::size_t i = 0; i < close.size(); ++i)
+        deviation[i] = (close[i] - ma2[i]) / ma2[i] * 100;
+    const Series beforeDeviation = Previous(deviation);
     const Series beforeHigh = Previous(Field(bars, [](const BarRecord&b) { return double(b.high); })),
                  beforeLow = Previous(Field(bars, [](const BarRecord&b) { return double(b.low); }));
     Trader secondTrader(1, 2, true, true);

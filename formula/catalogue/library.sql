@@ -183,6 +183,10 @@ INSERT INTO LibraryWord VALUES
   'Fallsline 瀑布线的六条线: Linei 为收盘价 Mi 周期指数平均, 2*Mi 与 4*Mi 根K线简单平均三者的平均'),
  ('DevilineLines', '乖离率线', 100, 0, '4,4,4,5,5,5', 'N1,N2,N3,Line1,Line2,Line3', 4, '',
   'Deviline 乖离率指标的三条线: Linei 为收盘价偏离其最近 Ni 根K线简单平均的百分比'),
+ ('AvglineLines', '均价线', 100, 0, '4,5', 'Length1,Line', 4, '',
+  'Avgline 的线: 当个交易日收盘价的平均值 (Length1 为保留参数)'),
+ ('TriavgLines', '三重指数平滑线', 100, 0, '4,4,5,5,5', 'Length,SmoothLength,Line1,Line2,Line3', 4, '',
+  'Triavg 三重指数平滑移动平均线的三条线: 收盘价三重 Length 周期指数平均的变化率 (万分之一), 其 SmoothLength 根K线简单平均, 0 线'),
  ('BandlineLines', '均线通道线', 100, 0, '4,5,5,5', 'N1,HighLine,LowLine,CloseLine', 4, '',
   'Bandline 均线通道的三条线: 最高价, 最低价与收盘价的 N1 周期指数平均'),
  ('IntlineLines', '持仓量线', 100, 0, '5', 'Line', 4, '', 'Intline 持仓量指标的线: 当前K线的持仓量');

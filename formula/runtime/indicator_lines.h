@@ -5,7 +5,9 @@
 // generator's call templates (formula.db table FunCall) write these calls.
 
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 #include "standardFun.h"
 
@@ -130,6 +132,89 @@ public:
 
 private:
     std::array<MA, 3> m_averages;
+};
+
+// The line of "Avgline": the average close of the trading day. Each bar enters the average once,
+// with the close of the first pass after it arrived; the first bar after the afternoon close
+// starts a new day, so a night session belongs to the next day. Length1 takes no part.
+class AvglineLines final : public FunTemplate {
+public:
+    AvglineLines() { FUN_INIT }
+    ~AvglineLines() { ClearFormulaData(); }
+    void SetFormulaName() override { m_fomulaName = "AvglineLines"; }
+    void InitVar() override {}
+    void USE_MAP {}
+    void ClearFormulaData() override {
+        m_sum = 0;
+        m_count = 0;
+        m_lastHour = 0;
+    }
+    double Calculate(double /*Length1*/, double& Line) {
+        if (GetUpdateStatus()) {
+            const int hour = GetBarHour(Data(0));
+            const double close = Data(0).Close(0);
+            if ((m_lastHour == 14 || m_lastHour == 15) && std::abs(hour - m_lastHour) >= 5) {
+                m_sum = close;
+                m_count = 1;
+            } else {
+                m_sum += close;
+                ++m_count;
+            }
+            m_lastHour = hour;
+        }
+        Line = m_count > 0 ? m_sum / m_count : m_Infinite;
+        return 1;
+    }
+
+private:
+    double m_sum = 0;
+    int m_count = 0;
+    int m_lastHour = 0;
+};
+
+// The lines of "Triavg 三重指数平滑移动平均线": the rate of change of the thrice exponentially
+// smoothed close in units of 1/10000 (0 while it has none), its simple average over
+// SmoothLength bars, and the zero line.
+class TriavgLines final : public FunTemplate {
+public:
+    TriavgLines() { FUN_INIT }
+    ~TriavgLines() { ClearFormulaData(); }
+    void SetFormulaName() override { m_fomulaName = "TriavgLines"; }
+    void InitVar() override {
+        if (GetUpdateStatus()) INSERT_DATA_AUTO(m_triple, 0.0);
+    }
+    void USE_MAP {
+        SET_PTR(m_first);
+        SET_PTR(m_second);
+        SET_PTR(m_third);
+        SET_PTR(m_average);
+    }
+    void ClearFormulaData() override {
+        m_first.ClearFormulaData();
+        m_second.ClearFormulaData();
+        m_third.ClearFormulaData();
+        m_average.ClearFormulaData();
+        m_triple.clear();
+    }
+    double Calculate(double Length, double SmoothLength, double& Line1, double& Line2, double& Line3) {
+        CALCULATE_INIT
+        const double close = Data(0).Close(0);
+        NsLeft(m_triple, 0) =
+            m_third.Calculate(m_second.Calculate(m_first.Calculate(close, Length), Length), Length);
+        const double earlier = SeriesFun_Read(m_triple, 1);
+        const double rate = (SeriesFun_Read(m_triple, 0) - earlier) * 10000 / earlier;
+        Line1 = std::isnan(rate) ? 0.0 : rate;
+        Line2 = m_average.Calculate(Line1, SmoothLength);
+        Line3 = 0;
+        return 1;
+    }
+
+private:
+    XAverage m_first;
+    XAverage m_second;
+    XAverage m_third;
+    AverageFC m_average;
+    NumericSeries m_triple; // the triple average per bar
 };
 
 // The channel of "Bandline 均线通道": exponential averages of the high, the low and the close.

@@ -25,5 +25,9 @@ INSERT INTO FunCall (DisplayName, CallTemplate, Outputs, LongConditions, ShortCo
   'PB1上穿PB2|现价上穿PB1', 'PB1下穿PB2|现价下穿PB1', ''),
  ('Deviline 乖离率指标', 'DevilineLines(%s,%s);', 'Deviline1|Deviline2|Deviline3',
   'Deviline1上穿0|Deviline1向上', 'Deviline1下穿0|Deviline1向下', '0|-5|5'),
+ ('Avgline', 'AvglineLines(%s,%s);', 'MA1',
+  '现价上穿MA1|收盘价>MA1', '现价下穿MA1|收盘价<MA1', ''),
+ ('Triavg 三重指数平滑移动平均线', 'TriavgLines(%s,%s);', 'Triavg|AvgTriavg|Ref',
+  'Triavg上穿AvgTriavg|Triavg上穿Ref', 'Triavg下穿AvgTriavg|Triavg下穿Ref', '0'),
  ('Intline 持仓量指标', 'IntlineLines(%s);', 'OpenInt',
   'OpenInt向上', 'OpenInt向下', '0|10000|100000');

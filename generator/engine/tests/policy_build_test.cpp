@@ -28,6 +28,8 @@ constexpr const char* kBand = "Bandline 均线通道(1)";
 constexpr const char* kInt = "Intline 持仓量指标()";
 constexpr const char* kFalls = "Fallsline 瀑布线(1,1,1,1,1,1)";
 constexpr const char* kDevi = "Deviline 乖离率指标(2,3,4)";
+constexpr const char* kAvg = "Avgline(5)";
+constexpr const char* kTri = "Triavg 三重指数平滑移动平均线(2,2)";
 
 // Closes with rises, falls and repeats; the high and low 2 away, the quote 1 away.
 std::vector<BarRecord> FixtureBars() {
@@ -269,7 +271,9 @@ TEST_F(PolicyBuildTest, EveryOperatorWordAndIndicatorBuildsAndPlacesTheWorkedOut
                                   {kCloseLongGroup, kMa, "MA1<=MA2"},
                                   {kOpenShortGroup, kMa, "MA1=MA2"},
                                   {kOpenShortGroup, kDevi, "Deviline1=0"},
-                                  {kCloseShortGroup, kBand, "MAH>MAL"}});
+                                  {kCloseShortGroup, kBand, "MAH>MAL"},
+                                  {kCloseShortGroup, kAvg, "收盘价>MA1"},
+                                  {kCloseShortGroup, kTri, "Triavg>Ref"}});
     ASSERT_TRUE(Engine().CompilePolicy());
     ExpectBuilt(two, "组合二");
     const Series before = Previous(close), beforeMean = Previous(ma2), beforeInterest = Previous(interest);
@@ -279,6 +283,18 @@ TEST_F(PolicyBuildTest, EveryOperatorWordAndIndicatorBuildsAndPlacesTheWorkedOut
     const Series beforeDeviation = Previous(deviation);
     const Series beforeHigh = Previous(Field(bars, [](const BarRecord&b) { return double(b.high); })),
                  beforeLow = Previous(Field(bars, [](const BarRecord&b) { return double(b.low); }));
+    // The 40 bars lie within one trading day: the day's average is that of all closes so far.
+    Series dayMean(close.size()), rate(close.size());
+    for (std::size_t i = 0; i < close.size(); ++i) {
+        double sum = 0;
+        for (std::size_t k = 0; k <= i; ++k)
+            sum += close[k];
+        dayMean[i] = sum / double(i + 1);
+    }
+    const Series triple = Ema(Ema(Ema(close, 2), 2), 2);
+    for (std::size_t i = 0; i < close.size(); ++i)
+        rate[i] = i == 0 ? 0 : (triple[i] - triple[i - 1]) * 10000 / triple[i - 1];
+    const Series beforeDayMean = Previous(dayMean), beforeRate = Previous(rate);
     Trader secondTrader(1, 2, true, true);
     secondTrader.Run(bars, [&](int group, int i) {
         switch (group) {
@@ -289,7 +305,8 @@ TEST_F(PolicyBuildTest, EveryOperatorWordAndIndicatorBuildsAndPlacesTheWorkedOut
         case 2:
             return LessEqual(At(before, i), At(beforeMean, i));
         default:
-            return Greater(At(beforeHigh, i), At(beforeLow, i));
+            return Greater(At(beforeHigh, i), At(beforeLow, i)) &&
+                   Greater(At(before, i), At(beforeDayMean, i)) && Greater(At(beforeRate, i), 0);
         }
     });
     EXPECT_GE(secondTrader.fills.size(), 4u);

@@ -213,5 +213,5 @@ public:
     XAverage m_average;
 };
 
-#include "series_functions.h"
 #include "indicator_lines.h"
+#include "series_functions.h"

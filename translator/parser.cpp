@@ -966,7 +966,8 @@ Parser::NodePtr Parser::call(const std::string& written, const std::string& emit
     FunctionEntry entry;
     if (m_ctx.library.findLibraryFunction(written, entry)) {
         const int count = static_cast<int>(args.size());
-        if (static_cast<std::size_t>(count) != entry.m_vecParams.size() && !plotArgsOk(written, count)) {
+        if (static_cast<std::size_t>(count) != entry.m_vecParams.size() && !plotArgsOk(written, count) &&
+            !quoteLevelArgOk(written, count)) {
             error(kErrCallArguments, kArgumentCountDetail, previousLine());
             return newValue(7);
         }

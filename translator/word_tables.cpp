@@ -87,6 +87,8 @@ struct PlotWord {
     std::string_view word;
     int leastArguments;
 };
+constexpr std::array<std::string_view, 2> kQuoteLevelWords = {"Q_AskPrice", "Q_BidPrice"};
+
 constexpr std::array<PlotWord, 3> kPlotWords = {{{"PlotNumeric", 2}, {"PlotBool", 2}, {"PlotString", 2}}};
 
 struct MathEntry {
@@ -168,6 +170,11 @@ bool plotArgsOk(std::string_view word, int count) {
         if (plot.word == word) return count >= plot.leastArguments;
     }
     return false;
+}
+
+bool quoteLevelArgOk(std::string_view word, int count) {
+    return count == 1 && std::any_of(kQuoteLevelWords.begin(), kQuoteLevelWords.end(),
+                                     [&](std::string_view quote) { return Gbk_EqualNoCase(word, quote); });
 }
 
 std::optional<MathFunction> mathFunction(std::string_view name) {

@@ -58,6 +58,9 @@ std::optional<std::string_view> dataSeriesText(std::string_view word, bool ignor
 bool isTrueRangeWord(std::string_view word);
 // True when the word is a plot word and `count` reaches its least number of arguments.
 bool plotArgsOk(std::string_view word, int count);
+// True when the word is a quote word that also takes the quote level as its one argument
+// (Q_AskPrice(0)), ASCII case ignored.
+bool quoteLevelArgOk(std::string_view word, int count);
 
 struct MathFunction {
     std::string cppName;

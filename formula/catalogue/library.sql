@@ -81,6 +81,8 @@ INSERT INTO LibraryWord VALUES
  -- 10 logic
  ('CrossOver', '上穿', 10, 0, '6,6', 'Price1,Price2', 1, '', 'Price1 在本K线上穿 Price2: 本K线大于, 前一根K线不大于'),
  ('CrossUnder', '下穿', 10, 0, '6,6', 'Price1,Price2', 1, '', 'Price1 在本K线下穿 Price2: 本K线小于, 前一根K线不小于'),
+ ('TurnUp', '拐头向上', 10, 0, '6,4', 'Price,Length', 1, '', 'Price 在本K线拐头向上: 本K线大于前一根, 此前 Length-1 步都不升'),
+ ('TurnDown', '拐头向下', 10, 0, '6,4', 'Price,Length', 1, '', 'Price 在本K线拐头向下: 本K线小于前一根, 此前 Length-1 步都不降'),
  ('Between', '介于', 10, 1, '4,4,4', 'Value,Low,High', 1, '', 'Value 介于 Low 与 High 之间 (含两端)'),
  ('IIF', '条件取值', 10, 1, '1,4,4', 'Condition,TrueValue,FalseValue', 4, '', '条件成立时取 TrueValue, 否则取 FalseValue'),
  ('IsValid', '有效数值', 10, 1, '4', 'Value', 1, '', 'Value 是有效数值 (不是无效值)'),
@@ -91,6 +93,7 @@ INSERT INTO LibraryWord VALUES
  ('SymbolName', '合约名称', 11, 1, '', '', 7, '', '公式所在合约的名称'),
  ('BarInterval', 'K线周期', 11, 1, '', '', 4, '', 'K线周期的秒数'),
  ('MinMove', '跳', 11, 1, '', '', 4, '', '合约的最小变动价位'),
+ ('OneJump', '一跳价位', 11, 1, '', '', 4, '', '合约的最小变动价位 (同 跳)'),
  ('BigPointValue', '合约乘数', 11, 1, '', '', 4, '', '价格变动 1 时一手的金额; 合约未知时为 1'),
  ('MarginRatio', '保证金比例', 11, 1, '', '', 4, '', '合约的保证金比例'),
  -- 12 display
@@ -99,6 +102,8 @@ INSERT INTO LibraryWord VALUES
  ('PlotBool', '输出布尔型值', 12, 1, '7,1', 'Name,Value', 0, '', '把条件画为名为 Name 的线的当前K线点 (成立为 1, 否则为 0)'),
  ('Alert', '显示报警', 12, 1, '7', 'Text', 0, '', '实时运行时报警: 写入公式日志并响起警告声音, 每根K线每段文字一次'),
  ('UnPlot', '取消输出', 12, 1, '7', 'Name', 0, '', '取消名为 Name 的线在当前K线的点'),
+ ('Sound', '播放声音', 12, 1, '7', 'Text', 0, '', '实时运行时播放名为 Text 的声音, 每根K线每段文字一次'),
+ ('DrawIcon', '画图标', 12, 1, '4,7', 'Price,Text', 0, '', '在当前K线的 Price 处画名为 Text 的标记 (名为 Text 的线的点)'),
  -- 13 market
  ('Open', '开盘价', 13, 1, '', '', 6, 'Data(0).', '当前K线的开盘价; Open[1] 为前一根K线的'),
  ('High', '最高价', 13, 1, '', '', 6, 'Data(0).', '当前K线的最高价; High[1] 为前一根K线的'),
@@ -106,8 +111,8 @@ INSERT INTO LibraryWord VALUES
  ('Close', '收盘价', 13, 1, '', '', 6, 'Data(0).', '当前K线的收盘价 (最新价); Close[1] 为前一根K线的'),
  ('Vol', '成交量', 13, 1, '', '', 6, 'Data(0).', '当前K线的成交量; Vol[1] 为前一根K线的'),
  ('OpenInt', '持仓量', 13, 1, '', '', 6, '', '当前K线的持仓量; OpenInt[1] 为前一根K线的'),
- ('Q_AskPrice', '卖一价', 13, 1, '', '', 4, '', '最新行情的卖一价'),
- ('Q_BidPrice', '买一价', 13, 1, '', '', 4, '', '最新行情的买一价'),
+ ('Q_AskPrice', '卖一价', 13, 1, '', '', 4, '', '最新行情的卖一价; 也可写 Q_AskPrice(0) (第一档)'),
+ ('Q_BidPrice', '买一价', 13, 1, '', '', 4, '', '最新行情的买一价; 也可写 Q_BidPrice(0) (第一档)'),
  ('Q_AskVol', '卖一量', 13, 1, '', '', 4, '', '最新行情的卖一量'),
  ('Q_BidVol', '买一量', 13, 1, '', '', 4, '', '最新行情的买一量'),
  ('Q_Last', '最新成交价', 13, 1, '', '', 4, '', '最新行情的成交价'),
@@ -168,7 +173,23 @@ INSERT INTO LibraryWord VALUES
  ('TrueHigh', '真实高点', 100, 0, '', '', 4, '', '当前K线最高价与前一根收盘价中较高的'),
  ('TrueLow', '真实低点', 100, 0, '', '', 4, '', '当前K线最低价与前一根收盘价中较低的'),
  ('TrueRange', '真实波幅', 100, 0, '', '', 4, '', '真实高点减真实低点'),
- ('AvgTrueRange', '平均真实波幅', 100, 0, '4', 'Length', 4, '', '最近 Length 根K线真实波幅的平均值');
+ ('AvgTrueRange', '平均真实波幅', 100, 0, '4', 'Length', 4, '', '最近 Length 根K线真实波幅的平均值'),
+ -- 100 the standard indicators' lines, as the strategy generator calls them (table FunCall)
+ ('AvgsheafLines', 'MA组合线', 100, 0, '4,4,4,4,4,5,5,5,5,5', 'MA1,MA2,MA3,MA4,MA5,Line1,Line2,Line3,Line4,Line5', 4, '',
+  'MA 移动平均线组合的五条线: Linei 为收盘价最近 MAi 根K线的简单平均'),
+ ('ExpolineLines', '指数平均组合线', 100, 0, '4,4,4,4,4,5,5,5,5,5', 'N1,N2,N3,N4,N5,Line1,Line2,Line3,Line4,Line5', 4, '',
+  'Expoline 指数移动平均线的五条线: Linei 为收盘价的 Ni 周期指数平均'),
+ ('FallslineLines', '瀑布线组', 100, 0, '4,4,4,4,4,4,5,5,5,5,5,5', 'M1,M2,M3,M4,M5,M6,Line1,Line2,Line3,Line4,Line5,Line6', 4, '',
+  'Fallsline 瀑布线的六条线: Linei 为收盘价 Mi 周期指数平均, 2*Mi 与 4*Mi 根K线简单平均三者的平均'),
+ ('DevilineLines', '乖离率线', 100, 0, '4,4,4,5,5,5', 'N1,N2,N3,Line1,Line2,Line3', 4, '',
+  'Deviline 乖离率指标的三条线: Linei 为收盘价偏离其最近 Ni 根K线简单平均的百分比'),
+ ('AvglineLines', '均价线', 100, 0, '4,5', 'Length1,Line', 4, '',
+  'Avgline 的线: 当个交易日收盘价的平均值 (Length1 为保留参数)'),
+ ('TriavgLines', '三重指数平滑线', 100, 0, '4,4,5,5,5', 'Length,SmoothLength,Line1,Line2,Line3', 4, '',
+  'Triavg 三重指数平滑移动平均线的三条线: 收盘价三重 Length 周期指数平均的变化率 (万分之一), 其 SmoothLength 根K线简单平均, 0 线'),
+ ('BandlineLines', '均线通道线', 100, 0, '4,5,5,5', 'N1,HighLine,LowLine,CloseLine', 4, '',
+  'Bandline 均线通道的三条线: 最高价, 最低价与收盘价的 N1 周期指数平均'),
+ ('IntlineLines', '持仓量线', 100, 0, '5', 'Line', 4, '', 'Intline 持仓量指标的线: 当前K线的持仓量');
 
 -- The language's own words: kinds 0-5, and the further Chinese words of library words.
 CREATE TEMP TABLE LanguageWord (cn TEXT, en TEXT, kind INTEGER, description TEXT);

@@ -10,7 +10,7 @@ constexpr IndicatorTraits kTraits{"Avgsheaf", "MA 移动平均线组合", kParam
 
 } // namespace
 
-class Avgsheaf final : public CloseAverages<MA> {
+class Avgsheaf final : public CloseAverages<AvgsheafLines> {
 public:
     Avgsheaf() : CloseAverages(kTraits) { STANDARD_INDICATOR_INIT }
 };

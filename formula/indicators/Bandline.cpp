@@ -13,9 +13,7 @@ constexpr IndicatorTraits kTraits{"Bandline", "Bandline 均线通道", kParams, 
 class Bandline final : public StandardIndicator {
 public:
     Bandline() : StandardIndicator(kTraits) {
-        Nest(m_high);
-        Nest(m_low);
-        Nest(m_close);
+        Nest(m_lines);
         STANDARD_INDICATOR_INIT
     }
     ~Bandline() { ClearFormulaData(); }
@@ -23,17 +21,16 @@ public:
     double Calculate() override {
         CALCULATE_INIT
         if (DataSize() <= 0) return 0;
-        const DataSourceRecord& data = Data(0);
-        PlotOutput(0, m_high.Calculate(data.High(0), m_params[0]));
-        PlotOutput(1, m_low.Calculate(data.Low(0), m_params[0]));
-        PlotOutput(2, m_close.Calculate(data.Close(0), m_params[0]));
+        double high = 0, low = 0, close = 0;
+        m_lines.Calculate(m_params[0], high, low, close);
+        PlotOutput(0, high);
+        PlotOutput(1, low);
+        PlotOutput(2, close);
         return 1;
     }
 
 private:
-    EMA m_high;
-    EMA m_low;
-    EMA m_close;
+    BandlineLines m_lines;
 };
 
 FORMULA_PLUGIN_EXPORTS(Bandline)

@@ -14,10 +14,7 @@ constexpr std::size_t kLines = std::size(kParams);
 class Deviline final : public StandardIndicator {
 public:
     Deviline() : StandardIndicator(kTraits) {
-        for (std::size_t i = 0; i < kLines; ++i) {
-            Nest(m_numerator[i]);
-            Nest(m_denominator[i]);
-        }
+        Nest(m_lines);
         STANDARD_INDICATOR_INIT
     }
     ~Deviline() { ClearFormulaData(); }
@@ -26,17 +23,15 @@ public:
     double Calculate() override {
         CALCULATE_INIT
         if (DataSize() <= 0) return 0;
-        const double close = Data(0).Close(0);
-        for (std::size_t i = 0; i < kLines; ++i) {
-            const double numerator = close - m_numerator[i].Calculate(close, m_params[i]);
-            PlotOutput(i, numerator / m_denominator[i].Calculate(close, m_params[i]) * 100);
-        }
+        double lines[kLines] = {};
+        m_lines.Calculate(m_params[0], m_params[1], m_params[2], lines[0], lines[1], lines[2]);
+        for (std::size_t i = 0; i < kLines; ++i)
+            PlotOutput(i, lines[i]);
         return 1;
     }
 
 private:
-    MA m_numerator[kLines];
-    MA m_denominator[kLines];
+    DevilineLines m_lines;
 };
 
 FORMULA_PLUGIN_EXPORTS(Deviline)

@@ -10,7 +10,7 @@ constexpr IndicatorTraits kTraits{"Expoline", "Expoline 指数移动平均线", 
 
 } // namespace
 
-class Expoline final : public CloseAverages<EMA> {
+class Expoline final : public CloseAverages<ExpolineLines> {
 public:
     Expoline() : CloseAverages(kTraits) { STANDARD_INDICATOR_INIT }
 };

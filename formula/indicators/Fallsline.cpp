@@ -14,11 +14,7 @@ constexpr std::size_t kLines = std::size(kParams);
 class Fallsline final : public StandardIndicator {
 public:
     Fallsline() : StandardIndicator(kTraits) {
-        for (std::size_t i = 0; i < kLines; ++i) {
-            Nest(m_ema[i]);
-            Nest(m_ma2[i]);
-            Nest(m_ma4[i]);
-        }
+        Nest(m_lines);
         STANDARD_INDICATOR_INIT
     }
     ~Fallsline() { ClearFormulaData(); }
@@ -26,21 +22,16 @@ public:
     double Calculate() override {
         CALCULATE_INIT
         if (DataSize() <= 0) return 0;
-        const double close = Data(0).Close(0);
-        for (std::size_t i = 0; i < kLines; ++i) {
-            const double m = m_params[i];
-            const double ema = m_ema[i].Calculate(close, m);
-            const double ma2 = m_ma2[i].Calculate(close, 2 * m);
-            const double ma4 = m_ma4[i].Calculate(close, 4 * m);
-            PlotOutput(i, (ema + ma2 + ma4) / 3);
-        }
+        double lines[kLines] = {};
+        m_lines.Calculate(m_params[0], m_params[1], m_params[2], m_params[3], m_params[4], m_params[5],
+                          lines[0], lines[1], lines[2], lines[3], lines[4], lines[5]);
+        for (std::size_t i = 0; i < kLines; ++i)
+            PlotOutput(i, lines[i]);
         return 1;
     }
 
 private:
-    EMA m_ema[kLines];
-    MA m_ma2[kLines];
-    MA m_ma4[kLines];
+    FallslineLines m_lines;
 };
 
 FORMULA_PLUGIN_EXPORTS(Fallsline)

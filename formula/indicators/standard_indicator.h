@@ -81,26 +81,25 @@ private:
     FORMULA_INIT                                                                                             \
     m_strCompileEngineVer = kFormulaEngineVersion;
 
-// One line per parameter, each an average of the close over that many bars.
-template <class Average> class CloseAverages : public StandardIndicator {
+// Five lines, each an average of the close over the length of its parameter (a line word of
+// indicator_lines.h).
+template <class Lines> class CloseAverages : public StandardIndicator {
 public:
     double Calculate() override {
         CALCULATE_INIT
         if (DataSize() <= 0) return 0;
-        const double close = Data(0).Close(0);
-        for (std::size_t i = 0; i < m_averages.size(); ++i)
-            PlotOutput(i, m_averages[i].Calculate(close, m_params[i]));
+        double lines[5] = {};
+        m_lines.Calculate(m_params[0], m_params[1], m_params[2], m_params[3], m_params[4], lines[0], lines[1],
+                          lines[2], lines[3], lines[4]);
+        for (std::size_t i = 0; i < 5; ++i)
+            PlotOutput(i, lines[i]);
         return 1;
     }
 
 protected:
-    explicit CloseAverages(const IndicatorTraits& traits)
-        : StandardIndicator(traits), m_averages(traits.params.size()) {
-        for (Average& average : m_averages)
-            Nest(average);
-    }
+    explicit CloseAverages(const IndicatorTraits& traits) : StandardIndicator(traits) { Nest(m_lines); }
     ~CloseAverages() { ClearFormulaData(); }
 
 private:
-    std::vector<Average> m_averages;
+    Lines m_lines;
 };

@@ -158,8 +158,9 @@ public:
     double CurrentDate() const;
     double CurrentTime() const;
     std::string TimeToString(double time, double format) const;
-    double Q_AskPrice() const { return Data(0).latest.askPrice; }
-    double Q_BidPrice() const { return Data(0).latest.bidPrice; }
+    // The quote holds the first level only: any other level is invalid.
+    double Q_AskPrice(double level = 0) const { return level == 0 ? Data(0).latest.askPrice : m_Infinite; }
+    double Q_BidPrice(double level = 0) const { return level == 0 ? Data(0).latest.bidPrice : m_Infinite; }
     double Q_AskVol() const { return Data(0).latest.askVolume; }
     double Q_BidVol() const { return Data(0).latest.bidVolume; }
     double Q_Last() const { return Data(0).latest.close; }
@@ -169,9 +170,12 @@ public:
     std::string SymbolName() const { return Data(0).instrument.displayName; }
     double BarInterval() const { return Data(0).kind; }
     double MinMove() const { return Data(0).instrument.minChange; }
+    double OneJump() const { return MinMove(); }
     double BigPointValue() const;
     double MarginRatio() const { return Data(0).instrument.marginRatio; }
     void Alert(std::string_view text);
+    void Sound(std::string_view text);
+    void DrawIcon(double price, std::string_view text) { PlotNumeric(text, price); }
     void UnPlot(std::string_view name);
     double A_FreeMargin() const { return m_availableFunds; }
     double A_PreviousEquity() const { return m_initialFunds; }
@@ -251,8 +255,12 @@ private:
     // The day (local midnight) of the last daily close-out, and of the end-of-day one.
     std::int64_t m_closeOutDay = -1;
     std::int64_t m_endOfDayDay = -1;
+    // Whether a live pass says `text` for the first time on this bar; then it becomes `last`.
+    bool FirstLiveSay(std::string_view text, std::string& last, double& lastTime);
     std::string m_lastAlert; // the last alert and its bar, said once per bar
     double m_lastAlertTime = -1.0;
+    std::string m_lastSound; // the same for the sounds
+    double m_lastSoundTime = -1.0;
 };
 
 // Base of indicator and strategy classes, the only classes a plug-in's CreateFormula builds.

@@ -92,14 +92,26 @@ inline double FormulaBase::BigPointValue() const {
 
 inline void FormulaBase::Alert(std::string_view text) {
     // Live passes repeat a bar: the alert is given once per bar and text.
-    const double time = Data(0).BarTime(0);
-    if (m_runMode != REAL_DATA || (time == m_lastAlertTime && text == m_lastAlert)) return;
-    m_lastAlertTime = time;
-    m_lastAlert = std::string(text);
+    if (!FirstLiveSay(text, m_lastAlert, m_lastAlertTime)) return;
     std::string message = m_fomulaName + " Alert: " + m_lastAlert + "\r\n";
     WriteFormulaLog(FormulaLog_Line("FormulaBase::Alert", message));
     if (m_pHostContext && m_pHostContext->callbacks && m_pHostContext->callbacks->playSound)
         m_pHostContext->callbacks->playSound(0, "\xbe\xaf\xb8\xe6"); // 警告
+}
+
+// The host plays the sound named by the text, once per bar and text of a live run.
+inline void FormulaBase::Sound(std::string_view text) {
+    if (!FirstLiveSay(text, m_lastSound, m_lastSoundTime)) return;
+    if (m_pHostContext && m_pHostContext->callbacks && m_pHostContext->callbacks->playSound)
+        m_pHostContext->callbacks->playSound(0, m_lastSound);
+}
+
+inline bool FormulaBase::FirstLiveSay(std::string_view text, std::string& last, double& lastTime) {
+    const double time = Data(0).BarTime(0);
+    if (m_runMode != REAL_DATA || (time == lastTime && text == last)) return false;
+    lastTime = time;
+    last = std::string(text);
+    return true;
 }
 
 // Takes back the current bar's point of a line output.

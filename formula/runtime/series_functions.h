@@ -7,6 +7,7 @@
 // input per bar (the value of the pass that last ran on that bar). A window reaches at most as
 // far back as the inputs it holds.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -284,4 +285,41 @@ public:
     bool Calculate(double Price1, double Price2) {
         return Crossed(Price1, Price2, COMPARE_LESS, COMPARE_GREATER_EQUAL);
     }
+};
+
+// Price turns up (TurnUp) or down (TurnDown) on this bar: it moves that way from the bar before,
+// after Length - 1 steps before that which did not (at least the one step when Length is below
+// 2). False while fewer inputs are held or one of them is missing.
+class Turning : public InputSeriesFun {
+protected:
+    Turning() = default;
+    ~Turning() = default;
+
+    bool Turned(double Price, double Length, double sign) {
+        CALCULATE_INIT
+        SET_VALUE_TO_NS(Price, m_input);
+        const int steps = std::max(FormulaLength(Length), 1);
+        if (m_input.size() < static_cast<std::size_t>(steps) + 1) return false;
+        for (int i = 0; i < steps; ++i) {
+            const double change = sign * (Input(i) - Input(i + 1));
+            if (std::isnan(change) || (i == 0) != (change > 0)) return false;
+        }
+        return true;
+    }
+};
+
+class TurnUp final : public Turning {
+public:
+    TurnUp() { FUN_INIT }
+    ~TurnUp() { ClearFormulaData(); }
+    void SetFormulaName() override { m_fomulaName = "TurnUp"; }
+    bool Calculate(double Price, double Length) { return Turned(Price, Length, 1); }
+};
+
+class TurnDown final : public Turning {
+public:
+    TurnDown() { FUN_INIT }
+    ~TurnDown() { ClearFormulaData(); }
+    void SetFormulaName() override { m_fomulaName = "TurnDown"; }
+    bool Calculate(double Price, double Length) { return Turned(Price, Length, -1); }
 };

@@ -213,4 +213,5 @@ public:
     XAverage m_average;
 };
 
+#include "indicator_lines.h"
 #include "series_functions.h"

@@ -327,6 +327,7 @@ const ScriptCase kTimeMarketProperty{
     PlotNumeric("time", Time - Time[1]);
     PlotNumeric("bars", Close[2] + OpenInt - OpenInt[1]);
     PlotNumeric("quote", Q_AskPrice - Q_BidPrice + Q_AskVol * 100 + Q_BidVol + Q_Last - Close + Q_LastVol - Vol + Q_OpenInt - OpenInt);
+    PlotNumeric("level", Q_AskPrice(0) - Q_BidPrice(0) + OneJump() + OneJump);
     PlotNumeric("property", CurrentBar * 1000 + BarCount + MinMove + BigPointValue * 10 + BarInterval / 60);
     PlotString("symbol", Symbol + TimeToString(Time, 2));
 End
@@ -338,6 +339,7 @@ End
     输出数值型值("time", 当前时间 - 当前时间[1]);
     输出数值型值("bars", 收盘价[2] + 持仓量 - 持仓量[1]);
     输出数值型值("quote", 卖一价 - 买一价 + 卖一量 * 100 + 买一量 + 最新成交价 - 收盘价 + 现量 - 成交量 + 最新持仓量 - 持仓量);
+    输出数值型值("level", 卖一价(0) - 买一价(0) + 一跳价位() + 一跳价位);
     输出数值型值("property", 当前Bar * 1000 + K线数量 + 跳 + 合约乘数 * 10 + K线周期 / 60);
     显示字符("symbol", 合约代码 + 时间转字符串(当前时间, 2));
 编写结束
@@ -365,6 +367,8 @@ End
         e["time"] = PerBar(b, [&](int i) { return i == 0 ? kNaN : 60.0; });
         e["bars"] = PerBar(b, [&](int i) { return i < 2 ? kNaN : b.C(i - 2) + 3; });
         e["quote"] = PerBar(b, [](int) { return 2 + 600 + 4.0; });
+        // The quote level 0 is the first level; the tick size is 1.
+        e["level"] = PerBar(b, [](int) { return 2 + 1 + 1.0; });
         e["property"] = PerBar(b, [](int i) { return i * 1000.0 + (i + 1) + 1 + kMultiplier * 10 + 1; });
         return e;
     },
@@ -458,6 +462,9 @@ const ScriptCase kRiskDisplayAccount{
     PlotNumeric("hidden", Close);
     UnPlot("hidden");
     Alert("check");
+    Sound("开多");
+    Sound("开多");
+    DrawIcon(Low - OneJump(), "mark");
 End
 )",
     R"(编写开始
@@ -476,6 +483,9 @@ End
     输出数值型值("hidden", 收盘价);
     取消输出("hidden");
     显示报警("check");
+    播放声音("开多");
+    播放声音("开多");
+    画图标(最低价 - 一跳价位, "mark");
 编写结束
 )",
     [](const Bars& b, std::vector<HostOrder>& fills) {
@@ -516,6 +526,7 @@ End
             e["funds"].push_back(10000);
             e["bars"].push_back(book.longs + book.shorts > 0 ? i - book.entryBar : kNaN);
             e["hidden"].push_back(kNaN);
+            e["mark"].push_back(b.L(i) - 1);
         }
         EXPECT_GE(book.trades, 2);
         fills = book.fills;
@@ -523,8 +534,13 @@ End
     },
     [](PluginRun& run, const Bars& b) {
         EXPECT_EQ(run.formula->formula().m_textMap["note"].size(), b.bars.size());
-        // One alert per bar, with the warning sound.
-        EXPECT_EQ(g_host.sounds, std::vector<std::string>(b.bars.size(), "警告"));
+        // One alert per bar, with the warning sound, and each sound once per bar.
+        std::vector<std::string> sounds;
+        for (std::size_t i = 0; i < b.bars.size(); ++i) {
+            sounds.push_back("警告");
+            sounds.push_back("开多");
+        }
+        EXPECT_EQ(g_host.sounds, sounds);
     }};
 
 void PrintTo(const ScriptCase& test, std::ostream* out) {

@@ -42,6 +42,8 @@ public:
         SET_PTR(ma);
         SET_PTR(xaverage);
         SET_PTR(ema);
+        SET_PTR(turnUp);
+        SET_PTR(turnDown);
     }
     void ClearFormulaData() override {
         sum.ClearFormulaData();
@@ -49,6 +51,8 @@ public:
         ma.ClearFormulaData();
         xaverage.ClearFormulaData();
         ema.ClearFormulaData();
+        turnUp.ClearFormulaData();
+        turnDown.ClearFormulaData();
     }
     double Calculate() override {
         CALCULATE_INIT
@@ -68,6 +72,8 @@ public:
     MA ma;
     XAverage xaverage;
     EMA ema;
+    TurnUp turnUp;
+    TurnDown turnDown;
 };
 
 // Owns a probe made by the plug-in creation path, with its main data source bound.

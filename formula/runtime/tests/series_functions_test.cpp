@@ -44,6 +44,12 @@ double XAvg(ProbeFormula& f, double x, double n) {
 double Ema(ProbeFormula& f, double x, double n) {
     return f.ema.Calculate(x, n);
 }
+double Up(ProbeFormula& f, double x, double n) {
+    return f.turnUp.Calculate(x, n);
+}
+double Down(ProbeFormula& f, double x, double n) {
+    return f.turnDown.Calculate(x, n);
+}
 
 // Test names carry the case name; the records print as that name too.
 void PrintTo(const SeriesCase& c, std::ostream* out) {
@@ -96,7 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
         SeriesCase{"XAverageCalledLate", XAvg, 3, {{10, false, false}, {10}, {20}}, {kNaN, 10}},
         SeriesCase{"EmaFactorOneHalf", Ema, 3, {{10}, {20}, {20}}, {10, 15, 17.5}},
         // The NaN reaches the exponential average, which reads it as 0.
-        SeriesCase{"EmaPassesNaNOn", Ema, 3, {{10}, {kNaN}}, {10, 5}}),
+        SeriesCase{"EmaPassesNaNOn", Ema, 3, {{10}, {kNaN}}, {10, 5}},
+        // A rise after two steps that did not rise (one flat, one down); a second rise is no turn,
+        // and a rise before three inputs back are held is none either.
+        SeriesCase{"TurnUpAfterTwoStepsNotUp", Up, 3, {{5}, {4}, {4}, {6}, {7}, {3}}, {0, 0, 0, 1, 0, 0}},
+        SeriesCase{"TurnUpNeedsTheWholeWindow", Up, 3, {{5}, {4}, {6}}, {0, 0, 0}},
+        SeriesCase{"TurnDownAfterTwoStepsNotDown", Down, 3, {{1}, {2}, {2}, {0}, {-1}}, {0, 0, 0, 1, 0}},
+        // A missing input makes no turn; length below 2 asks for the one step alone.
+        SeriesCase{"TurnDownOverAMissingInput", Down, 2, {{3}, {kNaN}, {1}, {0}}, {0, 0, 0, 0}},
+        SeriesCase{"TurnUpOfLengthOne", Up, 1, {{3}, {4}, {4}}, {0, 1, 0}}),
     [](const ::testing::TestParamInfo<SeriesCase>& info) { return info.param.name; });
 
 TEST(SeriesFunctionTest, ClearStartsTheHistoryAgain) {

@@ -89,8 +89,9 @@ public:
 
     // --- Fills ----------------------------------------------------------------------------
     // Stores a fill of g_tradeEnv with the curve points it made, in one transaction; the
-    // entry's empty memo is filled in. True when recorded. Curve points of a fill that is not
-    // stored (not recorded, saving off, playback) are stored on their own as before.
+    // entry's empty memo is filled in. True when stored. A fill of an environment that is not
+    // recorded for the account is stored without curve points and without an upload. Curve
+    // points of a fill that is not stored (saving off, playback) are stored on their own.
     bool DbSaveOneTradeRecord(TradeListClass& entry, const std::vector<CurveWrite>& curve = {});
     // Inserts the fill row, its product row and its curve points in one transaction unless its
     // fill key is stored; true when the row is now stored.
@@ -184,13 +185,15 @@ public:
 
 private:
     using Lock = std::unique_lock<std::mutex>;
-    // A fill to store, with the upload text kept in its transaction when it has one.
+    // A fill to store, with the upload text kept in its transaction when it has one. A fill of
+    // the trading road raises the list flags and is kept for the next one when the file is busy.
     struct FillWrite {
         std::int32_t env;
         TradeListClass entry;
         std::vector<CurveWrite> curve;
         std::string upload;
         bool hasUpload;
+        bool fromTrading;
     };
     // A row a fill brings with it: its model's position, a conditional order it made.
     struct RowWrite {

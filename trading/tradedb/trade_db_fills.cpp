@@ -115,10 +115,11 @@ bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry, const std::vector
         File_Log("TradeDbClass::DbSaveOneTradeRecord", "tlc.OrderRef=%d 相减=%d tlc.m_tradeVar.strMemo=%s",
                  entry.OrderRef, entry.OrderRef - 920333, entry.m_tradeVar.strMemo.c_str());
     }
-    if (!IsEnvRecorded(env)) {
-        curveAlone();
-        return false;
-    }
+    if (!m_db.IsOpen()) return false;
+    // Every fill of the trading road is kept in the file: the fill list and the day's trades at
+    // the next login read it there. Whether the account's environment is recorded decides only
+    // its upload to the business server and its curve points.
+    const bool recorded = IsEnvRecorded(env);
     // Fills the file could not take before (another connection kept it busy) go first.
     std::vector<FillWrite> retry;
     {
@@ -127,7 +128,8 @@ bool TradeDbClass::DbSaveOneTradeRecord(TradeListClass& entry, const std::vector
     }
     for (FillWrite& kept : retry)
         StoreFill(std::move(kept));
-    return StoreFill({env, entry, curve, FillUploadText(entry), true});
+    if (!recorded) return StoreFill({env, entry, {}, std::string(), false, true});
+    return StoreFill({env, entry, curve, FillUploadText(entry), true, true});
 }
 
 bool TradeDbClass::StoreFill(FillWrite fill) {
@@ -219,7 +221,7 @@ std::vector<bool> TradeDbClass::WriteTogether(const std::vector<FillWrite>& fill
     std::vector<bool> taken(fills.size(), false);
     bool real = false;
     for (std::size_t i = 0; i < fills.size(); ++i) {
-        taken[i] = IsEnvRecorded(fills[i].env) && Trade_IsListEnv(fills[i].env);
+        taken[i] = m_db.IsOpen() && Trade_IsListEnv(fills[i].env);
         if (!taken[i]) continue;
         real = real || fills[i].env == ENV_REAL;
         File_Log(kTag, "存储交易数据到数据库 查询是否相同的");
@@ -264,7 +266,7 @@ std::vector<bool> TradeDbClass::WriteTogether(const std::vector<FillWrite>& fill
             m_Env_PlValue = plBefore;
             for (std::size_t i = 0; i < fills.size(); ++i) {
                 if (outcome[i] && !newProducts[i].empty()) m_envCodeMap[fills[i].env].erase(newProducts[i]);
-                if (taken[i] && fills[i].hasUpload) m_unsavedFills.push_back(fills[i]);
+                if (taken[i] && fills[i].fromTrading) m_unsavedFills.push_back(fills[i]);
                 outcome[i] = false;
             }
             for (const RowWrite& row : rows)
@@ -287,11 +289,11 @@ std::vector<bool> TradeDbClass::WriteTogether(const std::vector<FillWrite>& fill
                              sums[i][c], fill.curve[c].moneyValue, fill.curve[c].preMoney,
                              fill.curve[c].profitLoss);
         File_Log(kTag, "存储交易数据到数据库 结束");
-        if (!fill.hasUpload) continue;
+        if (!fill.fromTrading) continue;
         g_bMoneyCurveChanged = 1;
         g_bTradeListChanged = 1;
         Trade_PushDrawLineCommand(DRAW_POSITION_LINES);
-        Trade_CloudTradeQueue().Push(fill.upload);
+        if (fill.hasUpload) Trade_CloudTradeQueue().Push(fill.upload);
     }
     return outcome;
 }
@@ -301,7 +303,8 @@ bool TradeDbClass::DbSaveOneTradeRecordQuick(std::int32_t env, const TradeListCl
                                              const std::string* upload) {
     if (!IsEnvRecorded(env) || !Trade_IsListEnv(env)) return false;
     std::vector<FillWrite> fills;
-    fills.push_back({env, entry, curve, upload != nullptr ? *upload : std::string(), upload != nullptr});
+    fills.push_back({env, entry, curve, upload != nullptr ? *upload : std::string(), upload != nullptr,
+                     upload != nullptr});
     return WriteTogether(fills, {})[0];
 }
 

@@ -42,7 +42,6 @@ using simx::SimRequest;
 constexpr const char* kExchangeFront = "tcp://127.0.0.1:41983";
 constexpr const char* kSpAddress = "127.0.0.1:41983";
 constexpr const char* kCode = "rb2505";
-constexpr const char* kFills = "system/user/K1001/tradeData.db";
 
 // Both accounts hold 3 long hands from yesterday.
 constexpr const char* kSetup = R"({
@@ -135,7 +134,7 @@ struct TerminalState {
     std::multiset<std::string> storedTradeNos;
 };
 
-TerminalState AskTerminal() {
+TerminalState AskTerminal(const std::string& fillsFile) {
     TerminalState state;
     trading::TradingCore& core = Trade_Core();
     std::vector<PositionClass> sides;
@@ -153,7 +152,7 @@ TerminalState AskTerminal() {
         if (entry.m_tradeVar.tradeDirection == DIR_CLOSE_LONG) state.longFrozen += entry.SurplusVolume;
     }
     sqlite3* db = nullptr;
-    const std::string path = platform::ProgramDir() + kFills;
+    const std::string path = platform::ProgramDir() + fillsFile;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, "select strTradeNo from RealTradeList", -1, &stmt, nullptr) == SQLITE_OK)
@@ -242,13 +241,16 @@ protected:
         WriteFile("config/config.ini", "[BusinessServer]\nIP=127.0.0.1\nPort=1\n[MqttServer]\nIP=m\nPort=1\n"
                                        "[DataServer]\nIP=127.0.0.1\nPort=1\n");
         ASSERT_TRUE(File_Init());
-        instruments_->userId = "K1001"; // real-account fills are stored
+        instruments_->userId = userId_;
         instruments_->brokerKind = adapter_ == Adapter::Ctp ? 0 : 1;
         Data_SetMarketEdition(instruments_->brokerKind);
         Trade_InstallCore(instruments_);
         Trade_Init();
         ASSERT_TRUE(Trade_Core().db.IsOpen());
         g_bTradeNotify = 0;
+        std::string leftover; // upload texts of an earlier test in this process
+        while (Trade_CloudTradeQueue().TryPop(leftover)) {
+        }
         Trade_ClearCodePositionInfo();
         Trade_InstallRealOrderRouting();
         Trade_InstallRealAccountSession();
@@ -292,7 +294,7 @@ protected:
     // What differs between the terminal and the exchange; empty when they agree.
     std::string Disagreement() {
         const ExchangeState held = AskExchange(*exchange_, adapter_);
-        const TerminalState seen = AskTerminal();
+        const TerminalState seen = AskTerminal(FillsFile());
         std::multiset<std::string> traded;
         for (const simx::SimTrade& t : held.trades)
             traded.insert(TradeNumber(t, adapter_));
@@ -407,7 +409,7 @@ protected:
             break;
         case Step::ReaderHolds:
         case Step::WriterHolds: {
-            const std::string path = platform::ProgramDir() + kFills;
+            const std::string path = platform::ProgramDir() + FillsFile();
             ASSERT_EQ(sqlite3_open(path.c_str(), &other_), SQLITE_OK);
             const char* sql = step.what == Step::ReaderHolds
                                   ? "begin; select count(*) from RealTradeList;"
@@ -438,6 +440,20 @@ protected:
         }
     }
 
+    void RunScenario() {
+        Login();
+        ExpectAgreement("login");
+        const Scenario& scenario = kScenarios[std::get<1>(GetParam())];
+        for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+            Run(scenario.steps[i], i);
+            if (HasFatalFailure()) return;
+        }
+        ExpectAgreement("the end");
+    }
+
+    std::string FillsFile() const { return "system/user/" + userId_ + "/tradeData.db"; }
+
+    std::string userId_ = "K1001"; // an account whose real-account fills go to the server too
     Adapter adapter_ = Adapter::Ctp;
     std::shared_ptr<FakeInstruments> instruments_ = std::make_shared<FakeInstruments>();
     std::shared_ptr<simx::SimExchange> exchange_;
@@ -447,14 +463,7 @@ protected:
 };
 
 TEST_P(MoneyRoad, TheTerminalAgreesWithTheExchange) {
-    Login();
-    ExpectAgreement("login");
-    const Scenario& scenario = kScenarios[std::get<1>(GetParam())];
-    for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
-        Run(scenario.steps[i], i);
-        if (HasFatalFailure()) return;
-    }
-    ExpectAgreement("the end");
+    RunScenario();
 }
 
 std::string Name(const ::testing::TestParamInfo<MoneyRoad::ParamType>& info) {
@@ -465,6 +474,25 @@ std::string Name(const ::testing::TestParamInfo<MoneyRoad::ParamType>& info) {
 INSTANTIATE_TEST_SUITE_P(BothAdapters, MoneyRoad,
                          ::testing::Combine(::testing::Values(Adapter::Ctp, Adapter::Sp),
                                             ::testing::Range<std::size_t>(0, std::size(kScenarios))),
+                         Name);
+
+// An account whose real-account fills the business server does not take (its id begins with
+// neither 'K' nor 'A'): the fills table still holds each of the exchange's trades once, those
+// of the day's trades imported at a login again included, and none is queued for upload.
+class UnuploadedMoneyRoad : public MoneyRoad {
+protected:
+    UnuploadedMoneyRoad() { userId_ = "M1001"; }
+};
+
+TEST_P(UnuploadedMoneyRoad, TheTerminalAgreesWithTheExchange) {
+    RunScenario();
+    EXPECT_TRUE(Trade_Core().db.PendingFillUploads(ENV_REAL).empty());
+    EXPECT_EQ(Trade_CloudTradeQueue().Size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAdapters, UnuploadedMoneyRoad,
+                         ::testing::Combine(::testing::Values(Adapter::Ctp, Adapter::Sp),
+                                            ::testing::Values<std::size_t>(2, 3, 5)),
                          Name);
 
 // Armed conditional orders of the real account across a restart of the exchange and the login

@@ -331,6 +331,16 @@ TEST_F(TradeDbTest, TheUserIdDecidesWhichEnvironmentsAreRecorded) {
         EXPECT_EQ(db->IsEnvRecorded(ENV_REAL), c.real);
         TradeListClass f = Fill("T1");
         EXPECT_EQ(db->DbSaveOneTradeRecordQuick(ENV_REAL_SIM, f), c.simulation);
+        // A fill of the trading road is kept whatever the rule: only its upload follows it.
+        g_tradeEnv = ENV_REAL;
+        db->SetCurrentEnv(ENV_REAL);
+        TradeListClass real = Fill("T2");
+        EXPECT_TRUE(db->DbSaveOneTradeRecord(real));
+        std::vector<TradeRecord> rows;
+        db->ReadTradeData(rows, ENV_REAL, "", 0, 0);
+        EXPECT_EQ(rows.size(), 1u);
+        EXPECT_EQ(Drain(Trade_CloudTradeQueue()).size(), c.real ? 1u : 0u);
+        EXPECT_EQ(db->PendingFillUploads(ENV_REAL).size(), c.real ? 1u : 0u);
     }
 }
 

@@ -73,7 +73,7 @@ int CZEPCustomGraph::WriteLayoutJson() {
     layout["showQuotation"] = g.showQuotation;
     // The other views' indicator arrays stay as they were: a round trip through another view
     // brings back the same indicators.
-    const Json::Value& kept = Member(layout_, "chief");
+    const Json::Value& kept = Json_Member(layout_, "chief");
     Json::Value chief = kept.isObject() ? kept : Json::Value(Json::objectValue);
     chief["contractCode"] = g.contractCode;
     chief["contractName"] = g.contractName;

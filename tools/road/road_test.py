@@ -312,8 +312,11 @@ PICKER_CONFIRM = (347, 397)
 # The broker login dialog's password and 退出当前账号.
 LOGIN_PASSWORD = (217, 79)
 LOGIN_LOGOUT = (244, 201)
+# A place on the first chart (the main contract's K-line, top right) clear of the order boxes.
+CHART_POINT = (1300, 200)
 # The order boxes' 378 x 234 client area.
 BOX_PICKER = (162, 53)
+BOX_CLOSE = (358, 14)
 BOX_CONDITION = (118, 117)
 BOX_BUY = (99, 183)
 BREAKOUT_LONG = (121, 117)
@@ -376,6 +379,39 @@ def open_manual_box(road):
 
 def manual_box(road):
     road.box = open_manual_box(road)
+
+
+def stacking(road):
+    """The managed windows from the bottom of the stack to its top."""
+    line = road.output(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+    return [int(w, 16) for w in line.partition("#")[2].replace(",", " ").split()]
+
+
+def buried(road, boxes):
+    """The boxes not shown above the main window."""
+    order = stacking(road)
+    main = int(main_window(road))
+    shown = set(road.windows(BOX_TITLE))
+    return [b for b in boxes if b not in shown or int(b) not in order or order.index(int(b)) < order.index(main)]
+
+
+def box_stays_above(road):
+    """A click on a chart leaves the F12 box above the main window; the next F12 opens a second
+    box above it too, and another click buries neither (the second box is closed again)."""
+    window = main_window(road)
+    road.click(window, *CHART_POINT)
+    road.shot("box-after-chart-click")
+    if buried(road, [road.box]):
+        raise StepFailed("the box went below the main window after a click on the chart")
+    road.key(window, "F12")
+    extra = road.wait("the second F12 opens a box", lambda: [w for w in road.windows(BOX_TITLE) if w != road.box], 15)[0]
+    road.click(window, *CHART_POINT)
+    road.shot("two-boxes-after-chart-click")
+    hidden = buried(road, [road.box, extra])
+    if hidden:
+        raise StepFailed("%d of the two boxes went below the main window" % len(hidden))
+    road.click(extra, *BOX_CLOSE)
+    road.wait("the second box closes", lambda: extra not in road.windows(BOX_TITLE), 10)
 
 
 def market_buy(road):
@@ -525,6 +561,7 @@ STEPS = [
     ("login", log_in),
     ("quotes-move", quotes_move),
     ("manual-box", manual_box),
+    ("box-stays-above", box_stays_above),
     ("market-buy", market_buy),
     ("positions-fills-account", positions_fills_account),
     ("breakout-order", breakout_order),

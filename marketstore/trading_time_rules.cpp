@@ -39,7 +39,7 @@ constexpr const char* kRuleFile = "update/tradingtimerule.json";
 
 // Element i of a rule array; past the end, or not a number that fits, reads as 0.
 std::int32_t ArrayInt(const Json::Value& array, Json::ArrayIndex i) {
-    if (!array.isArray() || i >= array.size()) return 0;
+    if (!array.isArray() || i >= array.size() || !array[i].isNumeric()) return 0;
     return Json_Int(array[i]);
 }
 

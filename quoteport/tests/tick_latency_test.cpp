@@ -193,10 +193,12 @@ TEST(TickLatencyTest, ARecordQueuedWhileTheDataThreadIsIdleIsFiledAtOnce) {
     EXPECT_LT(latencies[latencies.size() * 95 / 100], floor[floor.size() * 95 / 100] + 5.0)
         << "slowest " << latencies.back() << " ms";
 
-    // The data thread waits, the message thread sleeps: both end as soon as they are told.
+    // The data thread waits, the message thread sleeps: both end as soon as they are told (two
+    // wakes on this machine's load, far short of the message thread's 100 ms pause).
+    const std::chrono::duration<double, std::milli> wake(floor[floor.size() * 95 / 100]);
     const auto stop = Clock::now();
     adapter.Delete();
-    EXPECT_LT(Clock::now() - stop, 50ms);
+    EXPECT_LT(Clock::now() - stop, 50ms + 2 * wake);
     EXPECT_EQ(test::ThreadCount(), threads);
 
     Tv_SetTickIntake(false, nullptr);

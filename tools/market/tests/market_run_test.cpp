@@ -287,8 +287,16 @@ void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard&
     ASSERT_EQ(positions.size(), 1u);
     EXPECT_EQ(positions[0].strCode, code);
     EXPECT_EQ(positions[0].strVol, "1");
+    // The fill reaches the trade file on the broker-message thread, after the position.
     std::vector<TradeRecord> fills;
-    Trade_ReadTradeRecords(fills, 0);
+    EXPECT_TRUE(ui::test::WaitUntil(
+        [&] {
+            fills.clear();
+            Trade_ReadTradeRecords(fills, 0);
+            return !fills.empty();
+        },
+        Scaled(30000)))
+        << "the fill is stored";
     ASSERT_EQ(fills.size(), 1u) << "a fresh tree has no earlier fills";
     EXPECT_EQ(fills[0].strCode, code);
     EXPECT_EQ(fills[0].vol, 1);

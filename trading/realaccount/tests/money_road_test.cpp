@@ -566,6 +566,9 @@ TEST_P(ConditionalOrdersRoad, ArmedOrdersOutliveARestartOfTheExchangeAndFireOnce
     EXPECT_EQ(Listed().size(), 2u);
     Tick(due);
     Tick(due + 1);
+    // The fired order travels through the command sender to the exchange and back.
+    EXPECT_TRUE(WaitUntil([&] { return ExchangeTrades() >= 1 && Listed().size() == 1; }))
+        << "the timed order reached the exchange";
     ExpectAgreement("the timed order fired");
     EXPECT_EQ(ExchangeTrades(), 1u);
     EXPECT_EQ(Trade_Core().db.ReadOptionListNum(), 1);

@@ -410,8 +410,9 @@ TEST_F(PreviewTest, TheContractIsPickedThroughTheSharedDialogsModule) {
     std::string picked;
     Run(dialog, [&](D& d) {
         // A program folder without the module: told, nothing changes.
+        const QString before = d.GetDlgItemText(D::kIdTestCode);
         d.ClickButton(D::kIdContractPicker);
-        EXPECT_EQ(d.GetDlgItemText(D::kIdTestCode), u"ruZL"_s);
+        EXPECT_EQ(d.GetDlgItemText(D::kIdTestCode), before);
         std::filesystem::create_symlink(std::string(SUITE_OUT_DIR) + "/Panekit.so", File("Panekit.so"));
         seam_.AnswerModal([&](ui::Dialog& picker) {
             EXPECT_EQ(picker.GetWindowText(), u"选择合约"_s);

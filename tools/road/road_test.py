@@ -200,8 +200,9 @@ class Road:
         return self.wait("the picture changes", lambda: self.pixels(window, *rect) != first, seconds)
 
     def debug_lines(self):
+        # The programs' debug lines reach standard error in the locale's character set (UTF-8).
         with open(self.log_path, "rb") as source:
-            return source.read().decode("gbk", "replace")
+            return source.read().decode("utf-8", "replace")
 
     def database(self, query):
         path = os.path.join(self.out, "system", "user", self.account, "tradeData.db")

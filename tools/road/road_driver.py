@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+"""The road test's driver: a private copy of a build's program tree, Xvfb with a window manager,
+the run command's road (tools/market/run-market.sh) and xdotool, with what the steps of every
+program share: finding windows by title, clicks and keys, screenshots, pixels, the trade
+database and the programs' debug output. Deadlines grow for sanitizer trees.
+"""
+
+import os
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE, "tools", "market"))
+
+SCREEN = (1600, 900)
+MAIN_TITLE = "雀弓操盘手"
+BOX_TITLE = "ZEP期货交易"
+# Message boxes: the system's caption, or the program's name when a box has none.
+PROMPT_TITLES = ("温馨提示", "Zephdesk")
+# The product the road trades: the run's clock is put into its session.
+PRODUCT = "HSI"
+
+
+class StepFailed(Exception):
+    pass
+
+
+def setting(path, key):
+    with open(path, encoding="utf-8") as source:
+        for line in source:
+            name, sep, value = line.partition("=")
+            if sep and name.strip() == key:
+                return value.strip()
+    return ""
+
+
+def sanitized(build):
+    try:
+        with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as cache:
+            for line in cache:
+                if line.startswith("SUITE_SANITIZE:") and line.strip().split("=", 1)[1]:
+                    return True
+    except OSError:
+        pass
+    return False
+
+
+class Road:
+    def __init__(self, build, shots):
+        self.build = build
+        self.slow = 4.0 if sanitized(build) else 1.0
+        self.root = tempfile.mkdtemp(prefix="road-")
+        self.out = os.path.join(self.root, "out")
+        self.shots = shots
+        self.count = 0
+        self.processes = []
+        self.run = None
+        self.display = None
+        self.log_path = os.path.join(self.root, "road.log")
+
+    # ---- the set-up: a program tree of its own, a display, a window manager, the run road ----
+
+    def lay_out(self):
+        shutil.copytree(os.path.join(self.build, "out"), self.out, symlinks=True)
+        # As on a fresh machine: no user has run the terminal here yet.
+        for folder in ("user", "system/user", "config/DebugSettings.json"):
+            path = os.path.join(self.out, folder)
+            if os.path.isdir(path):
+                shutil.rmtree(path)
+        os.symlink(os.path.join(self.build, "bin"), os.path.join(self.root, "bin"))
+        if os.path.isdir(self.shots):
+            shutil.rmtree(self.shots)
+        os.makedirs(self.shots)
+
+    def start_display(self):
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
+                                 "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(xvfb)
+        os.close(write)
+        with os.fdopen(read) as source:
+            number = source.readline().strip()
+        if not number:
+            raise StepFailed("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(manager)
+        self.wait("the window manager runs", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.output(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 20)
+
+    def start_road(self):
+        env = dict(self.env, MARKET_SESSION=PRODUCT)
+        self.log = open(self.log_path, "wb")
+        self.run = subprocess.Popen(["sh", os.path.join(SOURCE, "tools", "market", "run-market.sh"), self.root],
+                                    env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+
+    # ---- helpers ----
+
+    def output(self, command):
+        return subprocess.run(command, env=self.env, capture_output=True, text=True).stdout
+
+    def x(self, *args):
+        return self.output(["xdotool"] + [str(a) for a in args]).strip()
+
+    def wait(self, what, predicate, seconds):
+        deadline = time.monotonic() + seconds * self.slow
+        while True:
+            value = predicate()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise StepFailed("%s: not within %d s" % (what, seconds * self.slow))
+            if self.run is not None and self.run.poll() is not None:
+                raise StepFailed("%s: the run command ended (%s)" % (what, self.run.returncode))
+            time.sleep(0.25)
+
+    def titled(self, program="Zephdesk"):
+        """A program's shown windows with their titles (_NET_WM_NAME, which Qt always sets),
+        tooltips and pop-up lists left out."""
+        found = []
+        for window in self.x("search", "--all", "--onlyvisible", "--class", program).split():
+            values = {}
+            for line in self.output(["xprop", "-id", window, "_NET_WM_NAME", "_NET_WM_WINDOW_TYPE"]).splitlines():
+                name, _, value = line.partition(" = ")
+                values[name.split("(")[0]] = value.strip()
+            kind = values.get("_NET_WM_WINDOW_TYPE", "").split(",")[0]
+            if kind in ("_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_UTILITY"):
+                found.append((window, values.get("_NET_WM_NAME", "").strip('"')))
+        return found
+
+    def windows(self, title, program="Zephdesk"):
+        """The program's shown windows whose title starts with `title`."""
+        return [window for window, name in self.titled(program) if name.startswith(title)]
+
+    def window(self, title, seconds=30, program="Zephdesk"):
+        return self.wait("a window " + title, lambda: self.windows(title, program), seconds)[0]
+
+    def origin(self, window):
+        """Where the window's own area starts on the screen (a frame's title bar lies above)."""
+        values = {}
+        for line in self.output(["xwininfo", "-id", window]).splitlines():
+            name, _, value = line.strip().partition(":")
+            values[name] = value.strip()
+        return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+
+    def activate(self, window):
+        self.x("windowactivate", "--sync", window)
+
+    def click(self, window, x, y):
+        self.x("windowactivate", "--sync", window)  # raised above the windows that cover it
+        self.x("mousemove", "--window", window, x, y, "click", "1")
+        time.sleep(0.3)
+
+    def key(self, window, *keys):
+        self.activate(window)
+        self.x("key", "--clearmodifiers", *keys)
+        time.sleep(0.3)
+
+    def type_text(self, window, text):
+        self.activate(window)
+        self.x("type", "--delay", "60", text)
+
+    def shot(self, name):
+        if self.display is None or not os.path.isdir(self.shots):
+            return None
+        self.count += 1
+        path = os.path.join(self.shots, "%02d-%s.png" % (self.count, name))
+        subprocess.run(["import", "-display", self.display, "-window", "root", path], env=self.env,
+                       capture_output=True)
+        return path
+
+    def pixels(self, window, x, y, width, height):
+        """The raw RGB bytes of a rectangle of a window."""
+        left, top = self.origin(window)
+        return subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
+                               "%dx%d+%d+%d" % (width, height, left + x, top + y), "rgb:-"],
+                              env=self.env, capture_output=True).stdout
+
+    def changes(self, window, rect, seconds):
+        """Whether the rectangle of the window changes within `seconds`."""
+        first = self.pixels(window, *rect)
+        return self.wait("the picture changes", lambda: self.pixels(window, *rect) != first, seconds)
+
+    def debug_lines(self):
+        # The programs' debug lines reach standard error in the locale's character set (UTF-8).
+        with open(self.log_path, "rb") as source:
+            return source.read().decode("utf-8", "replace")
+
+    def database(self, query):
+        path = os.path.join(self.out, "system", "user", self.account, "tradeData.db")
+        if not os.path.exists(path):
+            return []
+        try:
+            with sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=5) as db:
+                return db.execute(query).fetchall()
+        except sqlite3.Error:
+            return []
+
+    def answer_prompts(self):
+        """Answers every open message box with its default button; how many there were."""
+        boxes = [w for w, name in self.titled() if name in PROMPT_TITLES]
+        for box in boxes:
+            self.key(box, "Return")
+        return len(boxes)
+
+    def processes_of_root(self):
+        found = []
+        for name in os.listdir("/proc"):
+            if not name.isdigit() or int(name) == os.getpid():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % name, "rb") as source:
+                    line = source.read().replace(b"\0", b" ").decode("utf-8", "replace")
+            except OSError:
+                continue
+            if self.root in line:
+                found.append("%s: %s" % (name, line))
+        return found
+
+    def stop(self):
+        if self.run is not None and self.run.poll() is None:
+            os.killpg(self.run.pid, signal.SIGTERM)
+            try:
+                self.run.wait(30)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.run.pid, signal.SIGKILL)
+                self.run.wait()
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        if getattr(self, "log", None):
+            self.log.close()
+
+
+def main_window(road):
+    return road.window(MAIN_TITLE, 5)
+
+
+def stacking(road):
+    """The managed windows from the bottom of the stack to its top."""
+    line = road.output(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+    return [int(w, 16) for w in line.partition("#")[2].replace(",", " ").split()]
+
+
+def ink(rgb):
+    """How many pixels of a picture are not near black (the charts' background)."""
+    return sum(1 for i in range(0, len(rgb) - 2, 3) if max(rgb[i], rgb[i + 1], rgb[i + 2]) > 80)
+
+
+def steady(road, window, rect):
+    """Waits until the rectangle stays the same for a second."""
+    def same():
+        first = road.pixels(window, *rect)
+        time.sleep(1)
+        return road.pixels(window, *rect) == first
+    road.wait("the picture settles", same, 20)

@@ -1,0 +1,245 @@
+"""The terminal's steps of the road: log in, quotes, the order boxes, fills in the lists, the
+breakout box, the real account, playback. Each acts as a person would and checks what the
+programs keep."""
+
+import json
+import os
+import time
+
+import sample_market as sm
+from road_driver import BOX_TITLE, MAIN_TITLE, PRODUCT, PROMPT_TITLES, StepFailed, ink, main_window, setting, stacking, steady
+
+# Places in the windows, in their own pixels (the layouts are fixed; the main window fills the
+# 1600 x 900 screen). The main window: the quotes list's prices, the list panel's pages, the
+# positions' first row, the 行情回放 button, the chart's right part, clear of the playback panel.
+QUOTES_RECT = (400, 120, 200, 220)
+LIST_TABS = {"持仓明细": (1016, 835), "成交记录": (1089, 835)}
+POSITION_ROW = (920, 683, 600, 20)
+TOOLBAR_PLAYBACK = (1454, 78)
+CHART_RECT = (990, 110, 550, 520)
+# An empty chart there shows its frame (550 pixels); bars make thousands.
+CHART_BARS_INK = 2000
+# The page tabs' place for the playback page.
+PLAYBACK_TAB = (270, 875, 100, 18)
+# The contract picker: its list's first row (the main alias, then the listed months) and 确定.
+PICKER_FIRST_ROW = (295, 72)
+PICKER_ROW_HEIGHT = 16
+PICKER_CONFIRM = (347, 397)
+# The broker login dialog's password and 退出当前账号.
+LOGIN_PASSWORD = (217, 79)
+LOGIN_LOGOUT = (244, 201)
+# A place on the first chart (the main contract's K-line, top right) clear of the order boxes.
+CHART_POINT = (1300, 200)
+# The order boxes' 378 x 234 client area.
+BOX_PICKER = (162, 53)
+BOX_CLOSE = (358, 14)
+BOX_CONDITION = (118, 117)
+BOX_BUY = (99, 183)
+BREAKOUT_LONG = (121, 117)
+BREAKOUT_SHORT = (301, 117)
+BREAKOUT_SUBMIT = (189, 185)
+# The breakout prices' distance from the market: wider than its moves while they are typed in.
+BREAKOUT_TICKS = 5
+# The playback panel's buttons (client pixels).
+PANEL_FASTEST = (289, 100)
+PANEL_START = (36, 142)
+PANEL_PAUSE = (73, 142)
+PANEL_STEP_BACK = (110, 142)
+
+
+def log_in(road):
+    """The automatic login opens the main window; the message centre, not built, is missing, and
+    the terminal says so once."""
+    if not os.path.exists(os.path.join(road.out, "Notehub")):
+        box = road.wait("the message centre's box", lambda: road.windows("Zephdesk"), 120)[0]
+        road.shot("message-centre-missing")
+        road.key(box, "Return")
+    road.wait("the main window opens", lambda: road.windows(MAIN_TITLE), 120)
+    with open(os.path.join(road.root, "market", "quotes.json"), encoding="utf-8") as source:
+        road.listed = [r["code"] for r in json.load(source)["contracts"] if r["product"] == PRODUCT]
+    road.code = road.listed[0]  # the main contract, of which the market keeps tick files
+
+
+def quotes_move(road):
+    window = main_window(road)
+    road.activate(window)
+    road.changes(window, QUOTES_RECT, 20)
+
+
+def sim_fills(road):
+    return road.database("select strCode, tradeDirection, price, vol from SimTradeList")
+
+
+def open_manual_box(road):
+    """F12 opens a manual box; its "..." picker finds the contract typed into its search and
+    takes the contract's row."""
+    before = set(road.windows(BOX_TITLE))
+    road.key(main_window(road), "F12")
+    box = road.wait("F12 opens a box", lambda: [w for w in road.windows(BOX_TITLE) if w not in before], 15)[0]
+    road.shot("manual-box-empty")
+    road.click(box, *BOX_PICKER)
+    picker = road.window("交易合约选择", 15)
+    road.type_text(picker, road.code)
+    time.sleep(1)
+    row = 1 + road.listed.index(road.code)  # below the main alias
+    road.click(picker, PICKER_FIRST_ROW[0], PICKER_FIRST_ROW[1] + row * PICKER_ROW_HEIGHT)
+    road.shot("contract-picked")
+    road.click(picker, *PICKER_CONFIRM)
+    road.wait("the picker closes", lambda: not road.windows("交易合约选择"), 10)
+    return box
+
+
+def manual_box(road):
+    road.box = open_manual_box(road)
+
+
+def buried(road, boxes):
+    """The boxes not shown above the main window."""
+    order = stacking(road)
+    main = int(main_window(road))
+    shown = set(road.windows(BOX_TITLE))
+    return [b for b in boxes if b not in shown or int(b) not in order or order.index(int(b)) < order.index(main)]
+
+
+def box_stays_above(road):
+    """A click on a chart leaves the F12 box above the main window; the next F12 opens a second
+    box above it too, and another click buries neither (the second box is closed again)."""
+    window = main_window(road)
+    road.click(window, *CHART_POINT)
+    road.shot("box-after-chart-click")
+    if buried(road, [road.box]):
+        raise StepFailed("the box went below the main window after a click on the chart")
+    road.key(window, "F12")
+    extra = road.wait("the second F12 opens a box", lambda: [w for w in road.windows(BOX_TITLE) if w != road.box], 15)[0]
+    road.click(window, *CHART_POINT)
+    road.shot("two-boxes-after-chart-click")
+    hidden = buried(road, [road.box, extra])
+    if hidden:
+        raise StepFailed("%d of the two boxes went below the main window" % len(hidden))
+    road.click(extra, *BOX_CLOSE)
+    road.wait("the second box closes", lambda: extra not in road.windows(BOX_TITLE), 10)
+
+
+def market_buy(road):
+    before = len(sim_fills(road))
+    road.click(road.box, *BOX_BUY)
+    fills = road.wait("the buy fills", lambda: sim_fills(road)[before:], 30)
+    code, direction, price, lots = fills[0]
+    if code != road.code or lots != 1:
+        raise StepFailed("the fill is %s" % (fills[0],))
+    road.bought = price
+
+
+def positions_fills_account(road):
+    """The list panel's pages of positions and fills and the account panel show the buy."""
+    window = main_window(road)
+    for tab in ("持仓明细", "成交记录"):
+        road.click(window, *LIST_TABS[tab])
+        road.shot(tab)
+
+
+def breakout_order(road):
+    """The box's condition list turns it into the breakout box; a long price a few ticks above
+    and a short price a few below the market (which the box wants between them): one of them
+    fires on the next moves and fills."""
+    before = len(sim_fills(road))
+    road.click(road.box, *BOX_CONDITION)
+    road.x("key", "Home", "Down", "Down", "Return")
+    old = road.box
+    box = road.wait("the breakout box replaces the manual box",
+                    lambda: [w for w in road.windows(BOX_TITLE) if w != old], 15)[0]
+    road.box = box
+    model = sm.PriceModel(road.seed, road.product, road.code)
+    last = model.price(time.time())
+    tick = road.product.tick
+    for place, price in ((BREAKOUT_LONG, last + BREAKOUT_TICKS * tick), (BREAKOUT_SHORT, last - BREAKOUT_TICKS * tick)):
+        road.click(box, *place)
+        road.x("key", "ctrl+a")
+        road.type_text(box, sm.decimal_text(model.on_grid(price)))
+    road.shot("breakout-filled-in")
+    road.click(box, *BREAKOUT_SUBMIT)
+    fills = road.wait("the breakout order fires and fills", lambda: sim_fills(road)[before:], 120)
+    if fills[0][0] != road.code:
+        raise StepFailed("the fill is %s" % (fills[0],))
+
+
+def real_login(road):
+    """实盘登录 (F2) with the demo broker account logs in at the simulated exchange."""
+    road.key(main_window(road), "F2")
+    dialog = road.window("实盘登录", 15)
+    road.shot("broker-login")
+    demo = os.path.join(road.out, "config", "demo.ini")
+    road.click(dialog, *LOGIN_PASSWORD)
+    road.type_text(dialog, setting(demo, "BrokerPassword") or setting(demo, "Password"))
+    road.key(dialog, "Return")
+    road.wait("the broker login succeeds", lambda: "zepdebug: 登录成功" in road.debug_lines(), 40)
+    road.wait("the login dialog closes", lambda: not road.windows("实盘登录"), 10)
+
+
+def real_buy(road):
+    """A market buy of a new manual box in the real environment fills at the simulated exchange,
+    which the publisher keeps on the market's prices: the real positions, empty after the login,
+    gain its row."""
+    window = main_window(road)
+    road.click(window, *LIST_TABS["持仓明细"])
+    empty = road.pixels(window, *POSITION_ROW)
+    box = open_manual_box(road)
+    road.click(box, *BOX_BUY)
+    road.wait("the real buy fills at the exchange", lambda: road.pixels(window, *POSITION_ROW) != empty, 40)
+
+
+def real_logout(road):
+    """A playback needs the real account logged out: 退出当前账号 in the login dialog."""
+    road.key(main_window(road), "F2")
+    dialog = road.window("实盘登录", 15)
+    road.click(dialog, *LOGIN_LOGOUT)
+    road.wait("the logout is confirmed", lambda: road.windows(PROMPT_TITLES[0]), 15)
+    road.shot("logged-out")
+    road.answer_prompts()
+    road.wait("the login dialog closes", lambda: not road.windows("实盘登录"), 10)
+
+
+def playback(road):
+    """行情回放 on the toolbar opens the panel on its first range (the last five days of the
+    first main contract); 极速 and 启动 play it on the page 历史回放, whose chart gains bars."""
+    window = main_window(road)
+    road.click(window, *TOOLBAR_PLAYBACK)
+    panel = road.window("行情回放", 15)
+    road.shot("playback-panel")
+    road.click(panel, *PANEL_FASTEST)
+    no_tab = road.pixels(window, *PLAYBACK_TAB)
+    road.click(panel, *PANEL_START)
+    road.wait("the page 历史回放 opens", lambda: road.pixels(window, *PLAYBACK_TAB) != no_tab, 60)
+    road.wait("the replay's chart shows bars", lambda: ink(road.pixels(window, *CHART_RECT)) > CHART_BARS_INK, 120)
+    road.shot("playback-running")
+    road.click(panel, *PANEL_PAUSE)
+    steady(road, window, CHART_RECT)
+    road.panel = panel
+    road.shot("playback-paused")
+
+
+def step_back(road):
+    """回放 while paused takes the last bar off the chart."""
+    window = main_window(road)
+    before = road.pixels(window, *CHART_RECT)
+    road.click(road.panel, *PANEL_STEP_BACK)
+    road.wait("a bar goes", lambda: road.pixels(window, *CHART_RECT) != before, 20)
+    steady(road, window, CHART_RECT)
+    if road.windows(PROMPT_TITLES[0]):
+        raise StepFailed("the step back was refused")
+
+
+STEPS = [
+    ("login", log_in),
+    ("quotes-move", quotes_move),
+    ("manual-box", manual_box),
+    ("box-stays-above", box_stays_above),
+    ("market-buy", market_buy),
+    ("positions-fills-account", positions_fills_account),
+    ("breakout-order", breakout_order),
+    ("real-login", real_login),
+    ("real-buy", real_buy),
+    ("real-logout", real_logout),
+    ("playback", playback),
+    ("step-back", step_back),
+]

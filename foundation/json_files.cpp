@@ -57,3 +57,9 @@ bool JsonValueFile::Load(const std::string& path, Json::Value& root) {
 void JsonValueFile::GetString(std::string& out, const std::string& key) {
     ReadMemberText(path_, root_, key, out);
 }
+
+bool JsonValueFile::SetString(const std::string& key, const std::string& value) {
+    if (!Load(path_, root_) || !root_.isObject()) return false;
+    root_[key] = value;
+    return File_WriteWholeAtomic(path_, Json_WriteCompact(root_));
+}

@@ -43,6 +43,9 @@ public:
     // The member's text into `out` (empty when absent or null); `out` is kept when the file
     // cannot be read or parsed.
     void GetString(std::string& out, const std::string& key);
+    // Sets the member's text with the other members kept and writes the compact JSON and a line
+    // end over the file. A file that cannot be read or is no object is left as it is (false).
+    bool SetString(const std::string& key, const std::string& value);
 
 private:
     std::string path_;

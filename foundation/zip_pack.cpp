@@ -3,6 +3,8 @@
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -35,8 +37,12 @@ std::string WithSlash(std::string path) {
     return path;
 }
 
+// The entry's time and, in the high half of its external attributes, the file's Unix mode, so
+// that unpacking gives program files back their execute bits.
 zip_fileinfo EntryInfo(const std::string& fullPath) {
     zip_fileinfo info{};
+    struct stat status {};
+    if (::lstat(fullPath.c_str(), &status) == 0) info.external_fa = static_cast<uLong>(status.st_mode) << 16;
     const std::time_t modified = platform::FileModifyTime(fullPath).value_or(0);
     std::tm local{};
     if (localtime_r(&modified, &local) != nullptr) {
@@ -52,8 +58,9 @@ zip_fileinfo EntryInfo(const std::string& fullPath) {
 
 bool AddFolderEntry(zipFile archive, const std::string& name, const std::string& fullPath) {
     const zip_fileinfo info = EntryInfo(fullPath);
-    if (zipOpenNewFileInZip64(archive, (name + "/").c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                              Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0) != ZIP_OK)
+    if (zipOpenNewFileInZip4_64(archive, (name + "/").c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                Z_DEFAULT_STRATEGY, nullptr, 0, kUnixHost << 8, 0, 0) != ZIP_OK)
         return false;
     return zipCloseFileInZip(archive) == ZIP_OK;
 }
@@ -64,8 +71,9 @@ bool AddFileEntry(zipFile archive, const std::string& name, const std::string& f
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(fullPath, ec);
     const zip_fileinfo info = EntryInfo(fullPath);
-    if (zipOpenNewFileInZip64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, !ec && size >= 0xFFFFFFFFu ? 1 : 0) != ZIP_OK)
+    if (zipOpenNewFileInZip4_64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                nullptr, 0, kUnixHost << 8, 0, !ec && size >= 0xFFFFFFFFu ? 1 : 0) != ZIP_OK)
         return false;
     bool written = true;
     std::vector<char> buffer(kChunk);
@@ -131,7 +139,15 @@ bool IsLinkEntry(const unz_file_info64& info) {
 struct EntryPlan {
     std::vector<std::string> parts;
     bool folder = false;
+    fs::perms mode = fs::perms::unknown; // the permission bits a Unix archiver kept
 };
+
+// The read, write and execute bits of an entry of a Unix archiver; never set-id or sticky bits.
+fs::perms EntryMode(const unz_file_info64& info) {
+    const auto mode = static_cast<unsigned>((info.external_fa >> 16) & 0777);
+    if ((info.version >> 8) != kUnixHost || mode == 0) return fs::perms::unknown;
+    return static_cast<fs::perms>(mode);
+}
 
 // Reads every entry's name first, so a hostile archive is refused before anything is written.
 std::optional<std::vector<EntryPlan>> PlanEntries(unzFile archive) {
@@ -150,7 +166,7 @@ std::optional<std::vector<EntryPlan>> PlanEntries(unzFile archive) {
         std::optional<std::vector<std::string>> parts = SafeEntryParts(name);
         if (!parts) return std::nullopt;
         const bool folder = name.back() == '/' || name.back() == '\\';
-        plans.push_back({std::move(*parts), folder});
+        plans.push_back({std::move(*parts), folder, EntryMode(info)});
     }
     return plans;
 }
@@ -175,7 +191,7 @@ std::optional<fs::path> PrepareEntryPath(const fs::path& target, const EntryPlan
     return path;
 }
 
-bool ExtractCurrentFile(unzFile archive, const fs::path& path) {
+bool ExtractCurrentFile(unzFile archive, const fs::path& path, fs::perms mode) {
     if (unzOpenCurrentFile(archive) != UNZ_OK) return false;
     fs::path partial = path;
     partial += ".unzip-part";
@@ -196,7 +212,8 @@ bool ExtractCurrentFile(unzFile archive, const fs::path& path) {
     // The CRC is checked here: a damaged entry never takes the place of the file.
     written = unzCloseCurrentFile(archive) == UNZ_OK && written;
     std::error_code ec;
-    if (written) fs::rename(partial, path, ec);
+    if (written && mode != fs::perms::unknown) fs::permissions(partial, mode, ec);
+    if (written && !ec) fs::rename(partial, path, ec);
     if (!written || ec) {
         fs::remove(partial, ec);
         return false;
@@ -236,7 +253,7 @@ bool Zip_UnPackFiles(const std::string& zipFile, const std::string& targetFolder
         if (status != UNZ_OK) return false;
         const std::optional<fs::path> path = PrepareEntryPath(target, plan);
         if (!path) return false;
-        if (!plan.folder && !ExtractCurrentFile(archive.get(), *path)) return false;
+        if (!plan.folder && !ExtractCurrentFile(archive.get(), *path, plan.mode)) return false;
         status = unzGoToNextFile(archive.get());
     }
     return true;

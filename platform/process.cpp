@@ -1,12 +1,16 @@
 #include "platform/process.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -72,7 +76,21 @@ int DecodeWaitStatus(int status) {
     return -1;
 }
 
-std::string FileNameOfLink(const std::filesystem::path& link) {
+// The pids of /proc.
+std::vector<pid_t> RunningPids() {
+    std::vector<pid_t> pids;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        pid_t pid = 0;
+        auto [end, parsed] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (parsed == std::errc() && end == name.data() + name.size()) pids.push_back(pid);
+    }
+    return pids;
+}
+
+// The program file of a process's "exe" link; empty when it cannot be read.
+std::string ProgramFileOfLink(const std::filesystem::path& link) {
     std::error_code error;
     std::string target = std::filesystem::read_symlink(link, error).string();
     if (error) return {};
@@ -80,8 +98,43 @@ std::string FileNameOfLink(const std::filesystem::path& link) {
     const std::string deleted = " (deleted)";
     if (target.size() > deleted.size() && target.ends_with(deleted))
         target.resize(target.size() - deleted.size());
-    return std::filesystem::path(target).filename().string();
+    return target;
 }
+
+std::string FileNameOfLink(const std::filesystem::path& link) {
+    return std::filesystem::path(ProgramFileOfLink(link)).filename().string();
+}
+
+bool RunsProgramFile(pid_t pid, const std::string& programPath) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    struct stat status {};
+    if (::stat(proc.c_str(), &status) != 0 || status.st_uid != ::getuid()) return false;
+    return ProgramFileOfLink(proc + "/exe") == programPath;
+}
+
+// A pidfd turns readable when its process has ended (also before it is reaped).
+bool WaitPidfd(int pidfd, int milliseconds) {
+    pollfd entry{pidfd, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const int got = ::poll(&entry, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (got > 0) return true;
+        if (got == 0 || errno != EINTR) return false;
+    }
+}
+
+struct Pidfd {
+    int fd;
+    explicit Pidfd(pid_t pid) : fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+    ~Pidfd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Pidfd(const Pidfd&) = delete;
+    Pidfd& operator=(const Pidfd&) = delete;
+    bool Signal(int signal) const { return ::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0) == 0; }
+};
 
 } // namespace
 
@@ -153,20 +206,15 @@ int RunProgramAndWait(const std::string& path, const std::vector<std::string>& a
 std::vector<pid_t> FindProcessesByName(std::string_view programName) {
     std::vector<pid_t> found;
     if (programName.empty()) return found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        pid_t pid = 0;
-        auto [end, parsed] = std::from_chars(name.data(), name.data() + name.size(), pid);
-        if (parsed != std::errc() || end != name.data() + name.size()) continue;
-
+    for (pid_t pid : RunningPids()) {
+        const std::filesystem::path folder = "/proc/" + std::to_string(pid);
         // The program file's name where it can be read; else the kernel's name, which it cuts at 15 bytes.
-        std::string exeName = FileNameOfLink(entry.path() / "exe");
+        std::string exeName = FileNameOfLink(folder / "exe");
         bool match = false;
         if (!exeName.empty()) {
             match = exeName == programName;
         } else {
-            std::ifstream commFile(entry.path() / "comm");
+            std::ifstream commFile(folder / "comm");
             std::string comm;
             std::getline(commFile, comm);
             match = !comm.empty() && comm == programName.substr(0, 15);
@@ -180,6 +228,26 @@ bool TerminateProcess(pid_t pid) {
     // 0 and negative values would signal whole process groups.
     if (pid <= 0) return false;
     return kill(pid, SIGTERM) == 0;
+}
+
+std::vector<pid_t> FindOwnProcessesOfFile(const std::string& programPath) {
+    std::vector<pid_t> found;
+    if (programPath.empty()) return found;
+    for (pid_t pid : RunningPids())
+        if (RunsProgramFile(pid, programPath)) found.push_back(pid);
+    return found;
+}
+
+ProcessEnd EndProcessOfFile(pid_t pid, const std::string& programPath, int graceMilliseconds) {
+    if (pid <= 0) return ProcessEnd::kStillRunning;
+    const Pidfd process(pid);
+    if (process.fd < 0) return errno == ESRCH ? ProcessEnd::kEnded : ProcessEnd::kStillRunning;
+    // Checked once the pid is held: before, it may have ended and been given to another program.
+    if (WaitPidfd(process.fd, 0) || !RunsProgramFile(pid, programPath)) return ProcessEnd::kEnded;
+    if (!process.Signal(SIGTERM)) return errno == ESRCH ? ProcessEnd::kEnded : ProcessEnd::kStillRunning;
+    if (WaitPidfd(process.fd, graceMilliseconds)) return ProcessEnd::kEnded;
+    if (!process.Signal(SIGKILL) && errno != ESRCH) return ProcessEnd::kStillRunning;
+    return WaitPidfd(process.fd, graceMilliseconds) ? ProcessEnd::kKilled : ProcessEnd::kStillRunning;
 }
 
 bool TakeEnvironmentValue(const char* name, std::string& value) {

@@ -35,6 +35,21 @@ std::vector<pid_t> FindProcessesByName(std::string_view programName);
 // Asks the process to end (SIGTERM); false when it could not be signalled.
 bool TerminateProcess(pid_t pid);
 
+// Pids of this user's running processes whose program file is `programPath` (a full path without
+// links, as the kernel names it; also when that file was replaced or removed since the start).
+std::vector<pid_t> FindOwnProcessesOfFile(const std::string& programPath);
+
+enum class ProcessEnd {
+    kEnded,       // it ended when asked (SIGTERM), or it had ended already
+    kKilled,      // it was still running after the grace time and was killed (SIGKILL)
+    kStillRunning // it could not be signalled or did not end even when killed
+};
+
+// Ends the process `pid` while it still runs the program file `programPath`: asks it with SIGTERM,
+// waits up to `graceMilliseconds` for it to end, kills it only then and waits as long again.
+// The process is held by a pidfd, so a pid taken by another process meanwhile is never signalled.
+ProcessEnd EndProcessOfFile(pid_t pid, const std::string& programPath, int graceMilliseconds);
+
 // The value of the environment variable `name`, removed from this process's environment as it
 // is read so that no program started later inherits it; false when it is not set. For start-up,
 // before other threads read the environment.

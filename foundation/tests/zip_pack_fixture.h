@@ -14,6 +14,7 @@ struct Entry {
     std::string name;
     std::string bytes;
     bool link = false; // a Unix symbolic link entry whose target is `bytes`
+    unsigned mode = 0; // a Unix regular file of this mode, when not 0
 };
 
 inline bool WriteArchive(const std::string& path, const std::vector<Entry>& entries) {
@@ -23,10 +24,12 @@ inline bool WriteArchive(const std::string& path, const std::vector<Entry>& entr
     for (const Entry& entry : entries) {
         zip_fileinfo info{};
         if (entry.link) info.external_fa = 0120777ul << 16;
+        if (entry.mode != 0) info.external_fa = (0100000ul | entry.mode) << 16;
+        const bool unixHost = entry.link || entry.mode != 0;
         ok = ok && zipOpenNewFileInZip4_64(archive, entry.name.c_str(), &info, nullptr, 0, nullptr, 0,
                                            nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
                                            DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                           entry.link ? 3u << 8 : 0u, 0, 0) == ZIP_OK;
+                                           unixHost ? 3u << 8 : 0u, 0, 0) == ZIP_OK;
         ok = ok && zipWriteInFileInZip(archive, entry.bytes.data(),
                                        static_cast<unsigned>(entry.bytes.size())) == ZIP_OK;
         ok = zipCloseFileInZip(archive) == ZIP_OK && ok;

@@ -111,6 +111,25 @@ TEST_F(ZipPackTest, RefusesEntryThroughExistingLinkInTarget) {
     EXPECT_FALSE(fs::exists(Path("elsewhere/x.txt")));
 }
 
+TEST_F(ZipPackTest, UnpackedFilesGetTheirPackedModeWithoutSetIdBits) {
+    Write("src/program", "#!/bin/sh\n");
+    Write("src/notes.txt", "n");
+    fs::permissions(Path("src/program"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    fs::permissions(Path("src/notes.txt"), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(Zip_CompressFolder(Path("src"), Path("modes.zip")));
+    ASSERT_TRUE(Zip_UnPackFiles(Path("modes.zip"), Path("dst")));
+    EXPECT_EQ(fs::status(Path("dst/program")).permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(fs::status(Path("dst/notes.txt")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    // A Unix archiver's set-user-id program comes out as a plain one.
+    zip_fixture::Entry setuid{"tool", "x"};
+    setuid.mode = 04755;
+    ASSERT_TRUE(zip_fixture::WriteArchive(Path("setuid.zip"), {setuid}));
+    ASSERT_TRUE(Zip_UnPackFiles(Path("setuid.zip"), Path("dst")));
+    EXPECT_EQ(fs::status(Path("dst/tool")).permissions(), static_cast<fs::perms>(0755));
+}
+
 TEST_F(ZipPackTest, MakeFolderPathAnswersWhetherDeepestWasCreated) {
     EXPECT_TRUE(Zip_MakeFolderPath(Path("a/b/c")));
     EXPECT_TRUE(fs::is_directory(Path("a/b/c")));

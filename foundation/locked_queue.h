@@ -58,6 +58,12 @@ public:
     }
 
     // Puts an item taken out back at the head, ahead of everything queued since.
+    // Waits up to `timeout` until something is queued or Wake is called; whether something is.
+    bool WaitNotEmpty(std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        WaitLocked(lock, timeout, [this] { return m_count != 0; });
+        return m_count != 0;
+    }
     void PushFront(const T& item) {
         bool wasEmpty = false;
         {

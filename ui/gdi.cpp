@@ -1,8 +1,10 @@
 #include "ui/gdi.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <cmath>
+#include <unordered_map>
 
 namespace ui {
 
@@ -31,6 +33,29 @@ private:
     bool was_;
 };
 
+// Text widths by font and text: a chart or list paints the same labels many times a second, and
+// shaping a text to measure it costs more than the rest of drawing it. Kept per thread, emptied
+// when it grows past a few screens of distinct texts.
+struct FontText {
+    QFont font;
+    QString text;
+    bool operator==(const FontText&) const = default;
+};
+struct FontTextHash {
+    std::size_t operator()(const FontText& key) const { return qHash(key.font) ^ (qHash(key.text) * 31); }
+};
+constexpr std::size_t kWidthCacheSize = 8192;
+
+int TextWidth(const QFont& font, const QString& text) {
+    thread_local std::unordered_map<FontText, int, FontTextHash> widths;
+    FontText key{font, text};
+    if (const auto it = widths.find(key); it != widths.end()) return it->second;
+    if (widths.size() >= kWidthCacheSize) widths.clear();
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    widths.emplace(std::move(key), width);
+    return width;
+}
+
 } // namespace
 
 TextCell Gdi_TextCell(const QFont& font) {
@@ -39,7 +64,7 @@ TextCell Gdi_TextCell(const QFont& font) {
 }
 
 QSize Gdi_TextExtent(const QFont& font, const QString& text) {
-    return {QFontMetrics(font).horizontalAdvance(text), Gdi_TextCell(font).height};
+    return {TextWidth(font, text), Gdi_TextCell(font).height};
 }
 
 void Gdi_TextOut(QPainter& dc, int x, int y, const QString& text) {
@@ -48,7 +73,7 @@ void Gdi_TextOut(QPainter& dc, int x, int y, const QString& text) {
         dc.drawText(QPoint(x, y + cell.ascent), text);
         return;
     }
-    dc.fillRect(QRect(x, y, QFontMetrics(dc.font()).horizontalAdvance(text), cell.height), dc.background());
+    dc.fillRect(QRect(x, y, TextWidth(dc.font(), text), cell.height), dc.background());
     // Qt's own opaque text would fill the face's taller line box over the pixels around the cell.
     dc.setBackgroundMode(Qt::TransparentMode);
     dc.drawText(QPoint(x, y + cell.ascent), text);
@@ -56,11 +81,11 @@ void Gdi_TextOut(QPainter& dc, int x, int y, const QString& text) {
 }
 
 void Gdi_DrawText(QPainter& dc, const QRect& rect, const QString& text, unsigned format) {
-    const QFontMetrics metrics(dc.font());
     const TextCell cell = Gdi_TextCell(dc.font());
-    const QString shown =
-        (format & DT_END_ELLIPSIS) != 0 ? metrics.elidedText(text, Qt::ElideRight, rect.width()) : text;
-    const int width = metrics.horizontalAdvance(shown);
+    const QString shown = (format & DT_END_ELLIPSIS) != 0
+                              ? QFontMetrics(dc.font()).elidedText(text, Qt::ElideRight, rect.width())
+                              : text;
+    const int width = TextWidth(dc.font(), shown);
     int x = rect.left();
     if ((format & DT_CENTER) != 0)
         x = rect.left() + (rect.width() - width) / 2;

@@ -25,7 +25,7 @@
 namespace {
 
 // A tick handed from the delivering thread to the chart's UI thread.
-inline constexpr ui::Message<ui::WM_USER + 142, TickRecord> kGraphTick;
+inline constexpr ui::Message<ui::WM_USER + 142> kGraphTicks;
 
 constexpr char kAvglineName[] = "Avgline";
 constexpr char kAvglinePath[] = "system/formula/standard/Avgline.so";
@@ -98,7 +98,7 @@ QString Graph_CountdownText(int cycleValue, int cycleUnit, double lastBarTime, d
 }
 
 CZEPCustomGraph::CZEPCustomGraph() {
-    MapMessage(kGraphTick, [this](std::intptr_t, const TickRecord& tick) { HandleTick(tick); });
+    MapMessage(kGraphTicks, [this](std::intptr_t) { HandlePendingTicks(); });
     MapMessage(kGraphOwnerCommand, [this](std::intptr_t, const GraphOwnerCommand& c) {
         if (graphOwner_ != nullptr) graphOwner_->OnGraphCommand(c.category, c.payload);
     });
@@ -346,10 +346,25 @@ int CZEPCustomGraph::ChangeContract(const std::string& code) {
 
 void CZEPCustomGraph::OnTick(const TickRecord& tick) {
     if (!recalculated_) return;
-    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
         HandleTick(tick);
-    else
-        ui::PostMessage(GetSafeHwnd(), kGraphTick, 0, tick);
+        return;
+    }
+    // Ticks of other contracts stay on the tick thread; the chart's own wait in one batch, so
+    // the UI thread is woken once per batch and not once per tick.
+    const std::lock_guard lock(tickMutex_);
+    if (TickRecord_Text(tick.code) != tickCode_) return;
+    pendingTicks_.push_back(tick);
+    if (pendingTicks_.size() == 1) ui::PostMessage(GetSafeHwnd(), kGraphTicks);
+}
+
+void CZEPCustomGraph::HandlePendingTicks() {
+    std::vector<TickRecord> ticks;
+    {
+        const std::lock_guard lock(tickMutex_);
+        ticks.swap(pendingTicks_);
+    }
+    for (const TickRecord& tick : ticks) HandleTick(tick);
 }
 
 void CZEPCustomGraph::HandleTick(const TickRecord& tick) {
@@ -358,7 +373,33 @@ void CZEPCustomGraph::HandleTick(const TickRecord& tick) {
     g.AddTickDetail(tick);
     if (std::fabs(tick.preSettlement) < 0.0001) return;
     g.statusText = ui::Text_ToGbk(Graph_CountdownText(g.cycleValue, g.cycleUnit, g.lastBarTime, tick.time));
-    if (IsWindowVisible() && PaintingEnabled()) Invalidate();
+    if (IsWindowVisible() && PaintingEnabled()) RepaintPaced();
+}
+
+void CZEPCustomGraph::OnPaint(QPainter& dc) {
+    {
+        const std::lock_guard lock(tickMutex_);
+        if (tickCode_ != Graph().contractCode) tickCode_ = Graph().contractCode;
+    }
+    lastPaint_ = std::chrono::steady_clock::now();
+    CZEPStockGraphCtrl::OnPaint(dc);
+}
+
+void CZEPCustomGraph::RepaintPaced() {
+    // A chart whose contract ticks many times a second is painted at most once a period: the
+    // ticks in between land in the bars and the countdown and show with the next paint.
+    const auto since = std::chrono::steady_clock::now() - lastPaint_;
+    if (since >= kTickRepaintPeriod) {
+        Invalidate();
+    } else if (!repaintDue_) {
+        repaintDue_ = true;
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kTickRepaintPeriod - since);
+        SetTimer(kTickRepaintTimer, static_cast<int>(wait.count()) + 1, [this] {
+            KillTimer(kTickRepaintTimer);
+            repaintDue_ = false;
+            if (IsWindowVisible() && PaintingEnabled()) Invalidate();
+        });
+    }
 }
 
 void CZEPCustomGraph::OnInvertAxis() {

@@ -10,7 +10,9 @@
 #include <QPoint>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -124,7 +126,8 @@ public:
     // Cleared while the formulas are recalculated over history: the chart takes no ticks then.
     void SetRecalculated(bool recalculated) { recalculated_ = recalculated; }
     bool Recalculated() const { return recalculated_; }
-    // Any thread: the tick goes into the recent ticks and the countdown is updated on the UI thread.
+    // Any thread: a tick of the chart's contract goes into the recent ticks and the countdown on
+    // the UI thread; the chart then repaints at most once per `kTickRepaintPeriod`.
     void OnTick(const TickRecord& tick);
     void OnInvertAxis();
 
@@ -138,6 +141,7 @@ protected:
     bool OnLButtonDblClk(const ui::MouseEvent& e) override;
     bool OnLButtonUp(const ui::MouseEvent& e) override;
     void OnDestroy() override;
+    void OnPaint(QPainter& dc) override;
 
 private:
     // Binding of one description to the chart's contract by graph type.
@@ -155,6 +159,8 @@ private:
     void LoadTodayTicks(const std::string& code);
     void ApplyElement(IndicatorInfo& info, const Json::Value& element, bool withTargetStyle) const;
     void HandleTick(const TickRecord& tick);
+    void HandlePendingTicks();
+    void RepaintPaced();
     void RecalcIndicatorsOnView();
     void AddIndicatorFromMenu(int id);
     void DeleteIndicatorArea();
@@ -171,6 +177,15 @@ private:
     Json::Value layout_;
     int mode_ = 0;
     std::atomic<bool> recalculated_{true};
+    // The tick thread's side: the contract the chart showed at its last paint, and the ticks of
+    // it not yet taken by the UI thread.
+    std::mutex tickMutex_;
+    std::string tickCode_;
+    std::vector<TickRecord> pendingTicks_;
+    static constexpr std::chrono::milliseconds kTickRepaintPeriod{200};
+    static constexpr int kTickRepaintTimer = 3;
+    std::chrono::steady_clock::time_point lastPaint_;
+    bool repaintDue_ = false;
     CustomGraphOwner* graphOwner_ = nullptr;
     ChartMainWindow* chartMainWindow_ = nullptr;
 };

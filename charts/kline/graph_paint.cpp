@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 GraphPainter::GraphPainter(CStockGraph& graph, QPainter& painter)
     : g(graph), dc(painter), c(StockGraph_Colors()), font100(ui::Font_Point(100, u"宋体"_s)),
-      metrics_(font100), cell_(ui::Gdi_TextCell(font100)) {
+      cell_(ui::Gdi_TextCell(font100)) {
     // One-pixel lines and frames stay sharp.
     dc.setRenderHint(QPainter::Antialiasing, false);
     dc.setRenderHint(QPainter::TextAntialiasing, true);
@@ -42,7 +42,6 @@ void GraphPainter::Frame(const ChartRect& r, ui::ColorRef color) {
 void GraphPainter::SetFont(const QFont& font) {
     if (dc.font() == font) return;
     dc.setFont(font);
-    metrics_ = QFontMetrics(font);
     cell_ = ui::Gdi_TextCell(font);
 }
 
@@ -53,7 +52,7 @@ void GraphPainter::Text(int x, int y, const QString& text, ui::ColorRef color) {
 }
 
 int GraphPainter::TextWidth(const QString& text) const {
-    return metrics_.horizontalAdvance(text);
+    return ui::Gdi_TextExtent(dc.font(), text).width();
 }
 
 int GraphPainter::TextHeight() const {

@@ -4,7 +4,6 @@
 // paint sequences (graph_paint.cpp) call in their order.
 
 #include <QFont>
-#include <QFontMetrics>
 #include <QLine>
 #include <QPainter>
 #include <QRect>
@@ -97,7 +96,6 @@ private:
     // The lines of a text (split at line feeds), drawn when `draw`; its size.
     QSize TextBlock(int x, int y, const QString& text, int spacing, bool draw, ui::ColorRef color);
 
-    // Widths are measured as ui::Gdi_TextExtent measures them, with the metrics kept per font.
-    QFontMetrics metrics_;
+    // Widths are ui::Gdi_TextExtent's, which keeps them per font and text.
     ui::TextCell cell_;
 };

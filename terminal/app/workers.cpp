@@ -19,6 +19,7 @@
 #include "terminal/app/run_flag.h"
 #include "terminal/app/tick_road.h"
 #include "trading/books/trading_core.h"
+#include "trading/orders/broker_queues.h"
 #include "trading/orders/trade_env.h"
 #include "trading/realaccount/real_account_relogin.h"
 #include "trading/uploads/cloud_upload.h"
@@ -38,6 +39,8 @@ constexpr int kQueuePauseMs = 10;
 constexpr auto kQueueWait = std::chrono::milliseconds(1000);
 constexpr int kDisplayPauseMs = 50;
 constexpr int kNetPauseMs = 100;
+// A quiet network thread: no fill to upload. Its other duties keep clocks of seconds.
+constexpr auto kNetQuietWait = std::chrono::milliseconds(1000);
 
 foundation::LockedValue<DrawLineHandler> g_drawLineHandler;
 
@@ -146,7 +149,10 @@ void NetThread() {
     while (g_policyFunQuit) {
         Trade_ReLogin();
         Trade_UpdateTradeDataToCloud();
-        SleepPolicy(kNetPauseMs);
+        // A fill queued for the upload wakes the thread at once; else it looks again within a
+        // second, where it used to wake ten times.
+        if (!SleepPolicy(kNetPauseMs)) break;
+        Trade_CloudTradeQueue().WaitNotEmpty(kNetQuietWait);
     }
     LogExit("NetThread");
 }
@@ -252,6 +258,7 @@ void MainWindowWorkers::Join() {
         for (TickQueue* queue : {&g_simMatchTickQueue, &g_hqListTickQueue, &g_topBarTickQueue})
             queue->Wake();
         Trade_DrawLineQueue().Wake();
+        Trade_CloudTradeQueue().Wake();
         DataHandle_Wake();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -578,6 +578,7 @@ TEST_F(DeskSettingsTest, ThePeriodStepsWithinItsUnit) {
 
 TEST_F(DeskSettingsTest, TheFileKeepsFullTimesAndTheRecordTimesOfDay) {
     const std::int64_t today = Fun_GetTodayStart();
+    const std::int64_t before = Fun_GetCurTime();
     const Run run = Accept([&](ui::Dialog& d) {
         PickStrategy(d);
         EXPECT_EQ(d.GetDlgItemText(Dlg::kIdContract), u"rb2405"_s);
@@ -607,7 +608,9 @@ TEST_F(DeskSettingsTest, TheFileKeepsFullTimesAndTheRecordTimesOfDay) {
     EXPECT_TRUE(r.isCloseEveryDay);
     EXPECT_EQ(r.sellTime, 14 * 3600 + 55 * 60);
     EXPECT_FALSE(r.isSetFilterTime1);
-    EXPECT_EQ(r.startTime, Fun_GetCurTime());
+    // Stamped while the dialog ran, which may cross a second.
+    EXPECT_GE(r.startTime, before);
+    EXPECT_LE(r.startTime, Fun_GetCurTime());
     AutoTradeParam stored;
     ASSERT_TRUE(UI_LoadAutoTradeParam(stored, File_GetAssaydeskAtgcPath()));
     EXPECT_EQ(stored.tradeTime1, today + 34200);

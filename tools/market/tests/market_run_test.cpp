@@ -46,6 +46,7 @@
 #include "terminal/quotes/quotation_list_ctrl.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "tools/testing/suite_paths.h"
+#include "tools/testing/test_deadline.h"
 #include "trading/books/account_view.h"
 #include "trading/books/trade_var_manager.h"
 #include "trading/books/trading_core.h"
@@ -63,13 +64,9 @@ namespace fs = std::filesystem;
 
 constexpr std::uintptr_t kPaneOwner = 0x4b31;
 
-// Deadlines of a sanitizer tree, whose programs run several times slower.
+// Deadlines for this tree and a loaded machine (the suite's one scale).
 int Scaled(int ms) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return ms * 4;
-#else
-    return ms;
-#endif
+    return static_cast<int>(suite_testing::Scaled(std::chrono::milliseconds(ms)).count());
 }
 
 std::string ReadText(const fs::path& path) {
@@ -272,7 +269,7 @@ void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard&
     std::ofstream(clock) << 60;
     EXPECT_TRUE(ui::test::WaitUntil([&] { return LiveBars(bars) > barsBefore; }, Scaled(30000)))
         << "the chart gains a minute bar";
-    std::ofstream(clock) << 0;
+    // The clock stays ahead: quotes whose time went back would be older than the ones taken.
 
     // A market buy in the manual box fills at the ask.
     EXPECT_TRUE(ui::test::WaitUntil([] { return g_bTradeNotify.load() == 1; }, Scaled(30000)));

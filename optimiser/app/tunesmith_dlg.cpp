@@ -314,10 +314,14 @@ void CTunesmithDlg::ApplySettings() {
         setting_.TimeEnd.clear();
     }
     SetDlgItemText(kIdContract, Text_FromGbk(setting_.Contract.empty() ? setting_.ContractDef : setting_.Contract));
-    const auto setDate = [this](int id, const std::string& text) {
-        if (text.empty()) return;
-        const std::int64_t time = Fun_ParseTimeByKind(text, kTimeCompactDate);
-        if (time > 0) GetItem<DateTimeCtrl>(id)->SetTime(static_cast<std::time_t>(time));
+    // Without a date of its own a picker shows the latest it allows, as a new picker shows today.
+    const auto setDate = [this, &yesterday](int id, const std::string& text) {
+        const std::int64_t time = text.empty() ? 0 : Fun_ParseTimeByKind(text, kTimeCompactDate);
+        auto* picker = GetItem<DateTimeCtrl>(id);
+        if (time > 0)
+            picker->SetTime(static_cast<std::time_t>(time));
+        else
+            picker->SetDateTime(QDateTime(yesterday.date(), QTime(0, 0)));
     };
     setDate(kIdStartDate, setting_.TimeStart);
     setDate(kIdEndDate, setting_.TimeEnd);
@@ -559,6 +563,7 @@ void CTunesmithDlg::RankResults() {
     KillTimer(kRankingTimer);
     ranked_ = true;
     rows_ = ranking_.TakeRanked();
+    File_Log("CTunesmithDlg::OnTimer", "排名完成 %d组", static_cast<int>(rows_.size()));
     FillResultGrid();
 }
 

@@ -30,10 +30,10 @@ PARAM_COLUMNS = {"start": 163, "end": 213, "step": 263}
 PARAM_ROWS = (68, 86)
 OPT_KLINE = (962, 20)
 OPT_FIRST_RESULT = (350, 528)
-# The contract picker (a Panekit dialog of the optimiser): its first row after a search (the
-# main alias) and 确定.
+# The contract picker (a Panekit dialog of the optimiser): the first listed month after a search
+# (below the main alias) and 确定.
 PICKER_SEARCH = (117, 28)
-PICKER_FIRST_ROW = (250, 75)
+PICKER_FIRST_MONTH = (250, 81)
 PICKER_CONFIRM = (302, 369)
 # FastLength 2..11 and SlowLength 12..21: 100 combinations.
 GRID = ((2, 11, 1), (12, 21, 1))
@@ -73,7 +73,7 @@ def optimiser_runs_grid(road):
     road.type_text(picker, "HSI")
     time.sleep(1)
     road.shot("optimiser-picker")
-    road.click(picker, *PICKER_FIRST_ROW)
+    road.click(picker, *PICKER_FIRST_MONTH)
     road.click(picker, *PICKER_CONFIRM)
     road.wait("the picker closes", lambda: not road.windows("选择合约", program="Tunesmith"), 10)
     # The last week up to yesterday (the end picker's own date).
@@ -123,10 +123,14 @@ def optimiser_saves_best(road):
 
 
 def optimiser_closes(road):
+    """Closing the optimiser ends its process and every thread of it; the editor closes too."""
     road.key(road.optimiser, "Escape")
     road.wait("the optimiser ends", lambda: not road.windows(OPTIMISER_TITLE, program="Tunesmith"), 30)
     road.wait("no optimiser process is left",
               lambda: not [p for p in road.processes_of_root() if "/Tunesmith" in p], 30)
+    road.key(road.window(EDITOR_TITLE, 5, program="Scribwell"), "alt+F4")
+    road.wait("no editor process is left",
+              lambda: not [p for p in road.processes_of_root() if "/Scribwell" in p], 30)
 
 
 STEPS = [

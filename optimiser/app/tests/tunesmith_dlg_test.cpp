@@ -4,6 +4,8 @@
 
 #include "optimiser/app/tunesmith_dlg.h"
 
+#include "optimiser/app/tunesmith_app.h"
+
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -14,6 +16,7 @@
 #include "editor/backtest/tests/snapshot.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/json_text.h"
+#include "foundation/launcher.h"
 #include "foundation/user_settings.h"
 #include "optimiser/tests/macross_fixture.h"
 #include "ui/controls.h"
@@ -263,6 +266,30 @@ TEST_F(TunesmithWindowTest, KlineRunsAreRankedSelectedSortedAndSaved) {
         });
     }
     EXPECT_EQ(ThreadCount(), threads) << "the collector and the engine's threads end with the window";
+}
+
+TEST_F(TunesmithWindowTest, AStartWithoutTheArgumentAsksForTheLogin) {
+    const char* const argv[] = {"Tunesmith"};
+    Sys_SetCommandLineArgs(1, argv);
+    CTunesmithApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(seam_.MessageTexts(), QStringList{u"请登录雀弓操盘手！"_s});
+}
+
+TEST_F(TunesmithWindowTest, ASecondStartRaisesTheFirstAndEnds) {
+    SideProgramInstance first;
+    ASSERT_TRUE(first.Acquire(Tunesmith_InstanceName(), engine_test::kAccount));
+    std::atomic<int> raised{0};
+    first.SetRaise([&] { ++raised; });
+    const std::string argument = std::string(engine_test::kAccount) + "|127.0.0.1|1883|127.0.0.1|" +
+                                 std::to_string(server_.Port()) + "|MaCross";
+    const char* const argv[] = {"Tunesmith", argument.c_str()};
+    Sys_SetCommandLineArgs(2, argv);
+    CTunesmithApp second;
+    EXPECT_FALSE(second.InitInstance());
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return raised.load() == 1; }, 10000));
+    EXPECT_TRUE(seam_.Records().empty()) << "no window, no message";
+    first.Release();
 }
 
 } // namespace

@@ -174,6 +174,9 @@ TEST_F(TunesmithWindowTest, KlineRunsAreRankedSelectedSortedAndSaved) {
             EXPECT_FALSE(d.GetDlgItem(D::kIdKlineStart)->IsWindowEnabled());
             EXPECT_TRUE(d.GetDlgItem(D::kIdStop)->IsWindowEnabled());
             backtest_test::SaveSnapshot(d, u"tunesmith-running-1366.png");
+            d.MoveWindow(0, 0, 1920, 1080);
+            backtest_test::SaveSnapshot(d, u"tunesmith-running-1920.png");
+            d.MoveWindow(0, 0, 1366, 768);
             ASSERT_TRUE(ui::test::WaitUntil([&] { return d.IsRanked() && !d.IsRunning(); }, 120000));
             EXPECT_EQ(d.Engine().Total(), 3);
             EXPECT_EQ(d.Engine().DoneCount(), 3);

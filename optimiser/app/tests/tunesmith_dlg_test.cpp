@@ -271,6 +271,34 @@ TEST_F(TunesmithWindowTest, KlineRunsAreRankedSelectedSortedAndSaved) {
     EXPECT_EQ(ThreadCount(), threads) << "the collector and the engine's threads end with the window";
 }
 
+TEST_F(TunesmithWindowTest, AStoppedRunRanksWhatItCollected) {
+    D dialog(engine_test::kAccount, kStrategy);
+    Run(dialog, [&](D& d) {
+        SetDates(d, "20240403", "20240409");
+        SetRow(d, 1, u"2"_s, u"60"_s, u""_s);
+        SetRow(d, 2, u"6"_s, u"60"_s, u""_s);
+        Press(d, D::kIdKlineStart);
+        ASSERT_TRUE(d.IsRunning());
+        ASSERT_TRUE(ui::test::WaitUntil([&] { return d.Engine().DoneCount() > 0; }, 60000));
+        seam_.Clear();
+        seam_.AnswerMessageBox(ui::IDCANCEL);
+        Press(d, D::kIdStop); // asked first: cancelled, the run goes on
+        EXPECT_EQ(seam_.MessageTexts(), QStringList{u"优化还没有结束,确定要停止吗?"_s});
+        EXPECT_TRUE(d.IsRunning());
+        seam_.AnswerMessageBox(ui::IDOK);
+        Press(d, D::kIdStop);
+        EXPECT_FALSE(d.IsRunning());
+        EXPECT_TRUE(d.GetDlgItem(D::kIdKlineStart)->IsWindowEnabled());
+        ASSERT_TRUE(ui::test::WaitUntil([&] { return d.IsRanked(); }, 60000));
+        const std::size_t ranked = d.Rows().size();
+        EXPECT_GT(ranked, 0u);
+        EXPECT_LT(static_cast<int>(ranked), d.Engine().Total());
+        for (std::size_t i = 0; i < ranked; ++i)
+            EXPECT_EQ(d.Rows()[i].texts[0], std::to_string(i + 1));
+        EXPECT_EQ(d.ResultPage().ResultGrid().GetRowCount(), static_cast<int>(ranked) + 1);
+    });
+}
+
 TEST_F(TunesmithWindowTest, AStartWithoutTheArgumentAsksForTheLogin) {
     const char* const argv[] = {"Tunesmith"};
     Sys_SetCommandLineArgs(1, argv);

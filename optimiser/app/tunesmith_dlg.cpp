@@ -453,7 +453,11 @@ void CTunesmithDlg::StartOptimize(bool kline) {
     }
     File_Log(kStartTag, "4");
     const std::uint32_t combinations = engine_->SetCombination(grid.current, grid.ranges, kline, IsMultiPeriod());
-    if (combinations > kMaxCombinations || combinations == 0) {
+    if (combinations == 0) { // a run still going holds the grid
+        EnableRunControls(true);
+        return;
+    }
+    if (combinations > kMaxCombinations) {
         Warn(u"优化的组合为%1组数据,超过%2组数据了,请重新设置合理的参数优化,太多数据会导致软件异常!"_s.arg(combinations).arg(
                  kMaxCombinations),
              this);

@@ -438,16 +438,8 @@ bool CDlgPreViewKline::IsNoticeShown() const {
 }
 
 void CDlgPreViewKline::PickContract() {
-    const auto show = Panekit_Bind<ShowDlgFn>("ShowDlg", PanekitWording::kExclaimed, this);
-    if (show == nullptr) return;
-    GoodsMap goods;
-    ExchangeProductList products;
-    ProductKindMap contracts;
-    CFuturesInstrumentInfo::CopyGoodsTables(goods, products, contracts);
     ContractChoice chosen;
-    const std::string history = File_GetFullPath(File_GetUserSetFilePath(kUserFileSelectedContract));
-    if (show(&chosen, &goods, &products, &contracts, history) != IDOK) return;
-    if (chosen.code.empty()) return;
+    if (!Panekit_PickContract(PanekitWording::kExclaimed, this, chosen)) return;
     SetDlgItemText(kIdTestCode, Text_FromGbk(chosen.code));
     settings_.strCode = chosen.code;
     settings_.strCodeName = chosen.name;

@@ -7,14 +7,8 @@
 
 #include <filesystem>
 
-#include "editor/evaluation/evaluation.h"
-#include "editor/evaluation/tests/crossover_history.h"
-#include "foundation/identity.h"
-#include "marketstore/kline_store.h"
+#include "optimiser/tests/macross_fixture.h"
 #include "optimiser/tunesmith_engine.h"
-#include "refdata/history_files.h"
-#include "refdata/playback_history.h"
-#include "strategy/tests/model_fixture.h"
 
 namespace {
 
@@ -22,7 +16,7 @@ using namespace Tunesmith;
 using engine_test::kCode;
 using evaluation_test::CrossoverPrice;
 
-constexpr char kStrategy[] = "MaCross";
+using optimiser_test::kStrategy;
 
 struct Trade {
     int type;
@@ -49,29 +43,8 @@ std::size_t ThreadCount() {
     return n;
 }
 
-class OptimiseRunTest : public engine_test::RunnerTest {
+class OptimiseRunTest : public optimiser_test::MaCrossTest {
 protected:
-    void SetUp() override {
-        RunnerTest::SetUp();
-        UserIdentity::SetUserId(engine_test::kAccount, "pw", "1.0", 0, "");
-        // The plug-in and its catalogue row as the build laid them out in the install tree.
-        std::filesystem::copy_file(std::string(SUITE_OUT_DIR) + "/system/formula/standard/MaCross.so",
-                                   engine_test::ProgramTree().File("system/formula/standard/MaCross.so"),
-                                   std::filesystem::copy_options::overwrite_existing);
-        File_ClearFormulaCatalogue();
-        Evaluation_Init();
-        ASSERT_FALSE(File_GetFormulaDllPath(kStrategy).empty());
-        // The terminal's K-line store, which a runner's next run finds emptied.
-        LoadReferenceData();
-        Pm_SetKlineStore(nullptr);
-        Kline_InitStore();
-    }
-    void TearDown() override {
-        Evaluation_Release();
-        RunnerTest::TearDown();
-        Kline_Release();
-    }
-
     static trading::AutoTradeModel Settings(const std::string& code) {
         trading::AutoTradeModel s;
         s.strCode = code;
@@ -145,18 +118,12 @@ protected:
 };
 
 TEST_F(OptimiseRunTest, KlineGridOnEveryCoreMatchesSingleRuns) {
-    std::vector<double> closes, times;
-    server_.Script(evaluation_test::CrossoverHistoryRules(kCode, server_.Port(), closes, times));
-    Data_ClearMainIndexCacheForTesting();
-    CFuturesInstrumentInfo::SetCodeDownloadAddr(kCode, 'f', "his", "", host_, server_.Port(), "");
+    ServeCrossoverHistory();
     RunGrid(Settings("rbZL"), "20240403", "20240409", true);
 }
 
 TEST_F(OptimiseRunTest, AStoppedRunLeavesNothingForTheNext) {
-    std::vector<double> closes, times;
-    server_.Script(evaluation_test::CrossoverHistoryRules(kCode, server_.Port(), closes, times));
-    Data_ClearMainIndexCacheForTesting();
-    CFuturesInstrumentInfo::SetCodeDownloadAddr(kCode, 'f', "his", "", host_, server_.Port(), "");
+    ServeCrossoverHistory();
     const trading::AutoTradeModel settings = Settings("rbZL");
     const std::vector<Trade> expected = SingleRun(settings, {3, 9}, "20240403", "20240409", true);
 

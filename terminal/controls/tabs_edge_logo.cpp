@@ -94,7 +94,7 @@ void CReTabCtrl::OnPaint(QPainter& dc) {
 // ---- CAdjustEdgeCtrl ----
 
 CAdjustEdgeCtrl::CAdjustEdgeCtrl(Form form)
-    : form_(form), fill_(form == Form::Editor ? ui::Rgb(240, 240, 240) : ui::Rgb(250, 0, 0)) {}
+    : form_(form), fill_(form == Form::Terminal ? ui::Rgb(250, 0, 0) : ui::Rgb(240, 240, 240)) {}
 
 void CAdjustEdgeCtrl::AddFirstSideWindows(const std::vector<ui::Wnd*>& windows) {
     firstSide_.insert(firstSide_.end(), windows.begin(), windows.end());
@@ -122,7 +122,7 @@ bool CAdjustEdgeCtrl::IsNamedEdge() const {
 bool CAdjustEdgeCtrl::OnLButtonDown(const ui::MouseEvent& e) {
     SetCapture();
     dragging_ = true;
-    lastPoint_ = e.screenPoint;
+    lastPoint_ = pressPoint_ = e.screenPoint;
     if (IsNamedEdge()) {
         hiddenForDrag_ = true;
         Invalidate();
@@ -131,11 +131,12 @@ bool CAdjustEdgeCtrl::OnLButtonDown(const ui::MouseEvent& e) {
     return true;
 }
 
-bool CAdjustEdgeCtrl::OnLButtonUp(const ui::MouseEvent& /*e*/) {
+bool CAdjustEdgeCtrl::OnLButtonUp(const ui::MouseEvent& e) {
     if (!dragging_) return true;
     ReleaseCapture();
     dragging_ = false;
-    if (form_ == Form::Editor) return true;
+    if (form_ == Form::Optimiser) OptimiserRelease(e.screenPoint);
+    if (form_ != Form::Terminal) return true;
     hiddenForDrag_ = false;
     Invalidate();
     if (IsNamedEdge()) {
@@ -182,6 +183,14 @@ bool CAdjustEdgeCtrl::OnMouseMove(const ui::MouseEvent& e) {
     SetCursor(QCursor(orientation_ == 0 ? Qt::SizeVerCursor : Qt::SizeHorCursor));
     if (form_ == Form::Editor) {
         if (dragging_) EditorMove(e.screenPoint);
+        return true;
+    }
+    if (form_ == Form::Optimiser) {
+        if (dragging_) {
+            const QPoint step = e.screenPoint - lastPoint_;
+            MoveEdge(orientation_ == 1 ? step.x() : 0, orientation_ == 1 ? 0 : step.y());
+            lastPoint_ = e.screenPoint;
+        }
         return true;
     }
     SetFocus();
@@ -241,6 +250,18 @@ void CAdjustEdgeCtrl::EditorMove(const QPoint& screenPoint) {
         const QRect before = wnd->GetRectInParent();
         MoveSides({wnd}, vertical ? step : 0, vertical ? 0 : step, 0, 0);
         towardsSecond = (vertical ? before.width() : before.height()) <= minSideSize_;
+    }
+}
+
+void CAdjustEdgeCtrl::OptimiserRelease(const QPoint& screenPoint) {
+    if (orientation_ == 1) {
+        stepX_ = screenPoint.x() - pressPoint_.x();
+        MoveSides(firstSide_, 0, 0, stepX_, 0);
+        MoveSides(secondSide_, stepX_, 0, 0, 0);
+    } else {
+        stepY_ = screenPoint.y() - pressPoint_.y();
+        MoveSides(firstSide_, 0, 0, 0, stepY_);
+        MoveSides(secondSide_, 0, stepY_, 0, 0);
     }
 }
 

@@ -58,10 +58,12 @@ public:
 
 // A thin draggable edge between panels: dragging it resizes the windows on its two sides,
 // within a band that depends on the panel it lives in. The script editor's form keeps no names
-// and no band, and ends a drag that would shrink a side window below nothing.
+// and no band, and ends a drag that would shrink a side window below nothing. The optimiser's
+// form moves only the bar while it is dragged and resizes the side windows once, at the release,
+// by the distance from the press.
 class CAdjustEdgeCtrl : public ui::Wnd {
 public:
-    enum class Form { Terminal, Editor };
+    enum class Form { Terminal, Editor, Optimiser };
 
     explicit CAdjustEdgeCtrl(Form form = Form::Terminal);
     void AddFirstSideWindows(const std::vector<ui::Wnd*>& windows);
@@ -87,12 +89,14 @@ private:
     void MoveEdge(int dx, int dy);
     void TerminalMove(const QPoint& screenPoint);
     void EditorMove(const QPoint& screenPoint);
+    void OptimiserRelease(const QPoint& screenPoint);
 
     Form form_;
     std::vector<ui::Wnd*> firstSide_;
     std::vector<ui::Wnd*> secondSide_;
     bool dragging_ = false;
     QPoint lastPoint_;
+    QPoint pressPoint_;
     int stepY_ = 0;
     int stepX_ = 0;
     ui::ColorRef fill_;

@@ -3,7 +3,9 @@
 #include <QString>
 
 #include "foundation/file_helpers.h"
+#include "foundation/user_settings.h"
 #include "platform/loaded_library.h"
+#include "refdata/instrument_info.h"
 #include "ui/seam.h"
 
 void* Panekit_EntryPoint(const char* name, PanekitWording wording, ui::Wnd* owner) {
@@ -21,4 +23,15 @@ void* Panekit_EntryPoint(const char* name, PanekitWording wording, ui::Wnd* owne
     void* entry = panekit->EntryPoint(name);
     if (entry == nullptr) tell(u"获取 Panekit.so 导出函数失败");
     return entry;
+}
+
+bool Panekit_PickContract(PanekitWording wording, ui::Wnd* owner, ContractChoice& chosen) {
+    const auto show = Panekit_Bind<ShowDlgFn>("ShowDlg", wording, owner);
+    if (show == nullptr) return false;
+    GoodsMap goods;
+    ExchangeProductList products;
+    ProductKindMap contracts;
+    CFuturesInstrumentInfo::CopyGoodsTables(goods, products, contracts);
+    const std::string history = File_GetFullPath(File_GetUserSetFilePath(kUserFileSelectedContract));
+    return show(&chosen, &goods, &products, &contracts, history) == ui::IDOK && !chosen.code.empty();
 }

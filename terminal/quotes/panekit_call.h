@@ -20,3 +20,8 @@ void* Panekit_EntryPoint(const char* name, PanekitWording wording, ui::Wnd* owne
 template <class Function> Function Panekit_Bind(const char* name, PanekitWording wording, ui::Wnd* owner) {
     return reinterpret_cast<Function>(Panekit_EntryPoint(name, wording, owner));
 }
+
+// The contract picker (ShowDlg) over the catalogue's tables and the user's SelectedContract.json:
+// true with the chosen contract; false when the module failed (after its message), the picker
+// was closed or it chose nothing.
+bool Panekit_PickContract(PanekitWording wording, ui::Wnd* owner, ContractChoice& chosen);

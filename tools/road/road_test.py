@@ -23,6 +23,7 @@ from road_driver import PRODUCT, Road, StepFailed, setting, main_window  # noqa:
 import sample_market as sm  # noqa: E402
 import terminal_steps  # noqa: E402
 import revertor_steps  # noqa: E402
+import tunesmith_steps  # noqa: E402
 
 
 def main():
@@ -83,6 +84,7 @@ def close(road):
 
 
 STEPS = terminal_steps.STEPS + [
+    *tunesmith_steps.STEPS,
     *revertor_steps.STEPS,
     ("close", close),
 ]

@@ -529,6 +529,35 @@ TEST_F(ControlsTest, EditorEdgeStopsAtAChartWithoutHeight) {
     EXPECT_EQ(chart.GetRectInParent().height(), 4);
 }
 
+TEST_F(ControlsTest, OptimiserEdgeResizesItsSidesOnceAtTheRelease) {
+    Panel page;
+    ui::Wnd left, right;
+    left.Create({}, ui::WS_VISIBLE, QRect(0, 0, 200, 100), &page);
+    right.Create({}, ui::WS_VISIBLE, QRect(204, 0, 200, 100), &page);
+    CAdjustEdgeCtrl edge(CAdjustEdgeCtrl::Form::Optimiser);
+    edge.Create(u"Split"_s, ui::WS_VISIBLE, QRect(200, 0, 4, 100), &page);
+    edge.SetOrientation(1);
+    edge.AddFirstSideWindows({&left});
+    edge.AddSecondSideWindows({&right});
+    const QPoint start = edge.ClientToScreen(QPoint(2, 50));
+    PointerTo(edge, start + QPoint(0, 5)); // no press: nothing moves
+    EXPECT_EQ(edge.GetRectInParent().left(), 200);
+    PointerTo(edge, start, ui::test::Mouse::LeftDown);
+    PointerTo(edge, start, ui::test::Mouse::LeftUp); // a press without a drag resizes nothing
+    EXPECT_EQ(left.GetRectInParent(), QRect(0, 0, 200, 100));
+    EXPECT_EQ(right.GetRectInParent(), QRect(204, 0, 200, 100));
+
+    PointerTo(edge, start, ui::test::Mouse::LeftDown);
+    PointerTo(edge, start + QPoint(10, 0));
+    PointerTo(edge, start + QPoint(30, 7)); // the bar follows along its axis only
+    EXPECT_EQ(edge.GetRectInParent(), QRect(230, 0, 4, 100));
+    EXPECT_EQ(left.GetRectInParent().width(), 200) << "the sides wait for the release";
+    PointerTo(edge, start + QPoint(30, 7), ui::test::Mouse::LeftUp);
+    EXPECT_EQ(left.GetRectInParent(), QRect(0, 0, 230, 100));
+    EXPECT_EQ(right.GetRectInParent(), QRect(234, 0, 170, 100));
+    EXPECT_EQ(edge.GetStep().x(), 30);
+}
+
 // ---- logo ----
 
 TEST_F(ControlsTest, LogoOpensTheProductPageOncePerPress) {

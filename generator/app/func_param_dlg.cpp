@@ -16,7 +16,7 @@ CDlgFuncParam::CDlgFuncParam(Wnd* parent)
     : Dialog(kTemplate, parent), font_(Font_Point(88, QString::fromUtf16(u"宋体"))) {
     MapNotify(ParamScrollHelper::kVBarId, kSbnScroll, [this](const ScrollRequest& r) { scroll_.OnScroll(true, r); });
     MapNotify(ParamScrollHelper::kHBarId, kSbnScroll, [this](const ScrollRequest& r) { scroll_.OnScroll(false, r); });
-    CreateModeless();
+    Generator_CreatePane(*this);
 }
 
 CDlgFuncParam::~CDlgFuncParam() {
@@ -63,13 +63,14 @@ bool CDlgFuncParam::ShowParams(const QString& indicator, const Params& params) {
         Row row{std::make_unique<Static>(), std::make_unique<Edit>(), std::make_unique<CMySpinButtonCtrl>()};
         row.name->Create(params[i].first, WS_VISIBLE, QRect(20, y, 130, kRowHeight), this, kFirstNameId + n);
         row.name->SetFont(font_);
-        row.value->Create(QString::number(params[i].second), WS_VISIBLE | WS_BORDER | WS_TABSTOP,
+        row.value->Create({}, WS_VISIBLE | WS_BORDER | WS_TABSTOP,
                           QRect(150, y, 50, kRowHeight), this, kFirstValueId + n);
         row.value->SetFont(font_);
         row.spin->Create({}, WS_VISIBLE | UDS_ARROWKEYS | UDS_SETBUDDYINT | UDS_ALIGNRIGHT,
                          QRect(200, y, 16, kRowHeight), this, kFirstSpinId + n);
         row.spin->SetBuddy(row.value.get());
         row.spin->SetRange(0, 1000);
+        row.value->SetWindowText(QString::number(params[i].second)); // after the spin, which sets its buddy
         rows_.push_back(std::move(row));
     }
     // The content ends below the last row, so that every row can be scrolled to.

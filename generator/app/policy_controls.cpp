@@ -4,6 +4,8 @@
 #include "foundation/file_helpers.h"
 #include "generator/app/generator_command.h"
 #include "ui/menu.h"
+
+#include <QWidget>
 #include "ui/text.h"
 
 namespace {
@@ -27,6 +29,11 @@ void Generator_DebugTimedLine(const char* text) {
     DebugLog log;
     log.Open(File_GetFullPath(kDebugFile));
     log.WriteTimedLine(text);
+}
+
+void Generator_CreatePane(ui::Dialog& pane) {
+    pane.GetWidget()->setWindowFlags(Qt::Widget);
+    pane.CreateModeless();
 }
 
 // ---- CTreeCtrlSysPolicy ----

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ui/controls.h"
+#include "ui/dialog.h"
 #include "ui/list_ctrl.h"
 #include "ui/tree_ctrl.h"
 
@@ -65,6 +66,9 @@ private:
 
 // The parameter pane's spin buttons: the plain spin.
 using CMySpinButtonCtrl = ui::SpinButton;
+
+// Shows a pane of the main window: a child window of its parent, not a window of its own.
+void Generator_CreatePane(ui::Dialog& pane);
 
 // The generator's debug lines: system/error/test_stratsmith.log below the program folder, one
 // line per write; a file that cannot be opened loses the line.

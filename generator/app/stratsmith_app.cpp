@@ -1,10 +1,12 @@
 #include "generator/app/stratsmith_app.h"
 
+#include "editor/backtest/preview_command.h"
 #include "foundation/edition.h"
 #include "foundation/log_writer.h"
 #include "foundation/program_files.h"
 #include "foundation/text_helpers.h"
 #include "generator/app/stratsmith_dlg.h"
+#include "generator/preview/strategy_preview.h"
 #include "marketstore/kline_store.h"
 #include "refdata/instrument_info.h"
 #include "strategy/policy_engine.h"
@@ -48,10 +50,14 @@ bool CStratsmithApp::InitInstance() {
     Kline_InitStore();
     Pm_Init("eval");
     Trade_Init();
+    Preview_InitRunners();
     frameworkStarted_ = true;
     catalogue_ = std::thread([] { CFuturesInstrumentInfo::Goods_Data_Init(); });
 
     CStratsmithDlg dialog(args.userId);
+    dialog.SetPreviewHandler([](CStratsmithDlg& window, const std::string& name, bool rebuilt) {
+        Generator_ShowPreview(name, rebuilt, &window);
+    });
     dialog.SetWindowReady([this, &dialog](ui::Hwnd window) {
         instance_.SetRaise([window] { ui::PostMessage(window, kGeneratorRaise); });
         if (windowHook_) windowHook_(dialog);
@@ -68,6 +74,7 @@ int CStratsmithApp::ExitInstance() {
     instance_.Release();
     if (catalogue_.joinable()) catalogue_.join(); // before the services it uses go
     if (frameworkStarted_) {
+        Preview_ReleaseRunners(); // the runners' entries go before the engine
         Trade_Release();
         Pm_Release();
         Kline_Release();

@@ -4,7 +4,9 @@
 #include "foundation/edition.h"
 #include "foundation/launcher.h"
 #include "foundation/log_writer.h"
+#include "foundation/file_helpers.h"
 #include "foundation/text_helpers.h"
+#include "foundation/user_settings.h"
 #include "generator/app/generator_command.h"
 #include "generator/app/new_policy_dlg.h"
 #include "generator/engine/trade_codes.h"
@@ -408,9 +410,18 @@ std::intptr_t CStratsmithDlg::ChooseIndicator(const QString& text) {
     params_.clear();
     std::vector<IndicatorParam> params;
     std::vector<std::string> outputs;
-    if (found && Editor_IndicatorParams(indicatorGbk, params, outputs))
-        for (const IndicatorParam& p : params)
-            params_.emplace_back(Q(p.name), static_cast<int>(p.defaultValue));
+    if (found && Editor_IndicatorParams(indicatorGbk, params, outputs)) {
+        // The values the indicator's settings file gives, else the plug-in's own.
+        std::vector<std::string> stored;
+        PreviewKlineParam settings;
+        const std::string path = File_GetFormulaJsonPath(indicatorGbk);
+        if (!path.empty() && File_IsAppFileExist(path) && CPreviewKlineFileToJson().Load(path, settings))
+            Fun_SplitString(settings.strParam, "/", stored);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const double value = i < stored.size() ? Fun_StringToDouble(stored[i]) : params[i].defaultValue;
+            params_.emplace_back(Q(params[i].name), static_cast<int>(value));
+        }
+    }
     currentIndicator_ = indicator;
     funcParam_->ShowParams(indicator, params_);
 

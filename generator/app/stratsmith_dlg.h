@@ -35,8 +35,8 @@ public:
     static constexpr int kIdd = 102;
     static constexpr int kWidth = 1300, kHeight = 760;
 
-    // The preview of a compiled strategy: its name, the indicators it uses and whether it was
-    // built again since the last preview.
+    // The preview of a compiled strategy: its name and whether it was built again since the
+    // last preview.
     using PreviewHandler = std::function<void(CStratsmithDlg&, const std::string& name, bool rebuilt)>;
 
     explicit CStratsmithDlg(std::string userId, ui::Wnd* parent = nullptr);

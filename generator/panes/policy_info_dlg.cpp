@@ -1,6 +1,7 @@
 #include "generator/panes/policy_info_dlg.h"
 
 #include "generator/app/generator_command.h"
+#include "generator/app/policy_controls.h"
 
 using namespace ui;
 
@@ -39,7 +40,7 @@ CDlgPolicyInfo::CDlgPolicyInfo(Wnd* parent, Wnd* target) : Dialog(kTemplate, par
     MapCommand(kIdPassword, BN_CLICKED, [this] {
         if (target_ != nullptr) SendMessage(target_, kGeneratorCommand, kCmdPassword, QString());
     });
-    CreateModeless();
+    Generator_CreatePane(*this);
 }
 
 CDlgPolicyInfo::~CDlgPolicyInfo() {

@@ -55,7 +55,7 @@ CDlgPolicyList::CDlgPolicyList(Wnd* parent, Wnd* target) : Dialog(kTemplate, par
     MapNotify(kIdStrategyTree, kTreeDblClk, [this](HTREEITEM item) { strategies_.OnDoubleClickItem(item); });
     MapNotify(kIdStrategyTree, kTreeRClick,
               [this](HTREEITEM item) { strategies_.OnRightClickItem(item, QCursor::pos()); });
-    CreateModeless();
+    Generator_CreatePane(*this);
 }
 
 CDlgPolicyList::~CDlgPolicyList() {

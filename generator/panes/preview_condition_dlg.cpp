@@ -34,7 +34,7 @@ CDlgPreviewCondition::CDlgPreviewCondition(Wnd* parent, Wnd* target) : Dialog(kT
         MapNotify(id, kListRClick, [this, list = list](const ListItemActivate& hit) {
             list->OnRightClick(hit.item, list->ClientToScreen(hit.point));
         });
-    CreateModeless();
+    Generator_CreatePane(*this);
 }
 
 CDlgPreviewCondition::~CDlgPreviewCondition() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "generator/app/generator_command.h"
+#include "generator/app/policy_controls.h"
 #include "ui/font.h"
 
 using namespace ui;
@@ -32,7 +33,7 @@ CDlgSetPolicyCondition::CDlgSetPolicyCondition(Wnd* parent, Wnd* target)
     : Dialog(kTemplate, parent), target_(target), font_(Font_Point(88, QString::fromUtf16(u"宋体"))) {
     MapNotify(ParamScrollHelper::kVBarId, kSbnScroll, [this](const ScrollRequest& r) { scroll_.OnScroll(true, r); });
     MapNotify(ParamScrollHelper::kHBarId, kSbnScroll, [this](const ScrollRequest& r) { scroll_.OnScroll(false, r); });
-    CreateModeless();
+    Generator_CreatePane(*this);
 }
 
 CDlgSetPolicyCondition::~CDlgSetPolicyCondition() {

@@ -106,8 +106,9 @@ TEST_F(StratsmithWindowTest, ChoosingAnIndicatorOffersANewStrategyThenFillsTheBo
     EXPECT_EQ(Texts(pane.ShortSide()), (Us({u"MA1下穿MA2", u"MA2下穿MA3", u"现价下穿MA1"})));
     CDlgFuncParam::Params params;
     window_->FuncParam().ReadParams(params);
-    ASSERT_EQ(params.size(), 5u);
-    EXPECT_EQ(params[0].first, QStringLiteral("MA1"));
+    // The names of the plug-in, the values of the indicator's settings file.
+    const CDlgFuncParam::Params defaults = {{"MA1", 5}, {"MA2", 10}, {"MA3", 20}, {"MA4", 30}, {"MA5", 60}};
+    EXPECT_EQ(params, defaults);
 
     // Used once, it stands under "常用指标" and shows the same parameters from there.
     seam_.Clear();

@@ -1,6 +1,7 @@
 """The generator's steps of the road: the terminal's 组 starts the strategy generator; a moving-
 average crossover is composed from the shipped MA indicator, saved and compiled into the user's
-folder; 回测评估 brings up the evaluation desk and 评测记录 the records browser."""
+folder; 预览策略 shows it on the market's history with its signals and money curve; 回测评估 brings
+up the evaluation desk and 评测记录 the records browser."""
 
 import glob
 import os
@@ -26,6 +27,7 @@ ADD_CLOSE_LONG = (730, 72)
 # The preview's K线评测 button and its money curve (the editor's preview).
 PREVIEW_KLINE_TEST = (809, 20)
 PREVIEW_CURVE = (40, 640, 230, 150)
+CURVE_POINT = (150, 700)
 NAME = "RoadCross"
 
 
@@ -87,7 +89,7 @@ def compose_and_compile(road):
 
 def preview(road):
     """预览策略 shows the strategy on the market's history in the editor's preview; K线评测 draws its
-    money curve."""
+    money curve, and a double click on the curve opens the money-curve window."""
     road.click(generator_window(road), *PREVIEW)
     window = road.window("预览-" + NAME, 30, program=GENERATOR)
     road.shot("generator-preview")
@@ -95,6 +97,12 @@ def preview(road):
     road.click(window, *PREVIEW_KLINE_TEST)
     road.wait("the money curve is drawn", lambda: road.pixels(window, *PREVIEW_CURVE) != empty, 180)
     road.shot("generator-preview-tested")
+    road.activate(window)
+    road.x("mousemove", "--window", window, *CURVE_POINT)
+    road.x("click", "--repeat", "2", "1")
+    money = road.window("实时资金曲线", 15, program=GENERATOR)
+    road.shot("generator-money-curve")
+    road.key(money, "Escape")
     road.key(window, "Escape")
     road.wait("the preview closes", lambda: not road.windows("预览-", GENERATOR), 15)
 

@@ -11,7 +11,7 @@ using namespace ui;
 
 namespace {
 
-constexpr int kVBarId = 34698, kHBarId = 34699, kBarThickness = 16;
+constexpr int kBarThickness = 16;
 constexpr int kRowTop = 30, kRowStep = 24, kRowHeight = 22;
 constexpr int kDisplayWidth = 200;
 
@@ -151,8 +151,8 @@ void ParamScrollHelper::OnMouseWheel(int delta, bool pagePerNotch, int linesPerN
 
 CEditorParamDlg::CEditorParamDlg(Wnd* parent)
     : Dialog(kTemplate, parent), font_(Font_Point(90, QString::fromUtf16(u"宋体"))) {
-    MapNotify(kVBarId, kSbnScroll, [this](const ScrollRequest& r) { scroll_.OnScroll(true, r); });
-    MapNotify(kHBarId, kSbnScroll, [this](const ScrollRequest& r) { scroll_.OnScroll(false, r); });
+    MapNotify(ParamScrollHelper::kVBarId, kSbnScroll, [this](const ScrollRequest& r) { scroll_.OnScroll(true, r); });
+    MapNotify(ParamScrollHelper::kHBarId, kSbnScroll, [this](const ScrollRequest& r) { scroll_.OnScroll(false, r); });
 }
 
 CEditorParamDlg::~CEditorParamDlg() {

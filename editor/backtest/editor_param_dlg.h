@@ -17,6 +17,8 @@
 class ParamScrollHelper {
 public:
     static constexpr int kLineStep = 60;
+    // The ids of its two bars, whose scroll requests the window passes to OnScroll.
+    static constexpr int kVBarId = 34698, kHBarId = 34699;
 
     // `content` moves the window's content by (dx, dy).
     void AttachWnd(ui::Wnd* wnd, std::function<void(int dx, int dy)> content);

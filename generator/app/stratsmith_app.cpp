@@ -1,0 +1,84 @@
+#include "generator/app/stratsmith_app.h"
+
+#include "editor/backtest/preview_command.h"
+#include "foundation/edition.h"
+#include "foundation/log_writer.h"
+#include "foundation/program_files.h"
+#include "foundation/text_helpers.h"
+#include "generator/app/stratsmith_dlg.h"
+#include "generator/preview/strategy_preview.h"
+#include "marketstore/kline_store.h"
+#include "refdata/instrument_info.h"
+#include "strategy/policy_engine.h"
+#include "trading/books/trading_core.h"
+#include "ui/seam.h"
+
+namespace {
+
+constexpr const char* kTag = "CStratsmithApp::InitInstance";
+constexpr const char* kLogFile = "system/error/stratsmith.txt";
+constexpr const char* kVersion = "1.88";
+
+} // namespace
+
+CStratsmithApp::CStratsmithApp() = default;
+
+CStratsmithApp::~CStratsmithApp() {
+    ExitInstance();
+}
+
+std::string CStratsmithApp::InstanceName() {
+    return Fun_UnicodeToGbk(Sys_GetStratsmithExeName());
+}
+
+bool CStratsmithApp::InitInstance() {
+    const std::string argument = File_GetCommandVar();
+    SideProgram_PrepareLog(kLogFile);
+    if (argument.empty()) {
+        ui::MessageBox(QStringLiteral("请登录雀弓操盘手！"), QStringLiteral("Stratsmith"), ui::MB_OK, nullptr);
+        return false;
+    }
+    File_Log(kTag, "====%s", argument.c_str());
+    File_AttachProgramFiles();
+    SideProgramArgs args;
+    if (!SideProgram_AcceptArgument(argument, kVersion, args)) return false;
+    if (!instance_.Acquire(InstanceName(), args.userId)) {
+        File_Log(kTag, "生成器已运行, 置顶");
+        return false;
+    }
+    SideProgram_InstallMessageBoxHook();
+    Kline_InitStore();
+    Pm_Init("eval");
+    Trade_Init();
+    Preview_InitRunners();
+    frameworkStarted_ = true;
+    catalogue_ = std::thread([] { CFuturesInstrumentInfo::Goods_Data_Init(); });
+
+    CStratsmithDlg dialog(args.userId);
+    dialog.SetPreviewHandler([](CStratsmithDlg& window, const std::string& name, bool rebuilt) {
+        Generator_ShowPreview(name, rebuilt, &window);
+    });
+    dialog.SetWindowReady([this, &dialog](ui::Hwnd window) {
+        instance_.SetRaise([window] { ui::PostMessage(window, kGeneratorRaise); });
+        if (windowHook_) windowHook_(dialog);
+    });
+    ui::Dialog_SetMainWindow(&dialog);
+    dialog.DoModal();
+    ui::Dialog_SetMainWindow(nullptr);
+    // The window is gone: no later start can raise it, and a new generator may start.
+    instance_.Release();
+    return false;
+}
+
+int CStratsmithApp::ExitInstance() {
+    instance_.Release();
+    if (catalogue_.joinable()) catalogue_.join(); // before the services it uses go
+    if (frameworkStarted_) {
+        Preview_ReleaseRunners(); // the runners' entries go before the engine
+        Trade_Release();
+        Pm_Release();
+        Kline_Release();
+        frameworkStarted_ = false;
+    }
+    return 0;
+}

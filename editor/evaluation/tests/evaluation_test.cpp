@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "editor/evaluation/tests/crossover_history.h"
 #include "foundation/identity.h"
@@ -73,6 +74,18 @@ std::size_t ThreadCount() {
     for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
         ++n;
     return n;
+}
+
+// Their names, for a failure's message.
+std::string ThreadNames() {
+    std::string names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names += name + " ";
+    }
+    return names;
 }
 
 class EvaluationTest : public engine_test::RunnerTest {
@@ -325,7 +338,7 @@ TEST_F(TickEvaluationTest, StopThenReleaseLeavesNoThread) {
     EXPECT_FALSE(Evaluation_IsAllIdle());
     Evaluation_StopAll();
     EXPECT_TRUE(Evaluation_IsAllIdle());
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(ThreadCount(), threads) << ThreadNames();
     RunnerTrades(); // readable once stopped
 
     // A release while a run goes on stops and joins it too.

@@ -132,7 +132,7 @@ int Msg_MarkRead(const std::string& userId, const std::string& msgId) {
 
 int Msg_LastId() {
     return TheStore().Run(true, [](CppSQLite3DB& db) {
-        std::printf("get db data:%s\n", kLastIdSql);
+        // No trace line: the message watch asks ten times a second.
         CppSQLite3Query query = db.ExecQuery(kLastIdSql);
         if (!query.Eof()) g_nCurrentRecord = query.GetInt64Field(0);
         return 1;

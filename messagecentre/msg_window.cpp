@@ -1,5 +1,7 @@
 #include "messagecentre/msg_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -8,7 +10,6 @@
 #include <QStyle>
 #include <QTextLayout>
 #include <QWidget>
-#include <QWindow>
 
 #include "ui/font.h"
 #include "ui/gdi.h"
@@ -63,28 +64,33 @@ void DrawFrame(QPainter& dc, const QImage& bitmap, const QRect& client) {
         }
 }
 
-// Word-wrapped text in `rect`; a text too long for it ends with an ellipsis at a word boundary.
+// Word-wrapped text in `rect`, each "\n" starting a new line; a text too long for it ends with an
+// ellipsis at a word boundary.
 void DrawWrapped(QPainter& dc, const QRect& rect, const QString& text) {
     const QFontMetrics metrics(dc.font());
-    QTextLayout layout(text, dc.font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int y = 0;
+    const int maxLines = std::max(1, rect.height() / metrics.height());
     QStringList lines;
     bool cut = false;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(rect.width());
-        if (y + metrics.height() > rect.height()) {
-            cut = true;
-            break;
+    for (const QString& paragraph : text.split(u'\n')) {
+        QTextLayout layout(paragraph, dc.font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(rect.width());
+            lines << paragraph.mid(line.textStart(), line.textLength());
+            any = true;
         }
-        lines << text.mid(line.textStart(), line.textLength());
-        y += metrics.height();
+        layout.endLayout();
+        if (!any) lines << QString();
     }
-    layout.endLayout();
-    if (cut && !lines.isEmpty()) {
+    if (lines.size() > maxLines) {
+        cut = true;
+        lines = lines.mid(0, maxLines);
+    }
+    if (cut) {
         QString last = lines.back().trimmed() + u"..."_s;
         while (metrics.horizontalAdvance(last) > rect.width() && last.size() > 3) {
             const qsizetype blank = last.lastIndexOf(u' ', last.size() - 4);
@@ -94,7 +100,7 @@ void DrawWrapped(QPainter& dc, const QRect& rect, const QString& text) {
     }
     for (int i = 0; i < lines.size(); ++i)
         dc.drawText(QRect(rect.left(), rect.top() + i * metrics.height(), rect.width(), metrics.height()),
-                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, lines[i].trimmed());
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, lines[i]);
 }
 
 } // namespace
@@ -115,9 +121,12 @@ bool CMsgWindow::Create(ui::Wnd* owner) {
     if (IsWindow()) return false;
     if (!Wnd::Create(u"雀弓信息中心"_s, ui::WS_POPUP, QRect(0, 0, kWidth, kHeight), nullptr)) return false;
     QWidget* widget = GetWidget();
-    // Owned by the main window, above every other window, no task-bar entry, never activated.
-    if (owner != nullptr && owner->GetWidget() != nullptr) widget->setParent(owner->GetWidget()->window());
-    widget->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Above every other window, full-screen ones too, no task-bar entry, never activated: kept
+    // out of the window manager's hands, which would hide it with a minimised owner or under
+    // an active full-screen window. It is dragged by its own mouse handling.
+    (void)owner;
+    widget->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint);
     widget->setAttribute(Qt::WA_ShowWithoutActivating);
     widget->setWindowTitle(u"雀弓信息中心"_s);
     widget->setFixedSize(kWidth, kHeight);
@@ -137,6 +146,7 @@ void CMsgWindow::ShowAtCorner() {
     if (!IsWindow()) return;
     const QRect work = ui::WorkArea();
     GetWidget()->move(work.right() + 1 - kWidth, work.bottom() + 1 - kHeight);
+    Render(); // with the texts set since the background came
     ShowWindow(ui::SW_SHOWNOACTIVATE);
     UpdateWindow();
 }
@@ -201,6 +211,10 @@ int CMsgWindow::HitTest(const QPoint& point) const {
 }
 
 bool CMsgWindow::OnMouseMove(const ui::MouseEvent& e) {
+    if (dragging_) {
+        GetWidget()->move(e.screenPoint - dragOffset_);
+        return true;
+    }
     const int hit = HitTest(e.point);
     if (hit != hovered_) {
         hovered_ = hit;
@@ -216,12 +230,15 @@ bool CMsgWindow::OnLButtonDown(const ui::MouseEvent& e) {
         Redraw();
     }
     // Outside every area the popup is dragged by the pointer.
-    if (hit == -1 && GetWidget() != nullptr && GetWidget()->windowHandle() != nullptr)
-        GetWidget()->windowHandle()->startSystemMove();
+    if (hit == -1 && GetWidget() != nullptr) {
+        dragging_ = true;
+        dragOffset_ = e.screenPoint - GetWidget()->pos();
+    }
     return true;
 }
 
 bool CMsgWindow::OnLButtonUp(const ui::MouseEvent& e) {
+    dragging_ = false;
     if (pressed_ != -1 && HitTest(e.point) == pressed_) ui::PostMessage(GetSafeHwnd(), kMsgWindowClick, pressed_);
     pressed_ = -1;
     Redraw();

@@ -32,7 +32,8 @@ public:
     explicit CMsgWindow(std::function<void()> onGone = {});
     ~CMsgWindow() override;
 
-    // False while this popup's window exists or when it cannot be made.
+    // False while this popup's window exists or when it cannot be made. The owner destroys the
+    // popup with itself; the popup's window stays apart from the owner's.
     bool Create(ui::Wnd* owner);
     void ShowAtCorner();
     int SetBackground(const QImage& bitmap);
@@ -74,6 +75,8 @@ private:
     int pressed_ = -1;
     QString link_;
     int closing_ = 0;
+    bool dragging_ = false;
+    QPoint dragOffset_; // from the window's corner to the pointer
     std::array<MsgWindowArea, 4> areas_;
     int areaCount_ = 0;
 };

@@ -34,10 +34,11 @@ inline constexpr ui::Message<0x465, unsigned> kNotehubTray; // wParam: the icon 
 inline constexpr ui::Message<ui::WM_USER + 0x467> kPopupGone;
 
 const ui::ControlSpec kNotehubControls[] = {
-    {CNotehubDlg::kIdAutoRefresh, ui::ControlKind::Check, u"自动刷新消息", {}, QRect(210, 182, 57, 10)},
+    // A little wider than the template's places, so that the texts show whole in this font.
+    {CNotehubDlg::kIdAutoRefresh, ui::ControlKind::Check, u"自动刷新消息", {}, QRect(200, 182, 70, 10)},
     {CNotehubDlg::kIdClear, ui::ControlKind::Button, u"清除记录", {}, QRect(274, 180, 39, 14)},
-    {ui::IDC_STATIC, ui::ControlKind::Static, u"未读活动消息数：", {}, QRect(9, 185, 56, 8)},
-    {CNotehubDlg::kIdUnread, ui::ControlKind::Static, u"0", {}, QRect(67, 185, 21, 8)},
+    {ui::IDC_STATIC, ui::ControlKind::Static, u"未读活动消息数：", {}, QRect(9, 185, 66, 8)},
+    {CNotehubDlg::kIdUnread, ui::ControlKind::Static, u"0", {}, QRect(77, 185, 21, 8)},
 };
 const ui::DialogTemplate kNotehubTemplate{CNotehubDlg::kTemplateId, u"雀弓消息中心", QSize(320, 201),
                                           kNotehubControls, true};

@@ -25,8 +25,8 @@ constexpr int kDrainTimer = 2;
 constexpr int kStartRows = 500;
 constexpr int kTabsBottomRoom = 35;
 constexpr int kActivityLevel = 3;
-constexpr const char* kRead = "1";
-constexpr const char* kUnread = "0";
+const std::string kRead = "1";
+const std::string kUnread = "0";
 constexpr const char* kNoticeEvent = "通知事件";
 constexpr const char* kTestUserId = "test";
 
@@ -340,7 +340,8 @@ const NoticeInfo* CNotehubDlg::FindNotice(const std::string& account, const std:
 }
 
 void CNotehubDlg::OnActivityDblClk() {
-    const std::vector<QString>& cells = activityList_.GetClickedTexts();
+    // A copy: a click while the viewer is open changes the list's memory of the clicked row.
+    const std::vector<QString> cells = activityList_.GetClickedTexts();
     if (cells.size() < 6) return;
     const std::string account = ui::Text_ToGbk(cells[4]);
     const std::string msgId = ui::Text_ToGbk(cells[5]);

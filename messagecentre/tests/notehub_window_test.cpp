@@ -423,6 +423,44 @@ TEST_F(NotehubWindowTest, EnterAndEscapeHideTheWindowWithoutEndingIt) {
     EXPECT_EQ(dlg.Tabs().GetActiveTab(), 1);
 }
 
+TEST_F(NotehubWindowTest, TheTrayMenuShowsAndEndsTheWindowAndTheClearButtonEmptiesListsAndStore) {
+    WriteSettings(server_.Port());
+    ASSERT_EQ(Msg_OpenStore("acct01"), 1);
+    ASSERT_EQ(Msg_Add("e", 0, "plain", ""), 1);
+    MessageRow notice;
+    notice.SetEvent("通知事件");
+    notice.SetLevel(3);
+    notice.SetDescription("activity");
+    notice.SetUserId("acct01");
+    notice.SetMsgId("5");
+    notice.SetMsgStatus("0");
+    ASSERT_EQ(Msg_Insert(notice), 1);
+    Msg_CloseStore();
+    CNotehubDlg& dlg = Open();
+    ASSERT_EQ(dlg.SystemList().GetItemCount(), 1);
+    ASSERT_EQ(dlg.ActivityList().GetItemCount(), 1);
+    ASSERT_EQ(dlg.UnreadCount(), 1) << "an unread notice stored before counts";
+    dlg.ClickButton(CNotehubDlg::kIdClear);
+    EXPECT_EQ(dlg.SystemList().GetItemCount(), 0);
+    EXPECT_EQ(dlg.ActivityList().GetItemCount(), 0);
+    EXPECT_EQ(QueryRows(kStore, "select count(*) from message"), std::vector<std::string>{"0"});
+    EXPECT_EQ(dlg.UnreadCount(), 1) << "the counter stays";
+
+    ui::RecordingSeam seam;
+    dlg.ShowWindow(ui::SW_HIDE);
+    seam.AnswerMenu(CNotehubDlg::kCmdShowHide);
+    dlg.OnTrayNotify(ui::WM_RBUTTONDOWN);
+    const auto menus = seam.RecordsOf(ui::SeamRecord::Kind::Menu);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].text, u"显示/隐藏|退出"_s);
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    seam.AnswerMenu(CNotehubDlg::kCmdExit);
+    dlg.OnTrayNotify(ui::WM_RBUTTONDOWN);
+    EXPECT_TRUE(dlg.HasEnded());
+    EXPECT_FALSE(dlg.Tray().IsShown());
+    EXPECT_EQ(Msg_LastId(), -1) << "the store is closed";
+}
+
 TEST(NotehubProgram, ASecondStartOfTheEditionEndsAtOnce) {
     const fs::path folder = fs::temp_directory_path() / ("notehub-program-" + std::to_string(getpid()));
     fs::create_directories(folder / "system/error");

@@ -14,8 +14,32 @@ constexpr int kTrimCount = 5000;
 
 constexpr const char* kLastIdSql = "select id from message order by id desc limit 1";
 constexpr const char* kReadAfterSql =
-    "select event, level, description, time, userid, msgid, msg_status from message where id > ? order by id "
+    "select event, level, description, time, userid, msgid, msg_status, id from message where id > ? order by id "
     "limit ?";
+constexpr const char* kReadNewestSql =
+    "select * from (select event, level, description, time, userid, msgid, msg_status, id from message order by "
+    "id desc limit ?) order by id";
+
+// Reads the rows of `query` whole before any reaches the caller's list, so a failure appends
+// nothing; `lastId` gets the id of the last row read (unchanged when none).
+void AppendRows(CppSQLite3Query query, std::vector<MessageRow>& rows, std::int64_t* lastId) {
+    std::vector<MessageRow> read;
+    std::int64_t last = lastId != nullptr ? *lastId : 0;
+    for (; !query.Eof(); query.NextRow()) {
+        MessageRow row;
+        row.SetEvent(Fun_Utf8ToGbk(query.GetStringField("event")));
+        row.SetLevel(query.GetIntField("level"));
+        row.SetDescription(Fun_Utf8ToGbk(query.GetStringField("description")));
+        row.SetTime(Fun_Utf8ToGbk(query.GetStringField("time")));
+        row.SetUserId(Fun_Utf8ToGbk(query.GetStringField("userid")));
+        row.SetMsgId(Fun_Utf8ToGbk(query.GetStringField("msgid")));
+        row.SetMsgStatus(Fun_Utf8ToGbk(query.GetStringField("msg_status")));
+        last = query.GetInt64Field(7);
+        read.push_back(std::move(row));
+    }
+    rows.insert(rows.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    if (lastId != nullptr) *lastId = last;
+}
 
 class Store {
 public:
@@ -108,31 +132,25 @@ int Msg_MarkRead(const std::string& userId, const std::string& msgId) {
 
 int Msg_LastId() {
     return TheStore().Run(true, [](CppSQLite3DB& db) {
-        std::printf("get db data:%s\n", kLastIdSql);
+        // No trace line: the message watch asks ten times a second.
         CppSQLite3Query query = db.ExecQuery(kLastIdSql);
         if (!query.Eof()) g_nCurrentRecord = query.GetInt64Field(0);
         return 1;
     });
 }
 
-int Msg_ReadAfter(std::int64_t afterId, int count, std::vector<MessageRow>& rows) {
+int Msg_ReadAfter(std::int64_t afterId, int count, std::vector<MessageRow>& rows, std::int64_t* lastId) {
     return TheStore().Run(true, [&](CppSQLite3DB& db) {
         std::printf("get db data:%s (%lld, %d)\n", kReadAfterSql, static_cast<long long>(afterId), count);
-        // Read whole before any row reaches the caller's list, so a failure appends nothing.
-        std::vector<MessageRow> read;
-        for (CppSQLite3Query query = db.ExecQuery(kReadAfterSql, {afterId, count}); !query.Eof();
-             query.NextRow()) {
-            MessageRow row;
-            row.SetEvent(Fun_Utf8ToGbk(query.GetStringField("event")));
-            row.SetLevel(query.GetIntField("level"));
-            row.SetDescription(Fun_Utf8ToGbk(query.GetStringField("description")));
-            row.SetTime(Fun_Utf8ToGbk(query.GetStringField("time")));
-            row.SetUserId(Fun_Utf8ToGbk(query.GetStringField("userid")));
-            row.SetMsgId(Fun_Utf8ToGbk(query.GetStringField("msgid")));
-            row.SetMsgStatus(Fun_Utf8ToGbk(query.GetStringField("msg_status")));
-            read.push_back(std::move(row));
-        }
-        rows.insert(rows.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+        AppendRows(db.ExecQuery(kReadAfterSql, {afterId, count}), rows, lastId);
+        return 1;
+    });
+}
+
+int Msg_ReadNewest(int count, std::vector<MessageRow>& rows, std::int64_t& lastId) {
+    return TheStore().Run(true, [&](CppSQLite3DB& db) {
+        std::printf("get db data:%s (%d)\n", kReadNewestSql, count);
+        AppendRows(db.ExecQuery(kReadNewestSql, {count}), rows, &lastId);
         return 1;
     });
 }

@@ -26,8 +26,12 @@ int Msg_Insert(const MessageRow& row);
 int Msg_MarkRead(const std::string& userId, const std::string& msgId);
 // Reads the highest id into g_nCurrentRecord (an empty table leaves it). -1 while not open.
 int Msg_LastId();
-// Appends at most `count` rows with an id above `afterId`, in ascending id order. -1 while not open.
-int Msg_ReadAfter(std::int64_t afterId, int count, std::vector<MessageRow>& rows);
+// Appends at most `count` rows with an id above `afterId`, in ascending id order; `lastId`, when
+// given, gets the id of the last row read (unchanged when none). -1 while not open.
+int Msg_ReadAfter(std::int64_t afterId, int count, std::vector<MessageRow>& rows, std::int64_t* lastId = nullptr);
+// Appends the newest `count` rows in ascending id order; `lastId` gets the highest id read
+// (unchanged when the table is empty). -1 while not open.
+int Msg_ReadNewest(int count, std::vector<MessageRow>& rows, std::int64_t& lastId);
 // Deletes every row and compacts the file; later rows still get higher ids.
 int Msg_DeleteAll();
 // Above 10000 rows, deletes the 5000 oldest and compacts the file.

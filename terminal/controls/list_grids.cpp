@@ -1,5 +1,7 @@
 #include "terminal/controls/list_grids.h"
 
+#include <algorithm>
+
 #include "ui/message.h"
 
 namespace {
@@ -56,6 +58,14 @@ int CCommonOperList::FillRows(const std::vector<Row>& rows) {
     }
     SetRedraw(true);
     return 0;
+}
+
+void CCommonOperList::InsertTopRow(const Row& row) {
+    if (row.empty()) return;
+    InsertItem(0, row.front());
+    const std::size_t columns = std::min(row.size(), static_cast<std::size_t>(GetColumnCount()));
+    for (std::size_t col = 1; col < columns; ++col)
+        SetItemText(0, static_cast<int>(col), row[col]);
 }
 
 bool CCommonOperList::OnReflect(int code, const ui::Payload& data) {

@@ -46,6 +46,9 @@ public:
     // 0, or -1 (nothing inserted) when the number of widths differs from the number of captions.
     int SetColumns(const std::vector<QString>& captions, const std::vector<Row>& rows);
     int FillRows(const std::vector<Row>& rows);
+    // One new row at the top, the others moving down: texts beyond the columns are dropped, an
+    // empty row adds nothing.
+    void InsertTopRow(const Row& row);
 
     int GetClickedRow() const { return clickedRow_; }
     const QString& GetClickedKey() const { return clickedKey_; }

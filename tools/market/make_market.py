@@ -189,6 +189,18 @@ class Market:
                            "query": "appKey=1&name=%s&sign=%s" % (quote(self.args.account, safe=""),
                                                                  quote(password, safe=""))})
 
+    def notices(self):
+        """The maker's notice server: one unread notice of the market for every account, and its
+        page (the message centre polls the count, then the notices)."""
+        stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(self.now))
+        write(self.www("Notice/GetNoticeRows.ashx"), b"1")
+        write_json(self.www("Notice/GetNotice.ashx"), {"ALLData": [
+            {"title": "样例行情开市通知", "status": "0", "id": 1, "createtime": stamp, "level": "3"}]})
+        page = ("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\"></head>"
+                "<body><h2>样例行情开市通知</h2><p>样例行情已于 %s 开市，行情与成交由本机的样例服务提供。</p>"
+                "</body></html>" % stamp)
+        write(self.www("Notice/infoE.aspx"), page.encode("gbk"))
+
     def current_day(self, product):
         """The product's trading day in progress: tomorrow once its evening session has begun,
         else today once it has opened, else the trading day before."""
@@ -385,6 +397,7 @@ def main():
     market.fees()
     market.servers()
     market.account()
+    market.notices()
     market.history()
     market.tick_files()
     market.history_address()

@@ -61,6 +61,15 @@ stop_all() {
     trap - EXIT INT TERM
     for pid in $pids; do kill "$pid" 2>/dev/null || true; done
     for pid in $pids; do wait "$pid" 2>/dev/null || true; done
+    # The message centre the terminal started stays in the tray; it goes with the market.
+    notehub=$(realpath "$out/Notehub" 2>/dev/null || true)
+    for proc in /proc/[0-9]*; do
+        if [ -n "$notehub" ] && [ "$(readlink "$proc/exe" 2>/dev/null)" = "$notehub" ]; then
+            kill "${proc#/proc/}" 2>/dev/null || true
+            tries=50
+            while [ -e "$proc" ] && [ $tries -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
+        fi
+    done
     rm -f "$out/DebugSettings.json" "$out/Hq_Config.ini" # both were for this run
 }
 trap stop_all EXIT

@@ -23,6 +23,7 @@ from road_driver import PRODUCT, Road, StepFailed, setting, main_window  # noqa:
 import sample_market as sm  # noqa: E402
 import terminal_steps  # noqa: E402
 import generator_steps  # noqa: E402
+import notehub_steps  # noqa: E402
 import revertor_steps  # noqa: E402
 import tunesmith_steps  # noqa: E402
 
@@ -85,6 +86,7 @@ def close(road):
 
 
 STEPS = terminal_steps.STEPS + [
+    *notehub_steps.STEPS,
     *generator_steps.STEPS,
     *tunesmith_steps.STEPS,
     *revertor_steps.STEPS,

@@ -48,12 +48,16 @@ PANEL_STEP_BACK = (110, 142)
 
 
 def log_in(road):
-    """The automatic login opens the main window; the message centre, not built, is missing, and
-    the terminal says so once."""
+    """The automatic login opens the main window and starts the message centre; where it is not
+    built, the terminal says once that it is missing."""
     if not os.path.exists(os.path.join(road.out, "Notehub")):
         box = road.wait("the message centre's box", lambda: road.windows("Zephdesk"), 120)[0]
         road.shot("message-centre-missing")
         road.key(box, "Return")
+    else:
+        # Started once the login is done, so the window of that title is then the main window.
+        road.wait("the terminal starts the message centre",
+                  lambda: [p for p in road.processes_of_root() if "/out/Notehub " in p], 120)
     road.wait("the main window opens", lambda: road.windows(MAIN_TITLE), 120)
     with open(os.path.join(road.root, "market", "quotes.json"), encoding="utf-8") as source:
         road.listed = [r["code"] for r in json.load(source)["contracts"] if r["product"] == PRODUCT]

@@ -414,9 +414,9 @@ TEST(MarketRunTerminal, DISABLED_LogsInSeesLiveQuotesAndFillsItsSimulatedOrders)
     app.InitInstance();
     TickRoad_SetConsumers(nullptr);
     EXPECT_EQ(seam.RecordsOf(ui::SeamRecord::Kind::Modal).size(), 2u);
-    // The first message: the message centre is a side program not built yet.
-    EXPECT_TRUE(seam.MessageTexts().value(0).startsWith(QString::fromUtf16(u"无法找到消息中心程序")))
-        << seam.MessageTexts().join(u'|').toStdString();
+    // The message centre is in the tree: the terminal starts it and says nothing of it.
+    for (const QString& text : seam.MessageTexts())
+        EXPECT_FALSE(text.contains(QString::fromUtf16(u"消息中心程序"))) << text.toStdString();
 }
 
 TEST(MarketRunTest, TheTerminalLogsInOnTheSampleMarketSeesLiveQuotesAndItsSimulatedOrdersFill) {

@@ -1,7 +1,8 @@
 """The editor's steps of the road: the terminal's 编 starts the strategy editor; a 5/20 moving-average
 crossover typed in Chinese keywords compiles; its K-line back-test on the market's history shows
 its figures, with the opening trades counted here from the same bars; 退出 ends the editor and
-the next 编 opens it again on the script, whose commands work; the terminal's 智能加载 opens."""
+the next 编 opens it again on the script, whose commands work; the terminal's 智能加载 offers the
+new strategy without a restart."""
 
 import glob
 import json
@@ -18,6 +19,8 @@ EDITOR_TITLE = "ZEP策略编辑器-"
 # The terminal's toolbar button 编 (3039) and the list panel's 智能加载, in the main window's pixels.
 TOOLBAR_EDITOR = (1558, 78)
 SMART_LOAD = (781, 835)
+# The strategy picker's button of the 智能加载 dialog, in its pixels.
+SMART_LOAD_STRATEGY_PICKER = (370, 51)
 # The editor's toolbar buttons 编译所有 and K线预览, in its frame's pixels, and a place in its
 # editing view.
 EDITOR_COMPILE = (90, 36)
@@ -108,6 +111,13 @@ def type_lines(road, window, lines):
         road.x("key", "Return")  # xdotool's newline is no Return to the program
 
 
+def save(road, what):
+    """Ctrl+S writes the script's file in the user folder."""
+    saved = {p: os.path.getmtime(p) for p in user_files(road, NAME + "_*.zep")}
+    road.key(road.editor, "ctrl+s")
+    road.wait(what, lambda: any(saved.get(p) != os.path.getmtime(p) for p in user_files(road, NAME + "_*.zep")), 15)
+
+
 def new_strategy(road):
     """文件->新建 names the script; the crossover typed over its template, Enter after each line
     as completion pops up, is saved with Ctrl+S."""
@@ -120,10 +130,7 @@ def new_strategy(road):
     road.x("key", "ctrl+a")
     type_lines(road, road.editor, SCRIPT)
     road.shot("script-typed")
-    saved = {p: os.path.getmtime(p) for p in user_files(road, NAME + "_*.zep")}
-    road.key(road.editor, "ctrl+s")
-    road.wait("Ctrl+S saves the script", lambda: any(
-        saved.get(p) != os.path.getmtime(p) for p in user_files(road, NAME + "_*.zep")), 15)
+    save(road, "Ctrl+S saves the script")
 
 
 def compile_strategy(road):
@@ -219,24 +226,28 @@ def exit_and_restart(road):
     road.click(main_window(road), *TOOLBAR_EDITOR)
     road.editor = editor_window(road)
     road.shot("editor-reopened")
-    saved = {p: os.path.getmtime(p) for p in user_files(road, NAME + "_*.zep")}
     road.click(road.editor, *EDITOR_TEXT)
     road.x("key", "End", "space")
-    road.key(road.editor, "ctrl+s")
-    road.wait("Ctrl+S saves the reopened script", lambda: any(
-        saved.get(p) != os.path.getmtime(p) for p in user_files(road, NAME + "_*.zep")), 15)
+    save(road, "Ctrl+S saves the reopened script")
     exit_editor(road)
 
 
 def smart_load(road):
-    """智能加载 in the running terminal opens its settings dialog (取消 closes it again); a replay
-    refuses it, so the playback panel is closed first, which ends the replay."""
+    """智能加载 in the running terminal offers the strategy compiled after its start: its picker
+    lists it below 自编的策略 (the group the picker opens on), and only a strategy, not a group,
+    ends the picker with 确定. A replay refuses 智能加载, so the playback panel is closed first,
+    which ends the replay."""
     for panel in road.windows("行情回放"):
         road.key(panel, "alt+F4")
     road.wait("the playback panel closes", lambda: not road.windows("行情回放"), 15)
     road.click(main_window(road), *SMART_LOAD)
     dialog = road.window("智能全自动", 15)
-    road.shot("smart-load-dialog")
+    road.click(dialog, *SMART_LOAD_STRATEGY_PICKER)
+    picker = road.window("指标", 15)
+    road.shot("strategy-picker")
+    road.key(picker, "Down", "Return")
+    road.wait("the picker takes the strategy below 自编的策略", lambda: not road.windows("指标"), 15)
+    road.shot("strategy-picked")
     road.key(dialog, "Escape")
     road.wait("the dialog closes", lambda: not road.windows("智能全自动"), 15)
 

@@ -2,16 +2,18 @@
 crossover typed in Chinese keywords compiles; its K-line back-test on the market's history shows
 its figures, with the opening trades counted here from the same bars; 退出 ends the editor and
 the next 编 opens it again on the script, whose commands work; the terminal's 智能加载 offers the
-new strategy without a restart."""
+new strategy without a restart and runs it, 1 lot and at most 1, on the market's minute bars."""
 
 import glob
 import json
 import os
 import subprocess
+import time
 from datetime import datetime
 from zoneinfo import ZoneInfo
 
 import sample_market as sm
+import terminal_steps
 from road_driver import StepFailed, main_window
 
 EDITOR = "Scribwell"
@@ -19,8 +21,18 @@ EDITOR_TITLE = "ZEP策略编辑器-"
 # The terminal's toolbar button 编 (3039) and the list panel's 智能加载, in the main window's pixels.
 TOOLBAR_EDITOR = (1558, 78)
 SMART_LOAD = (781, 835)
-# The strategy picker's button of the 智能加载 dialog, in its pixels.
+# The 智能加载 dialog's contract and strategy pickers, its 最大总持仓 and 同方向最大持仓 boxes and
+# 启动, in its pixels.
+SMART_LOAD_CONTRACT_PICKER = (259, 22)
 SMART_LOAD_STRATEGY_PICKER = (370, 51)
+SMART_LOAD_MOST_LOTS = (149, 502)
+SMART_LOAD_MOST_SAME_SIDE = (180, 532)
+SMART_LOAD_START = (160, 621)
+# The market's clock moves a minute at a time, so the strategy's one-minute bars follow each other
+# fast; a crossover comes within a few dozen bars.
+CLOCK_STEPS = 45
+# Minutes the clock runs on after the first fill, in which a second open would show.
+AFTER_TRADE_STEPS = 5
 # The editor's toolbar buttons 编译所有 and K线预览, in its frame's pixels, and a place in its
 # editing view.
 EDITOR_COMPILE = (90, 36)
@@ -235,8 +247,9 @@ def exit_and_restart(road):
 def smart_load(road):
     """智能加载 in the running terminal offers the strategy compiled after its start: its picker
     lists it below 自编的策略 (the group the picker opens on), and only a strategy, not a group,
-    ends the picker with 确定. A replay refuses 智能加载, so the playback panel is closed first,
-    which ends the replay."""
+    ends the picker with 确定. Loaded with 1 lot and at most 1 on the road's contract's one-minute
+    bars, it trades as the market's clock runs on, and its fills never hold more than one lot.
+    A replay refuses 智能加载, so the playback panel is closed first, which ends the replay."""
     for panel in road.windows("行情回放"):
         road.key(panel, "alt+F4")
     road.wait("the playback panel closes", lambda: not road.windows("行情回放"), 15)
@@ -247,9 +260,49 @@ def smart_load(road):
     road.shot("strategy-picker")
     road.key(picker, "Down", "Return")
     road.wait("the picker takes the strategy below 自编的策略", lambda: not road.windows("指标"), 15)
-    road.shot("strategy-picked")
-    road.key(dialog, "Escape")
+    road.click(dialog, *SMART_LOAD_CONTRACT_PICKER)
+    contracts = road.window("合约选择", 15)
+    road.type_text(contracts, road.code)
+    row = 1 + road.listed.index(road.code)  # below the main alias
+    road.click(contracts, terminal_steps.PICKER_FIRST_ROW[0],
+               terminal_steps.PICKER_FIRST_ROW[1] + row * terminal_steps.PICKER_ROW_HEIGHT)
+    road.click(contracts, *terminal_steps.PICKER_CONFIRM)
+    road.wait("the contract picker closes", lambda: not road.windows("合约选择"), 10)
+    for place in (SMART_LOAD_MOST_LOTS, SMART_LOAD_MOST_SAME_SIDE):
+        road.click(dialog, *place)
+        road.x("key", "ctrl+a")
+        road.type_text(dialog, "1")
+    road.shot("smart-load-filled-in")
+    road.click(dialog, *SMART_LOAD_START)
     road.wait("the dialog closes", lambda: not road.windows("智能全自动"), 15)
+    # Each minute of the market's clock waits for the quotes list to change twice, so a tick of
+    # the new minute has reached the terminal; the fills are read after each.
+    offset = os.path.join(road.root, "market", "run", "clock-offset")
+    window = main_window(road)
+    traded = None
+    for minute in range(1, CLOCK_STEPS + 1):
+        with open(offset, "w", encoding="utf-8") as target:
+            target.write("%d\n" % (minute * 60))
+        for _ in range(2):
+            road.changes(window, terminal_steps.QUOTES_RECT, 20)
+        if traded is None and strategy_fills(road):
+            traded = minute
+        if traded is not None and minute >= traded + AFTER_TRADE_STEPS:
+            break
+    road.shot("strategy-trades")
+    fills = strategy_fills(road)
+    if not fills:
+        raise StepFailed("the strategy did not trade in %d minutes of the market's clock" % CLOCK_STEPS)
+    held = 0
+    for direction, lots in fills:
+        held += lots if direction == "买" else -lots
+        if abs(held) > 1:
+            raise StepFailed("the strategy held %d lots: %s" % (held, fills))
+
+
+def strategy_fills(road):
+    return road.database("select strBuySell, vol from SimTradeList where strModalName like '%s\\_%%' escape '\\' "
+                         "order by tradeId" % NAME)
 
 
 STEPS = [

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "foundation/download_links.h"
 #include "foundation/file_helpers.h"
@@ -21,12 +22,24 @@ constexpr int kCategoryCount = 6;
 constexpr int kDownloadedKind = 4;
 constexpr int kOwnKind = 5;
 
+// Tells one write of the mark file from another: writes replace the file, so a new write has a
+// new inode even within one tick of the file clock.
+struct MarkStamp {
+    long long inode = -1;
+    long long seconds = 0;
+    long long nanoseconds = 0;
+    bool operator==(const MarkStamp&) const = default;
+};
+
 struct Catalogue {
     std::mutex lock;
     std::vector<FormulaCategory> categories;
     std::map<std::string, std::string> dllMap;  // display name -> DLL path
     std::map<std::string, std::string> nameMap; // DLL path -> display name
     std::map<std::string, FormulaInfo> entryMap;
+    // A program that keeps the mark rebuilds once per write of it: the write it last rebuilt for.
+    bool keepMark = false;
+    MarkStamp markSeen;
 };
 
 Catalogue& TheCatalogue() {
@@ -132,6 +145,13 @@ std::string LookUpPath(std::map<std::string, std::string> Catalogue::*map, const
     return it != (catalogue.*map).end() ? it->second : std::string();
 }
 
+MarkStamp MarkWriteStamp(const std::string& account) {
+    struct stat status {};
+    if (::stat(File_GetFullPath(MarkPath(account)).c_str(), &status) != 0) return {};
+    return {static_cast<long long>(status.st_ino), static_cast<long long>(status.st_mtim.tv_sec),
+            static_cast<long long>(status.st_mtim.tv_nsec)};
+}
+
 void WriteMark(const std::string& account, std::string_view text) {
     File_WriteWholeAtomic(File_GetFullPath(MarkPath(account)), text);
 }
@@ -142,12 +162,15 @@ bool File_LoadFormulaList(std::vector<FormulaCategory>& out, const std::string& 
     if (!File_CheckNameComponent("File_LoadFormulaList", account)) return false;
     Catalogue& catalogue = TheCatalogue();
     bool markSet = false;
+    bool keepMark = false;
+    const MarkStamp markWritten = MarkWriteStamp(account);
     {
         std::lock_guard guard(catalogue.lock);
+        keepMark = catalogue.keepMark;
         if (!catalogue.categories.empty()) {
             std::string mark;
             File_ReadSmallAppFile(MarkPath(account), mark);
-            if (mark.empty()) {
+            if (mark.empty() || (keepMark && markWritten == catalogue.markSeen)) {
                 out = catalogue.categories;
                 return true;
             }
@@ -159,9 +182,10 @@ bool File_LoadFormulaList(std::vector<FormulaCategory>& out, const std::string& 
     // The mark stays set when the rebuild fails, so the next load tries again.
     if (!ReadRows(account, rows, sortMap)) return false;
     Built built = BuildCatalogue(account, rows, sortMap);
-    if (markSet) WriteMark(account, "");
+    if (markSet && !keepMark) WriteMark(account, "");
 
     std::lock_guard guard(catalogue.lock);
+    catalogue.markSeen = markWritten;
     catalogue.categories = std::move(built.categories);
     catalogue.dllMap = std::move(built.dllMap);
     catalogue.nameMap = std::move(built.nameMap);
@@ -174,6 +198,12 @@ void File_ReloadFormulaList(const std::string& account) {
     File_SetUpdatePolicyMark(account);
     std::vector<FormulaCategory> dropped;
     File_LoadFormulaList(dropped, account);
+}
+
+void File_KeepUpdatePolicyMark(bool keep) {
+    Catalogue& catalogue = TheCatalogue();
+    std::lock_guard guard(catalogue.lock);
+    catalogue.keepMark = keep;
 }
 
 void File_ClearFormulaCatalogue() {

@@ -44,6 +44,10 @@ inline constexpr const char* kFormulaKline = "K线";
 bool File_LoadFormulaList(std::vector<FormulaCategory>& out, const std::string& account);
 // Sets the mark and rebuilds now.
 void File_ReloadFormulaList(const std::string& account);
+// For the programs that write the mark beside the terminal (the editor): their loads rebuild
+// once for each write of a set mark and leave it set, so the terminal, which empties it, still
+// sees the change.
+void File_KeepUpdatePolicyMark(bool keep);
 // Empties the entry map and the category list (the path maps stay).
 void File_ClearFormulaCatalogue();
 

@@ -297,10 +297,21 @@ void MdiArea::OnAttached() {
 }
 
 void MdiArea::SetTabbed(bool tabbed) {
+    tabbedWhenShown_ = tabbed && !GetWidget()->isVisible();
+    if (!tabbedWhenShown_) ApplyTabbed(tabbed);
+}
+
+void MdiArea::ApplyTabbed(bool tabbed) {
     auto* area = static_cast<QMdiArea*>(GetWidget());
     area->setViewMode(tabbed ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
     area->setTabsClosable(tabbed);
     area->setTabsMovable(tabbed);
+}
+
+void MdiArea::OnShowWindow(bool show) {
+    if (!show || !tabbedWhenShown_) return;
+    tabbedWhenShown_ = false;
+    ApplyTabbed(true);
 }
 
 bool MdiArea::AddChild(Wnd& child, const QString& title) {
@@ -310,7 +321,7 @@ bool MdiArea::AddChild(Wnd& child, const QString& title) {
     frame->setAttribute(Qt::WA_DeleteOnClose); // closing an MDI child destroys it
     frame->setWindowTitle(title);
     // A tab fills the area also when it was added before the area was first shown.
-    if (area->viewMode() == QMdiArea::TabbedView)
+    if (area->viewMode() == QMdiArea::TabbedView || tabbedWhenShown_)
         frame->showMaximized();
     else
         frame->show();

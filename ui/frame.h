@@ -106,6 +106,14 @@ protected:
     QWidget* CreateWidget(QWidget* parent, unsigned style) override;
     bool AcceptsWidget(QWidget* widget) const override;
     void OnAttached() override;
+    void OnShowWindow(bool show) override;
+
+private:
+    void ApplyTabbed(bool tabbed);
+
+    // Tabs asked for before the area was first shown: Qt's tabbed area never activates a lone
+    // tab added while it is hidden, so the area takes tabs when it is shown.
+    bool tabbedWhenShown_ = false;
 };
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "editor/app/editor_startup.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -34,8 +36,17 @@ std::string Editor_TakeHandOver(const std::string& userId) {
     return text.substr(0, text.find_first_of("\r\n"));
 }
 
-std::string Editor_InstanceName() {
-    return Sys_IsSpEdition() ? "Scribwell_Sp" : "Scribwell";
+std::string Editor_InstanceName(const std::string& programDir) {
+    std::error_code ec;
+    std::string folder = std::filesystem::weakly_canonical(programDir, ec).string();
+    if (ec) folder = programDir;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::uint64_t digest = 14695981039346656037ull; // FNV-1a: the same in every process
+    for (const unsigned char c : folder)
+        digest = (digest ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+    return std::string(Sys_IsSpEdition() ? "Scribwell_Sp" : "Scribwell") + "@" + hex;
 }
 
 std::string Editor_MainTitle(const std::string& userId) {

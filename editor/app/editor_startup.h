@@ -5,6 +5,7 @@
 
 #include "editor/app/side_program.h"
 #include "editor/store/import_block.h"
+#include "platform/program_dir.h"
 
 // What the script editor's start-up decides before any window exists: the argument, the
 // hand-over file for a running editor, the instance name and the main window's title.
@@ -16,8 +17,10 @@ bool Editor_WriteHandOver(const std::string& userId, const std::string& scriptNa
 // Reads the script name (its first line) and deletes the file; empty when there is none.
 std::string Editor_TakeHandOver(const std::string& userId);
 
-// "Scribwell", with "_Sp" in the Devir Izedo edition.
-std::string Editor_InstanceName();
+// "Scribwell", with "_Sp" in the Devir Izedo edition, then "@" and a digest of the program
+// folder (by default the running program's): one editor per edition in each installation, so
+// separate program trees (a test's, a second install) never reach each other's editor.
+std::string Editor_InstanceName(const std::string& programDir = platform::ProgramDir());
 // "ZEP策略编辑器-" + user id (GBK).
 std::string Editor_MainTitle(const std::string& userId);
 

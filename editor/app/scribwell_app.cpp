@@ -8,6 +8,7 @@
 #include "editor/store/script_build.h"
 #include "editor/store/script_catalogue.h"
 #include "foundation/debug_print.h"
+#include "foundation/formula_catalogue.h"
 #include "foundation/launcher.h"
 #include "foundation/log_writer.h"
 #include "foundation/message_box_hook.h"
@@ -37,6 +38,8 @@ bool CScriptEditorDemoApp::InitInstance() {
     SideProgram_PrepareLog(kLogFile);
     File_Log(kTag, "====%s", argument.c_str());
     File_AttachProgramFiles();
+    // The terminal empties the catalogue-changed mark this program writes.
+    File_KeepUpdatePolicyMark(true);
     Script_SetDebugSwitch(File_GetSysSetValue("ScriptDebug") == "1");
     // A developer's start without the terminal: the argument of the setting "ScriptDebugArg".
     if (argument.empty() && Script_GetDebugSwitch()) argument = File_GetSysSetValue("ScriptDebugArg");

@@ -10,6 +10,7 @@
 #include "editor/evaluation/evaluation.h"
 #include "editor/views/cue_dlg.h"
 #include "foundation/config_modify.h"
+#include "foundation/debug_print.h"
 #include "foundation/edition.h"
 #include "foundation/file_helpers.h"
 #include "foundation/formula_catalogue.h"
@@ -582,6 +583,10 @@ void CDlgPreViewKline::ShowResult() {
     result_ = Backtest_Compute(info.trades != nullptr ? *info.trades : std::vector<ModalTradeInfo>{}, run_,
                                Backtest_InstrumentCosts());
     views_.Refresh(result_, capital_);
+    const auto& rows = result_.tradeRows;
+    Sys_DebugPrint("preview run %s %s: %d opening trades, %zu trades, first %s, last %s\n", run_.kindText.c_str(),
+                   run_.code.c_str(), result_.statistics.tradeCount, rows.size(),
+                   rows.empty() ? "-" : rows.front().back().c_str(), rows.empty() ? "-" : rows.back().back().c_str());
 }
 
 void CDlgPreViewKline::RedrawChartFromModel() {

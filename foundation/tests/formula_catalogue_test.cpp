@@ -34,6 +34,7 @@ protected:
         Sys_SetMessageBoxHook([this](const std::string& text) { messages_.push_back(text); });
     }
     void TearDown() override {
+        File_KeepUpdatePolicyMark(false);
         Sys_SetMessageBoxHook(nullptr);
         File_ClearFormulaCatalogue();
     }
@@ -120,6 +121,39 @@ TEST_F(FormulaCatalogueTest, RebuildsOnlyWhenTheMarkIsSetAndThenEmptiesIt) {
     EXPECT_EQ(ReadFile(kMark), "");
 
     File_ReloadFormulaList(kAccount);
+    EXPECT_EQ(ReadFile(kMark), "");
+}
+
+// The editor writes the mark and loads the catalogue itself (its preview, its evaluations): its
+// loads must leave the mark for the terminal, rebuilding once for each write.
+TEST_F(FormulaCatalogueTest, AProgramThatKeepsTheMarkRebuildsOncePerWriteAndLeavesItSet) {
+    File_KeepUpdatePolicyMark(true);
+    std::vector<FormulaCategory> loaded;
+    ASSERT_TRUE(File_LoadFormulaList(loaded, kAccount));
+    AddUserRow("S", "S 自编", 5, 1);
+    File_SetUpdatePolicyMark(kAccount);
+    ASSERT_TRUE(File_LoadFormulaList(loaded, kAccount));
+    EXPECT_EQ(NamesOf(loaded[5]), std::vector<std::string>{"S"});
+    EXPECT_EQ(ReadFile(kMark), "1");
+
+    // The same write seen again: the cached lists.
+    AddUserRow("T", "T 自编", 5, 1);
+    ASSERT_TRUE(File_LoadFormulaList(loaded, kAccount));
+    EXPECT_EQ(NamesOf(loaded[5]), std::vector<std::string>{"S"});
+    // Each new write rebuilds, also within one tick of the file clock.
+    for (int write = 0; write < 3; ++write) {
+        AddUserRow("W" + std::to_string(write), "W" + std::to_string(write) + " 自编", 5, 1);
+        File_SetUpdatePolicyMark(kAccount);
+        ASSERT_TRUE(File_LoadFormulaList(loaded, kAccount));
+        EXPECT_EQ(loaded[5].list.size(), 3u + write);
+    }
+    EXPECT_EQ(ReadFile(kMark), "1");
+
+    // The terminal, which empties the mark, still finds it set and rebuilds.
+    File_KeepUpdatePolicyMark(false);
+    AddUserRow("U", "U 自编", 5, 1);
+    ASSERT_TRUE(File_LoadFormulaList(loaded, kAccount));
+    EXPECT_EQ(loaded[5].list.size(), 6u);
     EXPECT_EQ(ReadFile(kMark), "");
 }
 

@@ -1,10 +1,13 @@
+#include <QApplication>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMdiArea>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/program_dir.h"
@@ -261,6 +264,32 @@ TEST_F(LayerTest, FramesHoldDockPanesAndMdiChildren) {
     mdi.CloseChild(second);
     EXPECT_TRUE(test::WaitUntil([&] { return !second.IsWindow(); }));
     EXPECT_EQ(mdi.GetChildren().size(), 1u);
+}
+
+// A document reopened before the frame is first shown is the active one once it shows, alone
+// or with others (Qt's tabbed area left a lone tab added while hidden never active).
+TEST_F(LayerTest, TabsAddedBeforeTheFrameShowsBecomeActive) {
+    for (int count : {1, 2}) {
+        FrameWnd frame;
+        frame.Create(u"雀弓策略编辑器"_s, 0, QRect(0, 0, 800, 600), nullptr);
+        MdiArea mdi;
+        mdi.Create({}, WS_VISIBLE, QRect(), &frame);
+        frame.SetCentralWnd(mdi);
+        mdi.SetTabbed(true);
+        std::vector<std::unique_ptr<Wnd>> children;
+        for (int i = 0; i < count; ++i) {
+            children.push_back(std::make_unique<Wnd>());
+            children.back()->Create({}, WS_CHILD | WS_VISIBLE, QRect(0, 0, 100, 100), &mdi);
+            ASSERT_TRUE(mdi.AddChild(*children.back(), u"a.zep"_s));
+            mdi.ActivateChild(*children.back());
+        }
+        frame.ShowWindow(SW_SHOW);
+        frame.SetForegroundWindow();
+        ASSERT_TRUE(test::WaitUntil([&] { return frame.GetWidget()->isActiveWindow(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(mdi.GetActiveChild(), children.back().get()) << count;
+        EXPECT_EQ(static_cast<QMdiArea*>(mdi.GetWidget())->viewMode(), QMdiArea::TabbedView);
+    }
 }
 
 // Times and prices stay readable at every size: in "0:0.0" each glyph keeps at least one blank

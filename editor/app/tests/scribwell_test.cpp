@@ -48,6 +48,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The instance name of the editor of the install tree the tests run.
+std::string InstalledEditor() {
+    return Editor_InstanceName(std::filesystem::path(SCRIBWELL).parent_path().string());
+}
+
 bool WaitFor(const std::function<bool()>& done) {
     return suite_testing::WaitUntil(done, std::chrono::seconds(20));
 }
@@ -88,7 +93,10 @@ TEST_F(StartupTest, HandOverFileAndTitle) {
     EXPECT_FALSE(Exists("system/user/u1/policy_to_be_open.log"));
     EXPECT_EQ(Editor_TakeHandOver("u1"), "");
     EXPECT_EQ(Editor_MainTitle("u1"), "ZEP策略编辑器-u1");
-    EXPECT_EQ(Editor_InstanceName(), "Scribwell");
+    // One editor per program folder, whichever way the folder is written.
+    EXPECT_EQ(Editor_InstanceName("/opt/zep/"), Editor_InstanceName("/opt/zep"));
+    EXPECT_EQ(Editor_InstanceName("/opt/zep").rfind("Scribwell@", 0), 0u);
+    EXPECT_NE(Editor_InstanceName("/opt/zep"), Editor_InstanceName("/opt/zep2"));
 }
 
 TEST_F(StartupTest, OpenedFileListKeepsEachNameOnceInOrder) {
@@ -130,7 +138,7 @@ TEST_F(ScribwellProgramTest, ASecondStartHandsItsScriptToTheFirst) {
     ASSERT_GT(first, 0);
     // Listening once it holds the instance lock; a request for another user changes nothing.
     EXPECT_TRUE(
-        WaitFor([] { return platform::InstanceLock::SendToRunningInstance("Scribwell", "someone-else"); }));
+        WaitFor([] { return platform::InstanceLock::SendToRunningInstance(InstalledEditor(), "someone-else"); }));
     EXPECT_EQ(platform::RunProgramAndWait(SCRIBWELL, {base + "|均线"}), 0);
     // The first instance reads the hand-over file, deletes it and opens the script.
     EXPECT_TRUE(WaitFor([&] {
@@ -175,7 +183,7 @@ protected:
 
 TEST_F(EditorStartupTest, TheStartUpSetsUpTheServersOfItsSettingsAndItsArgumentAndExitEndsIt) {
     // Another editor of this machine holds the one instance lock for its run.
-    ASSERT_TRUE(WaitFor([] { return !platform::InstanceLock::SendToRunningInstance("Scribwell", ""); }));
+    ASSERT_TRUE(WaitFor([] { return !platform::InstanceLock::SendToRunningInstance(InstalledEditor(), ""); }));
     const std::string argument = "M1001|127.0.0.1|" + std::to_string(standin::DeadPort()) + "|127.0.0.1|" +
                                  std::to_string(server_.Port());
     const char* argv[] = {"Scribwell", argument.c_str()};
@@ -200,7 +208,7 @@ TEST_F(EditorStartupTest, TheStartUpSetsUpTheServersOfItsSettingsAndItsArgumentA
         stuck.start(60000);
         EXPECT_EQ(QApplication::exec(), 0);
         app.ExitInstance();
-        EXPECT_FALSE(platform::InstanceLock::SendToRunningInstance("Scribwell", "M1001"));
+        EXPECT_FALSE(platform::InstanceLock::SendToRunningInstance(InstalledEditor(), "M1001"));
     }
     Sys_SetCommandLineArgs(0, nullptr);
     const auto catalogue = server_.RequestsTo("/hy/RecGoods.ashx");

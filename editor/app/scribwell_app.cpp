@@ -43,7 +43,7 @@ bool CScriptEditorDemoApp::InitInstance() {
     if (argument.empty()) return false;
     // The configured servers and the request paths of the caller's market: an account of the
     // domestic market ("A..."/"M...") is edition 0. The argument's servers replace them next.
-    UI_FileSettingInit(argument[0] == 'A' || argument[0] == 'M' ? 0 : 1);
+    UI_FileSettingInit(File_MarketEditionOfArgument(argument));
 
     SideProgramArgs args;
     if (!File_AcceptSideProgramArgs(argument, kVersion, args)) return false;

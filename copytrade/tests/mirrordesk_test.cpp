@@ -8,8 +8,11 @@
 
 #include "copy_fixture.h"
 #include "copytrade/app/grid_cell_button.h"
+#include "copytrade/app/mirrordesk_app.h"
 #include "copytrade/app/mirrordesk_dlg.h"
 #include "copytrade/app/window_tables.h"
+#include "platform/instance_lock.h"
+#include "platform/process.h"
 #include "tools/testing/test_deadline.h"
 #include "ui/recording_seam.h"
 #include "ui/snapshot.h"
@@ -230,7 +233,20 @@ TEST_F(MirrordeskTest, ACopyShowsInTheRecordsAndTheOrdersFollowTheConnection) {
     EXPECT_EQ(row, (std::vector<std::string>{"1", "rb2510", rb2510.displayName, "买", "开", "3000.00", "2", "", "委托",
                                              row[9], row[10]}));
     EXPECT_FALSE(row[9].empty()) << "the order number";
-    Save(u"mirrordesk_orders.png"_s);
+
+    // For a person: every tab at both screen sizes, and the money curve window.
+    for (QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        window_->GetWidget()->resize(size);
+        const QString tag = QString::number(size.width());
+        for (int i = 0; i < 3; ++i) {
+            tabs.SetActiveTab(i);
+            Save(u"mirrordesk_"_s + tag + u"_records_"_s + QString::number(i) + u".png"_s);
+        }
+        for (int i = 0; i < 5; ++i) {
+            window_->ListsTabs().SetActiveTab(i);
+            Save(u"mirrordesk_"_s + tag + u"_lists_"_s + QString::number(i) + u".png"_s);
+        }
+    }
 }
 
 TEST_F(MirrordeskTest, TheCurveComesFromTheServerAndTheMoneyCurveWindowOpensMaximised) {
@@ -250,6 +266,9 @@ TEST_F(MirrordeskTest, TheCurveComesFromTheServerAndTheMoneyCurveWindowOpensMaxi
     ASSERT_NE(money, nullptr);
     EXPECT_TRUE(money->GetWidget()->isMaximized());
     EXPECT_EQ(money->GetWindowText(), U(u"实时资金曲线"));
+    ui::test::ProcessEvents(50);
+    EXPECT_EQ(money->Curve().GetRectInParent(), money->GetClientRect()) << "the curve fills the maximised window";
+    EXPECT_TRUE(ui::Window_SavePng(*money, QString::fromUtf8(SUITE_OUT_DIR) + u"/../snapshots/mirrordesk_money_curve.png"_s));
     money->ShowWindow(ui::SW_RESTORE);
     money->GetWidget()->resize(800, 500);
     window_->OpenMoneyCurve();
@@ -262,6 +281,44 @@ TEST_F(MirrordeskTest, EnterAndEscapeKeepTheWindowOpen) {
     ui::test::SendKey(*window_, Qt::Key_Escape);
     ui::test::SendKey(*window_, Qt::Key_Return);
     EXPECT_FALSE(window_->HasEnded());
+}
+
+// The installed program: one instance per user and edition. A second start for the same user
+// ends at once (handing its user to the first, which raises its window); another user's runs.
+TEST(MirrordeskProgram, OneInstanceRunsPerUser) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string suffix = std::to_string(platform::CurrentProcessId());
+    const std::string users[] = {"j5a" + suffix, "j5b" + suffix};
+    for (const std::string& user : users) {
+        const std::filesystem::path dir = std::filesystem::path(SUITE_OUT_DIR) / "user" / user;
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy_file(std::filesystem::path(SUITE_OUT_DIR) / "resource/Template/documentary.db",
+                                   dir / "documentary.db", std::filesystem::copy_options::overwrite_existing);
+    }
+    const auto argument = [](const std::string& user) { return user + "|127.0.0.1|1|127.0.0.1|1"; };
+    const auto listening = [](const std::string& user) {
+        return suite_testing::WaitUntil(
+            [&] { return platform::InstanceLock::SendToRunningInstance(Mirrordesk_InstanceName(user), ""); },
+            std::chrono::seconds(20));
+    };
+    const pid_t first = platform::StartProgram(MIRRORDESK, {argument(users[0])});
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(listening(users[0]));
+    int code = -1;
+    const pid_t again = platform::StartProgram(MIRRORDESK, {argument(users[0])});
+    ASSERT_TRUE(platform::WaitProgramFor(again, static_cast<int>(suite_testing::Scaled(20s).count()), code));
+    EXPECT_EQ(code, 0);
+    const pid_t other = platform::StartProgram(MIRRORDESK, {argument(users[1])});
+    EXPECT_TRUE(listening(users[1])) << "another user's instance runs beside the first";
+    EXPECT_FALSE(platform::WaitProgramFor(first, 0, code)) << "the first still runs";
+    for (pid_t pid : {first, other}) {
+        platform::TerminateProcess(pid);
+        platform::WaitProgram(pid);
+    }
+    for (const std::string& user : users) {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(SUITE_OUT_DIR) / "user" / user, ec);
+    }
 }
 
 TEST(MirrordeskTables, DirectionCycleAndModeTexts) {

@@ -48,7 +48,14 @@ bool CMoneyCurveDlg::OnInitDialog() {
     return true;
 }
 
+void CMoneyCurveDlg::PlaceCurve() {
+    // From the window's own size: a maximise reports its first resize with the size before it.
+    const QRect client = GetClientRect();
+    if (curve_.IsWindow()) curve_.MoveWindow(QRect(0, CurveTop(), client.width(), client.height() - CurveTop()));
+}
+
 void CMoneyCurveDlg::SetCurveData(const std::vector<records::CurvePoint>& points) {
+    PlaceCurve();
     if (curve_.IsWindow())
         CurveView_Draw(curve_, QString::fromUtf16(u"Curve"), 0x0000FF, QString::fromUtf16(u"资金曲线"), points);
 }
@@ -84,7 +91,7 @@ void CMoneyCurveDlg::OnTimer(int id) {
 
 void CMoneyCurveDlg::OnSize(int type, int cx, int cy) {
     ui::Dialog::OnSize(type, cx, cy);
-    if (curve_.IsWindow() && type != ui::SIZE_MINIMIZED) curve_.MoveWindow(QRect(0, CurveTop(), cx, cy - CurveTop()));
+    if (type != ui::SIZE_MINIMIZED) PlaceCurve();
 }
 
 void CMoneyCurveDlg::Hide() {

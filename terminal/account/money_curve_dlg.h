@@ -46,6 +46,7 @@ protected:
 private:
     void Hide();
     int CurveTop() const;
+    void PlaceCurve();
 
     Form form_;
     CKWCurveCtrlEx curve_;

@@ -14,8 +14,10 @@ from road_driver import StepFailed, main_window, setting
 
 PROGRAM = "Mirrordesk"
 TITLE = "雀弓跟单系统-"
-# The terminal's toolbar button of 跟单 (command 3031) in the main window.
+# The terminal's toolbar button of 跟单 (command 3031) and its first page's tab, in the main window
+# (the toolbar's side programs do not start while the playback page is shown).
 TOOLBAR_COPY = (1278, 78)
+FIRST_PAGE_TAB = (240, 884)
 # Mirrordesk's window: its buttons, the records pane's third tab; the account grids' run-state
 # column and the first row's place below a pane's top.
 ADD_USER = (55, 21)
@@ -71,6 +73,10 @@ def sent_copies(road):
 
 def open_mirrordesk(road):
     """跟 on the terminal's toolbar starts Mirrordesk for the logged-in user."""
+    for panel in road.windows("行情回放"):
+        road.key(panel, "alt+F4")
+    road.wait("the playback panel closes", lambda: not road.windows("行情回放"), 10)
+    road.click(main_window(road), *FIRST_PAGE_TAB)
     road.click(main_window(road), *TOOLBAR_COPY)
     window = road.window(TITLE + road.account, 30, program=PROGRAM)
     road.wait("the copy engine has started", lambda: "Qry_" in copy_log(road) or os.path.exists(
@@ -150,6 +156,7 @@ def followed_trades(road):
     took = time.monotonic() - traded
     if took > 1.0 * road.slow:
         raise StepFailed("the copy took %.2f s" % took)
+    print("road test: the copy reached the main account %.2f s after the followed fill" % took)
     if copies[0][0] != road.followed["user"] or copies[0][1] != instrument["code"]:
         raise StepFailed("the copy is %s" % (copies[0],))
     window = copy_window(road)

@@ -100,7 +100,10 @@ CMirrordeskDlg::CMirrordeskDlg(std::string userId)
     });
 }
 
-CMirrordeskDlg::~CMirrordeskDlg() = default;
+CMirrordeskDlg::~CMirrordeskDlg() {
+    // The panes go before the tab containers, whose removal reports tab changes.
+    initialised_ = false;
+}
 
 bool CMirrordeskDlg::OnInitDialog() {
     EnableKeyPreview(true);
@@ -335,6 +338,7 @@ void CMirrordeskDlg::OnAccountCommand(int id) {
 // ---- timers ----
 
 void CMirrordeskDlg::OnTimer(int id) {
+    if (!initialised_) return;
     if (id == kAccountTimer && g_bAccountChanged.exchange(0)) {
         FillAccountGrid(Pane::Product);
         FillAccountGrid(Pane::Broker);

@@ -276,6 +276,24 @@ TEST_F(MirrordeskTest, TheCurveComesFromTheServerAndTheMoneyCurveWindowOpensMaxi
     EXPECT_EQ(money->GetWidget()->size(), QSize(800, 500));
 }
 
+TEST_F(MirrordeskTest, AStalledServerHoldsASelectionNoLongerThanOneRequestMay) {
+    UseServersAt(standin_.Port(), "[CopyTrade]\r\nQuoteWaitMs=2000\r\n[Limits]\r\nRequestMaxSeconds=1\r\n");
+    standin_.Script({standin::Rule::For("/login/firmLogin.ashx").Body("银河期货|f2|1"),
+                     standin::Rule::For("/trade/GetOrderMa.ashx").StallMs(60000).Body("{\"data\":[]}")});
+    Open();
+    WhenLoggedIn();
+    window_->ListsTabs().SetActiveTab(0); // 模型运行, from the server
+    const auto start = std::chrono::steady_clock::now();
+    Press(Pane::Broker, 1, 1);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, suite_testing::Scaled(3s));
+    EXPECT_EQ(window_->SelectedAccount(), "f1");
+    EXPECT_EQ(window_->ListsTable().size(), 1u) << "the header only";
+    EXPECT_TRUE(window_->CurvePoints().empty());
+    Press(Pane::Product, 1, 1); // the window still answers
+    EXPECT_EQ(window_->SelectedAccount(), "P100");
+}
+
 TEST_F(MirrordeskTest, EnterAndEscapeKeepTheWindowOpen) {
     Open();
     ui::test::SendKey(*window_, Qt::Key_Escape);

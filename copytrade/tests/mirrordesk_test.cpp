@@ -19,6 +19,12 @@
 #include "ui/testing.h"
 #include "ui/text.h"
 
+// Qt's own worker pool (image conversions of the large windows) hands its tasks over inside the
+// Qt libraries, which the thread checker does not see into.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libQt6Core.so\nrace:libQt6Gui.so\n";
+}
+
 namespace copytest {
 namespace {
 

@@ -1,6 +1,5 @@
 #include "copytrade/app/mirrordesk_dlg.h"
 
-#include <QTabWidget>
 #include <algorithm>
 
 #include "copytrade/app/grid_cell_button.h"
@@ -162,26 +161,38 @@ void CMirrordeskDlg::OnSize(int type, int cx, int cy) {
     Layout(cx, cy);
 }
 
+// A tab container over one grid that all its tabs show; false when the container cannot be made.
+bool CMirrordeskDlg::CreateTabbedGrid(NoteTabs& tabs, int tabsId, const QRect& rect, CNoteListEx& grid, int gridId,
+                                      bool fixedColumn, std::span<ui::Wnd> pages,
+                                      std::span<const char16_t* const> labels) {
+    if (!tabs.Create({}, ui::WS_CHILD | ui::WS_VISIBLE, rect, this, tabsId)) return false;
+    tabs.SetStripOnTop(true);
+    tabs.SetFont(gridFont_);
+    grid.Create({}, ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER, QRect(0, 0, 100, 100), &tabs, gridId);
+    SetupListGrid(grid, fixedColumn);
+    grid.SetFont(gridFont_);
+    tabs.SetSharedPage(&grid);
+    for (std::size_t i = 0; i < pages.size() && i < labels.size(); ++i) {
+        pages[i].Create({}, ui::WS_CHILD, QRect(), &tabs);
+        tabs.AddTab(pages[i], QString::fromUtf16(labels[i]));
+    }
+    return true;
+}
+
 // ---- the account panes ----
 
 void CMirrordeskDlg::InitAccountPane(Pane pane) {
     NoteTabs& tabs = Tabs(pane);
     AccountGrid& grid = Grid(pane);
     const bool product = pane == Pane::Product;
-    const QRect rect = panes_[product ? 0 : 1];
-    if (!tabs.Create({}, ui::WS_CHILD | ui::WS_VISIBLE, rect, this, product ? kIdProductTabs : kIdBrokerTabs)) return;
-    tabs.SetStripOnTop(true);
-    tabs.SetFont(gridFont_);
-    grid.Create({}, ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER, QRect(0, 0, 100, 100), &tabs,
-                product ? kIdProductGrid : kIdBrokerGrid);
-    SetupListGrid(grid, false);
-    grid.SetFont(gridFont_);
+    static const char16_t* const kLabels[] = {u"雀弓账户", u"期货账户"};
+    if (!CreateTabbedGrid(tabs, product ? kIdProductTabs : kIdBrokerTabs, panes_[product ? 0 : 1], grid,
+                          product ? kIdProductGrid : kIdBrokerGrid, false,
+                          std::span<ui::Wnd>(product ? &productPage_ : &brokerPage_, 1),
+                          std::span(&kLabels[product ? 0 : 1], 1)))
+        return;
     grid.SetFixedBkColor(kNoteBeige);
     grid.SetOnPress([this, pane](const QPoint& point, bool right) { OnAccountPress(pane, point, right); });
-    tabs.SetSharedPage(&grid);
-    ui::Wnd& page = product ? productPage_ : brokerPage_;
-    page.Create({}, ui::WS_CHILD, QRect(), &tabs);
-    tabs.AddTab(page, product ? u"雀弓账户"_s : u"期货账户"_s);
     tabs.SetActiveTab(0);
     grid.SetColumnCount(4);
     grid.SetRowCount(1);
@@ -375,19 +386,10 @@ void CMirrordeskDlg::LayoutTable(ui::GridCtrl& grid, const WindowTable& table) {
 }
 
 void CMirrordeskDlg::InitRecordsPane() {
-    if (!recordsTabs_.Create({}, ui::WS_CHILD | ui::WS_VISIBLE, panes_[3], this, kIdRecordsTabs)) return;
-    recordsTabs_.SetStripOnTop(true);
-    recordsTabs_.SetFont(gridFont_);
-    recordsGrid_.Create({}, ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER, QRect(0, 0, 100, 100), &recordsTabs_,
-                        kIdRecordsGrid);
-    SetupListGrid(recordsGrid_, true);
+    if (!CreateTabbedGrid(recordsTabs_, kIdRecordsTabs, panes_[3], recordsGrid_, kIdRecordsGrid, true, recordsPages_,
+                          kRecordsTabs))
+        return;
     recordsGrid_.SetGridLineColor(kNoteGridLine);
-    recordsGrid_.SetFont(gridFont_);
-    recordsTabs_.SetSharedPage(&recordsGrid_);
-    for (std::size_t i = 0; i < recordsPages_.size(); ++i) {
-        recordsPages_[i].Create({}, ui::WS_CHILD, QRect(), &recordsTabs_);
-        recordsTabs_.AddTab(recordsPages_[i], QString::fromUtf16(kRecordsTabs[i]));
-    }
     recordsTabs_.SetActiveTab(1);
     recordsTabs_.SetActiveTab(0);
     FillRecordsPane(ActiveLabel(recordsTabs_));
@@ -407,14 +409,9 @@ void CMirrordeskDlg::FillRecordsPane(const QString& label) {
 }
 
 void CMirrordeskDlg::InitListsPane() {
-    if (!listsTabs_.Create({}, ui::WS_CHILD | ui::WS_VISIBLE, panes_[4], this, kIdListsTabs)) return;
-    listsTabs_.SetStripOnTop(true);
-    listsTabs_.SetFont(gridFont_);
-    listsGrid_.Create({}, ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER, QRect(0, 0, 100, 100), &listsTabs_,
-                      kIdListsGrid);
-    SetupListGrid(listsGrid_, true);
+    if (!CreateTabbedGrid(listsTabs_, kIdListsTabs, panes_[4], listsGrid_, kIdListsGrid, true, listsPages_, kListsTabs))
+        return;
     listsGrid_.SetGridLineColor(kNoteGridLine);
-    listsGrid_.SetFont(gridFont_);
     listsGrid_.SetVirtualMode(true);
     const auto inTable = [this](int r, int c) {
         return r >= 0 && c >= 0 && r < static_cast<int>(listsTable_.size()) &&
@@ -437,11 +434,6 @@ void CMirrordeskDlg::InitListsPane() {
         }
         return style;
     });
-    listsTabs_.SetSharedPage(&listsGrid_);
-    for (std::size_t i = 0; i < listsPages_.size(); ++i) {
-        listsPages_[i].Create({}, ui::WS_CHILD, QRect(), &listsTabs_);
-        listsTabs_.AddTab(listsPages_[i], QString::fromUtf16(kListsTabs[i]));
-    }
     listsSwitching_ = true;
     listsTabs_.SetActiveTab(3);
     RefreshListsPane(ActiveLabel(listsTabs_));

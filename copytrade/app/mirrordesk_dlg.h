@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,8 @@ protected:
 
 private:
     void Layout(int width, int height);
+    bool CreateTabbedGrid(NoteTabs& tabs, int tabsId, const QRect& rect, CNoteListEx& grid, int gridId,
+                          bool fixedColumn, std::span<ui::Wnd> pages, std::span<const char16_t* const> labels);
     void InitAccountPane(Pane pane);
     void FillAccountGrid(Pane pane);
     void InitRecordsPane();

@@ -26,7 +26,6 @@
 #include "refdata/user_requests.h"
 #include "trading/ctp/ctp_trader.h"
 
-std::atomic<bool> g_bAccountChanged{true};
 std::atomic<bool> g_bListChanged{true};
 std::map<std::string, std::vector<EntrustDetailRecord>> g_mapAccountOrders;
 
@@ -491,6 +490,8 @@ void Qry_StartCopyEngine() {
     Engine& e = E();
     if (e.running) return;
     e.running = true;
+    g_bAccountChanged = true;
+    g_bListChanged = true;
     // The login worker first: the stored accounts queue their logins on it.
     e.loginWorker = std::thread(LoginThread);
     if (!Qry_OpenCopyDb()) Sys_ShowMessageBox("跟单数据库初始化失败!");
@@ -587,6 +588,47 @@ bool Qry_LoginUser(const DtaryUserInfo& user, bool addToDb) {
     if (addToDb) Qry_AddOneRecord(user, false);
     QueueLoginJob([user] { LoginFollowed(user); });
     return true;
+}
+
+bool Qry_GetUserInfo(const std::string& key, DtaryUserInfo& user) {
+    Engine& e = E();
+    std::lock_guard guard(e.accountLock);
+    const CopyAccount* a = Find(e, key);
+    if (!a || key == e.mainKey) return false;
+    user = a->user;
+    return true;
+}
+
+bool Qry_ModifyUser(const DtaryUserInfo& user) {
+    Engine& e = E();
+    bool paused = false;
+    {
+        std::lock_guard guard(e.accountLock);
+        CopyAccount* a = Find(e, user.strId);
+        if (!a || user.strId == e.mainKey) return false;
+        a->user = user;
+        paused = a->bPause;
+    }
+    Qry_ModifyOneRecord(user, paused);
+    return true;
+}
+
+void Qry_StopMainAccount() {
+    // A job of the login worker: it runs after the main account's login job and finds the
+    // connection that job made.
+    QueueLoginJob([] {
+        Engine& e = E();
+        std::shared_ptr<CTPTrader> connection;
+        {
+            std::lock_guard guard(e.accountLock);
+            CopyAccount* a = Find(e, e.mainKey);
+            if (!a) return;
+            connection = std::move(a->connection);
+            a->bLogin = false;
+        }
+        if (connection) connection->Stop();
+        g_bAccountChanged = true;
+    });
 }
 
 void Qry_Relogin(const std::string& key) {

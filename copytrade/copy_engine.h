@@ -22,6 +22,7 @@
 #include "copytrade/copy_records.h"
 #include "records/rsp_msg.h"
 #include "trading/orders/broker_records.h"
+#include "trading/orders/trade_env.h"
 #include "trading/orders/trade_var.h"
 
 // Start and stop (window thread).
@@ -42,6 +43,14 @@ void Qry_LoginMainAccount(const std::string& front, const std::string& brokerId,
 // Registers a followed account (paused) and starts its login on the login worker; with addToDb
 // its row is inserted. False, nothing changed, when the account is registered already.
 bool Qry_LoginUser(const DtaryUserInfo& user, bool addToDb);
+// The settings of a registered followed account; false when there is none.
+bool Qry_GetUserInfo(const std::string& key, DtaryUserInfo& user);
+// Replaces the settings of the account user.strId and rewrites its row; its connection keeps
+// the login texts it started with. False when the account is not registered.
+bool Qry_ModifyUser(const DtaryUserInfo& user);
+// Stops the main account's connection (after any login still queued), so that no copy starts
+// from a login the user gave up on.
+void Qry_StopMainAccount();
 void Qry_Relogin(const std::string& key);
 void Qry_DeleteUser(const std::string& key);
 void Qry_SetPause(const std::string& key, bool paused);
@@ -64,8 +73,9 @@ void Qry_GetSendTradeData(std::vector<CopyTradeRecord>& list);
 // Company names by the first letter of their pinyin; " 雀弓账号" lists the product account.
 void Qry_GetCompanyIndex(std::map<std::string, std::vector<std::string>>& index);
 
-// The window's change flags: raised by the engine, taken by the window's timers.
-extern std::atomic<bool> g_bAccountChanged;
+// The window's change flags: raised by the engine, taken by the window's timers. The account
+// flag is the trading core's g_bAccountChanged (trading/orders/trade_env.h), whose books do not
+// run in this program; both are raised when the engine starts.
 extern std::atomic<bool> g_bListChanged;
 // Each account's order list as its connection last delivered it, under Qry_AccountOrdersLock.
 extern std::map<std::string, std::vector<EntrustDetailRecord>> g_mapAccountOrders;

@@ -104,6 +104,18 @@ bool File_SplitSideProgramArgs(const std::string& argument, SideProgramArgs& out
     return true;
 }
 
+std::string File_GetCommandVar() {
+    std::vector<std::wstring> args;
+    std::string result;
+    if (Sys_GetCommandLineArgs(args) && args.size() >= 2) result = Fun_UnicodeToGbk(args[1]);
+    File_Log("File_GetCommandVar", "%s", result.c_str());
+    return result;
+}
+
+int File_MarketEditionOfArgument(const std::string& argument) {
+    return !argument.empty() && (argument[0] == 'K' || argument[0] == 'F') ? 1 : 0;
+}
+
 bool File_AcceptSideProgramArgs(const std::string& argument, const std::string& programVersion,
                                 SideProgramArgs& out) {
     if (!File_SplitSideProgramArgs(argument, out)) return false;

@@ -43,6 +43,12 @@ bool File_SplitSideProgramArgs(const std::string& argument, SideProgramArgs& out
 bool File_AcceptSideProgramArgs(const std::string& argument, const std::string& programVersion,
                                 SideProgramArgs& out);
 
+// The first argument after the program path (GBK), empty without one; logged.
+std::string File_GetCommandVar();
+// The market edition of the shared settings for a side program's argument: 1 for a user of the
+// foreign markets (an id starting "K" or "F"), 0 for "A", "M" and every other id.
+int File_MarketEditionOfArgument(const std::string& argument);
+
 // The program's command line as main() received it (the program path first); main() registers it.
 void Sys_SetCommandLineArgs(int argc, const char* const* argv);
 // The registered command line as wide texts; false when none was registered.

@@ -64,7 +64,7 @@ void Data_GetUserRequestText(std::string& out, const std::string& format, const 
     out = BusinessReply(UserPath(format, text));
 }
 
-void Data_GetServerOrders(std::vector<std::string>& list, std::int32_t a, std::int32_t b, std::int32_t id,
+bool Data_GetServerOrders(std::vector<std::string>& list, std::int32_t a, std::int32_t b, std::int32_t id,
                           const std::string& userText) {
     const std::string user =
         Fun_UrlEscapeUtf8(Fun_GbkToUtf8(userText.empty() ? CFuturesInstrumentInfo::GetUserId() : userText));
@@ -72,9 +72,12 @@ void Data_GetServerOrders(std::vector<std::string>& list, std::int32_t a, std::i
         id != 0 ? "trade/GetOrderMa.ashx?appkey=" + user + "|" + std::to_string(id)
                 : "trade/getorder.ashx?appKey=" + user + "|" + std::to_string(a) + "|" + std::to_string(b);
     Json::Value root;
-    if (!Json_ParseReply(BusinessReply(path), root) || !root.isObject()) return;
-    for (const Json::Value& element : root["data"])
+    if (!Json_ParseReply(BusinessReply(path), root) || !root.isObject()) return false;
+    const Json::Value& data = root["data"];
+    if (!data.isArray() && !data.isObject()) return false;
+    for (const Json::Value& element : data)
         list.push_back(Json_ValueAsText(element));
+    return true;
 }
 
 bool Data_FirmLogin(std::string& first, std::string& second) {

@@ -25,8 +25,10 @@ std::int32_t Data_SendUserRequest(std::uint32_t kind, const std::string& text);
 std::optional<std::int32_t> Data_TrySendUserRequest(std::uint32_t kind, const std::string& text);
 // `out` receives the reply to `format` (two "%s": the user id and `text`).
 void Data_GetUserRequestText(std::string& out, const std::string& format, const std::string& text);
-// The "data" elements of the server's order list appended to `list`.
-void Data_GetServerOrders(std::vector<std::string>& list, std::int32_t a, std::int32_t b, std::int32_t id,
+// The "data" elements (or members, in key order) of the server's order list appended to
+// `list`, an element that is no text or number as an empty text; false, nothing appended, for a
+// reply that is not JSON or whose "data" is neither an array nor an object.
+bool Data_GetServerOrders(std::vector<std::string>& list, std::int32_t a, std::int32_t b, std::int32_t id,
                           const std::string& userText);
 // Firm login of the logged-in user: reply "second|first|flag"; the outputs are filled only from a
 // reply of exactly three pieces, true when the flag is not 0.

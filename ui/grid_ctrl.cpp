@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -26,6 +27,7 @@ struct GridCell {
     ColorRef fg = CLR_DEFAULT;
     unsigned format = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
     bool readOnly = false;
+    std::shared_ptr<GridCellType> type;
 };
 
 // The cells of a grid. The first fixed row and column are the view's headers, so the model's
@@ -202,6 +204,20 @@ public:
         editor->setFrame(false);
         grid_.editing_ = true;
         return editor;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& at) const override {
+        const GridModel& model = *grid_.model_;
+        const int row = at.row() + model.RowOffset(), col = at.column() + model.ColOffset();
+        GridCellType* type = grid_.GetCellType(row, col);
+        if (type == nullptr) return QStyledItemDelegate::paint(painter, option, at);
+        const GridCell& cell = model.cells[row][col];
+        GridCellType::Look look{model.Text(row, col), cell.fg, cell.bk, cell.format};
+        if (look.bk == CLR_DEFAULT) look.bk = model.bk;
+        painter->save();
+        painter->setFont(option.font);
+        type->Draw(*painter, option.rect, look);
+        painter->restore();
     }
 
     void destroyEditor(QWidget* editor, const QModelIndex& at) const override {
@@ -417,7 +433,39 @@ bool GridCtrl::SetItemReadOnly(int row, int col, bool readOnly) {
 
 bool GridCtrl::IsCellEditable(int row, int col) const {
     return editable_ && model_->IsCell(row, col) && !model_->IsFixed(row, col) &&
-           !model_->cells[row][col].readOnly;
+           !model_->cells[row][col].readOnly && !model_->cells[row][col].type;
+}
+
+bool GridCtrl::SetCellType(int row, int col, std::shared_ptr<GridCellType> type) {
+    if (!model_->IsCell(row, col) || model_->IsFixed(row, col)) return false;
+    model_->cells[row][col].type = std::move(type);
+    model_->CellChanged(row, col);
+    return true;
+}
+
+GridCellType* GridCtrl::GetCellType(int row, int col) const {
+    if (!model_->IsCell(row, col) || row >= static_cast<int>(model_->cells.size())) return nullptr;
+    return model_->cells[row][col].type.get();
+}
+
+bool GridCtrl::OnLButtonDown(const MouseEvent& e) {
+    const CellID at = GetCellFromPt(e.point);
+    if (GridCellType* type = at.IsValid() ? GetCellType(at.row, at.col) : nullptr) {
+        pressedTypeCell_ = at;
+        type->OnClickDown();
+        model_->CellChanged(at.row, at.col);
+    }
+    return ItemViewCtrl::OnLButtonDown(e);
+}
+
+bool GridCtrl::OnLButtonUp(const MouseEvent& e) {
+    const CellID at = pressedTypeCell_;
+    pressedTypeCell_ = {};
+    if (GridCellType* type = at.IsValid() ? GetCellType(at.row, at.col) : nullptr) {
+        type->OnClick();
+        model_->CellChanged(at.row, at.col);
+    }
+    return ItemViewCtrl::OnLButtonUp(e);
 }
 
 bool GridCtrl::IsCellFixed(int row, int col) const {

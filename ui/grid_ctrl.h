@@ -11,6 +11,7 @@
 #include "ui/color.h"
 #include "ui/item_view.h"
 
+class QPainter;
 class QTableView;
 
 namespace ui {
@@ -41,6 +42,24 @@ inline constexpr Notification<NM_RCLICK, GridNotify> kGridRClick;
 inline constexpr Notification<GVN_SELCHANGED, GridNotify> kGvnSelChanged;
 inline constexpr Notification<GVN_BEGINLABELEDIT, GridNotify> kGvnBeginLabelEdit; // -1 keeps it closed
 inline constexpr Notification<GVN_ENDLABELEDIT, GridNotify> kGvnEndLabelEdit;     // -1 puts the old text back
+
+// A data cell of its own kind (the grid kit's run-time cell types): it draws the cell and hears
+// the presses on it; the grid never opens an editor on it.
+class GridCellType {
+public:
+    // What the grid knows of the cell when it is drawn.
+    struct Look {
+        QString text;
+        ColorRef fg = CLR_DEFAULT;
+        ColorRef bk = CLR_DEFAULT;
+        unsigned format = 0;
+    };
+    virtual ~GridCellType() = default;
+    virtual void Draw(QPainter& dc, const QRect& rect, const Look& look) = 0;
+    // The left button pressed in the cell and released (anywhere) after it.
+    virtual void OnClickDown() {}
+    virtual void OnClick() {}
+};
 
 // The grid control on QTableView: rows and columns of cells, the first fixed row and column
 // shown as headers that stay in place, further fixed rows and columns shaded. Cell (0, 0) is the
@@ -82,6 +101,9 @@ public:
     bool SetItemFormat(int row, int col, unsigned format); // DT_*
     unsigned GetItemFormat(int row, int col) const;
     bool SetItemReadOnly(int row, int col, bool readOnly = true);
+    // A data cell drawn by `type` (nullptr: a text cell again); false for a fixed cell or none.
+    bool SetCellType(int row, int col, std::shared_ptr<GridCellType> type);
+    GridCellType* GetCellType(int row, int col) const;
     bool IsCellEditable(int row, int col) const;
     bool IsCellFixed(int row, int col) const;
 
@@ -139,6 +161,8 @@ protected:
     bool AcceptsWidget(QWidget* widget) const override;
     void OnAttached() override;
     Payload HitData(const QPoint& point) const override;
+    bool OnLButtonDown(const MouseEvent& e) override;
+    bool OnLButtonUp(const MouseEvent& e) override;
 
 private:
     friend class detail::GridDelegate;
@@ -148,6 +172,7 @@ private:
 
     std::unique_ptr<detail::GridModel> model_;
     QTableView* view_ = nullptr;
+    CellID pressedTypeCell_; // the typed cell the left button went down in
     bool editable_ = false;
     bool editing_ = false;
     bool selectionEnabled_ = true;

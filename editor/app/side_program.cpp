@@ -8,18 +8,6 @@
 #include "foundation/text_helpers.h"
 #include "ui/seam.h"
 
-std::string File_GetCommandVar() {
-    std::vector<std::wstring> args;
-    std::string result;
-    if (Sys_GetCommandLineArgs(args) && args.size() >= 2) result = Fun_UnicodeToGbk(args[1]);
-    File_Log("File_GetCommandVar", "%s", result.c_str());
-    return result;
-}
-
-int SideProgram_MarketEdition(const std::string& argument) {
-    return !argument.empty() && (argument[0] == 'K' || argument[0] == 'F') ? 1 : 0;
-}
-
 void SideProgram_PrepareLog(const char* logFile) {
     File_CreateLogFile(logFile);
     File_SetLogFileName(logFile);
@@ -28,7 +16,7 @@ void SideProgram_PrepareLog(const char* logFile) {
 bool SideProgram_AcceptArgument(const std::string& argument, const char* version, SideProgramArgs& args) {
     // The configured servers and the request paths of the caller's market; the argument's
     // servers replace them next.
-    UI_FileSettingInit(SideProgram_MarketEdition(argument));
+    UI_FileSettingInit(File_MarketEditionOfArgument(argument));
     return File_AcceptSideProgramArgs(argument, version, args);
 }
 

@@ -13,13 +13,6 @@
 // instance per name with the raising of a running program's window, and the message box of the
 // layers below the windows.
 
-// The first argument after the program path (GBK), empty without one; logged.
-std::string File_GetCommandVar();
-
-// The market edition of the caller's user id: 1 for an id beginning with 'K' or 'F' (the foreign
-// markets), 0 for 'A', 'M' and every other id.
-int SideProgram_MarketEdition(const std::string& argument);
-
 // Prepares the log file (below the program folder) and makes it this program's log.
 void SideProgram_PrepareLog(const char* logFile);
 

@@ -14,17 +14,26 @@ const ControlSpec kControls[] = {
 };
 const ui::DialogTemplate kTemplate{CMoneyCurveDlg::kIdd, u"实时资金曲线", QSize(860, 520), kControls};
 
-constexpr int kCurveTop = 30;
+constexpr int kCurveTop = 30; // the kind choice above the curve
 
 } // namespace
 
-CMoneyCurveDlg::CMoneyCurveDlg() : ui::Dialog(kTemplate), view_(u"Curve", 0x0000FF, u"资金曲线") {
+CMoneyCurveDlg::CMoneyCurveDlg(Form form)
+    : ui::Dialog(kTemplate), form_(form), view_(u"Curve", 0x0000FF, u"资金曲线") {
     MapCommand(kIdKind, ui::CBN_SELCHANGE, [this] { RefreshCurve(); });
     MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) { tip_.Update(curve_, point); });
 }
 
 bool CMoneyCurveDlg::OnInitDialog() {
     made_ = true;
+    if (form_ == Form::GivenPoints) {
+        ShowItem(kIdKind, false);
+        curve_.Create(QString::fromUtf16(u"Curve"), ui::WS_CHILD | ui::WS_VISIBLE, GetClientRect(), this, kIdCurve);
+        curve_.SetColors(0xFFFFFF, ui::Rgb(150, 150, 150), 0, 0, ui::Rgb(192, 192, 192));
+        curve_.SetMargins(50, 30, 30, 30);
+        SetCurveData({});
+        return true;
+    }
     auto* kind = GetItem<ui::ComboBox>(kIdKind);
     kind->SetFont(ui::Font_Point(90, QString::fromUtf16(u"宋体")));
     kind->AddString(QString::fromUtf16(u"按笔盈亏资金曲线"));
@@ -37,6 +46,22 @@ bool CMoneyCurveDlg::OnInitDialog() {
     curve_.SetMargins(50, 20, 30, 30);
     RefreshCurve();
     return true;
+}
+
+void CMoneyCurveDlg::PlaceCurve() {
+    // From the window's own size: a maximise reports its first resize with the size before it.
+    const QRect client = GetClientRect();
+    if (curve_.IsWindow()) curve_.MoveWindow(QRect(0, CurveTop(), client.width(), client.height() - CurveTop()));
+}
+
+void CMoneyCurveDlg::SetCurveData(const std::vector<records::CurvePoint>& points) {
+    PlaceCurve();
+    if (curve_.IsWindow())
+        CurveView_Draw(curve_, QString::fromUtf16(u"Curve"), 0x0000FF, QString::fromUtf16(u"资金曲线"), points);
+}
+
+int CMoneyCurveDlg::CurveTop() const {
+    return form_ == Form::Terminal ? kCurveTop : 0;
 }
 
 int CMoneyCurveDlg::Kind() const {
@@ -66,7 +91,7 @@ void CMoneyCurveDlg::OnTimer(int id) {
 
 void CMoneyCurveDlg::OnSize(int type, int cx, int cy) {
     ui::Dialog::OnSize(type, cx, cy);
-    if (curve_.IsWindow()) curve_.MoveWindow(QRect(0, kCurveTop, cx, cy - kCurveTop));
+    if (type != ui::SIZE_MINIMIZED) PlaceCurve();
 }
 
 void CMoneyCurveDlg::Hide() {

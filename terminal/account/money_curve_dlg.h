@@ -8,15 +8,20 @@
 #include "ui/dialog.h"
 
 // "实时资金曲线": the account panel's money curve in a large window, per trade or per day, following
-// the trading data once a second while it is open. Closing it only hides it.
+// the trading data once a second while it is open. Closing it only hides it. In its other form it
+// shows the points its owner gives, over the whole window, with no kind choice and no timer.
 class CMoneyCurveDlg : public ui::Dialog {
 public:
+    enum class Form { Terminal, GivenPoints };
     static constexpr int kIdd = 8100;
     static constexpr int kIdKind = 8101;
     static constexpr int kIdCurve = 13020;
     static constexpr int kCurveTimer = 1505;
 
-    CMoneyCurveDlg();
+    explicit CMoneyCurveDlg(Form form = Form::Terminal);
+    // The given-points form: everything the curve shows replaced by these, drawn again also when
+    // they are the same.
+    void SetCurveData(const std::vector<records::CurvePoint>& points);
 
     // Selects the curve kind (0 per trade, 1 per day), redraws when needed, starts the timer and
     // shows the window.
@@ -40,7 +45,10 @@ protected:
 
 private:
     void Hide();
+    int CurveTop() const;
+    void PlaceCurve();
 
+    Form form_;
     CKWCurveCtrlEx curve_;
     CurveView view_;
     CurveHoverTip tip_;

@@ -87,9 +87,77 @@ void CLoginProgress::OnPaint(QPainter& dc) {
     dc.drawRect(all.adjusted(0, 0, -1, -1));
 }
 
+// ---- the trading core's route ----
+
+namespace {
+
+class TradingCoreRoute : public BrokerLoginRoute {
+public:
+    int Ticks() const override { return CTradeAccountLoginDlg::kLoginTicks; }
+    bool OffersLogout() const override { return true; }
+    bool ShowsBrokerAccount() const override { return false; }
+
+    bool Start(CTradeAccountLoginDlg& dlg, const BrokerLoginInput& input, const std::string& brokerName) override {
+        // The models are only marked for release here: a login that fails keeps them running.
+        releaseModels_ = false;
+        if (ModelsExist()) {
+            if (ui::MessageBox(U(u"实盘模拟有策略正在运行,确定要停止运行登录实盘吗?"), U(ui::kMessageCaption),
+                               ui::MB_OKCANCEL, &dlg) != ui::IDOK)
+                return false;
+            releaseModels_ = true;
+        }
+        if (Trade_IsLogin()) {
+            if (ui::MessageBox(U(u"是否切换账号登录！"), U(ui::kMessageCaption), ui::MB_OKCANCEL, &dlg) !=
+                ui::IDOK)
+                return false;
+            Trade_Logout();
+        }
+        Trade_LoginRealAccount(input.server.ip, input.server.brokerid, input.account, input.password, brokerName);
+        Sys_DebugPrint("zepdebug: 实盘登录 %s %s %s", input.server.ip.c_str(), input.account.c_str(),
+                       brokerName.c_str());
+        return true;
+    }
+
+    bool IsLoggedIn() override { return Trade_IsLogin(); }
+
+    bool PopRefusal(std::string& text) override {
+        BrokerNotice notice;
+        if (!Trade_PopBrokerNotice(notice)) return false;
+        text = notice.text;
+        return true;
+    }
+
+    void Confirmed(CTradeAccountLoginDlg& dlg) override {
+        Sys_DebugPrint("zepdebug: 登录成功");
+        BrokerLogin_AskBankAccount();
+        if (releaseModels_) Modal_Release();
+        releaseModels_ = false;
+        Event_AddMessage("交易事件", Trade_GetLoginAccount() + " 账号已经登录实盘", "", 0);
+        if (ui::Wnd* parent = dlg.GetParent())
+            ui::PostMessage(parent->GetSafeHwnd(), kMsgHandleLoginOut, kLoginOutLogin);
+    }
+
+    void Abandon() override {
+        releaseModels_ = false;
+        Trade_Logout();
+        Sys_DebugPrint("zepdebug: 登录失败");
+    }
+
+private:
+    // OK to stopping the running models: they are released once the login is confirmed.
+    bool releaseModels_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<BrokerLoginRoute> BrokerLogin_TradingCoreRoute() {
+    return std::make_unique<TradingCoreRoute>();
+}
+
 // ---- the dialog ----
 
-CTradeAccountLoginDlg::CTradeAccountLoginDlg(ui::Wnd* parent) : ui::Dialog(kTemplate, parent) {
+CTradeAccountLoginDlg::CTradeAccountLoginDlg(ui::Wnd* parent, std::unique_ptr<BrokerLoginRoute> route)
+    : ui::Dialog(kTemplate, parent), route_(route ? std::move(route) : BrokerLogin_TradingCoreRoute()) {
     MapCommand(kIdLogin, ui::BN_CLICKED, [this] { OnLogin(); });
     MapCommand(kIdLogout, ui::BN_CLICKED, [this] { OnLogout(); });
 }
@@ -104,14 +172,24 @@ bool CTradeAccountLoginDlg::OnInitDialog() {
         font.weight = ui::kFontWeightBold;
         login->SetFont(ui::Font_FromLogFont(font));
     }
+    if (!route_->OffersLogout()) {
+        // The login button alone takes the middle of the two buttons' row.
+        ui::Wnd* login = GetDlgItem(kIdLogin);
+        ui::Wnd* logout = GetDlgItem(kIdLogout);
+        if (login && logout) {
+            const QRect a = ScreenToClient(login->GetWindowRect()), b = ScreenToClient(logout->GetWindowRect());
+            login->MoveWindow(a.translated((b.right() - a.left() - a.width()) / 2, 0));
+        }
+        ShowItem(kIdLogout, false);
+    }
     CFuturesInstrumentInfo::GetServerList(brokerNames_, serverMap_);
-    const bool useUserId = Data_FirmLogin(brokerAccount_, brokerName_);
+    const bool useUserId = Data_FirmLogin(brokerAccount_, brokerName_) && !route_->ShowsBrokerAccount();
     const std::string shown =
         useUserId || brokerAccount_.empty() ? CFuturesInstrumentInfo::GetUserId() : brokerAccount_;
     SetDlgItemText(kIdAccount, ui::Text_FromGbk(shown));
     FillServerCombo(brokerName_);
     SetWindowText(U(kTemplate.caption) + "-" + ui::Text_FromGbk(shown));
-    progress_.SetRange(0, kLoginTicks);
+    progress_.SetRange(0, route_->Ticks());
     return true;
 }
 
@@ -148,26 +226,9 @@ bool CTradeAccountLoginDlg::ReadLoginInput(BrokerLoginInput& input) {
 }
 
 void CTradeAccountLoginDlg::OnLogin() {
-    // The models are only marked for release here: a login that fails keeps them running.
-    releaseModels_ = false;
-    if (ModelsExist()) {
-        if (ui::MessageBox(U(u"实盘模拟有策略正在运行,确定要停止运行登录实盘吗?"), U(ui::kMessageCaption),
-                           ui::MB_OKCANCEL, this) != ui::IDOK)
-            return;
-        releaseModels_ = true;
-    }
     BrokerLoginInput input;
     if (!ReadLoginInput(input)) return;
-    if (Trade_IsLogin()) {
-        if (ui::MessageBox(U(u"是否切换账号登录！"), U(ui::kMessageCaption), ui::MB_OKCANCEL, this) !=
-            ui::IDOK)
-            return;
-        Trade_Logout();
-    }
-    Trade_LoginRealAccount(input.server.ip, input.server.brokerid, input.account, input.password,
-                           brokerName_);
-    Sys_DebugPrint("zepdebug: 实盘登录 %s %s %s", input.server.ip.c_str(), input.account.c_str(),
-                   brokerName_.c_str());
+    if (!route_->Start(*this, input, brokerName_)) return;
     SetTimer(kLoginTimer, 1000);
     SetBusy(true);
 }
@@ -176,42 +237,31 @@ void CTradeAccountLoginDlg::OnTimer(int id) {
     if (id != kLoginTimer) return;
     ++tickCount_;
     progress_.SetPos(tickCount_);
-    BrokerNotice notice;
-    if (Trade_PopBrokerNotice(notice)) {
+    std::string refusal;
+    if (route_->PopRefusal(refusal)) {
         KillTimer(kLoginTimer);
-        ui::MessageBox(ui::Text_FromGbk(notice.text), U(ui::kMessageCaption), ui::MB_OK, this);
+        ui::MessageBox(ui::Text_FromGbk(refusal), U(ui::kMessageCaption), ui::MB_OK, this);
         FailLogin();
-        Sys_DebugPrint("zepdebug: 登录失败");
         return;
     }
-    if (Trade_IsLogin()) {
-        Sys_DebugPrint("zepdebug: 登录成功");
+    if (route_->IsLoggedIn()) {
         KillTimer(kLoginTimer);
-        BrokerLogin_AskBankAccount();
-        if (releaseModels_) Modal_Release();
-        releaseModels_ = false;
-        Event_AddMessage("交易事件", Trade_GetLoginAccount() + " 账号已经登录实盘", "", 0);
+        route_->Confirmed(*this);
         // The broker password stays with the broker connection: the business server learns
         // the account only.
         Data_SendUserRequest(kRequestFuturesCompany, brokerAccount_ + "|");
-        progress_.SetPos(kLoginTicks);
-        if (ui::Wnd* parent = GetParent())
-            ui::PostMessage(parent->GetSafeHwnd(), kMsgHandleLoginOut, kLoginOutLogin);
+        progress_.SetPos(route_->Ticks());
         SetBusy(false);
         EndDialog(ui::IDOK);
         return;
     }
-    if (tickCount_ >= kLoginTicks) {
-        FailLogin();
-        Sys_DebugPrint("zepdebug: 登录失败");
-    }
+    if (tickCount_ >= route_->Ticks()) FailLogin();
 }
 
 void CTradeAccountLoginDlg::FailLogin() {
     KillTimer(kLoginTimer);
     tickCount_ = 0;
-    releaseModels_ = false;
-    Trade_Logout();
+    route_->Abandon();
     progress_.SetPos(0);
     Tell(U(u"登录失败！"));
     SetBusy(false);

@@ -1,10 +1,12 @@
 #pragma once
 
-// "实盘登录": logs the user's broker account in to the trading core and out again. The business
-// server names the broker and the account (the firm login); the user picks a trade server and
-// types the trading password. The login runs in the trading core; the dialog looks once a second
-// for the broker's refusal or the completed login and gives up after 15 seconds.
+// "实盘登录": logs the user's broker account in. The business server names the broker and the
+// account (the firm login); the user picks a trade server and types the trading password. A
+// route runs the login: the terminal's trading core (the default, with the logout) or another
+// program's own connection; the dialog looks once a second for the broker's refusal or the
+// completed login and gives up after the route's number of seconds.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,32 @@ struct BrokerLoginInput {
     TradeServerEntry server;
 };
 
+class CTradeAccountLoginDlg;
+
+// Where the dialog's login goes.
+class BrokerLoginRoute {
+public:
+    virtual ~BrokerLoginRoute() = default;
+    // The seconds the dialog waits for the login.
+    virtual int Ticks() const = 0;
+    // Whether the dialog offers "退出当前账号".
+    virtual bool OffersLogout() const = 0;
+    // Whether the account shown is the broker user id whenever the firm login gave one (else
+    // only when its flag is 0; the platform user id otherwise).
+    virtual bool ShowsBrokerAccount() const = 0;
+    // Hands the login on; false when it was not started (the user declined a question).
+    virtual bool Start(CTradeAccountLoginDlg& dlg, const BrokerLoginInput& input, const std::string& brokerName) = 0;
+    virtual bool IsLoggedIn() = 0;
+    // The broker's refusal, when one came.
+    virtual bool PopRefusal(std::string& text) = 0;
+    virtual void Confirmed(CTradeAccountLoginDlg& dlg) = 0;
+    // The login failed or timed out: what was started is stopped.
+    virtual void Abandon() = 0;
+};
+
+// The terminal's route: the trading core's real account.
+std::unique_ptr<BrokerLoginRoute> BrokerLogin_TradingCoreRoute();
+
 class CTradeAccountLoginDlg : public ui::Dialog {
 public:
     static constexpr int kIdd = 8150;
@@ -58,9 +86,10 @@ public:
         kIdProgress = 8165,
     };
     static constexpr int kLoginTimer = 6001;
-    static constexpr int kLoginTicks = 15;
+    static constexpr int kLoginTicks = 15; // the trading core's route
 
-    explicit CTradeAccountLoginDlg(ui::Wnd* parent = nullptr);
+    // Without a route: the trading core's.
+    explicit CTradeAccountLoginDlg(ui::Wnd* parent = nullptr, std::unique_ptr<BrokerLoginRoute> route = nullptr);
     ~CTradeAccountLoginDlg() override;
 
     void FillServerCombo(const std::string& brokerName);
@@ -72,6 +101,7 @@ public:
     void OnTimer(int id) override;
 
     int TickCount() const { return tickCount_; }
+    int LoginTicks() const { return route_->Ticks(); }
     const std::vector<TradeServerEntry>& TradeServers() const { return tradeServers_; }
     CLoginProgress& Progress() { return progress_; }
 
@@ -89,7 +119,6 @@ private:
     std::string brokerName_;
     std::string brokerAccount_;
     int tickCount_ = 0;
-    // OK to stopping the running models: they are released once the login is confirmed.
-    bool releaseModels_ = false;
+    std::unique_ptr<BrokerLoginRoute> route_;
     CLoginProgress progress_;
 };

@@ -56,10 +56,12 @@ void NoteTabs::PlaceChildren() {
     // window sizes its panels then) the position is stale and the page would get no height.
     const QRect client = GetClientRect();
     const QTabBar* bar = tabs->tabBar();
-    const int stripTop = bar->isVisibleTo(tabs) ? std::max(0, client.height() - bar->sizeHint().height())
-                                                : client.height();
+    const int stripHeight = bar->isVisibleTo(tabs) ? bar->sizeHint().height() : 0;
+    const int stripTop = stripOnTop_ ? 0 : std::max(0, client.height() - stripHeight);
     if (page_ != nullptr && page_->IsWindow()) {
-        page_->MoveWindow(QRect(0, 0, client.width(), std::max(0, stripTop)));
+        const int pageTop = stripOnTop_ ? stripHeight : 0;
+        const int pageHeight = stripOnTop_ ? client.height() - stripHeight : stripTop;
+        page_->MoveWindow(QRect(0, pageTop, client.width(), std::max(0, pageHeight)));
         page_->GetWidget()->raise();
     }
     for (const StripButton& b : buttons_)

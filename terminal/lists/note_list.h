@@ -47,6 +47,8 @@ using ModelRunWindowFactory = std::function<std::unique_ptr<ModelRunWindow>(
 class NoteTabs : public CMFCTabCtrlEx {
 public:
     void SetSharedPage(ui::Wnd* page) { page_ = page; }
+    // The strip above the page (the default is below it).
+    void SetStripOnTop(bool onTop) { stripOnTop_ = onTop; }
     void AddStripButton(ui::Wnd* button, int x, int width);
     void PlaceChildren();
 
@@ -60,6 +62,7 @@ private:
         int width;
     };
     ui::Wnd* page_ = nullptr;
+    bool stripOnTop_ = false;
     std::vector<StripButton> buttons_;
 };
 

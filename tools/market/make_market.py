@@ -358,6 +358,10 @@ class Market:
         accounts = [{"broker": "9999", "user": user, "password": password, "preBalance": cash, "currency": "CNY"},
                     {"broker": "", "user": user, "password": password, "netting": True, "preBalance": cash,
                      "currency": "HKD"}]
+        # A second investor of the broker, whom the copy-trading program follows.
+        followed, followed_password = followed_account(text, user, password)
+        accounts.append({"broker": "9999", "user": followed, "password": followed_password, "preBalance": cash,
+                         "currency": "CNY"})
         setup = {"tradingDay": day.strftime("%Y%m%d"), "instruments": instruments, "prices": prices,
                  "accounts": accounts}
         path = os.path.join(self.args.out, "simexchange.json")
@@ -374,6 +378,13 @@ class Market:
         path = os.path.join(self.args.out, "standin-script.json")
         write(path, json.dumps({"rules": self.rules}, ensure_ascii=False, indent=1).encode())
         os.chmod(path, 0o600)
+
+
+def followed_account(demo_text, user, password):
+    """The followed investor of the demo settings: FollowedUser (the broker account and "F") and
+    FollowedPassword (the broker account's)."""
+    return (run_support.setting(demo_text, "FollowedUser") or user + "F",
+            run_support.setting(demo_text, "FollowedPassword") or password)
 
 
 def main():

@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road_driver import PRODUCT, Road, StepFailed, setting, main_window  # noqa: E402
 import sample_market as sm  # noqa: E402
 import terminal_steps  # noqa: E402
+import windows_steps  # noqa: E402
 
 
 def main():
@@ -81,7 +82,7 @@ def close(road):
         raise StepFailed("the sanitizer reported:\n" + "\n".join(lines[first:first + 60]))
 
 
-STEPS = terminal_steps.STEPS + [
+STEPS = terminal_steps.STEPS + windows_steps.STEPS + [
     ("close", close),
 ]
 

@@ -121,14 +121,16 @@ def f5_twice(road):
     road.wait("the minute has room", lambda: time.time() % 60 < 35, 40)
     focus(road, window)
     before = columns_of(road, window, EC_CHART, [UP, DOWN])
+    # The newest bars and their swing labels move with the market: the older 85 % are compared.
+    older = int(len(before) * 0.85)
     def differing():
         now = columns_of(road, window, EC_CHART, [UP, DOWN])
-        return sum(1 for a, b in zip(before, now) if a != b) if now else len(before)
+        return sum(1 for a, b in zip(before[:older], now[:older]) if a != b) if now else older
     road.key(window, "F5")
     road.wait("the time-share chart replaces the bars", lambda: differing() > 100, 15)
     road.shot("time-share")
     road.key(window, "F5")
-    # A swing label or the last bar may move by a column or two meanwhile; a lost bar moves hundreds.
+    # A crosshair line may cross a column or two; a bar lost or gained moves hundreds.
     road.wait("the same bars come back", lambda: differing() <= 4, 15)
 
 
@@ -147,9 +149,15 @@ def draw_level_line(road):
     window = main_window(road)
     road.click(window, *TOOLBAR_TOOLS)
     box = road.window("工具箱", 15)
+    # The window manager places the box after it is shown: clicked where it stays.
+    def placed():
+        first = road.origin(box)
+        time.sleep(0.5)
+        return road.origin(box) == first
+    road.wait("the tool box is placed", placed, 10)
     road.shot("tool-box")
     road.click(box, *TOOL_HORIZONTAL)
-    road.click(window, *EC_POINT)
+    focus(road, window)  # the pointer leaves: its crosshair would lie on the line
     road.wait("the level line is drawn", lambda: full_rows(road, window, TOOL_RED), 15)
     road.key(box, "Escape")
 

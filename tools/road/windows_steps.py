@@ -23,9 +23,23 @@ REST_POINT = (100, 560)
 UP = (210, 0, 0)
 DOWN = (0, 210, 210)
 TOOL_RED = (255, 0, 0)
-# 画线工具 on the toolbar, and the tool box's 水平线 (row 0, column 2).
+# 画线工具 on the toolbar, and the tool box's 水平线 (row 0, column 2) and 标注 (row 3, column 4).
 TOOLBAR_TOOLS = (1137, 78)
 TOOL_HORIZONTAL = (69, 17)
+TOOL_ANNOTATION = (121, 95)
+# 窗口风格, 秒周图 and 1分钟 on the toolbar; the choice panels open 30 pixels left of and below
+# the pointer with their buttons 48 pixels apart; the panels' colour.
+TOOLBAR_LAYOUTS = (299, 78)
+TOOLBAR_SECONDS = (580, 78)
+TOOLBAR_MINUTE = (615, 78)
+PANEL_FIRST = (-1, 59)  # from the toolbar button: the first entry's centre
+PANEL_PITCH = 48
+PANEL_COLOUR = (236, 233, 216)
+# A place of the account panel (beige while it is shown), and its width: the toolbar's shift.
+ACCOUNT_WIDTH = 210
+ACCOUNT_POINT = (180, 130)
+# 确定 of the text dialog ("输入").
+ANNOTATION_OK = (179, 196)
 EC_PRODUCT = "EC"
 
 
@@ -54,6 +68,16 @@ def columns_of(road, window, rect, colours):
             if not marked[x] and any(near(rgb, row + 3 * x, c) for c in colours):
                 marked[x] = True
     return marked
+
+
+def settled_columns(road, window):
+    """The columns of the chart's bars once the crosshair the click left has gone."""
+    reads = [columns_of(road, window, EC_CHART, [UP, DOWN])]
+    def same():
+        reads.append(columns_of(road, window, EC_CHART, [UP, DOWN]))
+        return reads[-1] == reads[-2]
+    road.wait("the chart settles", same, 10)
+    return reads[-1]
 
 
 def runs(marked):
@@ -120,7 +144,7 @@ def f5_twice(road):
     # Within one minute: a new bar would move every bar one place.
     road.wait("the minute has room", lambda: time.time() % 60 < 35, 40)
     focus(road, window)
-    before = columns_of(road, window, EC_CHART, [UP, DOWN])
+    before = settled_columns(road, window)
     # The newest bars and their swing labels move with the market: the older 85 % are compared.
     older = int(len(before) * 0.85)
     def differing():
@@ -186,6 +210,64 @@ def line_kept(road):
     road.wait("the level line comes back", shown, 30)
 
 
+def panel_choice(road, toolbar, entry):
+    """A toolbar button's choice panel, shown at the pointer; a click on its entry (0-3)."""
+    window = main_window(road)
+    road.click(window, *toolbar)
+    x, y = toolbar[0] + PANEL_FIRST[0], toolbar[1] + PANEL_FIRST[1] + entry * PANEL_PITCH
+    margin = (toolbar[0] - 27, y)  # left of the buttons
+    # Exactly: the account panel beneath is one step greener (236, 233, 217).
+    shown = lambda: near(pixels(road, window, *margin, 1, 1), 0, PANEL_COLOUR, 0)  # noqa: E731
+    road.wait("the choice panel shows", shown, 10)
+    road.shot("choice-panel")
+    road.x("mousemove", "--window", window, x, y, "click", "1")
+    road.wait("the panel goes with the choice", lambda: not shown(), 10)
+
+
+def account_shown(road):
+    return near(pixels(road, main_window(road), *ACCOUNT_POINT, 1, 1), 0, PANEL_COLOUR, 12)
+
+
+def layout_panel(road):
+    """窗口风格: the chart alone (no account or list panel), then both panels again."""
+    panel_choice(road, TOOLBAR_LAYOUTS, 0)
+    road.wait("the account panel hides", lambda: not account_shown(road), 10)
+    road.shot("chart-alone")
+    panel_choice(road, (TOOLBAR_LAYOUTS[0] - ACCOUNT_WIDTH, TOOLBAR_LAYOUTS[1]), 1)  # the toolbar moved left
+    road.wait("the account panel is back", lambda: account_shown(road), 10)
+
+
+def seconds_panel(road):
+    """秒周图: the focused chart turns to five-second bars; 1分钟 brings back its minutes."""
+    window = main_window(road)
+    focus(road, window)
+    before = columns_of(road, window, EC_CHART, [UP, DOWN])
+    panel_choice(road, TOOLBAR_SECONDS, 0)
+    road.wait("the chart shows other bars", lambda: columns_of(road, window, EC_CHART, [UP, DOWN]) != before, 15)
+    road.shot("five-seconds")
+    road.click(window, *TOOLBAR_MINUTE)
+    road.wait("the minutes come back", lambda: bar_width(road, window) > 0, 30)
+
+
+def annotation(road):
+    """标注 and a click on the chart: the text dialog asks for the note, which the chart shows."""
+    window = main_window(road)
+    road.click(window, *TOOLBAR_TOOLS)
+    box = road.window("工具箱", 15)
+    road.click(box, *TOOL_ANNOTATION)
+    road.x("mousemove", "--window", window, *REST_POINT)
+    area = (EC_CHART[0], EC_CHART[1], 300, 200)
+    before = pixels(road, window, *area)
+    road.click(window, EC_CHART[0] + 150, EC_CHART[1] + 100)
+    dialog = road.window("输入", 15)
+    road.type_text(dialog, "R3 support")
+    road.shot("annotation-text")
+    road.click(dialog, *ANNOTATION_OK)
+    road.wait("the text dialog closes", lambda: not road.windows("输入"), 10)
+    road.key(box, "Escape")
+    road.x("mousemove", "--window", window, *REST_POINT)
+    road.wait("the note is on the chart", lambda: pixels(road, window, *area) != before, 10)
+
 def ec_fill(road):
     """A market buy of EC in a manual box fills; 成交记录 and 持仓明细 show its price with five
     decimals (looked at in the screenshots)."""
@@ -224,5 +306,8 @@ STEPS = [
     ("draw-level-line", draw_level_line),
     ("restart", restart),
     ("line-kept", line_kept),
+    ("layout-panel", layout_panel),
+    ("seconds-panel", seconds_panel),
+    ("annotation", annotation),
     ("ec-fill", ec_fill),
 ]

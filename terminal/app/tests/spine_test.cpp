@@ -464,6 +464,46 @@ TEST_F(SpineTest, TheModeBoxesSettingsButtonsOpenTheirModesSettings) {
 }
 
 // A page renamed in the page dialog shows under its new name in the tab row.
+// In the running main window the focused chart answers Up before the main window's table; F12,
+// which the chart leaves, reaches the table and opens an order box owned by the main window.
+TEST_F(SpineTest, TheFocusedChartTakesUpAndF12OpensABoxAboveTheMainWindow) {
+    AnswerLogin();
+    double before = 0, after = 0;
+    bool owned = false, onTop = false;
+    std::size_t boxes = 0;
+    seam_.AnswerModal([&](ui::Dialog& dialog) {
+        auto& main = static_cast<CZephdeskDlg&>(dialog);
+        main.SetReloadLastRun([] {});
+        CZEPCustomGraph* chart = nullptr;
+        for (const RectLine& pane : main.Container()->Current()->panes)
+            if (pane.kind == kPaneChart && pane.view != nullptr && chart == nullptr)
+                chart = static_cast<CZEPCustomGraph*>(pane.view);
+        if (chart != nullptr) {
+            chart->SetFocus();
+            before = chart->Graph().barWidth;
+            ui::test::SendKey(*chart, Qt::Key_Up);
+            after = chart->Graph().barWidth;
+            ui::test::SendKey(*chart, Qt::Key_F12);
+            ui::test::ProcessEvents(50);
+            boxes = main.Messages()->Boxes().size();
+            if (boxes == 1) {
+                const QWidget* box = main.Messages()->Boxes().begin()->second->GetWidget();
+                owned = box != nullptr && box->parentWidget() == main.GetWidget();
+                onTop = box != nullptr && box->isWindow() && box->isVisible();
+            }
+        }
+        main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    CZephdeskApp app;
+    app.InitInstance();
+    ASSERT_GT(before, 0) << "the first page has a chart";
+    EXPECT_DOUBLE_EQ(after, before * 1.2);
+    EXPECT_EQ(boxes, 1u);
+    EXPECT_TRUE(owned);
+    EXPECT_TRUE(onTop);
+}
+
 // A line drawn on a chart of the first page is in the chart's tool file once the terminal closed.
 TEST_F(SpineTest, ALineDrawnIsWrittenWhenTheTerminalCloses) {
     AnswerLogin();

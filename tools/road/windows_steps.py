@@ -143,13 +143,18 @@ def f5_twice(road):
     window = main_window(road)
     # Within one minute: a new bar would move every bar one place.
     road.wait("the minute has room", lambda: time.time() % 60 < 35, 40)
+    # The bars as they are before the click and after it (the click may leave a crosshair on
+    # them, which the rebuilt chart no longer has).
+    pictures = [settled_columns(road, window)]
     focus(road, window)
-    before = settled_columns(road, window)
+    pictures.append(settled_columns(road, window))
     # The newest bars and their swing labels move with the market: the older 85 % are compared.
-    older = int(len(before) * 0.85)
+    older = int(len(pictures[0]) * 0.85)
     def differing():
         now = columns_of(road, window, EC_CHART, [UP, DOWN])
-        return sum(1 for a, b in zip(before[:older], now[:older]) if a != b) if now else older
+        if not now:
+            return older
+        return min(sum(1 for a, b in zip(p[:older], now[:older]) if a != b) for p in pictures)
     road.key(window, "F5")
     road.wait("the time-share chart replaces the bars", lambda: differing() > 100, 15)
     road.shot("time-share")

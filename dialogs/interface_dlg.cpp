@@ -1,7 +1,10 @@
 #include "dialogs/interface_dlg.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QPainter>
+#include <functional>
 
 #include "ui/color.h"
 #include "ui/controls.h"
@@ -13,6 +16,24 @@ const ui::DialogTemplate kTemplate{CInterfaceDlg::kIdd, u"", QSize(63, 230), {}}
 
 constexpr ui::ColorRef kPanelColour = ui::Rgb(236, 233, 216);
 
+// Calls `outside` for a mouse press anywhere in the application that lands outside `panel`.
+class OutsidePress : public QObject {
+public:
+    OutsidePress(ui::Wnd& panel, std::function<void()> outside) : panel_(panel), outside_(std::move(outside)) {}
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && target->isWidgetType() && panel_.IsWindowVisible() &&
+            !panel_.GetWindowRect().contains(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()))
+            outside_();
+        return false;
+    }
+
+private:
+    ui::Wnd& panel_;
+    std::function<void()> outside_;
+};
+
 } // namespace
 
 CInterfaceDlg::CInterfaceDlg(std::vector<std::int32_t> entries, ui::Wnd* parent)
@@ -20,6 +41,14 @@ CInterfaceDlg::CInterfaceDlg(std::vector<std::int32_t> entries, ui::Wnd* parent)
     SetOwnerPaint(true);
     SetFrameless(true);
     SetToolWindow(true);
+}
+
+CInterfaceDlg::~CInterfaceDlg() {
+    if (outsidePress_ != nullptr && qApp != nullptr) qApp->removeEventFilter(outsidePress_.get());
+}
+
+void CInterfaceDlg::Hide() {
+    if (IsWindow()) ShowWindow(ui::SW_HIDE);
 }
 
 bool CInterfaceDlg::OnCommand(int id, int code) {
@@ -48,6 +77,7 @@ void CInterfaceDlg::OnPaint(QPainter& dc) {
 void CInterfaceDlg::OnButton(int id) {
     const auto it = entryOfId_.find(id);
     if (it == entryOfId_.end() || parent_ == nullptr) return;
+    Hide();
     parent_->SetForegroundWindow();
     ui::PostMessage(parent_->GetSafeHwnd(), kMsgPanelEntry, it->second);
 }
@@ -56,4 +86,8 @@ void CInterfaceDlg::ShowAtCursor() {
     const QPoint cursor = QCursor::pos();
     MoveWindow(cursor.x() - 30, cursor.y() + 30, 63, 230);
     Invalidate();
+    if (outsidePress_ == nullptr && qApp != nullptr) {
+        outsidePress_ = std::make_unique<OutsidePress>(*this, [this] { Hide(); });
+        qApp->installEventFilter(outsidePress_.get());
+    }
 }

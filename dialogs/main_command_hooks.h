@@ -8,7 +8,7 @@ class CInterfaceDlg;
 class CMarketPlaybackDlg;
 
 void Dialogs_InstallMainCommandHooks();
-// The choice panel shown last; null before the first command.
+// The choice panel shown last (each command keeps its own); null before the first command.
 CInterfaceDlg* Dialogs_ChoicePanel();
 // The playback panel of the main window that runs; null before its first command 3036.
 CMarketPlaybackDlg* Dialogs_PlaybackPanel();

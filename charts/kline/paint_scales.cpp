@@ -272,14 +272,9 @@ void GraphPainter::IndicatorTitles(bool mainPass) {
                                static_cast<int>((g.mainArea.right - g.pointer.x - g.rightBlank) / g.barWidth);
                 if (at >= 0 && at < static_cast<int>(points.size())) index = at;
             }
-            QString value;
-            if (std::isnan(points[index].value)) {
-                value = u"无"_s;
-            } else {
-                char buffer[64];
-                std::snprintf(buffer, sizeof buffer, "%0.2f", points[index].value);
-                value = QString::fromLatin1(buffer);
-            }
+            const double v = points[index].value;
+            const QString value =
+                std::isnan(v) ? u"无"_s : QString::fromStdString(Price_TitleValue(v, g.nDot));
             if (!piece(value, r->left + offset + 1, color)) return;
             offset += TextWidth(value);
         }

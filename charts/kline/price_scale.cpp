@@ -1,5 +1,6 @@
 #include "charts/kline/price_scale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -69,4 +70,8 @@ std::string Price_Format(double value, int decimals) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%0.*f", decimals < 0 ? 0 : decimals, value);
     return buffer;
+}
+
+std::string Price_TitleValue(double value, int contractDecimals) {
+    return Price_Format(value, std::clamp(contractDecimals, 2, 8));
 }

@@ -19,3 +19,5 @@ PriceScale PriceScale_Make(double max, double min, double tick = 0);
 
 // "%%0.%df" filled with `decimals`, applied to `value`.
 std::string Price_Format(double value, int decimals);
+// An indicator's value in its title: the contract's decimals, at least two (1.13815, not 1.14).
+std::string Price_TitleValue(double value, int contractDecimals);

@@ -349,13 +349,28 @@ TEST_F(SettingsTest, TheMainWindowsCommandsOpenTheChoicePanelsAndTheSettings) {
     const MainCommandHooks hooks = MainCommands_GetHooks();
     ASSERT_TRUE(hooks.showSettings && hooks.showChoicePanel);
 
-    // The layouts' four choices, then the seconds cycles' four in a new panel.
-    for (const int command : {3003, 3011}) {
-        hooks.showChoicePanel(owner, command);
-        ASSERT_NE(Dialogs_ChoicePanel(), nullptr);
-        EXPECT_EQ(Dialogs_ChoicePanel()->GetEntryCount(), 4u);
-        EXPECT_TRUE(Dialogs_ChoicePanel()->IsWindowVisible());
-    }
+    // The layouts' four choices, then the seconds cycles' four in a panel of its own, which
+    // hides the first; each command shows its one panel again.
+    CInterfaceDlg* made[2] = {};
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 2; ++k) {
+            hooks.showChoicePanel(owner, k == 0 ? 3003 : 3011);
+            CInterfaceDlg* panel = Dialogs_ChoicePanel();
+            ASSERT_NE(panel, nullptr);
+            if (round == 0) made[k] = panel;
+            EXPECT_EQ(panel, made[k]);
+            EXPECT_EQ(panel->GetEntryCount(), 4u);
+            EXPECT_TRUE(panel->IsWindowVisible());
+            EXPECT_FALSE(made[1 - k] != nullptr && made[1 - k]->IsWindowVisible());
+        }
+    EXPECT_NE(made[0], made[1]);
+    // A choice takes the panel away, and so does a press outside it.
+    made[1]->ClickButton(1000);
+    EXPECT_FALSE(made[1]->IsWindowVisible());
+    hooks.showChoicePanel(owner, 3003);
+    ASSERT_TRUE(made[0]->IsWindowVisible());
+    ui::test::SendMouse(owner, ui::test::Mouse::LeftDown, QPoint(5, 5));
+    EXPECT_FALSE(made[0]->IsWindowVisible());
     bool settingsShown = false;
     seam_.AnswerModal([&](ui::Dialog& d) {
         settingsShown = dynamic_cast<CDlgSettingMain*>(&d) != nullptr;

@@ -116,6 +116,7 @@ void MainCommands::OnCommandRange(int id) {
         ToolBox_Show(ChartSide());
         return;
     case 3028:
+        container_.ToggleChartSignals();
         signalsShown_ = !signalsShown_;
         layout_.InitToggleButtons(signalsShown_, SoundOn());
         return;

@@ -275,6 +275,9 @@ bool CZephdeskDlg::OnClose() {
 void CZephdeskDlg::OnDestroy() {
     File_Log("CZephdeskDlg::OnDestroy", "OnDestroy");
     ui::Dialog_SetMainWindow(nullptr);
+    // The page's views close before the window takes their widgets: each chart writes what was
+    // drawn on it as it closes.
+    if (container_ != nullptr) container_->DestroyWindow();
     const std::string user = UserIdentity::GetUserId();
     // The upload clears the account's change mark once the server confirmed it.
     ConfigCloud().UpLoadLocalCfg();

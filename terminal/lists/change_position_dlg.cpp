@@ -1,5 +1,7 @@
 #include "terminal/lists/change_position_dlg.h"
 
+#include <algorithm>
+
 #include "foundation/text_helpers.h"
 #include "strategy/models.h"
 #include "ui/text.h"
@@ -38,6 +40,17 @@ const ControlSpec kControls[] = {
 };
 const ui::DialogTemplate kTemplate{Dlg::kIdd, u"修改模型持仓数据", QSize(420, 180), kControls};
 
+// A price with every digit it has and at least two decimals: confirming the dialog unchanged
+// must not round a price of 1.13815 to 1.14.
+std::string PriceText(double price) {
+    std::string text = Fun_DoubleToString(8, price);
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos) return text;
+    std::size_t end = text.find_last_not_of('0');
+    end = std::max(end, point + 2);
+    return text.substr(0, end + 1);
+}
+
 // The boxes of each pair: lots, price.
 constexpr int kPairBoxes[4][2] = {{Dlg::kIdActualLong, Dlg::kIdActualLongPrice},
                                   {Dlg::kIdActualShort, Dlg::kIdActualShortPrice},
@@ -53,7 +66,7 @@ CChangePositionDataDlg::CChangePositionDataDlg(std::size_t modelIndex,
 bool CChangePositionDataDlg::OnInitDialog() {
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
         SetDlgItemInt(kPairBoxes[i][0], pairs_[i].lots);
-        SetDlgItemText(kPairBoxes[i][1], ui::Text_FromGbk(Fun_DoubleToString(2, pairs_[i].price)));
+        SetDlgItemText(kPairBoxes[i][1], ui::Text_FromGbk(PriceText(pairs_[i].price)));
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "strategy/models.h"
 #include "trading/books/account_view.h"
 #include "trading/books/trading_core.h"
+#include "trading/orders/instrument_source.h"
 #include "trading/orders/trade_env.h"
 #include "trading/realaccount/real_account_session.h"
 #include "ui/gdi.h"
@@ -279,7 +280,9 @@ std::vector<NoteRow> CWndNoteList::BuildOrderRows(NoteTab tab) {
         std::vector<trading::AutoTradeModel> models;
         Modal_GetAllData(models);
         for (const auto& model : models)
-            rows.push_back(NoteList_StrategyRow(static_cast<int>(rows.size()), model));
+            rows.push_back(NoteList_StrategyRow(
+                static_cast<int>(rows.size()), model,
+                trading::Trade_PriceDecimals(*Trade_Core().instruments, model.strCode)));
         break;
     }
     case NoteTab::Orders: {

@@ -51,9 +51,6 @@ std::string Int(int value) {
     return Fun_IntToString(value);
 }
 
-std::string Price(double value) {
-    return Fun_DoubleToString(2, value);
-}
 
 std::string CycleText(const trading::AutoTradeModel& m) {
     const char16_t* unit = u"";
@@ -106,7 +103,8 @@ const NoteRow& NoteList_Captions(NoteTab tab) {
     return captions[static_cast<int>(tab)];
 }
 
-NoteRow NoteList_StrategyRow(int number, const trading::AutoTradeModel& m) {
+NoteRow NoteList_StrategyRow(int number, const trading::AutoTradeModel& m, int decimals) {
+    const auto Price = [decimals](double value) { return Fun_DoubleToString(decimals, value); };
     return {Int(number),
             m.strPolicyModel,
             m.strCode,

@@ -25,7 +25,8 @@ const NoteRow& NoteList_Captions(NoteTab tab);
 
 // Data rows; `number` is the 1-based row number of the order-side lists' first column. An order
 // row carries the order reference as a twelfth text that is not shown.
-NoteRow NoteList_StrategyRow(int number, const trading::AutoTradeModel& model);
+// The average prices with `decimals` (the contract's, at least two).
+NoteRow NoteList_StrategyRow(int number, const trading::AutoTradeModel& model, int decimals);
 NoteRow NoteList_OrderRow(int number, const EntrustRecord& order);
 NoteRow NoteList_ConditionRow(int number, const OptionRowRecord& option);
 NoteRow NoteList_ClosedRow(const ContractRowRecord& contract);

@@ -12,15 +12,17 @@
 #include "ui/text.h"
 
 void Workspace_InstallDialogHooks() {
-    Chart_SetDialogHooks({[](ui::Wnd* parent) -> std::optional<std::string> {
-                              CSelectContractDlg picker(CSelectContractDlg::kModeQuote, false, parent);
-                              if (picker.DoModal() != ui::IDOK) return std::nullopt;
-                              return picker.GetSelectedContract().code;
-                          },
-                          [](ui::Wnd* parent) {
-                              CPolicyManager2Dlg manager(parent);
-                              manager.DoModal();
-                          }});
+    ChartDialogHooks hooks = Chart_GetDialogHooks(); // the text dialog comes from a layer above
+    hooks.selectContract = [](ui::Wnd* parent) -> std::optional<std::string> {
+        CSelectContractDlg picker(CSelectContractDlg::kModeQuote, false, parent);
+        if (picker.DoModal() != ui::IDOK) return std::nullopt;
+        return picker.GetSelectedContract().code;
+    };
+    hooks.policyManager = [](ui::Wnd* parent) {
+        CPolicyManager2Dlg manager(parent);
+        manager.DoModal();
+    };
+    Chart_SetDialogHooks(hooks);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "charts/container/chart_hooks.h"
 #include "charts/dialogs/line_order_dlgs.h"
 #include "charts/kline/line_order_store.h"
 #include "foundation/config_modify.h"
@@ -605,17 +606,20 @@ bool CZEPWnd::ForEachFocusedChart(const std::function<void(RectLine&, CZEPCustom
     return true;
 }
 
+void CZEPWnd::RebuildChart(RectLine& pane, CZEPCustomGraph& chart, const std::function<void(Json::Value&)>& edit,
+                           bool keepHistory) {
+    if (keepHistory) PushPaneHistory(pane);
+    Json::Value layout;
+    chart.GetLayoutJson(layout);
+    edit(layout);
+    const std::string code = chart.Graph().contractCode;
+    chart.SaveToolData();
+    ShowLayout(chart, layout, code);
+}
+
 void CZEPWnd::RebuildFocusedCharts(const std::function<void(Json::Value&)>& edit, bool keepHistory) {
     ForEachFocusedChart(
-        [&](RectLine& pane, CZEPCustomGraph& chart) {
-            if (keepHistory) PushPaneHistory(pane);
-            Json::Value layout;
-            chart.GetLayoutJson(layout);
-            edit(layout);
-            const std::string code = chart.Graph().contractCode;
-            chart.SaveToolData();
-            ShowLayout(chart, layout, code);
-        },
+        [&](RectLine& pane, CZEPCustomGraph& chart) { RebuildChart(pane, chart, edit, keepHistory); },
         u"此操作需先进入k线图！");
 }
 
@@ -632,7 +636,29 @@ void CZEPWnd::SetChartCycle(int count, int unitSeconds) {
 }
 
 void CZEPWnd::SetChartGraphType(int graphType) {
-    RebuildFocusedCharts([&](Json::Value& layout) { layout["graphType"] = graphType; }, true);
+    // A chart of that type already stays as it is, its pane history too.
+    ForEachFocusedChart(
+        [&](RectLine& pane, CZEPCustomGraph& chart) {
+            if (chart.GraphType() == graphType) return;
+            RebuildChart(pane, chart, [&](Json::Value& layout) { layout["graphType"] = graphType; }, true);
+        },
+        u"此操作需先进入k线图！");
+}
+
+void CZEPWnd::ToggleChartSignals() {
+    WorkSpace* page = Current();
+    const auto isChart = [](const RectLine& p) { return p.kind == kPaneChart && p.view != nullptr; };
+    if (page == nullptr || std::none_of(page->panes.begin(), page->panes.end(), isChart)) {
+        Tell(u"无此操作需先进入k线图！");
+        return;
+    }
+    SetChartGraphType(kGraphKline);
+    ForEachFocusedChart(
+        [](RectLine&, CZEPCustomGraph& chart) {
+            chart.Graph().showTradeSignals = !chart.Graph().showTradeSignals;
+            chart.Invalidate();
+        },
+        u"无此操作需先进入k线图！");
 }
 
 void CZEPWnd::ReloadChartData() {
@@ -708,6 +734,28 @@ void CZEPWnd::OnChartVerb(const QString& verb, CZEPStockGraphCtrl& chart) {
                verb == u"TEXTREMARKS_DOWN") {
         EndToolMode();
     }
+}
+
+const AnnotationText* CZEPWnd::OnAnnotationText(CZEPStockGraphCtrl&) {
+    EndToolMode();
+    const auto ask = Chart_GetDialogHooks().askText;
+    const std::optional<TextDialogAnswer> answer = ask ? ask() : std::nullopt;
+    if (!answer || answer->text.isEmpty()) return nullptr;
+    static AnnotationText result; // TextToolResult: one record for the whole process
+    result.text = answer->text.toStdU16String();
+    result.font = answer->font;
+    result.color = answer->color;
+    result.frame = answer->frame ? 1 : 0;
+    return &result;
+}
+
+void CZEPWnd::OnTextRemark(TextRemark& remark) {
+    if (const auto ask = Chart_GetDialogHooks().askText)
+        if (const std::optional<TextDialogAnswer> answer = ask()) {
+            remark.text = answer->text.toStdU16String();
+            remark.font = answer->font;
+        }
+    EndToolMode();
 }
 
 void CZEPWnd::LoadOlderHistory(CZEPCustomGraph& chart) {

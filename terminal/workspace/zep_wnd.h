@@ -80,6 +80,8 @@ public:
     void ChangeChartContract(const std::string& code);
     void InvertFocusedChartAxis();
     int GetFocusedGraphType();
+    // The focused charts turn to candles and show or hide their indicators' trade signals.
+    void ToggleChartSignals();
 
     // --- Draw-line orders ---
     // Every chart of the page enters the draw-line tool with the request's kind and volume; the
@@ -101,8 +103,11 @@ public:
     // A chart's verbs: "BUTTON_DOWN" focuses its pane, "ADDTIME" loads older history, the end of
     // a placement ends the tool mode.
     void OnChartVerb(const QString& verb, CZEPStockGraphCtrl& chart) override;
-    const AnnotationText* OnAnnotationText(CZEPStockGraphCtrl&) override { return nullptr; }
-    void OnTextRemark(TextRemark&) override {}
+    // "TOOL_DOWN_TEXT": the tool mode ends, the text dialog asks for the annotation; null when
+    // it was cancelled or left empty, so that nothing is placed.
+    const AnnotationText* OnAnnotationText(CZEPStockGraphCtrl& chart) override;
+    // "TEXTREMARKS_DOWN": the text dialog fills the remark when it ends with 确定.
+    void OnTextRemark(TextRemark& remark) override;
 
     // --- Ticks (worker threads, under g_hqListLock) ---
     void DispatchTickToCharts(const TickRecord& tick) override;
@@ -135,6 +140,8 @@ private:
     // The focused charts rebuilt from their layouts after the edit; the pane's previous content
     // goes to its history when kept.
     void RebuildFocusedCharts(const std::function<void(Json::Value&)>& edit, bool keepHistory);
+    void RebuildChart(RectLine& pane, CZEPCustomGraph& chart, const std::function<void(Json::Value&)>& edit,
+                      bool keepHistory);
     // A row of that list dropped on the charts under the current point switches their contract.
     void DropListRow(ui::Hwnd list);
     void SetViewsEnabled(bool enabled);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -195,59 +196,49 @@ std::vector<Face> ButtonFaces() {
                      })});
     faces.push_back({4339, ButtonFace(s, tile, [&](QPainter& dc, QRectF r) { Gear(dc, r, ink); })}); // 设置
 
-    // Floating panels: 4001-4004 a line, a ray, a rectangle and a text remark; 4005-4008 an up
-    // arrow, a down arrow, a level line and the eraser of the drawings.
+    // Floating panels: 4001-4004 the main window's four layouts (chart alone, both panels, the
+    // account panel only, the list panel only); 4005-4008 the seconds cycles 5, 10, 15 and 30.
     const int p = 38;
-    faces.push_back({4001, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-                         pen(dc, ink, 2.2);
-                         dc.drawLine(r.bottomLeft(), r.topRight());
-                     })});
-    faces.push_back({4002, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-                         pen(dc, ink, 2.2);
-                         dc.drawLine(r.bottomLeft(), r.topRight());
-                         dc.setBrush(ink);
-                         dc.drawEllipse(r.bottomLeft(), 2.5, 2.5);
-                     })});
-    faces.push_back({4003, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-                         pen(dc, ink, 2.2);
-                         dc.drawRect(r.adjusted(0, 3, 0, -3));
-                     })});
-    faces.push_back({4004, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-                         dc.setPen(ink);
-                         dc.setFont(ui::Font_Point(140, u"黑体"_s));
-                         dc.drawText(r.adjusted(-4, -4, 4, 4), Qt::AlignCenter, u"文"_s);
-                     })});
-    faces.push_back({4005, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-                         QPainterPath up;
-                         up.moveTo(r.center().x(), r.top());
-                         up.lineTo(r.right(), r.center().y() + 2);
-                         up.lineTo(r.left(), r.center().y() + 2);
-                         up.closeSubpath();
-                         fill(dc, up, red);
-                         dc.fillRect(QRectF(r.center().x() - 3, r.center().y(), 6, r.height() / 2), red);
-                     })});
-    faces.push_back({4006, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-                         QPainterPath down;
-                         down.moveTo(r.center().x(), r.bottom());
-                         down.lineTo(r.right(), r.center().y() - 2);
-                         down.lineTo(r.left(), r.center().y() - 2);
-                         down.closeSubpath();
-                         fill(dc, down, QColor(30, 140, 60));
-                         dc.fillRect(QRectF(r.center().x() - 3, r.top(), 6, r.height() / 2),
-                                     QColor(30, 140, 60));
-                     })});
-    faces.push_back({4007, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-                         pen(dc, ink, 2.2);
-                         dc.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
-                         dc.setPen(QPen(ink, 1, Qt::DashLine));
-                         dc.drawLine(QPointF(r.left(), r.top() + 2), QPointF(r.right(), r.top() + 2));
-                         dc.drawLine(QPointF(r.left(), r.bottom() - 2), QPointF(r.right(), r.bottom() - 2));
-                     })});
-    faces.push_back({4008, ButtonFace(p, tile, [&](QPainter& dc, QRectF r) {
-                         pen(dc, red, 2.6);
-                         dc.drawLine(r.topLeft(), r.bottomRight());
-                         dc.drawLine(r.topRight(), r.bottomLeft());
-                     })});
+    const QColor panel(150, 176, 210);
+    const auto layout = [&](bool account, bool list) {
+        return ButtonFace(p, tile, [&, account, list](QPainter& dc, QRectF) {
+            const QRectF frame(6.5, 7.5, 25, 23);
+            dc.fillRect(frame, QColor(24, 24, 24));
+            dc.fillRect(QRectF(frame.left(), frame.top(), frame.width(), 4), ink); // top bar and toolbar
+            const double left = account ? frame.left() + 7 : frame.left();
+            const double bottom = list ? frame.bottom() - 7 : frame.bottom();
+            if (account) dc.fillRect(QRectF(frame.left(), frame.top() + 4, 6, frame.height() - 4), panel);
+            if (list) dc.fillRect(QRectF(left, bottom + 1, frame.right() - left, 6), panel);
+            // A few candles in what is left for the charts.
+            const double w = 2;
+            for (int k = 0; left + 2 + k * 4 + w < frame.right() - 1; ++k) {
+                const double x = left + 2 + k * 4;
+                const double top = frame.top() + 6 + ((k * 5) % 7) * (bottom - frame.top() - 10) / 8;
+                const double height = (bottom - frame.top() - 8) / 3;
+                dc.fillRect(QRectF(x, top, w, std::min(height, bottom - 1 - top)),
+                            k % 2 == 0 ? red : QColor(0, 200, 200));
+            }
+            dc.setPen(QPen(ink, 1));
+            dc.setBrush(Qt::NoBrush);
+            dc.drawRect(frame);
+        });
+    };
+    faces.push_back({4001, layout(false, false)});
+    faces.push_back({4002, layout(true, true)});
+    faces.push_back({4003, layout(true, false)});
+    faces.push_back({4004, layout(false, true)});
+    const int seconds[] = {5, 10, 15, 30};
+    for (int k = 0; k < 4; ++k) {
+        const int count = seconds[k];
+        faces.push_back({4005 + k, ButtonFace(p, tile, [&, count](QPainter& dc, QRectF) {
+                             dc.setPen(red);
+                             dc.setFont(ui::Font_Point(110, u"黑体"_s));
+                             dc.drawText(QRectF(2, 4, p - 4, 17), Qt::AlignCenter, QString::number(count));
+                             dc.setPen(ink);
+                             dc.setFont(ui::Font_Point(90, u"黑体"_s));
+                             dc.drawText(QRectF(2, 20, p - 4, 14), Qt::AlignCenter, u"秒"_s);
+                         })});
+    }
     return faces;
 }
 

@@ -5,7 +5,9 @@
 # keeps on the published prices. When the terminal ends,
 # everything this started is stopped.
 #
-#   run-market.sh BUILD_DIR            the terminal of BUILD_DIR/out on the display
+#   run-market.sh BUILD_DIR            the terminal of BUILD_DIR/out on the display (started
+#                                      again when it ends while MARKET_DIR/run/restart-terminal
+#                                      exists, which it removes)
 #   run-market.sh BUILD_DIR --headless SECONDS
 #                                      the same road without a display: the terminal runs that
 #                                      long under Xvfb (offscreen without it), saves screenshots
@@ -98,7 +100,7 @@ pids="$pids $!"
 pids="$pids $!"
 python3 "$here/run_support.py" wait "$mqtt_port" "$standin_port" "$exchange_port" ||
     { echo "run-market: the market did not come up (logs in $run)" >&2; exit 1; }
-rm -f "$run/clock-offset"
+rm -f "$run/clock-offset" "$run/restart-terminal"
 python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqtt_port" --exit-with-parent \
     --offset-file "$run/clock-offset" --exchange-port "$exchange_port" >"$run/publisher.log" 2>&1 &
 pids="$pids $!"
@@ -145,5 +147,11 @@ if [ "$mode" = "--headless" ]; then
         exit 1
     fi
 else
-    "$out/Zephdesk" || true
+    # The file restart-terminal in the run folder, left before the terminal ends, starts it once
+    # more on the same market (the road test's restart).
+    while :; do
+        "$out/Zephdesk" || true
+        [ -e "$run/restart-terminal" ] || break
+        rm -f "$run/restart-terminal"
+    done
 fi

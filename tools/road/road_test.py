@@ -28,6 +28,7 @@ import generator_steps  # noqa: E402
 import notehub_steps  # noqa: E402
 import revertor_steps  # noqa: E402
 import tunesmith_steps  # noqa: E402
+import windows_steps  # noqa: E402
 
 
 def main():
@@ -88,6 +89,7 @@ def close(road):
 
 
 STEPS = terminal_steps.STEPS + [
+    *windows_steps.STEPS,
     *copytrade_steps.STEPS,
     *notehub_steps.STEPS,
     *editor_steps.STEPS,

@@ -236,6 +236,17 @@ TEST(ChartPriceScale, StepsDecimalsAndLabels) {
     EXPECT_EQ(Price_Format(0.3, 1), "0.3");
 }
 
+TEST(ChartPriceScale, TitleValuesKeepTheContractsDecimalsAtLeastTwo) {
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {{1.13815, 5, "1.13815"}, {3521.4, 0, "3521.40"}, {3521.4, 1, "3521.40"},
+                 {0.000123, 5, "0.00012"}, {-12.5, 2, "-12.50"}, {1.5, 12, "1.50000000"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Price_TitleValue(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
+}
+
 TEST(ChartGeometry, CandleBodiesAndDoji) {
     // Width 11, cell right edge 100: wick at 94, body from 90 up to 99 (exclusive).
     const CandleGeometry k = Candle_Geometry(100, 11, 50, 80);

@@ -307,11 +307,23 @@ TEST_F(ChromeTest, TheStateButtonsToggleAndComeBack) {
     CMyMFCToolBar& toolbar = layout_->ToolBar();
     layout_->InitToggleButtons(true, true);
     g_bOrderSoundOn = true;
-    commands_->OnCommandRange(3028);
+    commands_->OnCommandRange(3028); // a page without a chart: said, the button still flips
+    EXPECT_EQ(seam_.MessageTexts(), QStringList{U(u"无此操作需先进入k线图！")});
     EXPECT_FALSE(commands_->SignalsShown());
     EXPECT_EQ(toolbar.GetUserImage(3028), 0);
     commands_->OnCommandRange(3028);
     EXPECT_TRUE(commands_->SignalsShown());
+    EXPECT_EQ(toolbar.GetUserImage(3028), 1);
+    // On a time-sharing chart: candles again, and its trade signals hidden, then shown.
+    CZEPCustomGraph& chart = ListBesideChart();
+    commands_->OnCommandRange(3009);
+    ASSERT_EQ(chart.GraphType(), 1);
+    commands_->OnCommandRange(3028);
+    EXPECT_EQ(chart.GraphType(), 0);
+    EXPECT_FALSE(chart.Graph().showTradeSignals);
+    EXPECT_FALSE(commands_->SignalsShown());
+    commands_->OnCommandRange(3028);
+    EXPECT_TRUE(chart.Graph().showTradeSignals);
     EXPECT_EQ(toolbar.GetUserImage(3028), 1);
     commands_->OnCommandRange(3029);
     EXPECT_FALSE(g_bOrderSoundOn.load());

@@ -26,12 +26,14 @@
 
 #include "charts/container/custom_graph.h"
 #include "charts/kline/line_order_store.h"
+#include "charts/kline/tool_data.h"
 #include "dialogs/main_command_hooks.h"
 #include "dialogs/market_playback_dlg.h"
 #include "foundation/account_history.h"
 #include "foundation/file_helpers.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/identity.h"
+#include "foundation/json_text.h"
 #include "foundation/log_writer.h"
 #include "foundation/program_files.h"
 #include "foundation/request_paths.h"
@@ -42,6 +44,8 @@
 #include "foundation/user_settings.h"
 #include "marketstore/tick_store.h"
 #include "platform/clock.h"
+#include "platform/tests/temp_dir.h"
+#include "platform/program_dir.h"
 #include "platform/process.h"
 #include "refdata/instrument_info.h"
 #include "strategy/models.h"
@@ -460,6 +464,80 @@ TEST_F(SpineTest, TheModeBoxesSettingsButtonsOpenTheirModesSettings) {
 }
 
 // A page renamed in the page dialog shows under its new name in the tab row.
+// In the running main window the focused chart answers Up before the main window's table; F12,
+// which the chart leaves, reaches the table and opens an order box owned by the main window.
+TEST_F(SpineTest, TheFocusedChartTakesUpAndF12OpensABoxAboveTheMainWindow) {
+    AnswerLogin();
+    double before = 0, after = 0;
+    bool owned = false, onTop = false;
+    std::size_t boxes = 0;
+    seam_.AnswerModal([&](ui::Dialog& dialog) {
+        auto& main = static_cast<CZephdeskDlg&>(dialog);
+        main.SetReloadLastRun([] {});
+        CZEPCustomGraph* chart = nullptr;
+        for (const RectLine& pane : main.Container()->Current()->panes)
+            if (pane.kind == kPaneChart && pane.view != nullptr && chart == nullptr)
+                chart = static_cast<CZEPCustomGraph*>(pane.view);
+        if (chart != nullptr) {
+            chart->SetFocus();
+            before = chart->Graph().barWidth;
+            ui::test::SendKey(*chart, Qt::Key_Up);
+            after = chart->Graph().barWidth;
+            ui::test::SendKey(*chart, Qt::Key_F12);
+            ui::test::ProcessEvents(50);
+            boxes = main.Messages()->Boxes().size();
+            if (boxes == 1) {
+                const QWidget* box = main.Messages()->Boxes().begin()->second->GetWidget();
+                owned = box != nullptr && box->parentWidget() == main.GetWidget();
+                onTop = box != nullptr && box->isWindow() && box->isVisible();
+            }
+        }
+        main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    CZephdeskApp app;
+    app.InitInstance();
+    ASSERT_GT(before, 0) << "the first page has a chart";
+    EXPECT_DOUBLE_EQ(after, before * 1.2);
+    EXPECT_EQ(boxes, 1u);
+    EXPECT_TRUE(owned);
+    EXPECT_TRUE(onTop);
+}
+
+// A line drawn on a chart of the first page is in the chart's tool file once the terminal closed.
+TEST_F(SpineTest, ALineDrawnIsWrittenWhenTheTerminalCloses) {
+    AnswerLogin();
+    std::string path;
+    seam_.AnswerModal([&](ui::Dialog& dialog) {
+        auto& main = static_cast<CZephdeskDlg&>(dialog);
+        main.SetReloadLastRun([] {});
+        for (const RectLine& pane : main.Container()->Current()->panes)
+            if (pane.kind == kPaneChart && pane.view != nullptr && path.empty()) {
+                auto& chart = *static_cast<CZEPCustomGraph*>(pane.view);
+                ToolData* tools = chart.Graph().toolData;
+                if (tools == nullptr) break;
+                PointTool level;
+                level.time = 1712624400;
+                level.price = 3512;
+                level.style.color = 0x00FFFF;
+                tools->pointTools.push_back(level);
+                path = ToolData_FilePath(platform::ProgramDir(), UserIdentity::GetUserId(), tools->code,
+                                         tools->Period());
+                std::filesystem::remove(path);
+            }
+        main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
+        return ui::IDCANCEL;
+    });
+    CZephdeskApp app;
+    app.InitInstance();
+    ASSERT_FALSE(path.empty()) << "the first page has a chart";
+    Json::Value root;
+    ASSERT_TRUE(Json_Parse(platform::ReadFile(path), root));
+    ASSERT_EQ(root["arryPoint"].size(), 1u);
+    EXPECT_EQ(root["arryPoint"][0]["price1"].asDouble(), 3512);
+    EXPECT_EQ(root["arryPoint"][0]["color"].asInt(), 0x00FFFF);
+}
+
 TEST_F(SpineTest, ARenamedPageRelabelsItsTab) {
     AnswerLogin();
     QStringList before, renamed;

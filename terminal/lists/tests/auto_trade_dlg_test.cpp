@@ -336,6 +336,27 @@ TEST_F(AutoTradeDlgTest, SmartLoadRunsTheDialogAndLoadsTheStrategyAsANewModel) {
     EXPECT_EQ(panel().LoadedStrategyCount(), 1);
 }
 
+// Confirmed unchanged, the position dialog hands every digit of its prices back to the model.
+TEST_F(AutoTradeDlgTest, ThePositionDialogKeepsEveryDigitOfItsPrices) {
+    LoadModel("ni2405");
+    CChangePositionDataDlg positions(
+        0, {PositionPair{2, 1.13815}, PositionPair{1, 3500}, PositionPair{3, 1.1381}, PositionPair{0, 0}});
+    seam.AnswerModal([&](ui::Dialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(CChangePositionDataDlg::kIdActualLongPrice), u"1.13815"_s);
+        EXPECT_EQ(d.GetDlgItemText(CChangePositionDataDlg::kIdActualShortPrice), u"3500.00"_s);
+        EXPECT_EQ(d.GetDlgItemText(CChangePositionDataDlg::kIdLogicLongPrice), u"1.1381"_s);
+        d.ClickButton(ui::IDOK);
+        return ui::IDOK;
+    });
+    positions.DoModal();
+    std::vector<trading::AutoTradeModel> models;
+    Modal_GetAllData(models);
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_DOUBLE_EQ(models[0].ModalLongPositionAvgPrice, 1.13815);
+    EXPECT_DOUBLE_EQ(models[0].ModalShortPositionAvgPrice, 3500);
+    EXPECT_DOUBLE_EQ(models[0].dLogicLongPositionAvgPrice, 1.1381);
+}
+
 TEST_F(AutoTradeDlgTest, PicturesOfTheDialogsForAPerson) {
     const QString dir = QString::fromUtf8(SUITE_OUT_DIR) + u"/../snapshots/lists"_s;
     QDir().mkpath(dir);

@@ -176,6 +176,24 @@ TEST_F(NoteListTest, TheSixListsAfterADayOfOrdersAndFills) {
     EXPECT_EQ(positions.GetItemText(1, 3), u"卖"_s);
 }
 
+// A strategy on a contract quoted to five decimals shows its average prices with all five.
+TEST_F(NoteListTest, StrategyRowsKeepTheContractsDecimals) {
+    instruments->records["ni2405"].decimals = 5;
+    LoadModel("ni2405");
+    trading::AutoTradeModel logic = Settings("ni2405");
+    logic.nLogicLongPosition = 2;
+    logic.dLogicLongPositionAvgPrice = 1.13815;
+    logic.nLogicShortPosition = 1;
+    logic.dLogicShortPositionAvgPrice = 1.1381;
+    Modal_SetLogicPosition(0, logic);
+    Timers();
+    CNoteListEx& orders = panel().OrderGrid();
+    ASSERT_EQ(orders.GetRowCount(), 2);
+    EXPECT_EQ(orders.GetItemText(1, 9), u"1.13815"_s);
+    EXPECT_EQ(orders.GetItemText(1, 11), u"1.13810"_s);
+    EXPECT_EQ(orders.GetItemText(1, 13), u"0.00000"_s); // no fill yet
+}
+
 TEST_F(NoteListTest, PositionSideColoursFollowTheSignOfTheProfitColumnsAndTheSideWords) {
     struct Case {
         const char* profit;

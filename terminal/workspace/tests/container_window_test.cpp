@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "charts/container/chart_hooks.h"
 #include "charts/container/tests/container_fixture.h"
 #include "charts/kline/line_order_store.h"
 #include "strategy/view_manager.h"
@@ -587,6 +588,57 @@ TEST_F(WorkspaceWindowTest, AnArmedChartSendsOneLineAndItsPositionsSettleACloseL
     wnd_->ResolveLineOrderSide(close);
     EXPECT_EQ(close.kind, 12u);
     LineOrder_ClearCodeMap();
+}
+
+
+// 标注: the text dialog's answer becomes the annotation; a cancelled dialog places nothing. A text
+// remark takes the dialog's text and font only when 确定 ended it.
+TEST_F(WorkspaceWindowTest, AnAnnotationTakesTheTextDialogsAnswer) {
+    std::optional<TextDialogAnswer> answer;
+    int asked = 0;
+    ChartDialogHooks hooks = Chart_GetDialogHooks();
+    hooks.askText = [&] {
+        ++asked;
+        return answer;
+    };
+    Chart_SetDialogHooks(hooks);
+    OpenListBesideChart();
+    CZEPCustomGraph& chart = *Chart(1);
+    LoadBars(chart, CZEPCustomGraph::kKindLive);
+    Paint(chart);
+    ToolData& tools = *chart.Graph().toolData;
+    tools.pointTools.clear();
+    const ChartRect& area = chart.Graph().mainArea;
+    const QPoint point((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+
+    chart.ArmTool(kToolAnnotation);
+    ui::test::Click(chart, point); // 取消
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(tools.pointTools.empty());
+    EXPECT_EQ(chart.ArmedTool(), kToolNone);
+
+    answer = TextDialogAnswer{U(u"压力位\n第二行"), ui::Font_LogFont(-16, U(u"黑体")), 0x00FFFF, true};
+    chart.ArmTool(kToolAnnotation);
+    ui::test::Click(chart, point);
+    ASSERT_EQ(tools.pointTools.size(), 1u);
+    const PointTool& placed = tools.pointTools[0];
+    EXPECT_EQ(placed.kind, 2);
+    EXPECT_EQ(placed.text, u"压力位\n第二行");
+    EXPECT_EQ(placed.style.font.faceName, U(u"黑体"));
+    EXPECT_EQ(placed.style.color, 0x00FFFF);
+    EXPECT_EQ(placed.style.frame, 1);
+    EXPECT_EQ(chart.ArmedTool(), kToolNone);
+    EXPECT_FALSE(wnd_->InToolMode());
+
+    TextRemark remark;
+    wnd_->OnTextRemark(remark);
+    EXPECT_EQ(remark.text, u"压力位\n第二行");
+    answer.reset();
+    TextRemark cancelled;
+    wnd_->OnTextRemark(cancelled);
+    EXPECT_TRUE(cancelled.text.empty());
+    hooks.askText = nullptr;
+    Chart_SetDialogHooks(hooks);
 }
 
 } // namespace

@@ -14,14 +14,6 @@
 #include "refdata/instrument_info.h"
 #include "strategy/policy_engine.h"
 
-std::string File_GetCommandVar() {
-    std::vector<std::wstring> args;
-    std::string result;
-    if (Sys_GetCommandLineArgs(args) && args.size() >= 2) result = Fun_UnicodeToGbk(args[1]);
-    File_Log("File_GetCommandVar", "%s", result.c_str());
-    return result;
-}
-
 std::string Editor_HandOverPath(const std::string& userId) {
     return File_GetFullPath("system/user/" + userId + "/policy_to_be_open.log");
 }

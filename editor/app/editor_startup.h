@@ -3,13 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "editor/app/side_program.h"
 #include "editor/store/import_block.h"
 
 // What the script editor's start-up decides before any window exists: the argument, the
 // hand-over file for a running editor, the instance name and the main window's title.
-
-// The first argument after the program path (GBK), empty without one; logged.
-std::string File_GetCommandVar();
 
 // system/user/<user>/policy_to_be_open.log below the program folder (full path).
 std::string Editor_HandOverPath(const std::string& userId);

@@ -3,6 +3,7 @@
 #include "editor/app/document_commands.h"
 #include "editor/app/editor_startup.h"
 #include "editor/app/main_frame.h"
+#include "editor/app/side_program.h"
 #include "editor/backtest/preview_command.h"
 #include "editor/store/script_build.h"
 #include "editor/store/script_catalogue.h"
@@ -33,20 +34,16 @@ CScriptEditorDemoApp::~CScriptEditorDemoApp() = default;
 
 bool CScriptEditorDemoApp::InitInstance() {
     std::string argument = File_GetCommandVar();
-    File_CreateLogFile(kLogFile);
-    File_SetLogFileName(kLogFile);
+    SideProgram_PrepareLog(kLogFile);
     File_Log(kTag, "====%s", argument.c_str());
     File_AttachProgramFiles();
     Script_SetDebugSwitch(File_GetSysSetValue("ScriptDebug") == "1");
     // A developer's start without the terminal: the argument of the setting "ScriptDebugArg".
     if (argument.empty() && Script_GetDebugSwitch()) argument = File_GetSysSetValue("ScriptDebugArg");
     if (argument.empty()) return false;
-    // The configured servers and the request paths of the caller's market: an account of the
-    // domestic market ("A..."/"M...") is edition 0. The argument's servers replace them next.
-    UI_FileSettingInit(argument[0] == 'A' || argument[0] == 'M' ? 0 : 1);
 
     SideProgramArgs args;
-    if (!File_AcceptSideProgramArgs(argument, kVersion, args)) return false;
+    if (!SideProgram_AcceptArgument(argument, kVersion, args)) return false;
     userId_ = args.userId;
     openFileName_ = args.extra;
     if (!openFileName_.empty()) {
@@ -55,25 +52,13 @@ bool CScriptEditorDemoApp::InitInstance() {
     }
 
     // A second start names its user: only the editor of that user comes to the front.
-    lock_ = platform::InstanceLock::Acquire(Editor_InstanceName(), [this](const std::string& user) {
-        if (user != userId_) return;
-        const std::lock_guard<std::mutex> guard(secondStartLock_);
-        if (frameWindow_ != 0)
-            ui::PostMessage(frameWindow_, kSecondStart);
-        else
-            secondStartPending_ = true;
-    });
-    if (!lock_) {
-        platform::InstanceLock::SendToRunningInstance(Editor_InstanceName(), userId_);
+    if (!instance_.Acquire(Editor_InstanceName(), userId_)) {
         File_Log(kTag, "scribwell 存在,置顶");
         File_Log(kTag, "scribwell 存在,请关闭在打开");
         return false;
     }
 
-    Sys_SetMessageBoxHook([](const std::string& text) {
-        ui::MessageBox(QString::fromStdWString(Fun_GbkToUnicode(text)),
-                       QString::fromUtf16(ui::kMessageCaption), ui::MB_OK, nullptr);
-    });
+    SideProgram_InstallMessageBoxHook();
     Editor_StartFramework();
     frameworkStarted_ = true;
     if (!Script_OpenDatabases()) return false;
@@ -89,11 +74,7 @@ bool CScriptEditorDemoApp::InitInstance() {
     // The frame closed for good ends the program: the loop returns and the exit frees the lock.
     frame_->SetClosedHandler([] { ui::Application::Quit(0); });
     // From here a second start's request reaches the frame; one that came earlier is handed on.
-    {
-        const std::lock_guard<std::mutex> guard(secondStartLock_);
-        frameWindow_ = frame_->GetSafeHwnd();
-        if (secondStartPending_) ui::PostMessage(frameWindow_, kSecondStart);
-    }
+    instance_.SetRaise([window = frame_->GetSafeHwnd()] { ui::PostMessage(window, kSecondStart); });
 
     // The scripts open at the last close, then the one of the argument, whose hand-over file
     // has then served.
@@ -109,7 +90,7 @@ bool CScriptEditorDemoApp::InitInstance() {
 }
 
 int CScriptEditorDemoApp::ExitInstance() {
-    lock_.reset(); // no more requests for the frame; a new editor may start
+    instance_.Release(); // no more requests for the frame; a new editor may start
     frame_.reset();
     if (preLoader_.joinable()) preLoader_.join();
     Script_CloseDatabases();

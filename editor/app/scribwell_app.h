@@ -1,12 +1,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
-#include "platform/instance_lock.h"
-#include "ui/message.h"
+#include "editor/app/side_program.h"
 
 class CMainFrame;
 
@@ -28,13 +26,8 @@ public:
 private:
     std::string userId_;
     std::string openFileName_;
-    std::unique_ptr<platform::InstanceLock> lock_;
+    SideProgramInstance instance_;
     std::unique_ptr<CMainFrame> frame_;
-    // The frame's window once it exists, for the lock's listener thread (0 before), and a
-    // second start that came before it; both under the mutex.
-    std::mutex secondStartLock_;
-    ui::Hwnd frameWindow_ = 0;
-    bool secondStartPending_ = false;
     // The reference data, loaded beside the start-up; joined at exit.
     std::thread preLoader_;
     bool frameworkStarted_ = false;

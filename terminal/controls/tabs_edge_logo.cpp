@@ -94,7 +94,7 @@ void CReTabCtrl::OnPaint(QPainter& dc) {
 // ---- CAdjustEdgeCtrl ----
 
 CAdjustEdgeCtrl::CAdjustEdgeCtrl(Form form)
-    : form_(form), fill_(form == Form::Editor ? ui::Rgb(240, 240, 240) : ui::Rgb(250, 0, 0)) {}
+    : form_(form), fill_(form == Form::Terminal ? ui::Rgb(250, 0, 0) : ui::Rgb(240, 240, 240)) {}
 
 void CAdjustEdgeCtrl::AddFirstSideWindows(const std::vector<ui::Wnd*>& windows) {
     firstSide_.insert(firstSide_.end(), windows.begin(), windows.end());
@@ -136,6 +136,12 @@ bool CAdjustEdgeCtrl::OnLButtonUp(const ui::MouseEvent& /*e*/) {
     ReleaseCapture();
     dragging_ = false;
     if (form_ == Form::Editor) return true;
+    if (form_ == Form::Desk) {
+        if (host_ != nullptr) host_->ShowEdgeDragLine(false, {});
+        if (GetParent() != nullptr)
+            ui::PostMessage(GetParent()->GetSafeHwnd(), ui::kWmSize, ui::SIZE_RESTORED);
+        return true;
+    }
     hiddenForDrag_ = false;
     Invalidate();
     if (IsNamedEdge()) {
@@ -184,6 +190,10 @@ bool CAdjustEdgeCtrl::OnMouseMove(const ui::MouseEvent& e) {
         if (dragging_) EditorMove(e.screenPoint);
         return true;
     }
+    if (form_ == Form::Desk) {
+        if (dragging_) DeskMove(e.screenPoint);
+        return true;
+    }
     SetFocus();
     if (!InPermittedBand(e.screenPoint)) return true;
     if (dragging_) TerminalMove(e.screenPoint);
@@ -215,6 +225,14 @@ void CAdjustEdgeCtrl::TerminalMove(const QPoint& screenPoint) {
         MoveSides(secondSide_, stepX_, 0, 0, 0);
     }
     lastPoint_ = screenPoint;
+}
+
+void CAdjustEdgeCtrl::DeskMove(const QPoint& screenPoint) {
+    const int before = lastPoint_.y();
+    EditorMove(screenPoint);
+    if (orientation_ != 0 || !dragging_ || host_ == nullptr || GetParent() == nullptr) return;
+    host_->SubtractSplitHeight(screenPoint.y() - before);
+    host_->ShowEdgeDragLine(true, GetParent()->ScreenToClient(screenPoint));
 }
 
 void CAdjustEdgeCtrl::EditorMove(const QPoint& screenPoint) {

@@ -58,10 +58,12 @@ public:
 
 // A thin draggable edge between panels: dragging it resizes the windows on its two sides,
 // within a band that depends on the panel it lives in. The script editor's form keeps no names
-// and no band, and ends a drag that would shrink a side window below nothing.
+// and no band, and ends a drag that would shrink a side window below nothing. The evaluation
+// desk's form moves like the editor's; its horizontal edge also shows the host's drag line and
+// hands the host each step, and the host lays out anew after the drag.
 class CAdjustEdgeCtrl : public ui::Wnd {
 public:
-    enum class Form { Terminal, Editor };
+    enum class Form { Terminal, Editor, Desk };
 
     explicit CAdjustEdgeCtrl(Form form = Form::Terminal);
     void AddFirstSideWindows(const std::vector<ui::Wnd*>& windows);
@@ -87,6 +89,7 @@ private:
     void MoveEdge(int dx, int dy);
     void TerminalMove(const QPoint& screenPoint);
     void EditorMove(const QPoint& screenPoint);
+    void DeskMove(const QPoint& screenPoint);
 
     Form form_;
     std::vector<ui::Wnd*> firstSide_;

@@ -610,7 +610,10 @@ void CAssaydeskDlg::ComputeResults() {
         if (info.trades == nullptr || info.trades->empty()) continue;
         results_[i] = Backtest_Compute(*info.trades, runs_[i], costs);
     }
-    File_Log("CAssaydeskDlg::ComputeResults", "评测结束 策略数=%d", StrategyCount());
+    std::string counts;
+    for (const BacktestResult& result : results_)
+        counts += " 成交=" + std::to_string(result.trades.size());
+    File_Log("CAssaydeskDlg::ComputeResults", "评测结束 策略数=%d%s", StrategyCount(), counts.c_str());
 }
 
 void CAssaydeskDlg::ShowResults(int row) {

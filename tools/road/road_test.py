@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road_driver import PRODUCT, Road, StepFailed, setting, main_window  # noqa: E402
 import sample_market as sm  # noqa: E402
 import terminal_steps  # noqa: E402
+import desk_steps  # noqa: E402
 
 
 def main():
@@ -82,6 +83,7 @@ def close(road):
 
 
 STEPS = terminal_steps.STEPS + [
+    *desk_steps.STEPS,
     ("close", close),
 ]
 

@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <filesystem>
 #include <limits>
 
 #include "foundation/config_modify.h"
@@ -25,7 +26,8 @@ EvaluationConfig EvaluationConfig_Read() {
     EvaluationConfig config;
     std::string text;
     Json::Value root;
-    if (!File_ReadWhole(File_GetUserSetFilePath(kUserFileEvaluation), text) || !Json_Parse(text, root) ||
+    if (!File_ReadWhole(File_GetFullPath(File_GetUserSetFilePath(kUserFileEvaluation)), text) ||
+        !Json_Parse(text, root) ||
         !root.isObject())
         return config;
     std::int64_t capital = 0;
@@ -42,7 +44,10 @@ bool EvaluationConfig_Write(std::int32_t capital, std::int64_t startDate, std::i
     root["nInitCapital"] = capital;
     root["strStartTime"] = Fun_TimeToString(startDate, kTimeCompactDate);
     root["strEndTime"] = Fun_TimeToString(endDate, kTimeCompactDate);
-    if (!File_WriteWholeAtomic(File_GetUserSetFilePath(kUserFileEvaluation), Json_WriteStyled(root))) return false;
+    const std::filesystem::path path = File_GetFullPath(File_GetUserSetFilePath(kUserFileEvaluation));
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (!File_WriteWholeAtomic(path.string(), Json_WriteStyled(root))) return false;
     File_SetConfigModify(UserIdentity::GetUserId(), "EvaluationConfig");
     return true;
 }

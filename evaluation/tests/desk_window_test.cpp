@@ -11,7 +11,9 @@
 #include "editor/evaluation/evaluation.h"
 #include "editor/evaluation/tests/crossover_history.h"
 #include "evaluation/desk/assaydesk_dlg.h"
+#include "foundation/file_helpers.h"
 #include "foundation/identity.h"
+#include "foundation/user_settings.h"
 #include "marketstore/kline_store.h"
 #include "refdata/history_files.h"
 #include "refdata/playback_history.h"
@@ -271,6 +273,49 @@ TEST_F(DeskWindowTest, EnterAndEscapeDoNotCloseTheDesk) {
     ui::test::SendKey(*desk_, Qt::Key_Return);
     EXPECT_TRUE(desk_->IsWindow());
     EXPECT_FALSE(desk_->HasEnded());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DeskTickTest, ClosingTheDeskDuringARunEndsItsRunnersFirst) {
+    for (const char* day : {"20240401", "20240402", "20240403"})
+        WriteTickDay(day, 12 * 3600);
+    SetRange("20240401", "20240403");
+    ASSERT_TRUE(desk_->AddStrategy(Settings(kCrossoverClass, kCode)));
+    ASSERT_TRUE(desk_->StartRun(false));
+    desk_->DestroyWindow();
+    EXPECT_TRUE(Evaluation_IsAllIdle());
+    EXPECT_EQ(Evaluation_GetModal(0), nullptr);
+}
+
+// The capital and dates of the last run come back with the next desk; a value that is no whole
+// number of the range keeps the default.
+TEST_F(DeskWindowTest, TheLastRunsCapitalAndDatesComeBackAndBadValuesKeepTheDefaults) {
+    ASSERT_TRUE(desk_->AddStrategy(Settings(kCrossoverClass)));
+    desk_->SetDlgItemText(CAssaydeskDlg::kIdCapital, u"250000"_s);
+    ASSERT_TRUE(desk_->StartRun(true));
+    ASSERT_TRUE(WaitRunEnd());
+    const auto reopened = [] {
+        auto desk = std::make_unique<CAssaydeskDlg>(engine_test::kAccount);
+        EXPECT_TRUE(desk->CreateModeless());
+        return desk;
+    };
+    {
+        const auto desk = reopened();
+        EXPECT_EQ(desk->GetDlgItemText(CAssaydeskDlg::kIdCapital), u"250000"_s);
+        EXPECT_EQ(desk->GetItem<ui::DateTimeCtrl>(CAssaydeskDlg::kIdStartDate)->GetTime(),
+                  Fun_ParseDateCompact("20240403"));
+        EXPECT_EQ(desk->GetItem<ui::DateTimeCtrl>(CAssaydeskDlg::kIdEndDate)->GetTime(),
+                  Fun_ParseDateCompact("20240409"));
+    }
+    platform::WriteFile(File_GetFullPath(File_GetUserSetFilePath(kUserFileEvaluation)),
+                        "{\"nInitCapital\": 1e300, \"strStartTime\": [1], \"strEndTime\": \"2024x\"}");
+    const auto desk = reopened();
+    EXPECT_EQ(desk->GetDlgItemText(CAssaydeskDlg::kIdCapital), u"1000000"_s);
+    EXPECT_EQ(desk->GetItem<ui::DateTimeCtrl>(CAssaydeskDlg::kIdEndDate)->GetTime(),
+              Fun_ParseDateCompact(Fun_TimeToString(Fun_GetCurTime(), kTimeCompactDate)));
 }
 
 } // namespace

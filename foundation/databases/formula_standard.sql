@@ -1,5 +1,4 @@
--- The eight standard indicators of the formula library and the shipped strategies MaCross and
--- ChannelBreak
+-- The eight standard indicators of the formula library and the shipped strategy MaCross
 -- (plug-ins in system/formula/standard/).
 -- type 3 = indicator; para_type 4 = Numeric; sub_type 1 trend, 2 oscillator, 3 volume and
 -- open interest; isMain 1 = drawn over the K-lines.
@@ -21,10 +20,8 @@ INSERT INTO Function VALUES
  ('Intline', 3, 'Intline.zep', 1, '', '', 0, 'Intline 持仓量指标', '', '', '', 3, 0,
   'Intline|||无参数|||持仓量指标: 最后一根K线的持仓量'),
  ('MaCross', 3, 'MaCross.zep', 1, '4,4', 'FastLength,SlowLength', 4, 'MaCross', '', '', '', 1, 1,
-  'MaCross|||FastLength: 快线周期, SlowLength: 慢线周期|||均线交叉反手: 快线上穿慢线时买入一手 (先平空), 下穿时卖空一手 (先平多)'),
- ('ChannelBreak', 3, 'ChannelBreak.zep', 1, '4', 'Length', 4, 'ChannelBreak', '', '', '', 1, 1,
-  'ChannelBreak|||Length: 通道周期|||通道突破反手: 收盘价突破前 Length 根K线的最高价时买入一手 (先平空), 跌破最低价时卖空一手 (先平多)');
+  'MaCross|||FastLength: 快线周期, SlowLength: 慢线周期|||均线交叉反手: 快线上穿慢线时买入一手 (先平空), 下穿时卖空一手 (先平多)');
 
 INSERT INTO SortIndicator VALUES
  ('Avgline', 1), ('Avgsheaf', 2), ('Expoline', 3), ('Fallsline', 4), ('Bandline', 5),
- ('Triavg', 6), ('Deviline', 7), ('Intline', 8), ('MaCross', 9), ('ChannelBreak', 10);
+ ('Triavg', 6), ('Deviline', 7), ('Intline', 8), ('MaCross', 9);

@@ -330,7 +330,6 @@ void CAssaydeskDlg::RefreshList() {
     list_.SetColumnCount(static_cast<int>(kStrategyColumns));
     list_.SetRowCount(static_cast<int>(rows_.size()) + 1);
     list_.SetFixedRowCount(1);
-    list_.SetFixedColumnCount(1);
     const QFontMetrics metrics(font_);
     for (std::size_t c = 0; c < kStrategyColumns; ++c) {
         const QString title = Text_FromGbk(titles[c]);

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <filesystem>
+#include <functional>
 
 #include "editor/evaluation/evaluation.h"
 #include "editor/evaluation/tests/crossover_history.h"
@@ -87,9 +88,12 @@ protected:
         desk_->GetItem<ui::DateTimeCtrl>(CAssaydeskDlg::kIdStartDate)->SetTime(Fun_ParseDateCompact(start));
         desk_->GetItem<ui::DateTimeCtrl>(CAssaydeskDlg::kIdEndDate)->SetTime(Fun_ParseDateCompact(end));
     }
+    // Runs the window's events until `done` holds.
+    static bool Wait(const std::function<bool()>& done) {
+        return ui::test::WaitUntil(done, static_cast<int>(suite_testing::Scaled(std::chrono::seconds(30)).count()));
+    }
     bool WaitRunEnd() {
-        return ui::test::WaitUntil([this] { return !desk_->IsRunning(); },
-                                   static_cast<int>(suite_testing::Scaled(std::chrono::seconds(30)).count()));
+        return Wait([this] { return !desk_->IsRunning(); });
     }
     static std::size_t RunnerTradeCount(unsigned index) {
         ModalInfo info;
@@ -245,13 +249,13 @@ TEST_F(DeskTickTest, ATickRunHidesItsCueWhileMinimisedAndAStopShowsTheTradesSoFa
     EXPECT_EQ(desk_->Rows()[0][8], "Tick");
     // Minimised the cue goes; restored it comes back while the run is on.
     desk_->ShowWindow(ui::SW_MINIMIZE);
-    EXPECT_TRUE(ui::test::WaitUntil([this] { return !desk_->IsCueShown(); }));
+    EXPECT_TRUE(Wait([this] { return !desk_->IsCueShown(); }));
     desk_->ShowWindow(ui::SW_RESTORE);
-    EXPECT_TRUE(ui::test::WaitUntil([this] { return desk_->IsCueShown(); }));
+    EXPECT_TRUE(Wait([this] { return desk_->IsCueShown(); }));
     // Stopped once the first days are evaluated, before the last.
     int done = 0, total = 0;
     std::wstring text;
-    ASSERT_TRUE(ui::test::WaitUntil([&] {
+    ASSERT_TRUE(Wait([&] {
         Evaluation_GetProgress(done, total, text);
         return done >= 4;
     }));

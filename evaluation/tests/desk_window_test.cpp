@@ -31,6 +31,16 @@ using engine_test::kCode;
 using standin::Rule;
 using namespace Qt::StringLiterals;
 
+} // namespace
+
+// Qt's own worker pool (image conversions and scaling) hands its tasks over inside the Qt
+// libraries, which the thread checker does not see into; the runners' threads touch no Qt.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libQt6Core.so\nrace:libQt6Gui.so\n";
+}
+
+namespace {
+
 constexpr char kReversal[] = "SmaReversal";
 
 // The pictures a person looks at: BUILD/snapshots/<name>.png.

@@ -264,6 +264,14 @@ bool File_GetFormulaDescription(const std::string& displayName, std::wstring& ou
     return found;
 }
 
+bool File_IsMultiPeriodFormula(const std::string& displayName, const std::string& account) {
+    std::wstring detail;
+    if (!File_GetFormulaDetailInfo(displayName, detail, account)) return false;
+    std::vector<std::string> pieces;
+    Fun_SplitString(Fun_UnicodeToGbk(detail), "|||", pieces);
+    return std::find(pieces.begin(), pieces.end(), std::string("多周期指标")) != pieces.end();
+}
+
 bool Fun_DelFormula(const std::wstring& displayName, const std::string& account) {
     constexpr const char* kTag = "Fun_DelFormula";
     if (!File_CheckNameComponent(kTag, account)) return false;

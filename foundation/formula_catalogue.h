@@ -63,6 +63,9 @@ bool File_GetFormulaDetailInfo(const std::string& displayName, std::wstring& out
 // The third "|||" piece of the detailInfo (empty when it has fewer pieces).
 bool File_GetFormulaDescription(const std::string& displayName, std::wstring& out,
                                 const std::string& account);
+// Whether the formula's detailInfo carries the piece "多周期指标": its script loads indicators of
+// other periods.
+bool File_IsMultiPeriodFormula(const std::string& displayName, const std::string& account);
 
 // Deletes a user strategy (kinds 4 and 5): its row, its script, text and settings files and its
 // download links, then rebuilds the catalogue; the plug-in stays. Answers false when the

@@ -469,6 +469,14 @@ bool WndBridge::eventFilter(QObject* watched, QEvent* event) {
             wnd_.OnSize(type, size.width(), size.height());
         }
         return false;
+    case QEvent::WindowStateChange:
+        // As WM_SIZE on Windows: minimising and restoring a window resize it to and from nothing.
+        if (watched == widget_ &&
+            (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) !=
+                (widget_->windowState() & Qt::WindowMinimized))
+            wnd_.OnSize(widget_->isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED, widget_->width(),
+                        widget_->height());
+        return false;
     case QEvent::Move:
         if (watched == widget_) wnd_.OnMove(static_cast<QMoveEvent*>(event)->pos());
         return false;

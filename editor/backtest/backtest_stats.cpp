@@ -247,12 +247,10 @@ BacktestResult Backtest_Figures(const std::vector<ModalTradeInfo>& trades, const
     s.winRate = AtLeastHundredth(s.winRate);
     s.profitLossRatio = ProfitLossRatio(s);
     if (s.tradingDays > 0) s.averagePerDay = net / s.tradingDays;
-    if (s.lots > 0) s.averagePerTrade = net / s.tradeCount;
+    if (s.tradeCount > 0) s.averagePerTrade = net / s.tradeCount;
     std::int64_t wholeDays = (run.endTime - run.startTime) / 86400;
     if (wholeDays == 0) wholeDays = 1;
-    const float years = static_cast<float>(static_cast<double>(wholeDays) / 365);
-    const float capitalYears = static_cast<float>(capital) * years;
-    s.annualReturn = Clamped(net / capitalYears);
+    s.annualReturn = Clamped(net / (capital * (static_cast<double>(wholeDays) / 365)));
     s.totalReturn = Clamped(net / capital);
     s.largestWinRunRatio = AtLeastHundredth(s.largestWinRunRatio);
     return r;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "editor/backtest/run_progress_bar.h"
+#include "editor/backtest/signal_chart.h"
 #include "editor/evaluation/evaluation.h"
 #include "editor/views/cue_dlg.h"
 #include "foundation/config_modify.h"
@@ -140,22 +142,6 @@ bool SameName(const IndicatorInfo& info, const std::string& name) {
     return name == info.name || name == info.chName;
 }
 
-// Output colours of a newly shown indicator; MACD draws its third output as bars, Vol its first.
-void SetOutputColours(IndicatorInfo& info) {
-    static constexpr std::int32_t kColours[] = {15198183, 711900, 0xFF00FF, 61440, 7895160};
-    static constexpr std::int32_t kMacdColours[] = {15198183, 711900, -1, 6579300, 7895160};
-    const bool macd = std::strcmp(info.name, "MACD") == 0 || std::strncmp(info.chName, "MACD", 4) == 0;
-    for (int i = 0; i < std::min(info.outputCount, 5); ++i)
-        info.outputs[static_cast<std::size_t>(i)].lcolor = macd ? kMacdColours[i] : kColours[i];
-    if (macd && info.outputCount > 2) {
-        info.outputs[2].lstyle = 2;
-        info.outputs[2].targetStyle = 1;
-    }
-    if ((std::strcmp(info.name, "Vol") == 0 || std::strncmp(info.chName, "Vol", 3) == 0) &&
-        info.outputCount > 0)
-        info.outputs[0].lstyle = 3;
-}
-
 // The twelve time-window texts of the settings record, in the order of TimeSetInfo.
 std::array<std::string*, 12> TimeTexts(PreviewKlineParam& r) {
     return {&r.strTestDate1,   &r.strTestDate2,   &r.strTradeTime1,  &r.strTradeTime2,
@@ -164,41 +150,6 @@ std::array<std::string*, 12> TimeTexts(PreviewKlineParam& r) {
 }
 
 } // namespace
-
-// The run's progress: a bar in the dialog's colour over a sunken track.
-class PreviewProgressBar : public Wnd {
-public:
-    PreviewProgressBar() { SetOwnerPaint(true); }
-    void SetRange(int lower, int upper) {
-        lower_ = lower;
-        upper_ = upper;
-        Invalidate();
-    }
-    void SetPos(int pos) {
-        pos_ = pos;
-        Invalidate();
-    }
-    int GetPos() const { return pos_; }
-    void SetBarColor(ColorRef color) { color_ = color; }
-
-protected:
-    void OnPaint(QPainter& dc) override {
-        const QRect r = GetClientRect();
-        dc.fillRect(r, QColor(230, 230, 230));
-        const int span = upper_ - lower_;
-        if (span > 0) {
-            const int filled = static_cast<int>(static_cast<long long>(std::clamp(pos_ - lower_, 0, span)) *
-                                                r.width() / span);
-            dc.fillRect(QRect(r.left(), r.top(), filled, r.height()), Color_FromRef(color_));
-        }
-        dc.setPen(QColor(160, 160, 160));
-        dc.drawRect(r.adjusted(0, 0, -1, -1));
-    }
-
-private:
-    int lower_ = 0, upper_ = 100, pos_ = 0;
-    ColorRef color_ = 0x00FF00;
-};
 
 std::vector<std::pair<int, QString>> PreviewChart::MenuItems() {
     return {{D::kCmdReloadStrategy, u"重新加载策略"_s},
@@ -223,7 +174,7 @@ bool PreviewChart::OnContextMenu(const QPoint& screenPoint) {
 }
 
 CDlgPreViewKline::CDlgPreViewKline(Wnd* parent)
-    : Dialog(kTemplate, parent), params_(this), progress_(std::make_unique<PreviewProgressBar>()) {
+    : Dialog(kTemplate, parent), params_(this), progress_(std::make_unique<RunProgressBar>()) {
     SubclassDlgItem(kIdProgress, *progress_);
     const std::string defCode = File_GetSysSetValue("ScriptDefCode");
     const std::size_t slash = defCode.find('/');
@@ -592,19 +543,9 @@ void CDlgPreViewKline::ShowResult() {
 void CDlgPreViewKline::RedrawChartFromModel() {
     ModalInfo info;
     Evaluation_GetModalInfo(info, 0);
-    CStockGraph& g = chart_.Graph();
-    g.lastVisible = -1;
-    g.firstVisible = 0;
-    TakeContractIntoChart(settings_.strCode);
-    g.cycleValue = settings_.nCycle;
-    g.cycleUnit = settings_.emCycleType;
+    // The dialog's own entries leave the engine; the chart then shows the runner's model alone.
     ReleaseChartIndicators({});
-    g.klineIndicators.clear();
-    if (info.klineInfo != nullptr) g.klineIndicators.push_back(info.klineInfo);
-    if (info.policyInfo != nullptr) {
-        SetOutputColours(*info.policyInfo);
-        g.klineIndicators.push_back(info.policyInfo);
-    }
+    SignalChart_ShowModel(chart_.Graph(), info, settings_.strCode, settings_.nCycle, settings_.emCycleType);
     shownModel_ = info;
     Pm_SetPolicyRunMode(View(), 1);
     Pm_UseHisCalPolicyFromKbarNum(Fun_GetCurTime(), 1000, kOwnKind, View());
@@ -716,7 +657,7 @@ void CDlgPreViewKline::ReloadStrategyIntoChart() {
                 info->index = position;
                 info->view = View();
                 info->numShowRect = listed && !entry.isMain ? 1 : 0;
-                SetOutputColours(*info);
+                SignalChart_SetDefaultLineColours(info);
                 Pm_ModifyDataToPolicy(View(), position, period, kPriceSource, kSeriesBars, chartCode_);
                 chart_.RegisterIndicatorId(info, chartCode_); // into the chart's list
                 for (int i = 0; i < info->parameterCount; ++i)

@@ -15,7 +15,7 @@
 #include "trading/orders/auto_trade_model.h"
 #include "ui/dialog.h"
 
-class PreviewProgressBar;
+class RunProgressBar;
 class CEsCueDlg;
 
 // The preview's chart: its right-click menu sends the preview's chart commands to the dialog.
@@ -163,7 +163,7 @@ private:
     CMFCTabCtrlEx tabs_;
     CAdjustEdgeCtrl edge_{CAdjustEdgeCtrl::Form::Editor};
     CEditorParamDlg params_;
-    std::unique_ptr<PreviewProgressBar> progress_;
+    std::unique_ptr<RunProgressBar> progress_;
     std::unique_ptr<CEsCueDlg> notice_;
     QPoint noticeOffset_;
     bool noticeOffsetTaken_ = false;

@@ -136,6 +136,12 @@ bool CAdjustEdgeCtrl::OnLButtonUp(const ui::MouseEvent& e) {
     ReleaseCapture();
     dragging_ = false;
     if (form_ == Form::Optimiser) OptimiserRelease(e.screenPoint);
+    if (form_ == Form::Desk) {
+        if (host_ != nullptr) host_->ShowEdgeDragLine(false, {});
+        if (GetParent() != nullptr)
+            ui::PostMessage(GetParent()->GetSafeHwnd(), ui::kWmSize, ui::SIZE_RESTORED);
+        return true;
+    }
     if (form_ != Form::Terminal) return true;
     hiddenForDrag_ = false;
     Invalidate();
@@ -193,6 +199,10 @@ bool CAdjustEdgeCtrl::OnMouseMove(const ui::MouseEvent& e) {
         }
         return true;
     }
+    if (form_ == Form::Desk) {
+        if (dragging_) DeskMove(e.screenPoint);
+        return true;
+    }
     SetFocus();
     if (!InPermittedBand(e.screenPoint)) return true;
     if (dragging_) TerminalMove(e.screenPoint);
@@ -224,6 +234,14 @@ void CAdjustEdgeCtrl::TerminalMove(const QPoint& screenPoint) {
         MoveSides(secondSide_, stepX_, 0, 0, 0);
     }
     lastPoint_ = screenPoint;
+}
+
+void CAdjustEdgeCtrl::DeskMove(const QPoint& screenPoint) {
+    const int before = lastPoint_.y();
+    EditorMove(screenPoint);
+    if (orientation_ != 0 || !dragging_ || host_ == nullptr || GetParent() == nullptr) return;
+    host_->SubtractSplitHeight(screenPoint.y() - before);
+    host_->ShowEdgeDragLine(true, GetParent()->ScreenToClient(screenPoint));
 }
 
 void CAdjustEdgeCtrl::EditorMove(const QPoint& screenPoint) {

@@ -60,10 +60,12 @@ public:
 // within a band that depends on the panel it lives in. The script editor's form keeps no names
 // and no band, and ends a drag that would shrink a side window below nothing. The optimiser's
 // form moves only the bar while it is dragged and resizes the side windows once, at the release,
-// by the distance from the press.
+// by the distance from the press. The evaluation desk's form moves like the editor's; its
+// horizontal edge also shows the host's drag line and hands the host each step, and the host lays
+// out anew after the drag.
 class CAdjustEdgeCtrl : public ui::Wnd {
 public:
-    enum class Form { Terminal, Editor, Optimiser };
+    enum class Form { Terminal, Editor, Optimiser, Desk };
 
     explicit CAdjustEdgeCtrl(Form form = Form::Terminal);
     void AddFirstSideWindows(const std::vector<ui::Wnd*>& windows);
@@ -90,6 +92,7 @@ private:
     void TerminalMove(const QPoint& screenPoint);
     void EditorMove(const QPoint& screenPoint);
     void OptimiserRelease(const QPoint& screenPoint);
+    void DeskMove(const QPoint& screenPoint);
 
     Form form_;
     std::vector<ui::Wnd*> firstSide_;

@@ -111,6 +111,8 @@ pids="$pids $!"
 # (other ports, another day) are dropped so that they are fetched again.
 python3 "$here/run_support.py" settings --out "$out" --market "$market" --account "$account" \
     --demo "$demo" --business-port "$standin_port" --mqtt-port "$mqtt_port" --exchange-port "$exchange_port"
+# The demo account holds the example strategies of the evaluation desk.
+python3 "$here/demo_strategies.py" "$out" "$account"
 ZEPHDESK_AUTOLOGIN_PWD=$(setting Password)
 export ZEPHDESK_AUTOLOGIN_PWD
 

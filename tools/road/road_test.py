@@ -23,6 +23,7 @@ from road_driver import PRODUCT, Road, StepFailed, setting, main_window  # noqa:
 import sample_market as sm  # noqa: E402
 import terminal_steps  # noqa: E402
 import copytrade_steps  # noqa: E402
+import desk_steps  # noqa: E402
 import editor_steps  # noqa: E402
 import generator_steps  # noqa: E402
 import notehub_steps  # noqa: E402
@@ -89,10 +90,11 @@ def close(road):
 
 
 STEPS = terminal_steps.STEPS + [
+    *notehub_steps.STEPS,
     *windows_steps.STEPS,
     *copytrade_steps.STEPS,
-    *notehub_steps.STEPS,
     *editor_steps.STEPS,
+    *desk_steps.STEPS,
     *generator_steps.STEPS,
     *tunesmith_steps.STEPS,
     *revertor_steps.STEPS,

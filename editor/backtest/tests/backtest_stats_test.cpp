@@ -217,6 +217,16 @@ TEST(BacktestStatistics, EveryCloseCountsForTheHighestAndLowestEquity) {
     ExpectTexts(r, {{35, "1095.00 RMB"}, {36, "1090.00 RMB"}, {15, "1 笔"}, {16, "0 笔"}});
 }
 
+// Long 1 at 100 closed at 200: 1000 money over 7 days on 100000, so 1000 * 365 / (100000 * 7);
+// formed in single precision it came out 0.521428602 instead of 0.521428571.
+TEST(BacktestStatistics, TheAnnualReturnIsFormedInDoublePrecision) {
+    const BacktestResult r =
+        Backtest_Compute({Trade(3, 100, 1, "2024-04-02 09:30:00"), Trade(4, 200, 1, "2024-04-02 09:31:00")},
+                         RunOf(100000, "2024-04-01 00:00:00", "2024-04-08 00:00:00"), FreeCosts());
+    EXPECT_DOUBLE_EQ(r.statistics.annualReturn, 365000.0 / 700000.0);
+    ExpectTexts(r, {{24, "52.14 %"}, {23, "1000.00 /笔"}});
+}
+
 TEST(BacktestStatistics, NoTradesShowNothing) {
     const BacktestResult r = Backtest_Compute({}, RunOf(1000), FlatCosts());
     EXPECT_TRUE(r.displayTexts.empty());

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/time_helpers.h"
+#include "refdata/history_files.h"
 #include "refdata/tests/history_fixture.h"
 #include "tools/standin/protocol.h"
 
@@ -52,6 +54,26 @@ inline std::vector<standin::Rule> CrossoverHistoryRules(const std::string& code,
                               "\"data_list\":[]}"));
     rules.push_back(Rule::For("/his/rbZL_1-f.dat.zep").Body(refdata_test::BarBytes(all)).Gzip());
     return rules;
+}
+
+// A tick day file of `code` on disk: `count` ticks from 09:01:30, `step` seconds apart, priced
+// CrossoverPrice(from + k / perPrice).
+inline void WriteCrossoverTickDay(const std::string& code, const std::string& day, int from, int count,
+                                  double step, int perPrice = 1) {
+    std::vector<BarRecord> ticks;
+    const double start = static_cast<double>(Fun_ParseDateTimeCompact(day + "090130"));
+    for (int k = 0; k < count; ++k) {
+        BarRecord tick{};
+        BarRecord_SetCode(tick, code);
+        tick.time = start + step * k;
+        tick.open = tick.high = tick.low = tick.close = CrossoverPrice(from + k / perPrice);
+        tick.volume = k + 1;
+        tick.bidPrice = tick.close - 1;
+        tick.askPrice = tick.close + 1;
+        tick.bidVolume = tick.askVolume = 5;
+        ticks.push_back(tick);
+    }
+    refdata_test::WriteBars(Data_HisFolder('t') + Data_MakeDayFileName('t', code, day, ""), ticks);
 }
 
 } // namespace evaluation_test

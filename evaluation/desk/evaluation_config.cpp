@@ -1,0 +1,53 @@
+#include "evaluation/desk/evaluation_config.h"
+
+#include <json/json.h>
+
+#include <filesystem>
+#include <limits>
+
+#include "foundation/config_modify.h"
+#include "foundation/file_helpers.h"
+#include "foundation/identity.h"
+#include "foundation/json_text.h"
+#include "foundation/time_helpers.h"
+#include "foundation/user_settings.h"
+
+namespace {
+
+std::optional<std::int64_t> DateOf(const Json::Value& value) {
+    if (!value.isString()) return std::nullopt;
+    const std::int64_t date = Fun_ParseDateCompact(value.asString());
+    return date > 0 ? std::optional<std::int64_t>(date) : std::nullopt;
+}
+
+} // namespace
+
+EvaluationConfig EvaluationConfig_Read() {
+    EvaluationConfig config;
+    std::string text;
+    Json::Value root;
+    if (!File_ReadWhole(File_GetFullPath(File_GetUserSetFilePath(kUserFileEvaluation)), text) ||
+        !Json_Parse(text, root) ||
+        !root.isObject())
+        return config;
+    std::int64_t capital = 0;
+    if (root.isMember("nInitCapital") &&
+        Json_WholeNumber(Json_Member(root, "nInitCapital"), std::numeric_limits<std::int32_t>::max(), capital))
+        config.capital = capital;
+    config.startDate = DateOf(Json_Member(root, "strStartTime"));
+    config.endDate = DateOf(Json_Member(root, "strEndTime"));
+    return config;
+}
+
+bool EvaluationConfig_Write(std::int32_t capital, std::int64_t startDate, std::int64_t endDate) {
+    Json::Value root(Json::objectValue);
+    root["nInitCapital"] = capital;
+    root["strStartTime"] = Fun_TimeToString(startDate, kTimeCompactDate);
+    root["strEndTime"] = Fun_TimeToString(endDate, kTimeCompactDate);
+    const std::filesystem::path path = File_GetFullPath(File_GetUserSetFilePath(kUserFileEvaluation));
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (!File_WriteWholeAtomic(path.string(), Json_WriteStyled(root))) return false;
+    File_SetConfigModify(UserIdentity::GetUserId(), "EvaluationConfig");
+    return true;
+}

@@ -17,8 +17,8 @@ constexpr int kKeepAliveSeconds = 60;
 // The intake's longest wait with nothing to read: the keep-alive and a write that the host's
 // thread left unfinished are looked at least this often.
 constexpr int kIdleWaitMs = 100;
-// A batch ends when the socket is empty, or after this long in a steady stream, so the first
-// record of a batch never waits longer for the ones behind it.
+// A pass reads until the socket is empty, or for this long in a steady stream, so that writes
+// and the keep-alive get their turn.
 constexpr std::chrono::microseconds kGather{1000};
 
 // Milliseconds since the machine started, as a 32-bit tick count.
@@ -157,7 +157,7 @@ void KWData::QuoteServerLoop() {
             pollfd wait{socket, static_cast<short>(POLLIN | (client_->want_write() ? POLLOUT : 0)), 0};
             const int ready = ::poll(&wait, 1, kIdleWaitMs);
             result = MOSQ_ERR_SUCCESS;
-            if (ready > 0 && (wait.revents & (POLLIN | POLLERR | POLLHUP))) result = ReadBatch();
+            if (ready > 0 && (wait.revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL))) result = ReadBatch();
             // Requests made meanwhile (on_connect's, or the host's while a message was handled)
             // go out now.
             if (result == MOSQ_ERR_SUCCESS && client_->want_write()) result = client_->loop_write(1);
@@ -179,6 +179,9 @@ int KWData::ReadBatch() {
     do {
         errno = 0;
         result = client_->loop_read(1);
+        // What one holding of the tick lock delivers goes on at once: its first record waits
+        // no longer for the ones behind.
+        if (batch_.size() >= kPollBatch) HandOnBatch();
     } while (result == MOSQ_ERR_SUCCESS && errno != EAGAIN && errno != EWOULDBLOCK && run_ &&
              std::chrono::steady_clock::now() < end);
     HandOnBatch();

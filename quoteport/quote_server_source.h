@@ -3,8 +3,8 @@
 // The quote-server source: one MQTT connection (mosquittopp) to the maker's quote server, one
 // topic per contract at QoS 0, each message one tick of 21 "|"-separated fields. One intake
 // thread drives the library's socket: it reads all that is there (for at most 1 ms), parses
-// each message into the batch in place and hands the batch on in the same pass. Every
-// remembered topic is subscribed again on each connection.
+// each message into the batch in place and hands the batch on in the same pass, at most 30
+// records at a time. Every remembered topic is subscribed again on each connection.
 
 #include <atomic>
 #include <cstdint>

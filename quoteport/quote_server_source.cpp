@@ -148,6 +148,8 @@ bool KWData::Start() {
 
 void KWData::QuoteServerLoop() {
     platform::SetCurrentThreadName("HqMqttLoop");
+    // It delivers to the host as the data thread does, and at the same priority.
+    platform::SetCurrentThreadPriority(platform::ThreadPriority::kAboveNormal);
     // Our own loop rather than the library's: its loop reconnects by itself and can undo a
     // disconnect that Stop gives while it reconnects, and it waits once per packet. Each pass
     // here ends within kIdleWaitMs, and a stopped source never reconnects.
@@ -175,15 +177,17 @@ void KWData::QuoteServerLoop() {
 int KWData::ReadBatch() {
     const auto end = std::chrono::steady_clock::now() + kGather;
     int result = MOSQ_ERR_SUCCESS;
-    // The library reads one packet a call and finds an empty socket as a read that would block.
+    bool drained = false;
     do {
+        // The library reads one packet a call and finds an empty socket as a read that would
+        // block; errno is read before the host's callbacks can change it.
         errno = 0;
         result = client_->loop_read(1);
+        drained = errno == EAGAIN || errno == EWOULDBLOCK;
         // What one holding of the tick lock delivers goes on at once: its first record waits
         // no longer for the ones behind.
         if (batch_.size() >= kPollBatch) HandOnBatch();
-    } while (result == MOSQ_ERR_SUCCESS && errno != EAGAIN && errno != EWOULDBLOCK && run_ &&
-             std::chrono::steady_clock::now() < end);
+    } while (result == MOSQ_ERR_SUCCESS && !drained && run_ && std::chrono::steady_clock::now() < end);
     HandOnBatch();
     return result;
 }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "platform/debug_output.h"
 #include "platform/thread_priority.h"
@@ -14,9 +16,9 @@ namespace quoteport {
 namespace {
 
 constexpr int kKeepAliveSeconds = 60;
-// The intake's longest wait with nothing to read: the keep-alive and a write that the host's
-// thread left unfinished are looked at least this often.
-constexpr int kIdleWaitMs = 100;
+// The intake's longest wait with nothing to read or write: the keep-alive is looked at least
+// this often.
+constexpr int kIdleWaitMs = 1000;
 // A pass reads until the socket is empty, or for this long in a steady stream, so that writes
 // and the keep-alive get their turn.
 constexpr std::chrono::microseconds kGather{1000};
@@ -146,26 +148,46 @@ bool KWData::Start() {
     return true;
 }
 
+KWData::Wake::Wake() : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+KWData::Wake::~Wake() {
+    if (fd_ >= 0) close(fd_);
+}
+
+void KWData::Wake::Signal() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(fd_, &one, sizeof(one));
+}
+
+void KWData::Wake::Clear() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(fd_, &count, sizeof(count));
+}
+
 void KWData::QuoteServerLoop() {
     platform::SetCurrentThreadName("HqMqttLoop");
     // It delivers to the host as the data thread does, and at the same priority.
     platform::SetCurrentThreadPriority(platform::ThreadPriority::kAboveNormal);
     // Our own loop rather than the library's: its loop reconnects by itself and can undo a
-    // disconnect that Stop gives while it reconnects, and it waits once per packet. Each pass
-    // here ends within kIdleWaitMs, and a stopped source never reconnects.
+    // disconnect that Stop gives while it reconnects, and it waits once per packet. Only this
+    // thread reads, reconnects and closes the socket; a stopped source never reconnects.
     while (run_) {
         int result = MOSQ_ERR_NO_CONN;
         if (const int socket = client_->socket(); socket >= 0) {
-            pollfd wait{socket, static_cast<short>(POLLIN | (client_->want_write() ? POLLOUT : 0)), 0};
-            const int ready = ::poll(&wait, 1, kIdleWaitMs);
+            pollfd waits[2] = {
+                {socket, static_cast<short>(POLLIN | (client_->want_write() ? POLLOUT : 0)), 0},
+                {wake_.Fd(), POLLIN, 0}};
+            const int ready = ::poll(waits, 2, kIdleWaitMs);
+            if (ready > 0 && waits[1].revents) wake_.Clear();
             result = MOSQ_ERR_SUCCESS;
-            if (ready > 0 && (wait.revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL))) result = ReadBatch();
+            if (ready > 0 && (waits[0].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)))
+                result = ReadBatch();
             // Requests made meanwhile (on_connect's, or the host's while a message was handled)
             // go out now.
-            if (result == MOSQ_ERR_SUCCESS && client_->want_write()) result = client_->loop_write(1);
+            if (result == MOSQ_ERR_SUCCESS && run_ && client_->want_write()) result = client_->loop_write(1);
             if (result == MOSQ_ERR_SUCCESS) result = client_->loop_misc();
         }
-        if (result == MOSQ_ERR_SUCCESS) continue;
+        if (result == MOSQ_ERR_SUCCESS || !run_) continue;
         // Lost or refused: try again after the library's usual delay, unless stopped meanwhile.
         for (int slice = 0; slice < 10 && run_; ++slice)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -212,8 +234,10 @@ void KWData::Stop() {
         std::lock_guard guard(lock_);
         accepting_ = false;
     }
-    client_->disconnect();
+    wake_.Signal();
     if (loop_.joinable()) loop_.join();
+    // The library closes the socket once the disconnect is written: only after the intake ended.
+    client_->disconnect();
     platform::DebugOutput("KWBase::Delete 2\r\n");
     batch_.clear();
     client_.reset();
@@ -224,11 +248,19 @@ bool KWData::Subscribe(const std::string& code) {
     if (!client_) return false;
     // The topic is kept and subscribed by on_connect: the subscription stands.
     const int result = client_->Subscribe(code);
+    WakeForWrite();
     return result == MOSQ_ERR_SUCCESS || WantsConnection(result);
 }
 
 bool KWData::Unsubscribe(const std::string& code) {
-    return client_ && client_->Unsubscribe(code) == MOSQ_ERR_SUCCESS;
+    if (!client_) return false;
+    const int result = client_->Unsubscribe(code);
+    WakeForWrite();
+    return result == MOSQ_ERR_SUCCESS;
+}
+
+void KWData::WakeForWrite() {
+    if (client_->want_write()) wake_.Signal();
 }
 
 } // namespace quoteport

@@ -81,7 +81,25 @@ private:
         MosquittoLibrary& operator=(const MosquittoLibrary&) = delete;
     };
 
+    // An eventfd the intake waits on beside the socket: the stop, and a request the host's
+    // thread could not finish writing, wake it.
+    class Wake {
+    public:
+        Wake();
+        ~Wake();
+        Wake(const Wake&) = delete;
+        Wake& operator=(const Wake&) = delete;
+        int Fd() const { return fd_; }
+        void Signal();
+        void Clear();
+
+    private:
+        int fd_;
+    };
+
     void QuoteServerLoop();
+    // The host's request may have left bytes to write: the intake writes them.
+    void WakeForWrite();
     // Reads what the socket holds into the batch and hands it on; the library's result.
     int ReadBatch();
     // The batch goes on unless the stop began.
@@ -93,7 +111,8 @@ private:
     const std::int32_t defaultPort_;
     std::recursive_mutex lock_;     // the quote-server lock: guards accepting_ and the hand-on
     std::vector<TickRecord> batch_; // intake thread only
-    bool accepting_ = false;        // the owner link of the client: set after the connect, cleared by Stop
+    Wake wake_;
+    bool accepting_ = false; // the owner link of the client: set after the connect, cleared by Stop
     std::atomic<bool> run_{false};
     std::unique_ptr<MosquittoLibrary> library_;
     std::unique_ptr<mqttServer> client_;

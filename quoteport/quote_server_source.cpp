@@ -166,8 +166,6 @@ void KWData::Wake::Clear() {
 
 void KWData::QuoteServerLoop() {
     platform::SetCurrentThreadName("HqMqttLoop");
-    // It delivers to the host as the data thread does, and at the same priority.
-    platform::SetCurrentThreadPriority(platform::ThreadPriority::kAboveNormal);
     // Our own loop rather than the library's: its loop reconnects by itself and can undo a
     // disconnect that Stop gives while it reconnects, and it waits once per packet. Only this
     // thread reads, reconnects and closes the socket; a stopped source never reconnects.

@@ -61,7 +61,10 @@ bool Adapter::Init(HqDataCallback dataCallback, HqMsgCallback msgCallback, const
         dataRun_ = true;
         msgRun_ = true;
         if (flags_.ctp) ctp_ = std::make_unique<CTPData>(queues_);
-        if (flags_.zep) quoteServer_ = std::make_unique<KWData>(queues_, defaultHost_, defaultPort_);
+        if (flags_.zep)
+            quoteServer_ = std::make_unique<KWData>(
+                queues_, [this](std::span<const TickRecord> batch) { TakeQuoteServerBatch(batch); },
+                defaultHost_, defaultPort_);
         if (flags_.sp) sp_ = std::make_unique<SPData>(queues_);
         dataThread_ = std::thread([this] { DataThreadProc(); });
         msgThread_ = std::thread([this] { MsgThreadProc(); });
@@ -183,6 +186,14 @@ void Adapter::ApplyStatusCode(std::int32_t code) {
     default:
         break;
     }
+}
+
+void Adapter::TakeQuoteServerBatch(std::span<const TickRecord> batch) {
+    const HqDataCallback callback = dataCallback_;
+    const bool queued = queues_.DeliverUnlessWaiting(
+        batch, kPollBatch, [callback](const TickRecord& tick) { callback(&tick); },
+        [this, callback] { return callback && dataRun_.load(); });
+    if (queued) queues_.WakeDataThread();
 }
 
 void Adapter::DataThreadProc() {

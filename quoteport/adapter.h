@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -47,6 +48,10 @@ private:
     bool SubscribeCode(const char* code, bool subscribe);
     bool AnySourceUp() const;
     void ApplyStatusCode(std::int32_t code);
+    // The quote server's intake thread hands each batch to the host itself, as the data thread
+    // would (under the tick lock, 30 at a time), unless ticks wait or no callback is set: then
+    // the batch queues behind and the data thread is woken once.
+    void TakeQuoteServerBatch(std::span<const TickRecord> batch);
     void DataThreadProc();
     void MsgThreadProc();
 

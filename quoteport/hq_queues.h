@@ -41,6 +41,28 @@ public:
         return delivered;
     }
 
+    // A batch handed on by the thread that read it: delivered in order, at most `limit` under
+    // one holding of the tick lock, while AdapterTickQueue is empty (what waits there goes
+    // first) and `keepGoing` answers true; the rest is appended behind. Whether any was.
+    template <class Deliver, class KeepGoing>
+    bool DeliverUnlessWaiting(std::span<const TickRecord> batch, std::size_t limit, Deliver&& deliver,
+                              KeepGoing&& keepGoing) {
+        while (!batch.empty()) {
+            std::lock_guard guard(tickLock_);
+            std::size_t delivered = 0;
+            if (ticks_.Empty())
+                for (const std::size_t n = std::min(limit, batch.size()); delivered < n && keepGoing();
+                     ++delivered)
+                    deliver(batch[delivered]);
+            if (delivered == 0) {
+                ticks_.Append(batch);
+                return true;
+            }
+            batch = batch.subspan(delivered);
+        }
+        return false;
+    }
+
     void PushStatusCode(std::int32_t code);
     // Pushes `code` unless it already stands at the front of the queue.
     void PushStatusCodeUnlessFront(std::int32_t code);

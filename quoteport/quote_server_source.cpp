@@ -1,7 +1,10 @@
 #include "quoteport/quote_server_source.h"
 
+#include <cerrno>
 #include <chrono>
-#include <vector>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "platform/debug_output.h"
 #include "platform/thread_priority.h"
@@ -13,13 +16,12 @@ namespace quoteport {
 namespace {
 
 constexpr int kKeepAliveSeconds = 60;
-constexpr int kLoopTimeoutMs = 1000;
-// Within a burst (a message less than kBurstGap after the one before) the loop reads packets one
-// after another before it waits again: a burst then costs one wait, not one per message. Lone
-// messages are not read after, which would cost each a read that finds nothing. Bounded, so
-// writes and keep-alives still get their turn in a steady stream.
-constexpr int kReadAhead = 64;
-constexpr std::chrono::microseconds kBurstGap{200};
+// The intake's longest wait with nothing to read or write: the keep-alive is looked at least
+// this often.
+constexpr int kIdleWaitMs = 1000;
+// A pass reads until the socket is empty, or for this long in a steady stream, so that writes
+// and the keep-alive get their turn.
+constexpr std::chrono::microseconds kGather{1000};
 
 // Milliseconds since the machine started, as a 32-bit tick count.
 std::int32_t TickCount() {
@@ -82,18 +84,19 @@ void mqttServer::on_connect(int rc) {
 }
 
 void mqttServer::on_message(const struct mosquitto_message* message) {
-    ++messages_;
     const std::string_view topic = message && message->topic ? message->topic : "";
     std::string_view payload;
     if (message && message->payload && message->payloadlen > 0)
         payload = std::string_view(static_cast<const char*>(message->payload),
                                    static_cast<std::size_t>(message->payloadlen));
-    TickRecord tick;
+    TickRecord& tick = source_.NewRecord();
     const PayloadFault fault = KW_ParsePayload(payload, tick);
-    if (fault != PayloadFault::kNone) return Drop(topic, KW_PayloadFaultText(fault));
+    const char* reason = fault != PayloadFault::kNone ? KW_PayloadFaultText(fault) : nullptr;
     // One topic per contract: a tick of another contract on this topic is not believed.
-    if (TickRecord_Text(tick.code) != topic) return Drop(topic, "code differs from topic");
-    source_.QueueRecord(tick);
+    if (!reason && TickRecord_Text(tick.code) != topic) reason = "code differs from topic";
+    if (!reason) return;
+    source_.DropNewRecord();
+    Drop(topic, reason);
 }
 
 void mqttServer::Drop(std::string_view topic, const char* reason) {
@@ -107,8 +110,9 @@ void mqttServer::on_error() {
     AdapterLog("mqttServer::on_error", "on_error\r\n");
 }
 
-KWData::KWData(HqQueues& queues, std::string defaultHost, std::int32_t defaultPort)
-    : queues_(queues), defaultHost_(std::move(defaultHost)), defaultPort_(defaultPort) {}
+KWData::KWData(HqQueues& queues, TickBatchSink sink, std::string defaultHost, std::int32_t defaultPort)
+    : queues_(queues), sink_(std::move(sink)), defaultHost_(std::move(defaultHost)),
+      defaultPort_(defaultPort) {}
 
 KWData::~KWData() {
     if (client_) Stop();
@@ -144,37 +148,77 @@ bool KWData::Start() {
     return true;
 }
 
+KWData::Wake::Wake() : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+KWData::Wake::~Wake() {
+    if (fd_ >= 0) close(fd_);
+}
+
+void KWData::Wake::Signal() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(fd_, &one, sizeof(one));
+}
+
+void KWData::Wake::Clear() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(fd_, &count, sizeof(count));
+}
+
 void KWData::QuoteServerLoop() {
     platform::SetCurrentThreadName("HqMqttLoop");
-    // Our own loop rather than the library's loop_forever: that one reconnects by itself and can
-    // undo a disconnect that Stop gives while it reconnects, and then never ends. Each pass here
-    // ends within a second, and a stopped source never reconnects.
-    auto lastMessage = std::chrono::steady_clock::time_point{};
+    // Our own loop rather than the library's: its loop reconnects by itself and can undo a
+    // disconnect that Stop gives while it reconnects, and it waits once per packet. Only this
+    // thread reads, reconnects and closes the socket; a stopped source never reconnects.
     while (run_) {
-        std::uint64_t before = client_->Messages();
-        int result = client_->loop(kLoopTimeoutMs, 1);
-        if (result == MOSQ_ERR_SUCCESS && client_->Messages() != before) {
-            const auto now = std::chrono::steady_clock::now();
-            const bool burst = now - lastMessage < kBurstGap;
-            lastMessage = now;
-            // A read that finds no whole message (the socket empty, a packet only partly there,
-            // or one that is not a message) ends the run; the next wait picks up the rest.
-            bool readOn = false;
-            for (int read = 0; burst && result == MOSQ_ERR_SUCCESS && read < kReadAhead && run_; ++read) {
-                before = client_->Messages();
-                result = client_->loop_read(1);
-                if (client_->Messages() == before) break;
-                readOn = true;
-            }
-            // The run's last message counts: the clock is read once for the run.
-            if (readOn) lastMessage = std::chrono::steady_clock::now();
+        int result = MOSQ_ERR_NO_CONN;
+        if (const int socket = client_->socket(); socket >= 0) {
+            pollfd waits[2] = {
+                {socket, static_cast<short>(POLLIN | (client_->want_write() ? POLLOUT : 0)), 0},
+                {wake_.Fd(), POLLIN, 0}};
+            const int ready = ::poll(waits, 2, kIdleWaitMs);
+            if (ready > 0 && waits[1].revents) wake_.Clear();
+            result = MOSQ_ERR_SUCCESS;
+            if (ready > 0 && (waits[0].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)))
+                result = ReadBatch();
+            // Requests made meanwhile (on_connect's, or the host's while a message was handled)
+            // go out now.
+            if (result == MOSQ_ERR_SUCCESS && run_ && client_->want_write()) result = client_->loop_write(1);
+            if (result == MOSQ_ERR_SUCCESS) result = client_->loop_misc();
         }
-        if (result == MOSQ_ERR_SUCCESS) continue;
+        if (result == MOSQ_ERR_SUCCESS || !run_) continue;
         // Lost or refused: try again after the library's usual delay, unless stopped meanwhile.
-        for (int slice = 0; slice < 10 && run_; ++slice) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int slice = 0; slice < 10 && run_; ++slice)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (run_) client_->reconnect();
     }
     platform::DebugOutput("OnRespon 退出\r\n");
+}
+
+int KWData::ReadBatch() {
+    const auto end = std::chrono::steady_clock::now() + kGather;
+    int result = MOSQ_ERR_SUCCESS;
+    bool drained = false;
+    do {
+        // The library reads one packet a call and finds an empty socket as a read that would
+        // block; errno is read before the host's callbacks can change it.
+        errno = 0;
+        result = client_->loop_read(1);
+        drained = errno == EAGAIN || errno == EWOULDBLOCK;
+        // What one holding of the tick lock delivers goes on at once: its first record waits
+        // no longer for the ones behind.
+        if (batch_.size() >= kPollBatch) HandOnBatch();
+    } while (result == MOSQ_ERR_SUCCESS && !drained && run_ && std::chrono::steady_clock::now() < end);
+    HandOnBatch();
+    return result;
+}
+
+void KWData::HandOnBatch() {
+    if (batch_.empty()) return;
+    {
+        std::lock_guard guard(lock_);
+        if (accepting_) sink_(batch_);
+    }
+    batch_.clear();
 }
 
 void KWData::Stop() {
@@ -188,13 +232,12 @@ void KWData::Stop() {
         std::lock_guard guard(lock_);
         accepting_ = false;
     }
-    client_->disconnect();
+    wake_.Signal();
     if (loop_.joinable()) loop_.join();
+    // The library closes the socket once the disconnect is written: only after the intake ended.
+    client_->disconnect();
     platform::DebugOutput("KWBase::Delete 2\r\n");
-    {
-        std::lock_guard guard(lock_);
-        raw_.Clear();
-    }
+    batch_.clear();
     client_.reset();
     library_.reset();
 }
@@ -203,29 +246,19 @@ bool KWData::Subscribe(const std::string& code) {
     if (!client_) return false;
     // The topic is kept and subscribed by on_connect: the subscription stands.
     const int result = client_->Subscribe(code);
+    WakeForWrite();
     return result == MOSQ_ERR_SUCCESS || WantsConnection(result);
 }
 
 bool KWData::Unsubscribe(const std::string& code) {
-    return client_ && client_->Unsubscribe(code) == MOSQ_ERR_SUCCESS;
+    if (!client_) return false;
+    const int result = client_->Unsubscribe(code);
+    WakeForWrite();
+    return result == MOSQ_ERR_SUCCESS;
 }
 
-void KWData::QueueRecord(const TickRecord& tick) {
-    {
-        std::lock_guard guard(lock_);
-        if (!accepting_) return;
-        raw_.Push(tick);
-    }
-    queues_.WakeDataThread();
-}
-
-bool KWData::Poll() {
-    // Straight from the source's queue into the adapter's (its lock, then the tick lock).
-    std::lock_guard guard(lock_);
-    if (raw_.Empty()) return false;
-    queues_.AppendTicks(raw_.Front(kPollBatch));
-    raw_.Drop(kPollBatch);
-    return !raw_.Empty();
+void KWData::WakeForWrite() {
+    if (client_->want_write()) wake_.Signal();
 }
 
 } // namespace quoteport

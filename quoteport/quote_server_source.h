@@ -1,23 +1,27 @@
 #pragma once
 
 // The quote-server source: one MQTT connection (mosquittopp) to the maker's quote server, one
-// topic per contract at QoS 0, each message one tick of 21 "|"-separated fields. The library
-// reconnects by itself; every remembered topic is subscribed again on each connection.
+// topic per contract at QoS 0, each message one tick of 21 "|"-separated fields. One intake
+// thread drives the library's socket: it reads all that is there (for at most 1 ms), parses
+// each message into the batch in place and hands the batch on in the same pass, at most 30
+// records at a time. Every remembered topic is subscribed again on each connection.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mosquittopp.h>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "quoteport/adapter_config.h"
 #include "quoteport/hq_queues.h"
 #include "quoteport/hq_source.h"
-#include "quoteport/record_fifo.h"
 
 namespace quoteport {
 
@@ -37,9 +41,6 @@ public:
     void on_message(const struct mosquitto_message* message) override;
     void on_error() override;
 
-    // Messages handled so far (loop thread only).
-    std::uint64_t Messages() const { return messages_; }
-
 private:
     std::map<std::string, std::int32_t> Topics() const;
     void Drop(std::string_view topic, const char* reason);
@@ -47,24 +48,29 @@ private:
     KWData& source_;
     mutable std::mutex topicsLock_;
     std::map<std::string, std::int32_t> topics_;
-    std::uint64_t dropped_ = 0;  // loop thread only
-    std::uint64_t messages_ = 0; // loop thread only
+    std::uint64_t dropped_ = 0; // intake thread only
 };
+
+// Takes each batch of the intake thread, in arrival order.
+using TickBatchSink = std::function<void(std::span<const TickRecord>)>;
 
 class KWData final : public HqSource {
 public:
     // The host and port handed to Hq_Init stand in when [MqttServer] names no IP.
-    KWData(HqQueues& queues, std::string defaultHost, std::int32_t defaultPort);
+    KWData(HqQueues& queues, TickBatchSink sink, std::string defaultHost, std::int32_t defaultPort);
     ~KWData() override;
 
     bool Start() override; // StartQuoteServerSource
-    bool Poll() override;  // PollQuoteServerSource
+    // Nothing waits in the source: each batch went on from the intake thread.
+    bool Poll() override { return false; }
     bool Subscribe(const std::string& code) override;
     bool Unsubscribe(const std::string& code) override;
     void Stop() override; // StopQuoteServerSource
 
-    // Called on the loop thread for each good message; dropped once the stop began.
-    void QueueRecord(const TickRecord& tick);
+    // The batch's next record, for on_message to parse into (intake thread only).
+    TickRecord& NewRecord() { return batch_.emplace_back(); }
+    // Takes back the record NewRecord gave last: its message was bad.
+    void DropNewRecord() { batch_.pop_back(); }
 
 private:
     // Pairs lib_init with lib_cleanup.
@@ -75,13 +81,37 @@ private:
         MosquittoLibrary& operator=(const MosquittoLibrary&) = delete;
     };
 
+    // An eventfd the intake waits on beside the socket: the stop, and a request the host's
+    // thread could not finish writing, wake it.
+    class Wake {
+    public:
+        Wake();
+        ~Wake();
+        Wake(const Wake&) = delete;
+        Wake& operator=(const Wake&) = delete;
+        int Fd() const { return fd_; }
+        void Signal();
+        void Clear();
+
+    private:
+        int fd_;
+    };
+
     void QuoteServerLoop();
+    // The host's request may have left bytes to write: the intake writes them.
+    void WakeForWrite();
+    // Reads what the socket holds into the batch and hands it on; the library's result.
+    int ReadBatch();
+    // The batch goes on unless the stop began.
+    void HandOnBatch();
 
     HqQueues& queues_;
+    const TickBatchSink sink_;
     const std::string defaultHost_;
     const std::int32_t defaultPort_;
-    std::recursive_mutex lock_; // the quote-server lock: guards raw_ and accepting_
-    RecordFifo<TickRecord> raw_;
+    std::recursive_mutex lock_;     // the quote-server lock: guards accepting_ and the hand-on
+    std::vector<TickRecord> batch_; // intake thread only
+    Wake wake_;
     bool accepting_ = false; // the owner link of the client: set after the connect, cleared by Stop
     std::atomic<bool> run_{false};
     std::unique_ptr<MosquittoLibrary> library_;

@@ -50,6 +50,46 @@ TEST(HqQueuesTest, DeliversAtMostABatchInQueueOrder) {
     EXPECT_EQ(queues.TickCount(), 47u);
 }
 
+// A source's batch goes straight to the host only while nothing waits in the queue; once
+// something is queued (here by another source during the first 30), the rest goes behind it.
+TEST(HqQueuesTest, ABatchIsDeliveredDirectlyOnlyWhileTheQueueIsEmpty) {
+    HqQueues queues;
+    std::vector<TickRecord> seventy;
+    for (int i = 0; i < 70; ++i)
+        seventy.push_back(Tick(i));
+    std::vector<double> seen;
+    const TickRecord other = Tick(-1);
+    auto deliver = [&](const TickRecord& tick) {
+        if (seen.empty()) queues.AppendTicks({&other, 1});
+        seen.push_back(+tick.last);
+    };
+    EXPECT_TRUE(queues.DeliverUnlessWaiting(seventy, kPollBatch, deliver, [] { return true; }));
+    ASSERT_EQ(seen.size(), 30u);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(seen[i], i);
+    seen.clear();
+    while (queues.DeliverTicks(
+               kPollBatch, [&](const TickRecord& tick) { seen.push_back(+tick.last); }, [] { return true; }) >
+           0) {
+    }
+    ASSERT_EQ(seen.size(), 41u);
+    EXPECT_EQ(seen[0], -1);
+    for (int i = 1; i < 41; ++i)
+        EXPECT_EQ(seen[i], 29 + i);
+
+    // An empty queue: all of it, in order; a cleared run flag: the rest queues.
+    seen.clear();
+    EXPECT_FALSE(queues.DeliverUnlessWaiting(
+        seventy, kPollBatch, [&](const TickRecord& tick) { seen.push_back(+tick.last); },
+        [] { return true; }));
+    ASSERT_EQ(seen.size(), 70u);
+    EXPECT_EQ(seen.back(), 69);
+    int allowed = 40;
+    EXPECT_TRUE(queues.DeliverUnlessWaiting(
+        seventy, kPollBatch, [](const TickRecord&) {}, [&] { return allowed-- > 0; }));
+    EXPECT_EQ(queues.TickCount(), 30u);
+}
+
 TEST(HqQueuesTest, StatusCodeUnlessAlreadyInFront) {
     HqQueues queues;
     queues.PushStatusCodeUnlessFront(3);

@@ -118,6 +118,28 @@ TEST_F(QuoteServerTest, BrokenPayloadsAreDroppedAndCounted) {
               std::string::npos);
 }
 
+// A burst is read and handed on in batches: every tick arrives once, in publishing order.
+TEST_F(QuoteServerTest, ABurstArrivesWholeAndInOrder) {
+    ASSERT_TRUE(Init());
+    ASSERT_TRUE(adapter_.Subscribe("rb1710"));
+    ASSERT_TRUE(adapter_.Subscribe("cu1709"));
+    Connect();
+    ASSERT_TRUE(PublishUntilDelivered("rb1710", 1));
+    ASSERT_TRUE(PublishUntilDelivered("cu1709", 1));
+    constexpr int kBurst = 500;
+    for (int i = 0; i < kBurst; ++i) {
+        const std::string code = i % 2 ? "cu1709" : "rb1710";
+        publisher_->Publish(code, Payload(code, 10 + i));
+    }
+    ASSERT_TRUE(WaitUntil([] { return HasTick("cu1709", 10 + kBurst - 1); }));
+    std::vector<double> burst;
+    for (const TickRecord& tick : RecordingHost::Instance().Ticks())
+        if (tick.last >= 10) burst.push_back(+tick.last);
+    ASSERT_EQ(burst.size(), static_cast<std::size_t>(kBurst));
+    for (int i = 0; i < kBurst; ++i)
+        EXPECT_EQ(burst[static_cast<std::size_t>(i)], 10 + i);
+}
+
 TEST_F(QuoteServerTest, CountsAndUnsubscription) {
     ASSERT_TRUE(Init());
     ASSERT_TRUE(adapter_.Subscribe("rb1710"));

@@ -3,10 +3,12 @@
 //
 // BM_WholeMarketRate: the whole market's rate (Arg 0, payloads per second, in bursts of Arg 1
 // at even intervals) for 10 s; cpu_percent is the CPU time of the adapter's own threads (the
-// MQTT loop, the data thread with the callback, the message thread) over the wall time, in
-// percent of one core, and wakes_per_s their wake-ups (wakes_NAME and cpu_NAME per thread);
-// p50_ms and p99_ms are the times from publishing a payload to its tick in the host's callback
-// (the broker's hop included).
+// MQTT intake, the data thread, the message thread) over the wall time, in percent of one
+// core, and wakes_per_s their wake-ups (wakes_NAME and cpu_NAME per thread); p50_ms and p99_ms
+// are the times from publishing a payload to its tick in the host's callback (the broker's hop
+// included). A bare client of the same broker takes the same feed at the same time and only
+// counts it: bare_cpu_percent is its thread's share, the floor of taking the feed in at all, and
+// ours_over_bare the adapter's share over it.
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +85,7 @@ struct Setup {
     testsupport::MqttTestBroker broker{testsupport::kLiveFeedBrokerConfig};
     quoteport::Adapter adapter;
     std::unique_ptr<testsupport::MqttTestPublisher> publisher;
+    std::unique_ptr<testsupport::MqttTestSubscriber> bare;
     std::vector<std::string> codes;
     std::vector<testsupport::FeedMessage> messages;
     std::set<pid_t> notAdapter; // the threads that were there before the adapter started
@@ -105,6 +108,8 @@ struct Setup {
             << "[HQ Module]\r\nZEP=1\r\n[MqttServer]\r\nIP=" << broker.Host() << "\r\nPort=" << broker.Port()
             << "\r\n";
         publisher = std::make_unique<testsupport::MqttTestPublisher>(broker.Host(), broker.Port());
+        bare = std::make_unique<testsupport::MqttTestSubscriber>(broker.Host(), broker.Port());
+        if (!bare->IsReady()) return;
         notAdapter = testsupport::CurrentThreadIds();
         if (!adapter.Init(&OnTick, nullptr, nullptr, 0)) return;
         for (int i = 0; i < kContracts; ++i) {
@@ -160,6 +165,8 @@ void BM_WholeMarketRate(benchmark::State& state) {
     g_latencyCount = 0;
     g_recordLatency = true;
     const double cpu0 = testsupport::CpuSecondsOfThreadsExcept(setup.notAdapter);
+    const double bareCpu0 = setup.bare->CpuSeconds();
+    const long bare0 = setup.bare->Messages();
     const long waits0 = testsupport::WaitsOfThreadsExcept(setup.notAdapter);
     const auto use0 = testsupport::UseByThreadNameExcept(setup.notAdapter);
     const auto start = std::chrono::steady_clock::now();
@@ -177,12 +184,17 @@ void BM_WholeMarketRate(benchmark::State& state) {
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = testsupport::CpuSecondsOfThreadsExcept(setup.notAdapter) - cpu0;
+    const double bareCpu = setup.bare->CpuSeconds() - bareCpu0;
+    const long bareMessages = setup.bare->Messages() - bare0;
     const long waits = testsupport::WaitsOfThreadsExcept(setup.notAdapter) - waits0;
     const auto use = testsupport::UseBetween(use0, testsupport::UseByThreadNameExcept(setup.notAdapter));
     g_recordLatency = false;
     const long recorded = g_latencyCount.load(std::memory_order_acquire);
     const std::vector<double> latencies(g_latencies.begin(), g_latencies.begin() + recorded);
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
+    state.counters["bare_cpu_percent"] = 100.0 * bareCpu / wall;
+    state.counters["ours_over_bare"] = bareCpu > 0 ? cpu / bareCpu : 0;
+    state.counters["bare_messages"] = static_cast<double>(bareMessages);
     state.counters["p50_ms"] = testsupport::Percentile(latencies, 0.5);
     state.counters["p99_ms"] = testsupport::Percentile(latencies, 0.99);
     state.counters["lost"] = static_cast<double>(lost);
@@ -193,7 +205,7 @@ void BM_WholeMarketRate(benchmark::State& state) {
 BENCHMARK(BM_WholeMarketRate)
     ->Args({2000, 1})
     ->Args({2000, 20})
-    ->Args({2000, 200})
+    ->Args({2000, 1000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

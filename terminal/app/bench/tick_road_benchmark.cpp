@@ -397,7 +397,7 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
 BENCHMARK(BM_WholeMarketFromBroker)
     ->Args({2000, 1})
     ->Args({2000, 20})
-    ->Args({2000, 200})
+    ->Args({2000, 1000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -246,8 +246,8 @@ def exit_and_restart(road):
 
 def smart_load(road):
     """智能加载 in the running terminal offers the strategy compiled after its start: its picker
-    lists it below 自编的策略 (the group the picker opens on), and only a strategy, not a group,
-    ends the picker with 确定. Loaded with 1 lot and at most 1 on the road's contract's one-minute
+    lists it last below 自编的策略 (the group the picker opens on, after the demo account's
+    example strategies), and only a strategy, not a group, ends the picker with 确定. Loaded with 1 lot and at most 1 on the road's contract's one-minute
     bars, it trades as the market's clock runs on, and its fills never hold more than one lot.
     A replay refuses 智能加载, so the playback panel is closed first, which ends the replay."""
     for panel in road.windows("行情回放"):
@@ -258,7 +258,7 @@ def smart_load(road):
     road.click(dialog, *SMART_LOAD_STRATEGY_PICKER)
     picker = road.window("指标", 15)
     road.shot("strategy-picker")
-    road.key(picker, "Down", "Return")
+    road.key(picker, "End", "Return")
     road.wait("the picker takes the strategy below 自编的策略", lambda: not road.windows("指标"), 15)
     road.click(dialog, *SMART_LOAD_CONTRACT_PICKER)
     contracts = road.window("合约选择", 15)

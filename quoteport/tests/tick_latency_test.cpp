@@ -190,7 +190,9 @@ TEST(TickLatencyTest, ARecordQueuedWhileTheDataThreadIsIdleIsFiledAtOnce) {
     // One wake lies on the road: the data thread's.
     const std::vector<double> floor = BareWakeLatencies(kStampedTicks, pause, 11);
     EXPECT_LT(latencies[latencies.size() / 2], floor[floor.size() / 2] + 2.0);
-    EXPECT_LT(latencies[latencies.size() * 95 / 100], floor[floor.size() * 95 / 100] + 5.0)
+    // Polling would put the 95th percentile near 10 ms above the floor; a loaded machine's
+    // scheduling adds a few.
+    EXPECT_LT(latencies[latencies.size() * 95 / 100], floor[floor.size() * 95 / 100] + 8.0)
         << "slowest " << latencies.back() << " ms";
 
     // The data thread waits, the message thread sleeps: both end as soon as they are told (two

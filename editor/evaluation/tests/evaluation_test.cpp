@@ -11,6 +11,7 @@
 #include "editor/evaluation/tests/crossover_history.h"
 #include "foundation/identity.h"
 #include "marketstore/kline_store.h"
+#include "platform/process.h"
 #include "refdata/history_files.h"
 #include "refdata/playback_history.h"
 #include "strategy/tests/crossover_plugin.h"
@@ -74,6 +75,12 @@ std::size_t ThreadCount() {
     for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
         ++n;
     return n;
+}
+
+// Whether the process has `expected` threads, given the moment a joined thread can stay listed
+// after its join.
+bool ThreadsSettleAt(std::size_t expected) {
+    return suite_testing::WaitUntil([expected] { return ThreadCount() == expected; }, std::chrono::seconds(2));
 }
 
 // Their names, for a failure's message.
@@ -330,21 +337,25 @@ TEST_F(TickEvaluationTest, StopThenReleaseLeavesNoThread) {
     WriteTickDay("20240408", prices, 0.05);
     WriteTickDay("20240409", prices, 0.05);
     ASSERT_GE(Evaluation_CreatModal(Settings(kCode)), 0);
-    // A sanitizer starts a helper thread of its own with the first thread of the process.
-    std::thread([] {}).join();
+    // A sanitizer starts a helper thread of its own with the first thread of the process; the
+    // count is taken once the thread made for it has left the list.
+    int made = 0;
+    std::thread([&made] { made = platform::CurrentThreadId(); }).join();
+    const std::filesystem::path listed = "/proc/self/task/" + std::to_string(made);
+    ASSERT_TRUE(suite_testing::WaitUntil([&] { return !std::filesystem::exists(listed); }, std::chrono::seconds(2)));
     const std::size_t threads = ThreadCount();
 
     Evaluation_StartAll("20240408", "20240409", 100000, false);
     EXPECT_FALSE(Evaluation_IsAllIdle());
     Evaluation_StopAll();
     EXPECT_TRUE(Evaluation_IsAllIdle());
-    EXPECT_EQ(ThreadCount(), threads) << ThreadNames();
+    EXPECT_TRUE(ThreadsSettleAt(threads)) << ThreadNames();
     RunnerTrades(); // readable once stopped
 
     // A release while a run goes on stops and joins it too.
     Evaluation_StartAll("20240408", "20240409", 100000, false);
     Evaluation_Release();
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_TRUE(ThreadsSettleAt(threads)) << ThreadNames();
     EXPECT_EQ(Evaluation_NameEquals(kCrossoverClass, 0), -1);
 }
 

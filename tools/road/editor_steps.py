@@ -9,8 +9,6 @@ import json
 import os
 import subprocess
 import time
-from datetime import datetime
-from zoneinfo import ZoneInfo
 
 import sample_market as sm
 import terminal_steps
@@ -80,16 +78,28 @@ def editor_running(road):
 
 
 def market_zone(road):
-    """The time zone the market's programs run in (the run command picks it)."""
+    """The time zone the market's programs run in, as TZ names it: the run command picks a zone's
+    name, or a POSIX zone such as "ZEP-7" where it shifts the clock into a session."""
     with open("/proc/%s/environ" % editor_pids(road)[0], "rb") as source:
         for entry in source.read().split(b"\0"):
             if entry.startswith(b"TZ="):
-                return ZoneInfo(entry[3:].decode())
-    return ZoneInfo("UTC")
+                return entry[3:].decode()
+    return "UTC"
 
 
 def day_of(seconds, zone):
-    return datetime.fromtimestamp(seconds, zone).strftime("%Y%m%d")
+    """The day (yyyymmdd) of a time in the zone; the C library reads both forms of TZ."""
+    saved = os.environ.get("TZ")
+    os.environ["TZ"] = zone
+    time.tzset()
+    try:
+        return time.strftime("%Y%m%d", time.localtime(seconds))
+    finally:
+        if saved is None:
+            os.environ.pop("TZ", None)
+        else:
+            os.environ["TZ"] = saved
+        time.tzset()
 
 
 def map_characters(road, text):

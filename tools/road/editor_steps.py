@@ -272,8 +272,11 @@ def smart_load(road):
     road.wait("the picker takes the strategy below 自编的策略", lambda: not road.windows("指标"), 15)
     road.click(dialog, *SMART_LOAD_CONTRACT_PICKER)
     contracts = road.window("合约选择", 15)
-    road.type_text(contracts, road.code)
-    row = 1 + road.listed.index(road.code)  # below the main alias
+    # A month the account holds nothing of: the earlier steps' lots of the road's contract count
+    # against the strategy's total position.
+    code = road.listed[1]
+    road.type_text(contracts, code)
+    row = 1 + road.listed.index(code)  # below the main alias
     road.click(contracts, terminal_steps.PICKER_FIRST_ROW[0],
                terminal_steps.PICKER_FIRST_ROW[1] + row * terminal_steps.PICKER_ROW_HEIGHT)
     road.click(contracts, *terminal_steps.PICKER_CONFIRM)

@@ -257,8 +257,9 @@ def exit_and_restart(road):
 def smart_load(road):
     """智能加载 in the running terminal offers the strategy compiled after its start: its picker
     lists it last below 自编的策略 (the group the picker opens on, after the demo account's
-    example strategies), and only a strategy, not a group, ends the picker with 确定. Loaded with 1 lot and at most 1 on the road's contract's one-minute
-    bars, it trades as the market's clock runs on, and its fills never hold more than one lot.
+    example strategies), and only a strategy, not a group, ends the picker with 确定. Loaded with
+    1 lot and at most 1 on the one-minute bars of a month the account holds nothing of, it trades
+    as the market's clock runs on, and its fills never hold more than one lot.
     A replay refuses 智能加载, so the playback panel is closed first, which ends the replay."""
     for panel in road.windows("行情回放"):
         road.key(panel, "alt+F4")

@@ -102,19 +102,24 @@ def optimiser_runs_grid(road):
 
 def optimiser_saves_best(road):
     window = road.optimiser
+    # The strategy's settings file: the system catalogue's, or the user's where the account has
+    # the strategy as its own (the sample market's demo account has).
+    files = [os.path.join(road.out, "system", "formula", "standard", "MaCross.json"),
+             os.path.join(road.out, "system", "user", road.account, "MaCross.json")]
+    before = {path: os.path.getmtime(path) for path in files if os.path.exists(path)}
     road.click(window, *OPT_FIRST_RESULT)
     road.shot("optimiser-best-row")
     road.x("mousemove", "--window", window, *OPT_FIRST_RESULT)
     road.x("click", "3")
     time.sleep(0.5)
     road.x("key", "Down", "Return")
-    settings = os.path.join(road.out, "system", "formula", "standard", "MaCross.json")
 
     def saved():
-        if not os.path.exists(settings):
-            return None
-        with open(settings, "rb") as source:
-            return json.loads(source.read().decode("gbk")).get("strParam")
+        for path in files:
+            if os.path.exists(path) and os.path.getmtime(path) != before.get(path):
+                with open(path, "rb") as source:
+                    return json.loads(source.read().decode("gbk")).get("strParam")
+        return None
     value = road.wait("the best row's values are saved", saved, 15)
     if not re.fullmatch(r"\d+/\d+", value):
         raise StepFailed("strParam is \"%s\"" % value)

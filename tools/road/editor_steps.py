@@ -291,12 +291,10 @@ def smart_load(road):
     road.wait("the dialog closes", lambda: not road.windows("智能全自动"), 15)
     # Each minute of the market's clock waits for the quotes list to change twice, so a tick of
     # the new minute has reached the terminal; the fills are read after each.
-    offset = os.path.join(road.root, "market", "run", "clock-offset")
     window = main_window(road)
     traded = None
     for minute in range(1, CLOCK_STEPS + 1):
-        with open(offset, "w", encoding="utf-8") as target:
-            target.write("%d\n" % (minute * 60))
+        road.move_clock(60)
         for _ in range(2):
             road.changes(window, terminal_steps.QUOTES_RECT, 20)
         if traded is None and strategy_fills(road):

@@ -190,6 +190,24 @@ class Road:
         first = self.pixels(window, *rect)
         return self.wait("the picture changes", lambda: self.pixels(window, *rect) != first, seconds)
 
+    def clock_offset(self):
+        """Seconds the market's clock runs ahead (the run's clock-offset file; 0 without one)."""
+        try:
+            with open(os.path.join(self.root, "market", "run", "clock-offset"), encoding="utf-8") as source:
+                return int(float(source.read().strip() or 0))
+        except (OSError, ValueError):
+            return 0
+
+    def move_clock(self, seconds):
+        """Moves the market's clock on; it never goes back, as quotes older than the last are not
+        taken."""
+        path = os.path.join(self.root, "market", "run", "clock-offset")
+        ahead = self.clock_offset() + seconds
+        # Written beside it and renamed: the publisher reads the file at every pass.
+        with open(path + ".new", "w", encoding="utf-8") as target:
+            target.write("%d\n" % ahead)
+        os.replace(path + ".new", path)
+
     def debug_lines(self):
         # The programs' debug lines reach standard error in the locale's character set (UTF-8).
         with open(self.log_path, "rb") as source:

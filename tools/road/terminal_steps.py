@@ -162,7 +162,16 @@ def breakout_order(road):
         road.type_text(box, sm.decimal_text(model.on_grid(price)))
     road.shot("breakout-filled-in")
     road.click(box, *BREAKOUT_SUBMIT)
-    fills = road.wait("the breakout order fires and fills", lambda: sim_fills(road)[before:], 120)
+
+    def filled():
+        # A market that stays between the two prices is moved on half a minute at a time.
+        found = sim_fills(road)[before:]
+        if not found and time.monotonic() - submitted > 20:
+            road.move_clock(30)
+            time.sleep(2)
+        return found
+    submitted = time.monotonic()
+    fills = road.wait("the breakout order fires and fills", filled, 120)
     if fills[0][0] != road.code:
         raise StepFailed("the fill is %s" % (fills[0],))
 

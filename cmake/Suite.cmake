@@ -41,6 +41,11 @@ endif()
 # Narrow literals are GBK text: GB18030 gives every GBK character the same bytes,
 # and unlike GBK it can encode the "µ" in libstdc++'s <chrono>.
 set(SUITE_CXX_FLAGS -finput-charset=UTF-8 -fexec-charset=GB18030 -Wall -Wextra -Werror=return-local-addr)
+# The plain build keeps warnings at zero; a compiler's false alarm is silenced at its line.
+option(SUITE_WARNINGS_AS_ERRORS "Fail the plain build on any warning" ON)
+if(SUITE_WARNINGS_AS_ERRORS AND NOT SUITE_SANITIZE)
+    list(APPEND SUITE_CXX_FLAGS -Werror)
+endif()
 
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)

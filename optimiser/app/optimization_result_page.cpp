@@ -208,9 +208,8 @@ QString CDlgOptimizationResult::TradeText(int row, int col) const {
         std::tm local{};
         localtime_r(&seconds, &local);
         char text[32];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-        return QString::fromLatin1(text);
+        const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+        return QString::fromLatin1(text, static_cast<int>(length));
     }
     default: return {};
     }

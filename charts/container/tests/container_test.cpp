@@ -207,12 +207,13 @@ TEST_F(ContractTest, TheTimeShareListIsReboundOnlyForAnotherContract) {
 }
 
 TEST_F(ContractTest, TheMenusContractPickerSwitchesTheChart) {
-    Chart_SetDialogHooks({[](ui::Wnd* parent) -> std::optional<std::string> {
-                              CSelectContractDlg picker(CSelectContractDlg::kModeQuote, false, parent);
-                              if (picker.DoModal() != ui::IDOK) return std::nullopt;
-                              return picker.GetSelectedContract().code;
-                          },
-                          {}});
+    ChartDialogHooks hooks;
+    hooks.selectContract = [](ui::Wnd* parent) -> std::optional<std::string> {
+        CSelectContractDlg picker(CSelectContractDlg::kModeQuote, false, parent);
+        if (picker.DoModal() != ui::IDOK) return std::nullopt;
+        return picker.GetSelectedContract().code;
+    };
+    Chart_SetDialogHooks(hooks);
     seam_.AnswerModal([](ui::Dialog& d) {
         d.SetDlgItemText(CSelectContractDlg::kIdSearch, u"rb24"_s);
         d.ClickButton(CSelectContractDlg::kIdConfirm);
@@ -232,10 +233,12 @@ TEST_F(ContractTest, TheMenusStrategyManagerOpensModallyThroughTheSeam) {
     CZEPCustomGraph& chart = NewChart();
     chart.RunCommand(kCmdPolicyManager); // not installed: nothing opens
     EXPECT_TRUE(seam_.RecordsOf(ui::SeamRecord::Kind::Modal).empty());
-    Chart_SetDialogHooks({{}, [](ui::Wnd* parent) {
-                              CPolicyManager2Dlg manager(parent);
-                              manager.DoModal();
-                          }});
+    ChartDialogHooks hooks;
+    hooks.policyManager = [](ui::Wnd* parent) {
+        CPolicyManager2Dlg manager(parent);
+        manager.DoModal();
+    };
+    Chart_SetDialogHooks(hooks);
     chart.RunCommand(kCmdPolicyManager);
     const auto modal = seam_.RecordsOf(ui::SeamRecord::Kind::Modal);
     ASSERT_EQ(modal.size(), 1u);

@@ -8,9 +8,7 @@
 #include <time.h>
 
 #include <algorithm>
-#include <filesystem>
 
-#include "foundation/protected_secret.h"
 #include "install_tree.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
@@ -18,7 +16,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::string Utf8(const char8_t* text) {
@@ -57,17 +54,12 @@ private:
 class MailSenderTest : public InstallTreeTest {
 protected:
     static void SetUpTestSuite() {
-        s_folder = (fs::temp_directory_path() / ("mail-certs-" + std::to_string(getpid()))).string();
-        s_good = sinks::MakeCertificate(s_folder, "good", "IP:127.0.0.1");
-        s_other = sinks::MakeCertificate(s_folder, "other", "IP:127.0.0.1");
-        s_wrongName = sinks::MakeCertificate(s_folder, "wrongname", "DNS:mail.invalid");
-        foundation::ProtectedSecret_SetKeyFolder(s_folder + "/keys");
+        s_certs = std::make_unique<sinks::CertificateFolder>("mail-certs-");
+        s_good = s_certs->Make("good", "IP:127.0.0.1");
+        s_other = s_certs->Make("other", "IP:127.0.0.1");
+        s_wrongName = s_certs->Make("wrongname", "DNS:mail.invalid");
     }
-    static void TearDownTestSuite() {
-        foundation::ProtectedSecret_SetKeyFolder("");
-        std::error_code ec;
-        fs::remove_all(s_folder, ec);
-    }
+    static void TearDownTestSuite() { s_certs.reset(); }
     void SetUp() override {
         InstallTreeTest::SetUp();
         ASSERT_FALSE(s_good.certFile.empty() || s_other.certFile.empty() || s_wrongName.certFile.empty())
@@ -96,7 +88,7 @@ protected:
                                            AccountIni("MailAccount2", secondPort, "second@sink.test"));
     }
 
-    static inline std::string s_folder;
+    static inline std::unique_ptr<sinks::CertificateFolder> s_certs;
     static inline sinks::Certificate s_good, s_other, s_wrongName;
 };
 

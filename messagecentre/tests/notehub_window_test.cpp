@@ -9,7 +9,6 @@
 #include <mutex>
 
 #include "foundation/network_check.h"
-#include "foundation/protected_secret.h"
 #include "foundation/text_helpers.h"
 #include "messagecentre/message_store.h"
 #include "messagecentre/msg_viewer.h"
@@ -87,15 +86,10 @@ class NotehubWindowTest : public DatabaseTest {
 protected:
     static void SetUpTestSuite() {
         ui::test::EnsureApplication();
-        s_folder = (fs::temp_directory_path() / ("notehub-certs-" + std::to_string(getpid()))).string();
-        s_cert = sinks::MakeCertificate(s_folder, "good", "IP:127.0.0.1");
-        foundation::ProtectedSecret_SetKeyFolder(s_folder + "/keys");
+        s_certs = std::make_unique<sinks::CertificateFolder>("notehub-certs-");
+        s_cert = s_certs->Make("good", "IP:127.0.0.1");
     }
-    static void TearDownTestSuite() {
-        foundation::ProtectedSecret_SetKeyFolder("");
-        std::error_code ec;
-        fs::remove_all(s_folder, ec);
-    }
+    static void TearDownTestSuite() { s_certs.reset(); }
     void SetUp() override {
         DatabaseTest::SetUp();
         Msg_CloseStore();
@@ -145,7 +139,7 @@ protected:
         ASSERT_EQ(code, 0) << "the writer failed";
     }
 
-    static inline std::string s_folder;
+    static inline std::unique_ptr<sinks::CertificateFolder> s_certs;
     static inline sinks::Certificate s_cert;
     std::unique_ptr<sinks::AiosmtpdSink> sink_;
     std::unique_ptr<CNotehubDlg> dialog_;

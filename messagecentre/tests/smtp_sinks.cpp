@@ -1,6 +1,7 @@
 #include "smtp_sinks.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "foundation/protected_secret.h"
 #include "platform/process.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +53,21 @@ Certificate MakeCertificate(const std::string& folder, const std::string& name,
                    "-keyout", made.keyFile, "-out", made.certFile});
     if (result != 0) return {};
     return made;
+}
+
+CertificateFolder::CertificateFolder(const std::string& prefix)
+    : folder_((fs::temp_directory_path() / (prefix + std::to_string(getpid()))).string()) {
+    foundation::ProtectedSecret_SetKeyFolder(folder_ + "/keys");
+}
+
+CertificateFolder::~CertificateFolder() {
+    foundation::ProtectedSecret_SetKeyFolder("");
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+}
+
+Certificate CertificateFolder::Make(const std::string& name, const std::string& subjectAltName) const {
+    return MakeCertificate(folder_, name, subjectAltName);
 }
 
 SinkProcess::~SinkProcess() {

@@ -23,6 +23,21 @@ struct Certificate {
 Certificate MakeCertificate(const std::string& folder, const std::string& name,
                             const std::string& subjectAltName);
 
+// A test suite's own folder of certificates below the temporary folder, which also holds the
+// folder of the protected secrets' key while it lives; both are gone when it ends.
+class CertificateFolder {
+public:
+    explicit CertificateFolder(const std::string& prefix);
+    ~CertificateFolder();
+    CertificateFolder(const CertificateFolder&) = delete;
+    CertificateFolder& operator=(const CertificateFolder&) = delete;
+
+    Certificate Make(const std::string& name, const std::string& subjectAltName) const;
+
+private:
+    std::string folder_;
+};
+
 class SinkProcess {
 public:
     SinkProcess() = default;

@@ -29,12 +29,8 @@ protected:
 
     static std::vector<std::string> NotehubThreadNames() {
         std::vector<std::string> names;
-        for (pid_t id : testsupport::CurrentThreadIds()) {
-            std::ifstream comm("/proc/self/task/" + std::to_string(id) + "/comm");
-            std::string name;
-            std::getline(comm, name);
-            if (name.starts_with("nh-")) names.push_back(name);
-        }
+        for (pid_t id : testsupport::CurrentThreadIds())
+            if (std::string name = testsupport::ThreadName(id); name.starts_with("nh-")) names.push_back(name);
         return names;
     }
 };

@@ -390,12 +390,8 @@ TEST_F(NotehubWindowTest, QuittingJoinsEveryThreadAndClosesTheStore) {
     for (pid_t id : before)
         left.erase(id);
     std::vector<std::string> names;
-    for (pid_t id : left) {
-        std::ifstream comm("/proc/self/task/" + std::to_string(id) + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name.starts_with("nh-")) names.push_back(name);
-    }
+    for (pid_t id : left)
+        if (std::string name = testsupport::ThreadName(id); name.starts_with("nh-")) names.push_back(name);
     EXPECT_TRUE(names.empty()) << names.front();
     EXPECT_EQ(Msg_LastId(), -1) << "the store is closed after the threads";
 }

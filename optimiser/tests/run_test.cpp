@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "optimiser/tests/macross_fixture.h"
 #include "optimiser/tunesmith_engine.h"
+#include "tools/testing/thread_cpu.h"
 
 namespace {
 
@@ -35,13 +35,7 @@ std::vector<Trade> Trades(const std::vector<ModalTradeInfo>& records) {
     return trades;
 }
 
-// The threads of the process, from /proc.
-std::size_t ThreadCount() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
+std::size_t ThreadCount() { return testsupport::CurrentThreadIds().size(); }
 
 class OptimiseRunTest : public optimiser_test::MaCrossTest {
 protected:

@@ -35,6 +35,12 @@ std::set<pid_t> CurrentThreadIds() {
     return ids;
 }
 
+std::string ThreadName(pid_t tid) {
+    std::string name;
+    std::getline(std::ifstream("/proc/self/task/" + std::to_string(tid) + "/comm"), name);
+    return name;
+}
+
 double CpuSecondsOfThreadsExcept(const std::set<pid_t>& excluded) {
     double seconds = 0;
     for (const pid_t tid : CurrentThreadIds()) {
@@ -56,9 +62,7 @@ std::map<std::string, ThreadUse> UseByThreadNameExcept(const std::set<pid_t>& ex
     std::map<std::string, ThreadUse> use;
     for (const pid_t tid : CurrentThreadIds()) {
         if (excluded.count(tid) != 0) continue;
-        std::string name;
-        std::getline(std::ifstream("/proc/self/task/" + std::to_string(tid) + "/comm"), name);
-        ThreadUse& entry = use[name];
+        ThreadUse& entry = use[ThreadName(tid)];
         entry.waits += WaitsOfThread(tid);
         timespec used{};
         if (clock_gettime(ThreadClock(tid), &used) == 0)

@@ -13,6 +13,9 @@ namespace testsupport {
 // The ids of the threads of this process that run now.
 std::set<pid_t> CurrentThreadIds();
 
+// The name thread `tid` of this process gave itself; empty once it has ended.
+std::string ThreadName(pid_t tid);
+
 // The CPU seconds used so far by every thread of this process that is not in `excluded`
 // (threads that already ended are not counted).
 double CpuSecondsOfThreadsExcept(const std::set<pid_t>& excluded);

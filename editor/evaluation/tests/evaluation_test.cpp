@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 #include "editor/evaluation/tests/crossover_history.h"
 #include "foundation/identity.h"
@@ -17,6 +16,7 @@
 #include "strategy/tests/crossover_plugin.h"
 #include "strategy/tests/model_fixture.h"
 #include "tools/testing/test_deadline.h"
+#include "tools/testing/thread_cpu.h"
 
 namespace {
 
@@ -69,13 +69,7 @@ std::vector<Trade> WorkedOut(const std::vector<double>& closes, const std::vecto
     return trades;
 }
 
-// The threads of the process, from /proc.
-std::size_t ThreadCount() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
+std::size_t ThreadCount() { return testsupport::CurrentThreadIds().size(); }
 
 // Whether the process has `expected` threads, given the moment a joined thread can stay listed
 // after its join.
@@ -86,12 +80,7 @@ bool ThreadsSettleAt(std::size_t expected) {
 // Their names, for a failure's message.
 std::string ThreadNames() {
     std::string names;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        names += name + " ";
-    }
+    for (pid_t id : testsupport::CurrentThreadIds()) names += testsupport::ThreadName(id) + " ";
     return names;
 }
 

@@ -10,7 +10,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <filesystem>
 #include <set>
 
 #include "editor/backtest/tests/snapshot.h"
@@ -19,6 +18,7 @@
 #include "foundation/launcher.h"
 #include "foundation/user_settings.h"
 #include "optimiser/tests/macross_fixture.h"
+#include "tools/testing/thread_cpu.h"
 #include "ui/controls.h"
 #include "ui/recording_seam.h"
 #include "ui/testing.h"
@@ -39,8 +39,7 @@ using optimiser_test::kStrategy;
 // The threads of the process but Qt's pool, which the snapshots' image work starts and keeps.
 std::size_t ThreadCount() {
     std::size_t n = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        n += platform::ReadFile(task.path().string() + "/comm").starts_with("Thread (pooled)") ? 0 : 1;
+    for (pid_t id : testsupport::CurrentThreadIds()) n += testsupport::ThreadName(id).starts_with("Thread (pooled)") ? 0 : 1;
     return n;
 }
 

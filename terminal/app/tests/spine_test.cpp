@@ -69,6 +69,7 @@
 #include "terminal/workspace/zep_wnd.h"
 #include "tools/standin/testing/standin.h"
 #include "tools/testing/test_deadline.h"
+#include "tools/testing/thread_cpu.h"
 #include "trading/books/trading_core.h"
 #include "trading/orders/trade_env.h"
 #include "trading/orders/trade_var.h"
@@ -103,14 +104,7 @@ std::string Fixture(const std::string& name) {
     return text;
 }
 
-std::size_t ThreadCount() {
-    std::size_t count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
+std::size_t ThreadCount() { return testsupport::CurrentThreadIds().size(); }
 
 // The scripted adapter, reached through the file the terminal loads.
 class ScriptedAdapter {

@@ -67,20 +67,28 @@ std::int32_t Int(SQLite& db, int n) {
     return value;
 }
 
-SqlParams UserParams(const DtaryUserInfo& user, bool paused, const std::string& protectedPwd) {
-    return {Fun_GbkToUtf8(user.strFutCom),
-            user.strId,
-            protectedPwd,
-            user.emDirection,
-            user.emDtaryPrice,
-            user.emType,
-            user.nJump,
-            user.nHandnum,
-            paused ? 1 : 0,
-            "",
-            user.strCodeList,
-            user.nTimesHandnum,
-            user.emOperate};
+// A user's row with the password protected for the file; nothing (logged under `tag`) when it
+// cannot be protected, and then no row is written.
+std::optional<SqlParams> UserParams(const DtaryUserInfo& user, bool paused, const char* tag) {
+    const std::optional<std::string> pwd =
+        foundation::ProtectedSecret_Protect(user.strPwd, PasswordContext(user.strId));
+    if (!pwd) {
+        File_Log(tag, "密码无法保护, 账号未保存");
+        return std::nullopt;
+    }
+    return SqlParams{Fun_GbkToUtf8(user.strFutCom),
+                     user.strId,
+                     *pwd,
+                     user.emDirection,
+                     user.emDtaryPrice,
+                     user.emType,
+                     user.nJump,
+                     user.nHandnum,
+                     paused ? 1 : 0,
+                     "",
+                     user.strCodeList,
+                     user.nTimesHandnum,
+                     user.emOperate};
 }
 
 std::int32_t AddTradeRow(const char* tag, const char* table, CopyTradeRecord& r) {
@@ -174,41 +182,30 @@ std::int32_t Qry_ReadUserRows(std::vector<DtaryUserRow>& rows) {
 }
 
 std::int32_t Qry_AddOneRecord(const DtaryUserInfo& user, bool paused) {
-    const std::optional<std::string> pwd =
-        foundation::ProtectedSecret_Protect(user.strPwd, PasswordContext(user.strId));
+    const std::optional<SqlParams> params = UserParams(user, paused, "Qry_AddOneRecord");
     CopyDb& d = Db();
     std::lock_guard guard(d.lock);
-    if (!d.db.IsOpen()) return -1;
-    if (!pwd) {
-        File_Log("Qry_AddOneRecord", "密码无法保护, 账号未保存");
-        return -1;
-    }
+    if (!d.db.IsOpen() || !params) return -1;
     const bool done =
         d.db.ExecuteDML("INSERT INTO User (strFutCom, strId, strPwd, emDirection, emDtaryPrice, "
                         "emType, nJump, nHandnum, IsPause, strStatus, strCodeList, nTimesHandnum, "
                         "emOperate) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                        UserParams(user, paused, *pwd));
+                        *params);
     return Logged(d, "Qry_AddOneRecord", done,
                   static_cast<std::int32_t>(sqlite3_last_insert_rowid(d.db.Handle())));
 }
 
 std::int32_t Qry_ModifyOneRecord(const DtaryUserInfo& user, bool paused) {
-    const std::optional<std::string> pwd =
-        foundation::ProtectedSecret_Protect(user.strPwd, PasswordContext(user.strId));
+    std::optional<SqlParams> params = UserParams(user, paused, "Qry_ModifyOneRecord");
     CopyDb& d = Db();
     std::lock_guard guard(d.lock);
-    if (!d.db.IsOpen()) return -1;
-    if (!pwd) {
-        File_Log("Qry_ModifyOneRecord", "密码无法保护, 账号未保存");
-        return -1;
-    }
-    SqlParams params = UserParams(user, paused, *pwd);
-    params.push_back(user.strId);
+    if (!d.db.IsOpen() || !params) return -1;
+    params->push_back(user.strId);
     const bool done =
         d.db.ExecuteDML("UPDATE User SET strFutCom=?, strId=?, strPwd=?, emDirection=?, "
                         "emDtaryPrice=?, emType=?, nJump=?, nHandnum=?, IsPause=?, strStatus=?, "
                         "strCodeList=?, nTimesHandnum=?, emOperate=? WHERE strId=?",
-                        params);
+                        *params);
     return Logged(d, "Qry_ModifyOneRecord", done);
 }
 

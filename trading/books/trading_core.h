@@ -105,6 +105,9 @@ void Trade_SubTradeQuote(const std::string& code);
 void Trade_Init();
 void TradeSetEnv(std::int32_t env);
 void Trade_Release();
+// The end of a history run (a playback played out or stopped): what the run kept in memory for
+// the trade database is written now, in one transaction.
+void Trade_EndHistoryRun();
 void Trade_ReadDbOptionList(std::int32_t env);
 bool TradeDb_ReadAllModalOptions(std::vector<trading::AutoTradeModel>& list, std::int32_t env);
 bool Trade_ReadModelPolicyList(std::vector<TradeRecord>& list, std::int32_t modelIndex);

@@ -94,6 +94,9 @@ void Trade_ClearEnvKeepingOptions(std::int32_t env);
 // --- Fills and simulated matching ----------------------------------------------------------
 std::int32_t Trade_OnTick(const TickRecord& tick);
 bool Trade_MatchWorkingOrders(const TickRecord& tick);
+// Whether Trade_OnTick would act on a tick now: the current environment has an order a tick acts
+// on or a position entry. Without, the simulated matching needs no ticks.
+bool Trade_HasTickWork();
 // True when the fill was new and booked; a repeated return (same fill key) is not.
 bool Trade_DealHandle(const BarRecord& quote, std::int32_t orderRef, std::int32_t tradedVolume,
                       std::int32_t surplusVolume, const std::string& tradeTime, const std::string& tradeId,

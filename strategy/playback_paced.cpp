@@ -13,6 +13,7 @@
 #include "strategy/policy_engine.h"
 #include "strategy/progress_map.h"
 #include "strategy/view_manager.h"
+#include "trading/books/trading_core.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ int Pm_HistoryPlayback(PlayBackInfo& info) {
         }
     }
     info.progress = info.maxProgress.load();
+    // Played out or stopped, the run's fills are all booked: their rows go to the file now.
+    Trade_EndHistoryRun();
     WithdrawBar();
     Pm_MarkPlaybackEnded(info);
     Kline_ResetAll();

@@ -13,6 +13,7 @@
 #include "strategy/playback_internal.h"
 #include "strategy/policy_engine.h"
 #include "strategy/view_manager.h"
+#include "trading/books/trading_core.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ int Pm_StaticHistoryPlayback(PlayBackInfo& info) {
     Pm_LimitPlaybackEnd(start, end, info.period / 60);
     info.endTime = end;
     Pm_SinglePeriodTest(info);
+    Trade_EndHistoryRun();
     Sys_DebugPrint("Pm_StaticHistoryPlayback g_PlayBackInfoMap[pbInfo.ptr].hThread=%d退出\r\n",
                    info.hThread.joinable() ? 1 : 0);
     Pm_MarkPlaybackEnded(info);

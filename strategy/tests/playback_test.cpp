@@ -1,8 +1,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
+
+#include <sqlite3.h>
 
 #include "engine_fixture.h"
 #include "foundation/mem_pool.h"
@@ -13,6 +17,8 @@
 #include "strategy/progress_map.h"
 #include "tools/testing/test_deadline.h"
 #include "trading/books/last_quote.h"
+#include "trading/books/trading_core.h"
+#include "trading/orders/tests/fake_instruments.h"
 #include "trading/orders/trade_env.h"
 
 namespace engine_test {
@@ -376,6 +382,23 @@ protected:
         WriteBars("hisdata/f/rb2405-f-" + day + ".dat", bars);
         return bars;
     }
+    // A static run of the day's file stopped while its fifth record is played; `onRecord` sees
+    // records 1-5 on the playback thread first.
+    void StopAtTheFifthRecord(const std::function<void(int)>& onRecord = {}) {
+        std::promise<void> atFifth;
+        const auto callback = log_.Callback([&](int n) {
+            if (onRecord && n <= 5) onRecord(n);
+            if (n != 5) return;
+            atFifth.set_value();
+            // The stop clears the run flag while this record is still being played.
+            const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+            while (Info().runFlag && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        ASSERT_TRUE(Pm_StartHistoryPlayback(Setting(callback, "20240401", "20240401", true), kView, 0));
+        ASSERT_EQ(atFifth.get_future().wait_for(kDeadline), std::future_status::ready);
+        Pm_StopPlayback(kView);
+    }
 };
 using static_playback = StaticPlaybackTest;
 
@@ -450,22 +473,51 @@ TEST_F(static_playback, AViewOfTicksHasTheRecordsAddedToItsTickSeries) {
 TEST_F(static_playback, AStopDuringTheRunEndsItAfterTheCurrentRecord) {
     WriteDay("20240401", 50);
     MakeView();
-    std::promise<void> atFifth;
-    const auto callback = log_.Callback([&](int n) {
-        if (n != 5) return;
-        atFifth.set_value();
-        // The stop clears the run flag while this record is still being played.
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        while (Info().runFlag && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
-    ASSERT_TRUE(Pm_StartHistoryPlayback(Setting(callback, "20240401", "20240401", true), kView, 0));
-    ASSERT_EQ(atFifth.get_future().wait_for(kDeadline), std::future_status::ready);
-    Pm_StopPlayback(kView);
+    StopAtTheFifthRecord();
     EXPECT_EQ(log_.Records().size(), 5u);
     EXPECT_EQ(Info().progress.load(), 5);
     EXPECT_EQ(log_.Ends(), 1);
     EXPECT_EQ(Info().state.load(), kPlaybackStopped);
+}
+
+// The money-curve rows of the history environment in the account's trade file.
+std::vector<double> HistoryCurveProfits() {
+    std::vector<double> profits;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open_v2(ProgramTree().File("system/user/M1001/tradeData.db").c_str(), &db,
+                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "select profitLoss from ProfitAndLossCurve where tradeEnv=0", -1, &stmt,
+                           nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            profits.push_back(sqlite3_column_double(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return profits;
+}
+
+TEST_F(static_playback, AStoppedRunWritesTheCurvePointsItsFillsMade) {
+    namespace fs = std::filesystem;
+    fs::create_directories(ProgramTree().File("resource/Template"));
+    fs::copy_file(std::string(SUITE_OUT_DIR) + "/resource/Template/tradeData.db",
+                  ProgramTree().File("resource/Template/tradeData.db"), fs::copy_options::overwrite_existing);
+    Trade_InstallCore(std::make_shared<FakeInstruments>());
+    Trade_Init();
+    ASSERT_TRUE(Trade_Core().db.IsOpen());
+    TradeSetEnv(ENV_HIS_SIM);
+    WriteDay("20240401", 50);
+    MakeView();
+    std::size_t writtenDuringRun = 0;
+    StopAtTheFifthRecord([&](int n) {
+        // A closing fill of the run books its point, as the trading core does on this thread.
+        Trade_Core().db.SaveOneRecordToProfitAndLossCurve(ENV_HIS_SIM, true, 1000000 + n, 1000000, n,
+                                                          1711933200 + n);
+        if (n == 5) writtenDuringRun = HistoryCurveProfits().size();
+    });
+    EXPECT_EQ(writtenDuringRun, 0u) << "the points wait for the run's end";
+    EXPECT_EQ(HistoryCurveProfits(), (std::vector<double>{1, 2, 3, 4, 5}));
+    g_tradeEnv = ENV_NONE;
+    Trade_InstallCore(std::make_shared<FakeInstruments>());
 }
 
 } // namespace

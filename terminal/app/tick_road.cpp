@@ -7,6 +7,7 @@
 #include "records/bar_record.h"
 #include "strategy/models.h"
 #include "strategy/view_manager.h"
+#include "trading/books/trading_core.h"
 #include "trading/orders/trade_env.h"
 
 void TickQueue::Queue(Slice slice, bool own) {
@@ -158,7 +159,9 @@ void TickRoad_DistributeTicks(const std::vector<TickRecord>& ticks) {
     PassQueues queues;
     for (const TickRecord& tick : ticks)
         Distribute(tick, queues, ticks.size());
-    g_simMatchTickQueue.PushBatch(queues.simMatch);
+    // Asked after the pass: an order a strategy sent on one of its ticks is matched from that
+    // tick on. Without orders or positions the matching thread is not woken at all.
+    if (queues.simMatch && Trade_HasTickWork()) g_simMatchTickQueue.PushBatch(queues.simMatch);
     g_topBarTickQueue.PushBatch(queues.displays);
     g_hqListTickQueue.PushBatch(queues.displays);
 }

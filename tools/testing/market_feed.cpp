@@ -2,6 +2,7 @@
 
 #include "tools/testing/test_deadline.h"
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -30,6 +31,18 @@ std::string StampedPayload(const std::string& code, const std::string& exchange,
 
 double MillisecondsSinceStamp(double stamp) {
     return (NowNanoseconds() - stamp) / 1e6;
+}
+
+bool PayloadStamp(std::string_view payload, double& stamp) {
+    // The turnover field, the 18th.
+    std::size_t at = 0;
+    for (int field = 0; field < 17; ++field) {
+        at = payload.find('|', at);
+        if (at == std::string_view::npos) return false;
+        ++at;
+    }
+    const std::string_view rest = payload.substr(at);
+    return std::from_chars(rest.data(), rest.data() + rest.size(), stamp).ec == std::errc();
 }
 
 void PublishAtRate(MqttTestPublisher& publisher, int perSecond, int burst, long count,

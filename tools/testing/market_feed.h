@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/testing/mqtt_test_broker.h"
@@ -24,6 +25,8 @@ std::string StampedPayload(const std::string& code, const std::string& exchange,
                            double volume);
 // Milliseconds since the payload whose turnover field is `stamp` was made.
 double MillisecondsSinceStamp(double stamp);
+// The stamp of a payload made by StampedPayload; false for another payload.
+bool PayloadStamp(std::string_view payload, double& stamp);
 
 // Publishes payloads 0 .. count-1 at `perSecond`, in bursts of `burst` at even intervals;
 // `payload(n)` makes the n-th, with its topic.

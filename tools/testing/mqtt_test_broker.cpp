@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/shell_command.h"
 #include "platform/thread_priority.h"
+#include "tools/testing/market_feed.h"
 #include "tools/testing/test_deadline.h"
 
 namespace testsupport {
@@ -195,13 +196,35 @@ public:
             return 0;
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
     }
-    void on_message(const mosquitto_message*) override { ++messages_; }
+    void on_message(const mosquitto_message* message) override {
+        ++messages_;
+        if (!noting_.load(std::memory_order_relaxed)) return;
+        const long n = noted_.load(std::memory_order_relaxed);
+        double stamp = 0;
+        if (n >= static_cast<long>(latencies_.size()) ||
+            !PayloadStamp(std::string_view(static_cast<const char*>(message->payload),
+                                           static_cast<std::size_t>(message->payloadlen)),
+                          stamp))
+            return;
+        latencies_[static_cast<std::size_t>(n)] = MillisecondsSinceStamp(stamp);
+        noted_.store(n + 1, std::memory_order_release);
+    }
+    void NoteLatencies(bool on) {
+        if (on) noted_ = 0;
+        noting_ = on;
+    }
+    std::vector<double> Latencies() const {
+        return {latencies_.begin(), latencies_.begin() + noted_.load(std::memory_order_acquire)};
+    }
 
 private:
     bool ready_ = false;
     std::atomic<bool> run_{false};
     std::atomic<long> messages_{0};
     std::thread loop_;
+    std::vector<double> latencies_ = std::vector<double>(200000);
+    std::atomic<long> noted_{0};
+    std::atomic<bool> noting_{false};
 };
 
 MqttTestSubscriber::MqttTestSubscriber(const std::string& host, int port)
@@ -219,6 +242,14 @@ long MqttTestSubscriber::Messages() const {
 
 double MqttTestSubscriber::CpuSeconds() const {
     return client_->CpuSeconds();
+}
+
+void MqttTestSubscriber::NoteLatencies(bool on) {
+    client_->NoteLatencies(on);
+}
+
+std::vector<double> MqttTestSubscriber::Latencies() const {
+    return client_->Latencies();
 }
 
 } // namespace testsupport

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -74,6 +75,10 @@ public:
     long Messages() const;
     // The CPU seconds its thread has used so far.
     double CpuSeconds() const;
+    // While on, each stamped payload's time since it was made (market_feed.h), in milliseconds;
+    // read once it is off again.
+    void NoteLatencies(bool on);
+    std::vector<double> Latencies() const;
 
     class Client;
 

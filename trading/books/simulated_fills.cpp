@@ -51,6 +51,13 @@ std::int32_t Trade_OnTick(const TickRecord& tick) {
                                                   code, static_cast<std::int64_t>(tick.time));
 }
 
+bool Trade_HasTickWork() {
+    trading::TradingCore& core = Trade_Core();
+    const std::int32_t env = g_tradeEnv.load();
+    if (!Trade_IsListEnv(env)) return false;
+    return core.managers[env]->HasOrders() || core.books.HasPositionEntries(env);
+}
+
 bool Trade_MatchWorkingOrders(const TickRecord& tick) {
     TradeVarManager* manager = Trade_GetTradeVarManager();
     return manager != nullptr && manager->MatchWorkingOrders(tick);

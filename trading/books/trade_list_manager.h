@@ -104,6 +104,9 @@ public:
     std::vector<records::CurvePoint> GetOneTradeProfitLoss() const;
     void SetOneTradeProfitLoss(const std::vector<records::CurvePoint>& points);
     void ReadPositionData(std::vector<PositionClass>& out) const;
+    // Whether the environment has a position entry, held or closed: a tick values a held side and
+    // clears the floating profit of a closed one.
+    bool HasPositionEntries(std::int32_t env) const;
     void ReadCodePositionData(std::int32_t env, const std::string& code,
                               std::vector<PositionClass>& out) const;
     std::int32_t QueryCodePositionData(std::int32_t env, const std::string& code,

@@ -521,6 +521,12 @@ void TradeListManager::SetOneTradeProfitLoss(const std::vector<records::CurvePoi
     Book(env).oneTradeProfitLoss = points;
 }
 
+bool TradeListManager::HasPositionEntries(std::int32_t env) const {
+    if (!Trade_IsListEnv(env)) return false;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return !Book(env).positions.empty();
+}
+
 void TradeListManager::ReadPositionData(std::vector<PositionClass>& out) const {
     ReadCodePositionData(g_tradeEnv.load(), "", out);
 }

@@ -183,6 +183,15 @@ std::vector<TradeVar> TradeVarManager::WorkingOrders(const std::string& code) co
     return it == m_workingOrders.end() ? std::vector<TradeVar>{} : it->second;
 }
 
+bool TradeVarManager::HasOrders() const {
+    if (m_pendingOrders.Size() > 0) return true;
+    Lock lock(m_lock);
+    for (const auto* lists : {&m_workingOrders, &m_optionLists})
+        for (const auto& [code, orders] : *lists)
+            if (!orders.empty()) return true;
+    return false;
+}
+
 bool TradeVarManager::CheckTrigger(const TickRecord& tick) {
     Lock lock(m_lock);
     const std::string code(TickRecord_Text(tick.code));

@@ -50,6 +50,8 @@ public:
     std::vector<TradeVar> AllOptionOrders() const;
     std::vector<TradeVar> WorkingOrders(const std::string& code) const;
     std::size_t PendingCount() const { return m_pendingOrders.Size(); }
+    // Any order a tick acts on: pending, working or conditional.
+    bool HasOrders() const;
 
 private:
     using Lock = std::lock_guard<std::recursive_mutex>;

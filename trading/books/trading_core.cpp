@@ -123,10 +123,15 @@ void Trade_Release() {
             TradeSetEnv(ENV_REAL_SIM);
         }
     }
+    Trade_EndHistoryRun();
     StoreSummary(ENV_REAL_SIM);
     StoreSummary(ENV_HIS_SIM);
     g_tradeEnv = ENV_NONE;
     Trade_ReleaseTradeObj();
+}
+
+void Trade_EndHistoryRun() {
+    Trade_Core().db.WriteHistoryRun();
 }
 
 void Trade_ReadDbOptionList(std::int32_t env) {

@@ -94,6 +94,9 @@ void Trade_ClearEnvKeepingOptions(std::int32_t env);
 // --- Fills and simulated matching ----------------------------------------------------------
 std::int32_t Trade_OnTick(const TickRecord& tick);
 bool Trade_MatchWorkingOrders(const TickRecord& tick);
+// Whether Trade_OnTick would act on a tick now: the current environment has an order a tick acts
+// on or a position entry. Without, the simulated matching needs no ticks.
+bool Trade_HasTickWork();
 // True when the fill was new and booked; a repeated return (same fill key) is not.
 bool Trade_DealHandle(const BarRecord& quote, std::int32_t orderRef, std::int32_t tradedVolume,
                       std::int32_t surplusVolume, const std::string& tradeTime, const std::string& tradeId,
@@ -105,6 +108,9 @@ void Trade_SubTradeQuote(const std::string& code);
 void Trade_Init();
 void TradeSetEnv(std::int32_t env);
 void Trade_Release();
+// The end of a history run (a playback played out or stopped): what the run kept in memory for
+// the trade database is written now, in one transaction.
+void Trade_EndHistoryRun();
 void Trade_ReadDbOptionList(std::int32_t env);
 bool TradeDb_ReadAllModalOptions(std::vector<trading::AutoTradeModel>& list, std::int32_t env);
 bool Trade_ReadModelPolicyList(std::vector<TradeRecord>& list, std::int32_t modelIndex);

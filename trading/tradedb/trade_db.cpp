@@ -72,6 +72,7 @@ void TradeDbClass::ReleaseStatements() {
 void TradeDbClass::CloseTradeDb() {
     // Kept statements first: a connection with statements left does not close.
     auto lock = DbLock();
+    WriteHistoryRunLocked();
     m_checkpointer.reset();
     m_kept.Clear();
     m_db.Close();
@@ -97,8 +98,10 @@ double TradeDbClass::EnvPlValue(std::int32_t env) const {
 
 void TradeDbClass::SetCurrentEnv(std::int32_t env) {
     m_curTradeId = EnvTradeId(env);
-    // Writes that name no environment run synced again from the switch on.
+    // Writes that name no environment run synced again from the switch on. A switch ends a
+    // history run.
     auto lock = DbLock();
+    WriteHistoryRunLocked();
 }
 
 void TradeDbClass::printDbError(const char* tag) {

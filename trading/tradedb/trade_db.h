@@ -139,6 +139,11 @@ public:
                                            double profitLoss, double tradeTime);
     void SynProfitAndLossCurveFromServer(std::int32_t env);
     void ReadRecordFromProfitAndLossCurve(std::vector<records::CurvePoint>& list);
+    // A history run's curve points (those of the history-playback environment) are kept in memory
+    // and written a block at a time; this writes the ones kept, in one transaction. The run's
+    // end, an environment switch, a read of the curve and the file's close call it. Points the
+    // file refuses stay kept for the next call; false then.
+    bool WriteHistoryRun();
     bool UpdateTradeUserInfo(double assetNet, double costTotal, double profitLoss, double preMoney);
 
     // --- State ----------------------------------------------------------------------------
@@ -236,6 +241,14 @@ private:
     void UpgradeColumns();
     bool InsertFill(const FillWrite& fill, std::string& newProduct, std::vector<double>& sums, bool& known);
     bool StoreFill(FillWrite fill);
+    // A curve point as its row stores it.
+    struct CurveRow {
+        std::int32_t env;
+        double sum, moneyValue, preMoney, profitLoss;
+        std::int64_t time;
+    };
+    bool InsertCurveRow(const CurveRow& row);
+    bool WriteHistoryRunLocked(); // under the database lock
     void QueueCurveUpload(std::int32_t env, std::int64_t time, double sum, double moneyValue, double preMoney,
                           double profitLoss) const;
     bool ReplaceByTemplate(const char* reason);
@@ -264,4 +277,5 @@ private:
     std::string m_setAside;
     std::vector<TradeRecord> m_hisTradeList;
     std::vector<FillWrite> m_unsavedFills; // under the database lock
+    std::vector<CurveRow> m_historyCurve;  // the history run's points not yet written; under the lock
 };

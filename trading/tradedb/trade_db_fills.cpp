@@ -203,12 +203,8 @@ bool TradeDbClass::InsertFill(const FillWrite& fill, std::string& newProduct, st
     for (const CurveWrite& c : fill.curve) {
         plSum += c.profitLoss;
         sums.push_back(plSum);
-        if (!m_kept.Run(
-                db,
-                "insert into ProfitAndLossCurve(tradeEnv,plValue,moneyValue,preMoney,profitLoss,tradeTime) "
-                "values(?,?,?,?,?,?)",
-                {env, Round(plSum, 3), Round(c.moneyValue, 3), Round(c.preMoney, 3), Round(c.profitLoss, 3),
-                 static_cast<std::int64_t>(std::floor(c.tradeTime))}))
+        if (!InsertCurveRow({env, plSum, c.moneyValue, c.preMoney, c.profitLoss,
+                             static_cast<std::int64_t>(std::floor(c.tradeTime))}))
             return false;
     }
     return true;

@@ -19,6 +19,10 @@ constexpr trade_db_rows::Columns kOptionRead{
 
 using trade_db_rows::Round;
 
+// Curve points of a history run written in one transaction: a block bounds what a run keeps in
+// memory and what a killed program loses of it.
+constexpr std::size_t kHistoryCurveBlock = 4096;
+
 void RaiseListFlags() {
     g_bMoneyCurveChanged = 1;
     g_bTradeListChanged = 1;
@@ -190,21 +194,58 @@ bool TradeDbClass::SaveOneRecordToProfitAndLossCurve(std::int32_t env, bool uplo
     if (!IsEnvRecorded(env) || !Trade_IsListEnv(env)) return false;
     File_Log(kTag, "保存数据到盈亏曲线数据库");
     const auto time = static_cast<std::int64_t>(std::floor(tradeTime));
-    const double sum = m_Env_PlValue[env] + profitLoss;
+    if (env == ENV_HIS_SIM) {
+        // A history run fills far faster than a transaction per point: its points go to the file
+        // a block at a time, and at its end. The history environment uploads none.
+        auto lock = StateLock();
+        m_Env_PlValue[env] += profitLoss;
+        m_historyCurve.push_back({env, m_Env_PlValue[env], moneyValue, preMoney, profitLoss, time});
+        if (m_historyCurve.size() >= kHistoryCurveBlock) WriteHistoryRunLocked();
+        File_Log(kTag, "保存数据到盈亏曲线数据库 结束");
+        return true;
+    }
+    const CurveRow row{env, m_Env_PlValue[env] + profitLoss, moneyValue, preMoney, profitLoss, time};
     {
         auto lock = EnvLock(env);
-        if (!m_db.ExecuteDML(
-                "insert into ProfitAndLossCurve(tradeEnv,plValue,moneyValue,preMoney,profitLoss,"
-                "tradeTime) values(?,?,?,?,?,?)",
-                {env, Round(sum, 3), Round(moneyValue, 3), Round(preMoney, 3), Round(profitLoss, 3), time})) {
+        if (!InsertCurveRow(row)) {
             printDbError(kTag);
             return false; // the running sum stays where the stored rows leave it
         }
     }
-    m_Env_PlValue[env] = sum;
+    m_Env_PlValue[env] = row.sum;
     File_Log(kTag, "保存数据到盈亏曲线数据库 结束");
-    if (upload) QueueCurveUpload(env, time, sum, moneyValue, preMoney, profitLoss);
+    if (upload) QueueCurveUpload(env, time, row.sum, moneyValue, preMoney, profitLoss);
     return true;
+}
+
+bool TradeDbClass::InsertCurveRow(const CurveRow& row) {
+    return m_kept.Run(
+        m_db.Handle(),
+        "insert into ProfitAndLossCurve(tradeEnv,plValue,moneyValue,preMoney,profitLoss,tradeTime) "
+        "values(?,?,?,?,?,?)",
+        {row.env, Round(row.sum, 3), Round(row.moneyValue, 3), Round(row.preMoney, 3),
+         Round(row.profitLoss, 3), row.time});
+}
+
+bool TradeDbClass::WriteHistoryRun() {
+    auto lock = StateLock();
+    return WriteHistoryRunLocked();
+}
+
+bool TradeDbClass::WriteHistoryRunLocked() {
+    if (m_historyCurve.empty() || !m_db.IsOpen()) return m_historyCurve.empty();
+    SetSyncMode(true);
+    sqlite3* db = m_db.Handle();
+    bool ok = m_kept.Run(db, "begin immediate", {});
+    for (std::size_t i = 0; ok && i < m_historyCurve.size(); ++i)
+        ok = InsertCurveRow(m_historyCurve[i]);
+    if (ok && m_kept.Run(db, "commit", {})) {
+        m_historyCurve.clear();
+        return true;
+    }
+    printDbError("TradeDbClass::WriteHistoryRun");
+    m_kept.Run(db, "rollback", {});
+    return false;
 }
 
 void TradeDbClass::QueueCurveUpload(std::int32_t env, std::int64_t time, double sum, double moneyValue,
@@ -219,6 +260,7 @@ void TradeDbClass::QueueCurveUpload(std::int32_t env, std::int64_t time, double 
 void TradeDbClass::SynProfitAndLossCurveFromServer(std::int32_t env) {
     constexpr const char* kTag = "TradeDbClass::SynProfitAndLossCurveFromServer";
     if (!IsEnvRecorded(env) || !Trade_IsListEnv(env)) return;
+    WriteHistoryRun();
     std::vector<std::string> texts;
     m_instruments->GetServerOrders(texts, env, CLOUD_CURVE);
     for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
@@ -243,6 +285,8 @@ void TradeDbClass::SynProfitAndLossCurveFromServer(std::int32_t env) {
         }
         SaveOneRecordToProfitAndLossCurve(env, false, Fun_StringToDouble(f[5]), Fun_StringToDouble(f[6]),
                                           Fun_StringToDouble(f[7]), static_cast<double>(time));
+        // The next text's look-up finds this point.
+        WriteHistoryRun();
     }
 }
 
@@ -251,6 +295,7 @@ void TradeDbClass::ReadRecordFromProfitAndLossCurve(std::vector<records::CurvePo
     const std::int32_t env = g_tradeEnv.load();
     if (!IsEnvRecorded(env) || !Trade_IsListEnv(env)) return;
     File_Log(kTag, "启动读取资金曲线数据 tradeEnv=%d", env);
+    WriteHistoryRun();
     {
         // Merged points continue the stored sum, not the one of a fresh start.
         auto lock = DbLock();

@@ -22,7 +22,8 @@
 // publishing a payload to its tick in the tick store and at the charts. After the adapter has
 // gone, a bare client of the same broker receives as many payloads at the same rate and only
 // counts them (bare_messages): bare_cpu_percent is its thread's share, the floor of taking the
-// feed in at all, and ours_over_bare the road's share over it.
+// feed in at all, and ours_over_bare the road's share over it; bare_p50_ms and bare_p99_ms are the
+// times from publishing a payload to the bare client's receiving it.
 //
 // Both also count per named thread (the workers, the adapter's data, message and MQTT loop
 // threads) its wake-ups per second, wakes_NAME, and its CPU share, cpu_NAME.
@@ -328,6 +329,7 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
     double bareCpu = 0;
     double bareWall = 0;
     long bareMessages = 0;
+    std::vector<double> bareLatency;
     if (ready) {
         // Repeats of the set-up's payloads may still be on their way.
         testsupport::WaitUntilQuiet([] { return g_brokerTicks.load(); }, std::chrono::milliseconds(200));
@@ -368,12 +370,15 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
             testsupport::WaitUntilQuiet([&] { return bare.Messages(); }, std::chrono::milliseconds(200));
             const double bareCpu0 = bare.CpuSeconds();
             const long bareMessages0 = bare.Messages();
+            bare.NoteLatencies(true);
             const auto start = std::chrono::steady_clock::now();
             testsupport::PublishAtRate(publisher, rate, burst, 10L * rate, [&](long) { return message(sent++); });
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             bareWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             bareCpu = bare.CpuSeconds() - bareCpu0;
             bareMessages = bare.Messages() - bareMessages0;
+            bare.NoteLatencies(false);
+            bareLatency = bare.Latencies();
         }
     }
     const std::vector<double> store = g_storeLatency.Stop();
@@ -389,6 +394,8 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
     state.counters["bare_messages"] = static_cast<double>(bareMessages);
     state.counters["store_p50_ms"] = testsupport::Percentile(store, 0.5);
     state.counters["store_p99_ms"] = testsupport::Percentile(store, 0.99);
+    state.counters["bare_p50_ms"] = testsupport::Percentile(bareLatency, 0.5);
+    state.counters["bare_p99_ms"] = testsupport::Percentile(bareLatency, 0.99);
     state.counters["charts_p50_ms"] = testsupport::Percentile(charts, 0.5);
     state.counters["wakes_per_s"] = static_cast<double>(waits) / wall;
     state.counters["lists_per_s"] = static_cast<double>(terminal.consumers.lists.load() - lists) / wall;

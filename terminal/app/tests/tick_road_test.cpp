@@ -11,6 +11,7 @@
 #include "marketstore/tick_store.h"
 #include "terminal/app/tests/recording_consumers.h"
 #include "terminal/app/tick_road.h"
+#include "trading/books/trading_core.h"
 #include "trading/orders/trade_env.h"
 
 namespace {
@@ -54,6 +55,18 @@ protected:
         g_tradeEnv = ENV_NONE;
         TickRoad_ClearQueues();
     }
+    // An order waiting for the simulated exchange in the environment, which every tick serves.
+    static void HoldAnOrder(int env) {
+        TradeVar order;
+        order.strCode = "rb2405";
+        order.tradeDirection = DIR_OPEN_LONG;
+        order.vol = 1;
+        Trade_Core().managers[env]->PushOrder(order);
+    }
+    static void ReleaseOrders(int env) {
+        Trade_Core().managers[env]->AcceptPendingOrder(TickOf("rb2405", 1));
+        Trade_Core().managers[env]->ClearWorkingOrders();
+    }
     // Watches `code` so that its filter type becomes `type` (1 a chart, 2 a quotes list, 3 both).
     void Watch(const char* code, int type) {
         if (type & 1) chartKeys_.push_back(Tv_SubHqData(kOwner, code, kLiveSeriesType));
@@ -72,13 +85,14 @@ struct RouteCase {
 };
 
 // Worked out from the road: types 1 and 3 go to the views and, outside playback, to simulated
-// matching; types 2 and 3 to the top bar and the quotes lists; every type to the charts while
-// the environment is simulation or the real account.
+// matching while an environment's order waits (with none the matching has nothing to do); types
+// 2 and 3 to the top bar and the quotes lists; every type to the charts while the environment is
+// simulation or the real account.
 const RouteCase kRoutes[] = {
     {1, ENV_HIS_SIM, 0, 0, 0, 0}, {1, ENV_REAL_SIM, 1, 0, 0, 1}, {1, ENV_REAL, 1, 0, 0, 1},
     {2, ENV_HIS_SIM, 0, 1, 1, 0}, {2, ENV_REAL_SIM, 0, 1, 1, 1}, {2, ENV_REAL, 0, 1, 1, 1},
     {3, ENV_HIS_SIM, 0, 1, 1, 0}, {3, ENV_REAL_SIM, 1, 1, 1, 1}, {3, ENV_REAL, 1, 1, 1, 1},
-    {3, ENV_NONE, 1, 1, 1, 0},
+    {3, ENV_NONE, 0, 1, 1, 0},
 };
 
 TEST_F(TickRoadTest, EachConsumerGetsTheTicksOfItsFilterTypeInEachEnvironment) {
@@ -88,6 +102,7 @@ TEST_F(TickRoadTest, EachConsumerGetsTheTicksOfItsFilterTypeInEachEnvironment) {
         const std::string code = "rb24" + std::to_string(route.filterType) + std::to_string(route.env);
         Watch(code.c_str(), route.filterType);
         g_tradeEnv = route.env;
+        if (Trade_IsListEnv(route.env)) HoldAnOrder(route.env);
         const std::size_t chartsBefore = consumers_.Count(RecordingConsumers::kCharts);
 
         ASSERT_TRUE(Tv_TickStore().OnDataDepth(TickOf(code.c_str(), 3500)));
@@ -102,7 +117,23 @@ TEST_F(TickRoadTest, EachConsumerGetsTheTicksOfItsFilterTypeInEachEnvironment) {
         if (route.charts != 0) types.push_back(charts.back().type);
         EXPECT_THAT(types, testing::Each(route.filterType)) << "the type byte of every hand-over";
         EXPECT_FALSE(TickRoad_PolicyPass()) << "one tick, one pass";
+        if (Trade_IsListEnv(route.env)) ReleaseOrders(route.env);
     }
+}
+
+TEST_F(TickRoadTest, TheSimulatedMatchingGetsTicksOnlyWhileAnOrderWaitsForThem) {
+    Watch("rb2405", 1);
+    g_tradeEnv = ENV_REAL_SIM;
+    ASSERT_TRUE(Tv_TickStore().OnDataDepth(TickOf("rb2405", 3500)));
+    ASSERT_TRUE(TickRoad_PolicyPass());
+    EXPECT_EQ(g_simMatchTickQueue.Size(), 0u);
+    EXPECT_EQ(consumers_.Count(RecordingConsumers::kCharts), 1u) << "the charts still get it";
+
+    HoldAnOrder(ENV_REAL_SIM);
+    ASSERT_TRUE(Tv_TickStore().OnDataDepth(TickOf("rb2405", 3501)));
+    ASSERT_TRUE(TickRoad_PolicyPass());
+    EXPECT_EQ(Drain(g_simMatchTickQueue), 1u);
+    ReleaseOrders(ENV_REAL_SIM);
 }
 
 TEST_F(TickRoadTest, AContractNobodyWatchesNeverReachesTheStrategyThread) {

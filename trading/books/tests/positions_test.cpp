@@ -216,3 +216,18 @@ TEST_F(BooksTest, SimulationPositionsBecomeTodaysCountsAndImportFlagsClearWithTh
     EXPECT_TRUE(books.MarkPositionsImported());
     Trade_ClearCodePositionInfo();
 }
+
+TEST_F(BooksTest, AClosedPositionStillTakesATickThatClearsItsFloatingProfit) {
+    EXPECT_FALSE(books.HasPositionEntries(g_tradeEnv));
+    Fill(3, 1, 100);
+    std::int32_t result = -1;
+    books.UpdatePositionInfo(g_tradeEnv, "rb2501", 108, result);
+    EXPECT_DOUBLE_EQ(books.GetMoney(g_tradeEnv).dynamicProfitLoss, 80);
+    Fill(4, 1, 104);
+    // Nothing is held, and the closed side's floating profit stands until the next tick.
+    EXPECT_TRUE(books.HasPositionEntries(g_tradeEnv));
+    EXPECT_DOUBLE_EQ(books.GetMoney(g_tradeEnv).dynamicProfitLoss, 80);
+    books.UpdatePositionInfo(g_tradeEnv, "rb2501", 110, result);
+    EXPECT_DOUBLE_EQ(books.GetMoney(g_tradeEnv).dynamicProfitLoss, 0);
+    EXPECT_FALSE(books.HasPositionEntries(ENV_REAL)) << "another environment's book";
+}

@@ -29,3 +29,11 @@ std::string DefaultPreLoginPassword() {
 std::string QuoteLoginToken() {
     return ReadDefault("QuoteLoginToken", "907381");
 }
+
+std::string PublishKeyDigest() {
+    return ReadDefault("PublishKeyDigest", "md5");
+}
+
+std::string PublishKeyPassword() {
+    return ReadDefault("PublishKeyPassword", "pwd");
+}

@@ -37,3 +37,7 @@ std::string PublishKeyDigest() {
 std::string PublishKeyPassword() {
     return ReadDefault("PublishKeyPassword", "pwd");
 }
+
+std::string SupervisionPhone() {
+    return ReadDefault("SupervisionPhone", "");
+}

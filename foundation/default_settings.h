@@ -18,3 +18,5 @@ std::string QuoteLoginToken();
 // (defaults "md5" and "pwd"). The upload page checks neither: it is unauthenticated.
 std::string PublishKeyDigest();
 std::string PublishKeyPassword();
+// The supervision telephone number of the publishing rules (none by default).
+std::string SupervisionPhone();

@@ -25,7 +25,7 @@ struct GroupRow {
     std::array<std::string, kGroupColumns> texts;
 };
 
-// The column titles of the combination list (UTF-8).
+// The column titles of the combination list.
 const std::array<const char*, kGroupColumns>& Group_ResultColumns();
 
 // The decimal number a cell's text begins with ("12.50 %" is 12.5, "-3.00 %" -3); 0 for none.

@@ -13,6 +13,7 @@
 #include "editor/views/cue_dlg.h"
 #include "evaluation/desk/desk_instance.h"
 #include "evaluation/desk/evaluation_config.h"
+#include "evaluation/publish/policy_pub_editor_dlg.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/log_writer.h"
 #include "foundation/text_helpers.h"
@@ -101,6 +102,7 @@ CAssaydeskDlg::CAssaydeskDlg(std::string userId, Wnd* parent)
     MapCommand(kIdTickRun, BN_CLICKED, [this] { StartRun(false); });
     MapCommand(kIdStop, BN_CLICKED, [this] { StopRun(); });
     MapCommand(kIdHistoryRange, BN_CLICKED, [this] { PickHistoryRange(); });
+    MapCommand(kIdPublish, BN_CLICKED, [this] { CDlgPolicyPubEditor(userId_, this).DoModal(); });
     MapMessage(kCtlTabCommand, [this](int id) { OnListButton(id); });
     MapMessage(kCtlGridLButtonDown, [this](const QPoint&) {
         // The strategy list's press selects its row; the trade list's belongs to its views.

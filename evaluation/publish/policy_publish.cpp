@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "editor/store/script_catalogue.h"
 #include "editor/store/script_package.h"
 #include "foundation/default_settings.h"
 #include "foundation/file_helpers.h"
@@ -34,6 +35,8 @@ PublishOutcome Policy_Publish(const PolicyOffer& offer, const std::string& userI
     for (const std::wstring& field : fields)
         if (field.find(L'|') != std::wstring::npos) return PublishOutcome::FieldRefused;
     if (!File_CheckNameComponent(kTag, userId)) return PublishOutcome::NotPacked;
+    // The editor's catalogues of the user, read afresh: a strategy compiled since shows.
+    if (!Script_OpenDatabases()) return PublishOutcome::Refused;
 
     std::string archive, fileName;
     const auto target = [&](const std::string& name) -> std::string {

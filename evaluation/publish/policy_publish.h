@@ -22,7 +22,7 @@ struct PolicyOffer {
 enum class PublishOutcome {
     Published,
     FieldRefused, // a text holds "|", which the upload cannot carry
-    Refused,      // not compiled or not in the catalogue: "请先编译后再导出！" was shown
+    Refused,      // not compiled, not in the catalogue or no catalogue: its message was shown
     NotPacked,    // no new archive: nothing was uploaded
     NotUploaded,  // the upload did not get a 2xx answer
     NotConfirmed, // the confirmation did not begin with "ok"

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "editor/store/script_catalogue.h"
+#include "evaluation/publish/policy_pub_editor_dlg.h"
 #include "evaluation/publish/policy_publish.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/identity.h"
@@ -14,11 +15,16 @@
 #include "foundation/tests/sqlite_test_support.h"
 #include "foundation/zip_pack.h"
 #include "tools/standin/testing/standin.h"
+#include "ui/controls.h"
+#include "ui/recording_seam.h"
+#include "ui/snapshot.h"
+#include "ui/testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using standin::Rule;
+using namespace Qt::StringLiterals;
 
 constexpr const char* kUserDb = "system/user/u1/userformula.db";
 constexpr const char* kUpload = "/CL/CLUpdateFile.ashx";
@@ -148,6 +154,43 @@ TEST_F(PolicyPublishTest, APackageFolderThatCannotBeMadeUploadsNoOldArchive) {
     // Without the link the same offer goes out.
     fs::remove(PathOf("system/user/u1/mine"));
     EXPECT_EQ(Policy_Publish(Offer(), "u1"), PublishOutcome::Published);
+}
+
+// The form as a person fills it: the agreement unlocks the button, the lists hold their items
+// sorted, and the answer decides whether the form closes.
+TEST_F(PolicyPublishTest, TheFormPublishesOnlyOnceAgreedAndClosesOnSuccess) {
+    ui::test::EnsureApplication();
+    ui::RecordingSeam seam;
+    Answer(Rule::For(kUpload).Body("1"), "OK");
+    CDlgPolicyPubEditor form("u1");
+    ASSERT_TRUE(form.CreateModeless());
+    EXPECT_FALSE(form.IsItemEnabled(CDlgPolicyPubEditor::kIdPublish));
+    form.ClickButton(CDlgPolicyPubEditor::kIdAgree);
+    EXPECT_TRUE(form.IsItemEnabled(CDlgPolicyPubEditor::kIdPublish));
+    form.ClickButton(CDlgPolicyPubEditor::kIdAgree);
+    EXPECT_FALSE(form.IsItemEnabled(CDlgPolicyPubEditor::kIdPublish));
+    EXPECT_EQ(form.GetItem<ui::ComboBox>(CDlgPolicyPubEditor::kIdStyle)->GetCount(), 6);
+    for (const int id : {CDlgPolicyPubEditor::kIdHolding, CDlgPolicyPubEditor::kIdStyle, CDlgPolicyPubEditor::kIdRentOrSale})
+        EXPECT_EQ(form.GetDlgItemText(id), QString()) << id;
+    EXPECT_TRUE(form.GetDlgItemText(CDlgPolicyPubEditor::kIdRules).startsWith(u"1.发布者务必真实描述"_s));
+    EXPECT_EQ(CDlgPolicyPubEditor::PublisherRules().split(u"\r\n"_s).size(), 6);
+    EXPECT_TRUE(CDlgPolicyPubEditor::PublisherRules().endsWith(u"）举报。"_s));
+
+    form.SetDlgItemText(CDlgPolicyPubEditor::kIdName, u"Mine"_s);
+    form.SetDlgItemText(CDlgPolicyPubEditor::kIdDescription, u"适合恒指 | 日内"_s);
+    form.ClickButton(CDlgPolicyPubEditor::kIdAgree);
+    const std::string snapshots = std::string(SUITE_OUT_DIR) + "/../snapshots";
+    fs::create_directories(snapshots);
+    EXPECT_TRUE(ui::Window_SavePng(form, QString::fromStdString(snapshots) + u"/publish-form.png"_s));
+    form.ClickButton(CDlgPolicyPubEditor::kIdPublish);
+    form.SetDlgItemText(CDlgPolicyPubEditor::kIdDescription, u"适合恒指"_s);
+    form.ClickButton(CDlgPolicyPubEditor::kIdPublish); // the server answers "OK"
+    EXPECT_TRUE(form.IsWindow());
+    Answer(Rule::For(kUpload).Body("1"), "ok");
+    form.ClickButton(CDlgPolicyPubEditor::kIdPublish);
+    EXPECT_EQ(seam.MessageTexts(),
+              (QStringList{u"策略信息中不能含有字符“|”！"_s, u"策略发布失败。"_s, u"策略发布成功。"_s}));
+    EXPECT_FALSE(form.IsWindow() && form.IsWindowVisible());
 }
 
 } // namespace

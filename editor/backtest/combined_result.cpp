@@ -33,8 +33,12 @@ std::vector<EvaluationCurvePoint> Evaluation_MergeCurves(const std::vector<Combi
         all.insert(all.end(), m.tradeResults->begin(), m.tradeResults->end());
     std::stable_sort(all.begin(), all.end(),
                      [](const auto& a, const auto& b) { return a.second < b.second; });
+    return Evaluation_SumCloses(all);
+}
 
+std::vector<EvaluationCurvePoint> Evaluation_SumCloses(const std::vector<EvaluationCurvePoint>& all) {
     std::vector<EvaluationCurvePoint> curve;
+    curve.reserve(all.size());
     double sum = 0;
     for (std::size_t i = 0; i < all.size();) {
         const double time = all[i].second;
@@ -83,8 +87,14 @@ EvaluationStatistics Evaluation_SumStatistics(const std::vector<CombinationMembe
 CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& members,
                                          std::int32_t strategies, const BacktestRun& run,
                                          const std::string& name) {
+    return Evaluation_CombineResults(members, Evaluation_MergeCurves(members), strategies, run, name);
+}
+
+CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& members,
+                                         std::vector<EvaluationCurvePoint> curve, std::int32_t strategies,
+                                         const BacktestRun& run, const std::string& name) {
     CombinedResult c;
-    c.curve = Evaluation_MergeCurves(members);
+    c.curve = std::move(curve);
     c.totals = Evaluation_SumStatistics(members);
     c.tradingDays = Evaluation_CountTradingDays(members);
     c.capital = static_cast<std::int64_t>(run.capital) * strategies;

@@ -22,6 +22,9 @@ CombinationMember Evaluation_MemberOf(const BacktestResult& result);
 // Every member's close results sorted by time and summed on: closes less than 0.00001 s apart
 // make one point, at the time of the first of them.
 std::vector<EvaluationCurvePoint> Evaluation_MergeCurves(const std::vector<CombinationMember>& members);
+// The summing of Evaluation_MergeCurves over closes already in its order (by time; of equal
+// times, in member order).
+std::vector<EvaluationCurvePoint> Evaluation_SumCloses(const std::vector<EvaluationCurvePoint>& ordered);
 // Distinct dates over every member's trades.
 std::int32_t Evaluation_CountTradingDays(const std::vector<CombinationMember>& members);
 // The sixteen aggregates in the record's fields: sums of finalEquity, goodsPL, fee, trades,
@@ -44,3 +47,7 @@ struct CombinedResult {
 CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& members,
                                          std::int32_t strategies, const BacktestRun& run,
                                          const std::string& name = "组合结果");
+// The same over the members' curve made already (Evaluation_MergeCurves of the members).
+CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& members,
+                                         std::vector<EvaluationCurvePoint> curve, std::int32_t strategies,
+                                         const BacktestRun& run, const std::string& name);

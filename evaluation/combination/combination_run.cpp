@@ -1,5 +1,18 @@
 #include "evaluation/combination/combination_run.h"
 
+#include <pthread.h>
+
+#include <string>
+
+namespace {
+
+// Named for the process's thread list (at most 15 characters).
+void NameThread(const std::string& name) {
+    pthread_setname_np(pthread_self(), name.c_str());
+}
+
+} // namespace
+
 void CombinationRun::Wake::Signal() {
     {
         std::lock_guard lock(mutex);
@@ -17,11 +30,17 @@ bool CombinationRun::Wake::WaitFor(const std::atomic<bool>& stop) {
 
 CombinationRun::CombinationRun(int maxWorkers, Evaluate evaluate, Events events)
     : evaluate_(std::move(evaluate)), events_(std::move(events)), plan_(maxWorkers) {
-    control_ = std::thread([this] { ControlLoop(); });
+    control_ = std::thread([this] {
+        NameThread("GroupControl");
+        ControlLoop();
+    });
     for (int w = 0; w < plan_.MaxWorkers(); ++w) {
         workers_.push_back(std::make_unique<Worker>());
         Worker& worker = *workers_.back();
-        worker.thread = std::thread([this, &worker] { WorkerLoop(worker); });
+        worker.thread = std::thread([this, &worker, w] {
+            NameThread("GroupWorker" + std::to_string(w + 1));
+            WorkerLoop(worker);
+        });
     }
 }
 

@@ -13,6 +13,7 @@
 #include "editor/views/cue_dlg.h"
 #include "evaluation/desk/desk_instance.h"
 #include "evaluation/desk/evaluation_config.h"
+#include "evaluation/combination/policy_group_dlg.h"
 #include "evaluation/publish/policy_pub_editor_dlg.h"
 #include "evaluation/store/evaluation_facade.h"
 #include "foundation/formula_catalogue.h"
@@ -105,7 +106,8 @@ CAssaydeskDlg::CAssaydeskDlg(std::string userId, Wnd* parent)
     MapCommand(kIdTickRun, BN_CLICKED, [this] { StartRun(false); });
     MapCommand(kIdStop, BN_CLICKED, [this] { StopRun(); });
     MapCommand(kIdHistoryRange, BN_CLICKED, [this] { PickHistoryRange(); });
-    MapCommand(kIdPublish, BN_CLICKED, [this] { CDlgPolicyPubEditor(userId_, this).DoModal(); });
+    MapCommand(kIdPublish, BN_CLICKED, [this] { OpenPublishing(); });
+    MapCommand(kIdCombination, BN_CLICKED, [this] { OpenCombination(); });
     MapCommand(kIdCombined, BN_CLICKED, [this] { ShowCombinedResult(); });
     MapCommand(kIdSaveRecords, BN_CLICKED, [this] { SaveRecords(); });
     MapCommand(kIdOpenRecords, BN_CLICKED, [this] { OpenRecords(); });
@@ -248,11 +250,7 @@ void CAssaydeskDlg::OnSize(int type, int cx, int cy) {
         return;
     }
     if (!initialised_) return;
-    const int height = GetClientRect().height();
-    if (height < lowerHeight_ + 200)
-        lowerHeight_ = height - 200;
-    else
-        lowerHeight_ = std::max(lowerHeight_, 120);
+    lowerHeight_ = EdgeLayout_LowerHeight(GetClientRect().height(), lowerHeight_);
     LayOut();
 }
 
@@ -741,6 +739,26 @@ void CAssaydeskDlg::EnableControls(bool enable) {
         EnableItem(id, enable);
     for (const auto& button : listButtons_)
         button->EnableWindow(enable);
+}
+
+// ---- Combinations and publishing --------------------------------------------------------------
+
+void CAssaydeskDlg::OpenCombination() {
+    if (StrategyCount() < 2) {
+        Warn(u"请先添加两条或以上策略，评测后再组合优化"_s, this);
+        return;
+    }
+    if (!evaluated_) {
+        Warn(u"请先评测，再组合优化"_s, this);
+        return;
+    }
+    CPolicyGroupDlg dialog(this);
+    dialog.SetEvaluationData({rows_, results_, capital_, startTime_, endTime_});
+    dialog.DoModal();
+}
+
+void CAssaydeskDlg::OpenPublishing() {
+    CDlgPolicyPubEditor(userId_, this).DoModal();
 }
 
 // ---- The cue and the date range ---------------------------------------------------------------

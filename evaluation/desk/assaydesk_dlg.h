@@ -169,6 +169,8 @@ private:
     void ClearResults();
     void GoToTrade(int row);
     void ShowUpperPage(int page);
+    void OpenCombination();
+    void OpenPublishing();
     void PickHistoryRange();
     void PlaceCue();
     void ShowCue(bool show);

@@ -146,7 +146,7 @@ void BM_KeepEveryRowReference(benchmark::State& state) {
 
 // 0: every core.
 BENCHMARK(BM_CombinationRun)->Arg(1)->Arg(2)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeepEveryRowReference)->Arg(2)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeepEveryRowReference)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,17 @@
 #include "evaluation/combination/combination_analysis.h"
 
+namespace {
+
+// One result entry per row, whatever the desk handed over (a missing one: no trades).
+CombinationInput KeyedToRows(CombinationInput input) {
+    input.results.resize(input.rows.size());
+    return input;
+}
+
+} // namespace
+
 CombinationAnalysis::CombinationAnalysis(CombinationInput input, int maxWorkers, CombinationRun::Events events)
-    : input_(std::move(input)), timeline_(Group_Timeline(input_)) {
+    : input_(KeyedToRows(std::move(input))), timeline_(Group_Timeline(input_)) {
     // The workers read the input and the timeline only; both stay where they are while they live.
     run_ = std::make_unique<CombinationRun>(
         maxWorkers,

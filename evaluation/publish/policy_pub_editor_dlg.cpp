@@ -1,6 +1,5 @@
 #include "evaluation/publish/policy_pub_editor_dlg.h"
 
-#include "evaluation/publish/policy_publish.h"
 #include "foundation/default_settings.h"
 #include "foundation/file_helpers.h"
 #include "foundation/user_settings.h"
@@ -68,6 +67,15 @@ CDlgPolicyPubEditor::CDlgPolicyPubEditor(std::string userId, Wnd* parent)
     MapCommand(kIdPickStrategy, BN_CLICKED, [this] { OnPickStrategy(); });
     MapCommand(kIdPickContract, BN_CLICKED, [this] { OnPickContract(); });
     MapCommand(kIdAgree, BN_CLICKED, [this] { EnableItem(kIdPublish, IsDlgButtonChecked(kIdAgree) == BST_CHECKED); });
+    MapMessage(kPublishDone, [this](std::intptr_t outcome) { OnPublishDone(static_cast<PublishOutcome>(outcome)); });
+}
+
+CDlgPolicyPubEditor::~CDlgPolicyPubEditor() {
+    if (publishing_.joinable()) publishing_.join();
+}
+
+void CDlgPolicyPubEditor::OnCancel() {
+    if (!IsPublishing()) Dialog::OnCancel();
 }
 
 QString CDlgPolicyPubEditor::PublisherRules() {
@@ -123,7 +131,20 @@ void CDlgPolicyPubEditor::OnPublish() {
     offer.discountPrice = text(kIdDiscount);
     offer.marketPrice = text(kIdMarket);
     offer.description = text(kIdDescription);
-    switch (Policy_Publish(offer, userId_)) {
+    if (IsPublishing()) return;
+    EnableItem(kIdPublish, false);
+    EnableItem(IDCANCEL, false);
+    const Hwnd self = GetSafeHwnd();
+    publishing_ = std::thread([offer, user = userId_, self] {
+        PostMessage(self, kPublishDone, static_cast<std::intptr_t>(Policy_Publish(offer, user)));
+    });
+}
+
+void CDlgPolicyPubEditor::OnPublishDone(PublishOutcome outcome) {
+    if (publishing_.joinable()) publishing_.join();
+    EnableItem(kIdPublish, IsDlgButtonChecked(kIdAgree) == BST_CHECKED);
+    EnableItem(IDCANCEL, true);
+    switch (outcome) {
     case PublishOutcome::Published:
         Tell(u"策略发布成功。"_s, this);
         EndDialog(IDOK);

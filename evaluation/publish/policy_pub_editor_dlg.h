@@ -1,14 +1,22 @@
 #pragma once
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "evaluation/publish/policy_publish.h"
 #include "foundation/formula_catalogue.h"
 #include "refdata/instrument_info.h"
 #include "ui/dialog.h"
+#include "ui/message.h"
+
+// Posted by the publishing thread: wParam the PublishOutcome.
+inline constexpr ui::Message<ui::WM_USER + 131> kPublishDone;
 
 // "编辑策略商品信息": the offer of a strategy for rent or sale, its package published to the
-// business server once the publisher rules are agreed to.
+// business server once the publisher rules are agreed to. The upload and the confirmation run on
+// a thread of their own, so a slow server leaves the window alive; the form stays open until
+// the server has answered.
 class CDlgPolicyPubEditor : public ui::Dialog {
 public:
     static constexpr int kIdd = 131;
@@ -29,15 +37,20 @@ public:
     };
 
     explicit CDlgPolicyPubEditor(std::string userId, ui::Wnd* parent = nullptr);
+    ~CDlgPolicyPubEditor() override;
+
+    bool IsPublishing() const { return publishing_.joinable(); }
 
     // The six numbered rules, separated by CR LF.
     static QString PublisherRules();
 
 protected:
     bool OnInitDialog() override;
+    void OnCancel() override;
 
 private:
     void OnPublish();
+    void OnPublishDone(PublishOutcome outcome);
     void OnPickStrategy();
     void OnPickContract();
 
@@ -46,4 +59,5 @@ private:
     ExchangeProductList products_;
     ProductKindMap contracts_;
     std::vector<FormulaCategory> formulas_;
+    std::thread publishing_;
 };

@@ -15,6 +15,7 @@
 #include "foundation/tests/sqlite_test_support.h"
 #include "foundation/zip_pack.h"
 #include "tools/standin/testing/standin.h"
+#include "tools/testing/test_deadline.h"
 #include "ui/controls.h"
 #include "ui/recording_seam.h"
 #include "ui/snapshot.h"
@@ -182,12 +183,20 @@ TEST_F(PolicyPublishTest, TheFormPublishesOnlyOnceAgreedAndClosesOnSuccess) {
     const std::string snapshots = std::string(SUITE_OUT_DIR) + "/../snapshots";
     fs::create_directories(snapshots);
     EXPECT_TRUE(ui::Window_SavePng(form, QString::fromStdString(snapshots) + u"/publish-form.png"_s));
-    form.ClickButton(CDlgPolicyPubEditor::kIdPublish);
+    // Each press waits for the server's answer on a thread of its own.
+    const auto publish = [&](int messages) {
+        form.ClickButton(CDlgPolicyPubEditor::kIdPublish);
+        EXPECT_FALSE(form.IsItemEnabled(CDlgPolicyPubEditor::kIdPublish));
+        return ui::test::WaitUntil([&] { return seam.MessageTexts().size() == messages; },
+                                   static_cast<int>(suite_testing::Scaled(std::chrono::seconds(20)).count()));
+    };
+    ASSERT_TRUE(publish(1));
     form.SetDlgItemText(CDlgPolicyPubEditor::kIdDescription, u"适合恒指"_s);
-    form.ClickButton(CDlgPolicyPubEditor::kIdPublish); // the server answers "OK"
+    ASSERT_TRUE(publish(2)); // the server answers "OK"
     EXPECT_TRUE(form.IsWindow());
+    EXPECT_TRUE(form.IsItemEnabled(CDlgPolicyPubEditor::kIdPublish));
     Answer(Rule::For(kUpload).Body("1"), "ok");
-    form.ClickButton(CDlgPolicyPubEditor::kIdPublish);
+    ASSERT_TRUE(publish(3));
     EXPECT_EQ(seam.MessageTexts(),
               (QStringList{u"策略信息中不能含有字符“|”！"_s, u"策略发布失败。"_s, u"策略发布成功。"_s}));
     EXPECT_FALSE(form.IsWindow() && form.IsWindowVisible());

@@ -29,3 +29,15 @@ std::string DefaultPreLoginPassword() {
 std::string QuoteLoginToken() {
     return ReadDefault("QuoteLoginToken", "907381");
 }
+
+std::string PublishKeyDigest() {
+    return ReadDefault("PublishKeyDigest", "md5");
+}
+
+std::string PublishKeyPassword() {
+    return ReadDefault("PublishKeyPassword", "pwd");
+}
+
+std::string SupervisionPhone() {
+    return ReadDefault("SupervisionPhone", "");
+}

@@ -14,3 +14,9 @@ std::string DefaultPreLoginAccount();
 std::string DefaultPreLoginPassword();
 // Token of the quote-server login (default "907381"). Secret: never logged.
 std::string QuoteLoginToken();
+// The two key texts of a strategy upload that stand where a digest and a password belong
+// (defaults "md5" and "pwd"). The upload page checks neither: it is unauthenticated.
+std::string PublishKeyDigest();
+std::string PublishKeyPassword();
+// The supervision telephone number of the publishing rules (none by default).
+std::string SupervisionPhone();

@@ -1,21 +1,21 @@
 #include "foundation/upfile_urls.h"
 
-#include <initializer_list>
-
 #include "foundation/text_helpers.h"
 #include "platform/text_codec.h"
 
 namespace {
 
-std::wstring AppKeyUrl(const wchar_t* page, std::initializer_list<const std::wstring*> fields) {
+void AppendFields(std::wstring& url, const std::vector<std::wstring>& fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) url += L'|';
+        url += platform::Utf8ToWide(Fun_UrlEscapeUtf8(platform::WideToUtf8(fields[i])));
+    }
+}
+
+std::wstring AppKeyUrl(const wchar_t* page, const std::vector<std::wstring>& fields) {
     std::wstring url = page;
     url += L"?appKey=";
-    bool first = true;
-    for (const std::wstring* field : fields) {
-        if (!first) url += L'|';
-        first = false;
-        url += platform::Utf8ToWide(Fun_UrlEscapeUtf8(platform::WideToUtf8(*field)));
-    }
+    AppendFields(url, fields);
     return url;
 }
 
@@ -23,9 +23,16 @@ std::wstring AppKeyUrl(const wchar_t* page, std::initializer_list<const std::wst
 
 std::wstring UpFile_UpdateFileUrl(const std::wstring& a, const std::wstring& b, const std::wstring& c,
                                   const std::wstring& d, const std::wstring& e) {
-    return AppKeyUrl(L"/UpFile/UpdateFile.ashx", {&a, &b, &c, &d, &e});
+    return AppKeyUrl(L"/UpFile/UpdateFile.ashx", {a, b, c, d, e});
 }
 
 std::wstring UpFile_UpdateReturnUrl(const std::wstring& a, const std::wstring& b) {
-    return AppKeyUrl(L"/UpFile/UpdateReturn.ashx", {&a, &b});
+    return AppKeyUrl(L"/UpFile/UpdateReturn.ashx", {a, b});
+}
+
+std::wstring UpFile_PolicyUpdateFileUrl(const std::vector<std::wstring>& appKey, const std::vector<std::wstring>& data) {
+    std::wstring url = AppKeyUrl(L"/CL/CLUpdateFile.ashx", appKey);
+    url += L"&data=";
+    AppendFields(url, data);
+    return url;
 }

@@ -47,7 +47,7 @@ void OpenChosenScript(CMainFrame& frame) {
 
 void PolicyExport(CMainFrame& frame, ScriptWindow& window, bool includeSource, const std::string& target) {
     const std::wstring title = Fun_GbkToUnicode(window.title);
-    const auto ask = [&frame, &title]() -> std::string {
+    const auto ask = [&frame, &title](const std::string&) -> std::string {
         ui::FileDialogRequest request;
         request.save = true;
         request.filter = u"cz文件 (*.cz)|*.cz||"_s;

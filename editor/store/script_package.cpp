@@ -73,7 +73,7 @@ bool NameTaken(const std::string& name) {
 
 PackageResult Script_ExportPackage(bool includeSource, const std::string& targetPath,
                                    const std::wstring& displayName,
-                                   const std::function<std::string()>& askTarget) {
+                                   const std::function<std::string(const std::string& name)>& askTarget) {
     FormulaInfo entry;
     if (!FindEntry(Fun_UnicodeToGbk(displayName), entry) || !entry.compiled) {
         Sys_ShowMessageBox("请先编译后再导出！");
@@ -88,11 +88,11 @@ PackageResult Script_ExportPackage(bool includeSource, const std::string& target
     const std::string folder =
         File_GetFullPath(entry.dllPath.substr(0, entry.dllPath.size() - pluginSuffix.size()));
     std::error_code ec;
-    if (!fs::exists(folder + name + ".zep", ec)) {
+    if (includeSource && !fs::exists(folder + name + ".zep", ec)) {
         Sys_ShowMessageBox("源码不存在，不能导出！");
         return PackageResult::Refused;
     }
-    const std::string target = !targetPath.empty() ? targetPath : askTarget ? askTarget() : std::string();
+    const std::string target = !targetPath.empty() ? targetPath : askTarget ? askTarget(name) : std::string();
     if (target.empty()) return PackageResult::Cancelled;
 
     const std::string work = FreshFolder(folder + name);

@@ -15,12 +15,12 @@ enum class PackageResult {
 };
 
 // Writes the package of a compiled script. The target is `targetPath` (a full path) or, when it
-// is empty, what `askTarget` gives (empty: cancelled), asked only once the script may be
-// exported. Refused with a message for an entry that is not compiled ("请先编译后再导出！") or
-// has no script file ("源码不存在，不能导出！").
+// is empty, what `askTarget` gives for the function name (empty: cancelled), asked only once the
+// script may be exported. Refused with a message for an entry that is not compiled
+// ("请先编译后再导出！") or, with the source, has no script file ("源码不存在，不能导出！").
 PackageResult Script_ExportPackage(bool includeSource, const std::string& targetPath,
                                    const std::wstring& displayName,
-                                   const std::function<std::string()>& askTarget = {});
+                                   const std::function<std::string(const std::string& name)>& askTarget = {});
 
 // Imports a package into the user's folder and catalogue. Only the four files of the function
 // name its description gives are taken; any other entry, a name that is no identifier or is

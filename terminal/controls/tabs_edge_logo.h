@@ -56,6 +56,12 @@ public:
     virtual void SubtractSplitHeight(int step) = 0;
 };
 
+// The lower panels' height of a window laid out as the evaluation desk, after a resize to a
+// client height: never more than the client height less 200, else never below 120.
+inline int EdgeLayout_LowerHeight(int clientHeight, int lowerHeight) {
+    return clientHeight < lowerHeight + 200 ? clientHeight - 200 : (lowerHeight < 120 ? 120 : lowerHeight);
+}
+
 // A thin draggable edge between panels: dragging it resizes the windows on its two sides,
 // within a band that depends on the panel it lives in. The script editor's form keeps no names
 // and no band, and ends a drag that would shrink a side window below nothing. The optimiser's

@@ -172,6 +172,9 @@ class Market:
         for page in ("Trade/RecOrder.ashx", "trade/RecOrderMA.ashx", "trade/UpdateOrderMA.ashx",
                      "trade/ModifyOrderMA.ashx", "user/RecFuturescompany.ashx"):
             write(self.www(page), b"1")
+        # A published strategy's package is taken and its publishing confirmed.
+        write(self.www("CL/CLUpdateFile.ashx"), b"1")
+        write(self.www("UpFile/UpdateReturn.ashx"), b"ok")
         # New update times every run: the terminal drops what it cached from an earlier one.
         stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(self.now))
         write_json(self.www("GetUpdateTimeList.ashx"), {"data": [

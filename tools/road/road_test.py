@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from road_driver import PRODUCT, Road, StepFailed, setting, main_window  # noqa: E402
 import sample_market as sm  # noqa: E402
 import terminal_steps  # noqa: E402
+import combos_steps  # noqa: E402
 import copytrade_steps  # noqa: E402
 import desk_steps  # noqa: E402
 import editor_steps  # noqa: E402
@@ -95,6 +96,7 @@ STEPS = terminal_steps.STEPS + [
     *copytrade_steps.STEPS,
     *editor_steps.STEPS,
     *desk_steps.STEPS,
+    *combos_steps.STEPS,
     *generator_steps.STEPS,
     *tunesmith_steps.STEPS,
     *revertor_steps.STEPS,

@@ -78,6 +78,8 @@ public:
     void OpenEvaluationDb();
     bool IsOpen() const { return m_db.IsOpen(); }
     bool IsEvaluationOpen() const { return m_evaluationDb.IsOpen(); }
+    // The user's evaluationdb.db, used by the evaluation desk's record store only.
+    SQLite& EvaluationDb() { return m_evaluationDb; }
     void ResetState();
     void ReleaseStatements();
     void printDbError(const char* tag);
@@ -279,3 +281,8 @@ private:
     std::vector<FillWrite> m_unsavedFills; // under the database lock
     std::vector<CurveRow> m_historyCurve;  // the history run's points not yet written; under the lock
 };
+
+// The columns of a strategy model's settings a model row is written with, the same for the
+// evaluation desk's saved configurations: everything but the row key, the owner, the three
+// texts and the position book.
+std::vector<TradeDbClass::ModalColumn> Trade_ModalSettingColumns(const trading::AutoTradeModel& m);

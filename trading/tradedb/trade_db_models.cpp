@@ -108,6 +108,16 @@ std::vector<ModalColumn> ModalColumns(const trading::AutoTradeModel& m) {
     return c;
 }
 
+} // namespace
+
+std::vector<TradeDbClass::ModalColumn> Trade_ModalSettingColumns(const trading::AutoTradeModel& m) {
+    std::vector<ModalColumn> columns = ModalColumns(m);
+    columns.push_back({"hrType", static_cast<double>(m.hrType), true});
+    return columns;
+}
+
+namespace {
+
 std::vector<ModalColumn> PositionColumns(const trading::AutoTradeModel& m) {
     std::vector<ModalColumn> c;
     c.reserve(9);
@@ -225,8 +235,7 @@ bool TradeDbClass::SaveOneRecordToModalOption(const trading::AutoTradeModel& m, 
     const std::int32_t env = g_tradeEnv.load();
     if (write) {
         auto lock = DbLock();
-        std::vector<ModalColumn> columns = ModalColumns(m);
-        columns.push_back({"hrType", static_cast<double>(m.hrType), true});
+        const std::vector<ModalColumn> columns = Trade_ModalSettingColumns(m);
         std::string names = "TradeEnv,strCode,strCodeName,strPolicyModel", marks = "?,?,?,?";
         SqlParams params{env, m.strCode, foundation::SqlValue::FromGbk(m.strCodeName),
                          foundation::SqlValue::FromGbk(m.strPolicyModel)};

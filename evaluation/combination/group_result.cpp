@@ -1,0 +1,116 @@
+#include "evaluation/combination/group_result.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace {
+
+// Indexes of the statistics table's values a list row shows.
+enum Value : std::size_t {
+    kCapital = 5,
+    kFinalEquity = 6,
+    kFee = 8,
+    kWinRate = 15,
+    kProfitLossRatio = 18,
+    kNetValue = 19,
+    kAnnualReturn = 22,
+    kTotalReturn = 23,
+    kScore = 24,
+    kDrawdownRatio = 27,
+    kDrawdownStart = 28,
+    kDrawdownEnd = 29,
+};
+
+bool Traded(const BacktestResult& result) {
+    return !result.trades.empty();
+}
+
+} // namespace
+
+CloseTimeline Group_Timeline(const CombinationInput& input) {
+    struct Close {
+        EvaluationCurvePoint point;
+        std::size_t strategy;
+    };
+    std::vector<Close> all;
+    for (std::size_t s = 0; s < input.results.size(); ++s)
+        if (Traded(input.results[s]))
+            for (const EvaluationCurvePoint& close : input.results[s].tradeResults)
+                all.push_back({close, s});
+    // Stable: of equal times the lower strategy first, as the merge of a group's members has them.
+    std::stable_sort(all.begin(), all.end(), [](const Close& a, const Close& b) { return a.point.second < b.point.second; });
+    CloseTimeline timeline;
+    timeline.blocks = (all.size() + CloseTimeline::kBlock - 1) / CloseTimeline::kBlock;
+    timeline.ownBits.assign(input.results.size() * timeline.blocks, 0);
+    timeline.closes.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        timeline.closes.push_back(all[i].point);
+        timeline.ownBits[all[i].strategy * timeline.blocks + i / CloseTimeline::kBlock] |=
+            std::uint64_t{1} << (i % CloseTimeline::kBlock);
+    }
+    return timeline;
+}
+
+CombinedResult Group_Combine(const CombinationInput& input, const CloseTimeline& timeline, const Combination& group,
+                             int number) {
+    std::vector<CombinationMember> members;
+    members.reserve(group.size());
+    for (const int index : group) {
+        const BacktestResult& result = input.results[static_cast<std::size_t>(index - 1)];
+        if (Traded(result)) members.push_back(Evaluation_MemberOf(result));
+    }
+    // The members' closes in the merged order, a block of 64 at a time; the buffer is the
+    // worker's for its next group.
+    thread_local std::vector<EvaluationCurvePoint> closes;
+    closes.clear();
+    closes.reserve(timeline.closes.size());
+    for (std::size_t block = 0; block < timeline.blocks; ++block) {
+        std::uint64_t own = 0;
+        for (const int index : group)
+            own |= timeline.ownBits[static_cast<std::size_t>(index - 1) * timeline.blocks + block];
+        for (; own != 0; own &= own - 1)
+            closes.push_back(timeline.closes[block * CloseTimeline::kBlock + static_cast<std::size_t>(std::countr_zero(own))]);
+    }
+    BacktestRun run;
+    run.capital = input.capital;
+    run.startTime = input.startTime;
+    run.endTime = input.endTime;
+    return Evaluation_CombineResults(members, Evaluation_SumCloses(closes), static_cast<std::int32_t>(group.size()),
+                                     run, "组合" + std::to_string(number));
+}
+
+GroupRow Group_ResultRow(const CombinedResult& result, int number) {
+    const std::vector<std::string>& t = result.texts;
+    GroupRow row;
+    row.number = number;
+    row.score = Group_LeadingNumber(t[kScore]);
+    row.texts = {std::to_string(number), t[0], t[kCapital], t[kFinalEquity], t[kNetValue], t[kAnnualReturn],
+                 t[kTotalReturn], t[kWinRate], t[kProfitLossRatio], t[kDrawdownRatio], t[kScore], t[kFee],
+                 t[kDrawdownStart] + " 至 " + t[kDrawdownEnd]};
+    return row;
+}
+
+void Group_Evaluate(const CombinationInput& input, const CloseTimeline& timeline, const Combination& group, int number,
+                    BestGroups& best) {
+    const CombinedResult result = Group_Combine(input, timeline, group, number);
+    // Only a row that can be kept is made.
+    if (best.Admits(Group_LeadingNumber(result.texts[kScore]), number)) best.Add(Group_ResultRow(result, number));
+}
+
+GroupDetail Group_Detail(const CombinationInput& input, const CloseTimeline& timeline, const Combination& group,
+                         int number, GroupRow* row) {
+    const CombinedResult result = Group_Combine(input, timeline, group, number);
+    GroupDetail detail;
+    for (const int index : group) {
+        detail.members.push_back(input.rows[static_cast<std::size_t>(index - 1)]);
+        for (const EvaluationCurvePoint& close : input.results[static_cast<std::size_t>(index - 1)].tradeResults)
+            detail.trades.push_back({index, close.first, close.second});
+    }
+    std::sort(detail.trades.begin(), detail.trades.end(),
+              [](const GroupTradeRow& a, const GroupTradeRow& b) { return a.time < b.time; });
+    detail.curve = result.curve;
+    detail.texts = result.texts;
+    detail.capital = static_cast<double>(result.capital);
+    if (row != nullptr) *row = Group_ResultRow(result, number);
+    return detail;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The rows of the combination list: one per group, 13 texts (GBK), ranked by the score, the
+// best 1000 kept, sorted by four keys.
+
+inline constexpr std::size_t kGroupColumns = 13;
+inline constexpr std::size_t kKeptGroups = 1000;
+enum GroupColumn : std::size_t {
+    kGroupPosition = 0,
+    kGroupName = 1,
+    kGroupNetRatio = 4,
+    kGroupAnnualReturn = 5,
+    kGroupDrawdown = 9,
+    kGroupScore = 10,
+};
+
+struct GroupRow {
+    int number = 0;   // the group's place in the combination list, from 1
+    double score = 0; // the number of its score text
+    std::array<std::string, kGroupColumns> texts;
+};
+
+// The column titles of the combination list.
+const std::array<const char*, kGroupColumns>& Group_ResultColumns();
+
+// The decimal number a cell's text begins with ("12.50 %" is 12.5, "-3.00 %" -3); 0 for none.
+double Group_LeadingNumber(const std::string& text);
+
+// The ranking: the higher score first; of equal scores the group made first.
+bool Group_RanksBefore(const GroupRow& a, const GroupRow& b);
+
+// The best rows of one worker: a group whose score cannot enter them is never given texts.
+class BestGroups {
+public:
+    explicit BestGroups(std::size_t limit = kKeptGroups) : limit_(limit) {}
+    bool Admits(double score, int number) const;
+    void Add(GroupRow row);
+    std::vector<GroupRow> Take();
+    std::size_t Size() const { return heap_.size(); }
+
+private:
+    std::size_t limit_;
+    std::vector<GroupRow> heap_; // the worst kept row on top
+};
+
+// The shown list of a finished run from the workers' rows: ranked, the best 1000, each row's
+// first column its position from 1.
+std::vector<GroupRow> Group_RankResults(std::vector<std::vector<GroupRow>> lists);
+
+// The four sorts of the list's buttons: 1 net value, 2 annual return, 3 drawdown (ascending),
+// 4 score, the numbers of the texts compared; positions are written anew. Other keys: false.
+bool Group_SortResults(std::vector<GroupRow>& rows, int key);

@@ -35,6 +35,9 @@ def write_json(path, obj, encoding="gbk"):
 
 # Seconds between two ticks of the tick day files.
 TICK_SECONDS = 15
+# The terminal's playback panel first offers the main contract over the days since this many
+# calendar days before today.
+PLAYBACK_RANGE_DAYS = 5
 
 
 def day_seconds(day):
@@ -237,12 +240,22 @@ class Market:
             write(name, b"".join(sm.minute_bar(model, s, starts[0]) for s in starts))
         return name
 
+    def tick_days(self, product):
+        """The recent trading days with tick files: the last `--tick-days` before the day in
+        progress and every trading day of the playback panel's first range, the five calendar
+        days before today (a weekend run counts today as a trading day, so the two differ)."""
+        days = self.days_before(self.current_day(product), self.args.tick_days)
+        first = self.today - datetime.timedelta(days=PLAYBACK_RANGE_DAYS)
+        while self.previous_trading_day(days[0]) >= first:
+            days.insert(0, self.previous_trading_day(days[0]))
+        return days
+
     def tick_files(self):
         """Tick day files below his/ for the main contracts' recent trading days, the playback's
         data: written when missing, as they depend on the seed alone."""
         for p in self.products:
             code = self.contracts[p.code][0]
-            for day in self.days_before(self.current_day(p), self.args.tick_days):
+            for day in self.tick_days(p):
                 stamp = day.strftime("%Y%m%d")
                 name = self.www("his/%s/%s/%s-t-%s.dat" % (stamp[:4], stamp, code, stamp))
                 if os.path.exists(name):

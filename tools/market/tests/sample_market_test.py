@@ -141,7 +141,9 @@ class PlaybackAndBrokerTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as out:
             self.market("2026-12-18 10:00", out).tick_files()  # a Friday
             folder = os.path.join(out, "www/his/2026")
-            self.assertEqual(sorted(os.listdir(folder)), ["20261216", "20261217"])
+            # The two days before the day in progress, and back to the playback panel's first
+            # range from Sunday the 13th on.
+            self.assertEqual(sorted(os.listdir(folder)), ["20261214", "20261215", "20261216", "20261217"])
             with open(os.path.join(folder, "20261217/HSIF7-t-20261217.dat"), "rb") as source:
                 data = source.read()
         ticks = [sm.BAR.unpack_from(data, i) for i in range(0, len(data), sm.BAR.size)]
@@ -156,6 +158,19 @@ class PlaybackAndBrokerTest(unittest.TestCase):
             self.assertTrue(low <= close <= high and low <= opened <= high)
         volumes = [t[6] for t in ticks]
         self.assertEqual(volumes, sorted(volumes))
+
+    def test_a_weekend_run_has_tick_files_for_every_day_of_the_playback_panels_first_range(self):
+        # The run trades on its own Saturday, and HSI's evening session makes Sunday the day in
+        # progress; the panel's range from Monday the 14th to the Saturday needs all six days.
+        for when, days in (("2026-12-19 18:00", ["20261214", "20261215", "20261216", "20261217", "20261218",
+                                                 "20261219"]),
+                           # A Sunday: Saturday is closed again, the five days before cover the range.
+                           ("2026-12-20 10:00", ["20261214", "20261215", "20261216", "20261217", "20261218"])):
+            with tempfile.TemporaryDirectory() as out:
+                market = self.market(when, out)
+                market.args.tick_days = 5
+                market.tick_files()
+                self.assertEqual(sorted(os.listdir(os.path.join(out, "www/his/2026"))), days, when)
 
     def test_every_editions_section_lists_the_simulated_exchange(self):
         with tempfile.TemporaryDirectory() as out:

@@ -676,6 +676,7 @@ void CAssaydeskDlg::ShowCombinedResult() {
     shownRow_ = -1;
     views_.ShowCombined(combined_);
     ShowUpperPage(1);
+    File_Log("CAssaydeskDlg::ShowCombinedResult", "组合结果 点数=%zu", combined_.curve.size());
 }
 
 void CAssaydeskDlg::SaveRecords() {

@@ -357,6 +357,15 @@ TEST(EvaluationStatistics, TheDeskNamesItsRangeRowsByDate) {
     EXPECT_EQ(std::string(Backtest_StatisticNames(StatisticsForm::Desk)[4]), " 结束日期");
 }
 
+// A contract the instrument catalogue lacks earns no money; its trades still count.
+TEST(EvaluationStatistics, AContractTheCatalogueLacksEarnsNothing) {
+    const BacktestResult r = Backtest_Compute({{"zz9999", 3, 100, 1, At("2024-04-08 09:30:00"), 0},
+                                               {"zz9999", 4, 110, 1, At("2024-04-08 14:00:00"), 0}},
+                                              DeskRun(1000), Backtest_InstrumentCosts());
+    ExpectTexts(r, {{9, "0.00 RMB"}, {12, "1 次"}, {15, "0 笔"}, {16, "0 笔"}});
+    EXPECT_EQ(r.cumulativePoints.back(), 10);
+}
+
 TEST(CombinedResult, ClosesInTheSameSecondMakeOnePoint) {
     const std::vector<EvaluationCurvePoint> a{{10, 100}, {5, 300}}, b{{20, 100.000001}, {-8, 200}};
     const std::vector<std::int64_t> days;

@@ -13,6 +13,7 @@
 #include "editor/views/cue_dlg.h"
 #include "evaluation/desk/desk_instance.h"
 #include "evaluation/desk/evaluation_config.h"
+#include "evaluation/settings/load_model_config_dlg.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/log_writer.h"
 #include "foundation/text_helpers.h"
@@ -113,6 +114,8 @@ CAssaydeskDlg::CAssaydeskDlg(std::string userId, Wnd* parent)
     });
     MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) { views_.OnCurveHover(point); });
     MapMessage(kDeskRaise, [this](std::intptr_t) { Raise(); });
+    MapMessage(kCtlConfigChosen, [this](std::int32_t optionId) { LoadConfiguration(optionId); });
+    MapCommand(kIdOpenRecords, BN_CLICKED, [this] { OpenRecords(); });
     MapNotify(kIdUpperTabs, kTcnSelChange, [this] { ShowUpperPage(upperTabs_.GetCurSel()); });
     MapNotify(kIdStrategyTabs, kTcnSelChange, [this] { RefreshList(); });
     MapNotify(kIdTradeTabs, kTcnSelChange, [this] { views_.Trades().Refresh(); });
@@ -383,8 +386,14 @@ void CAssaydeskDlg::OnListButton(int id) {
     case kListAdd:
         OnAddStrategy();
         return;
+    case kListSaveConfig:
+        SaveConfiguration();
+        return;
+    case kListLoadConfig:
+        OpenConfigurations();
+        return;
     default:
-        return; // the named configurations come with their own dialogs
+        return;
     }
 }
 
@@ -403,8 +412,7 @@ bool CAssaydeskDlg::AddStrategy(trading::AutoTradeModel settings) {
         Warn(u"策略最多可运行%1个！"_s.arg(kMaxStrategies), this);
         return false;
     }
-    settings.hrType = 1; // history data
-    const int status = Evaluation_CreatModal(settings);
+    const int status = CreateRunner(settings);
     if (status == -1) {
         Tell(u"指标不存在,请确认!"_s, this);
         return false;
@@ -414,16 +422,22 @@ bool CAssaydeskDlg::AddStrategy(trading::AutoTradeModel settings) {
         return false;
     }
     if (status < 0) return false;
-    if (File_IsMultiPeriodFormula(settings.strPolicyModel, userId_))
-        Tell(u"\"%1\"策略加载了多周期指标,使用K线评测数据会不准确,需要使用Tick评测才能得到准确的开仓数据."_s.arg(
-                 Text_FromGbk(settings.strPolicyModel)),
-             this);
     strategyTabs_.SetActiveTab(0);
     results_.resize(static_cast<std::size_t>(StrategyCount()) + 1);
     runs_.resize(results_.size());
     RefreshList();
     evaluated_ = false;
     return true;
+}
+
+int CAssaydeskDlg::CreateRunner(trading::AutoTradeModel settings) {
+    settings.hrType = 1; // history data
+    const int status = Evaluation_CreatModal(settings);
+    if (status >= 0 && File_IsMultiPeriodFormula(settings.strPolicyModel, userId_))
+        Tell(u"\"%1\"策略加载了多周期指标,使用K线评测数据会不准确,需要使用Tick评测才能得到准确的开仓数据."_s.arg(
+                 Text_FromGbk(settings.strPolicyModel)),
+             this);
+    return status;
 }
 
 void CAssaydeskDlg::RemoveStrategy(int index) {

@@ -372,8 +372,8 @@ TEST_F(PanekitTest, AMissingModuleOrExportIsToldAndNothingIsCalled) {
         EXPECT_EQ(Panekit_Bind<ShowDlgFn>("ShowDlg", PanekitWording::kExclaimed, nullptr), nullptr);
         platform::SetProgramDirForTesting(Tree().Path());
     }
-    // The records browser is not in this module yet: the terminal's wording.
-    EXPECT_EQ(Panekit_Bind<ShowEvaluationDlgFn>("ShowEvaluationDlg", PanekitWording::kPlain, nullptr),
+    // A name the module does not export: the terminal's wording.
+    EXPECT_EQ(Panekit_Bind<ShowEvaluationDlgFn>("ShowEvaluationDlgEx", PanekitWording::kPlain, nullptr),
               nullptr);
     EXPECT_THAT(seam_.MessageTexts(),
                 ElementsAre(u"Panekit.so 加载失败！"_s, u"获取 Panekit.so 导出函数失败"_s));

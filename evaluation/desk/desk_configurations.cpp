@@ -57,15 +57,19 @@ void CAssaydeskDlg::LoadStrategies(const std::vector<trading::AutoTradeModel>& s
     // The configuration is loaded beside the old list first, so that the old list goes only
     // when something takes its place.
     const int before = StrategyCount();
+    int loaded = 0;
     std::vector<std::string> missing;
     for (trading::AutoTradeModel settings : stored) {
-        if (StrategyCount() - before >= kMaxStrategies) break;
+        if (loaded >= kMaxStrategies) break;
         PreviewKlineParam preview;
         CPreviewKlineFileToJson().Load(File_GetFormulaJsonPath(settings.strPolicyModel), preview);
         settings.strParam = preview.strParam;
-        if (CreateRunner(settings) < 0) missing.push_back(settings.strPolicyModel);
+        if (CreateRunner(settings) >= 0)
+            ++loaded;
+        else
+            missing.push_back(settings.strPolicyModel);
     }
-    if (StrategyCount() == before) {
+    if (loaded == 0) {
         const QString text = stored.empty() ? u"该配置没有策略，策略列表未改变"_s
                                             : u"配置中的策略都无法加载，策略列表未改变：%1"_s.arg(Names(missing));
         MessageBox(text, QString::fromUtf16(kMessageCaption), MB_OK | MB_ICONWARNING, this);
@@ -75,7 +79,7 @@ void CAssaydeskDlg::LoadStrategies(const std::vector<trading::AutoTradeModel>& s
         RemoveStrategy(0);
     ClearResults();
     ClearChartMarks();
-    results_.assign(static_cast<std::size_t>(StrategyCount()) + 1, {});
+    results_.assign(static_cast<std::size_t>(loaded) + 1, {});
     runs_.assign(results_.size(), {});
     strategyTabs_.SetActiveTab(0);
     RefreshList();

@@ -84,16 +84,19 @@ QRect CEvaluationRecodeDlg::ListArea() const {
 
 bool CEvaluationRecodeDlg::OnInitDialog() {
     EvaluationDlg_FitToScreen(*this);
+    // The boxes start on their "all" entries, so the first query's rows are those read for them.
+    full_ = db_.ReadRecords(evaluation_db::kAllStrategies, evaluation_db::kAllContracts, evaluation_db::kAllCycles);
     FillFilters();
     CreateList();
-    Query();
+    shown_ = full_;
+    RefreshRows();
     initialised_ = true;
     return true;
 }
 
 void CEvaluationRecodeDlg::FillFilters() {
     std::set<std::string> names, codes, cycles;
-    for (const EvaluationTexts& row : db_.ReadRecords(evaluation_db::kAllStrategies, evaluation_db::kAllContracts, evaluation_db::kAllCycles)) {
+    for (const EvaluationTexts& row : full_) {
         names.insert(EvaluationRecord_Column(row, kNameColumn));
         codes.insert(EvaluationRecord_Column(row, kCodeColumn));
         cycles.insert(EvaluationRecord_Column(row, kCycleColumn));
@@ -164,7 +167,6 @@ void CEvaluationRecodeDlg::Query() {
 
 void CEvaluationRecodeDlg::KeepKind(const char* kind) {
     if (full_.empty()) return;
-    reportData_ = {};
     shown_.clear();
     std::copy_if(full_.begin(), full_.end(), std::back_inserter(shown_),
                  [&](const EvaluationTexts& row) { return EvaluationRecord_Column(row, kMethodColumn) == kind; });
@@ -173,7 +175,6 @@ void CEvaluationRecodeDlg::KeepKind(const char* kind) {
 
 void CEvaluationRecodeDlg::Reverse() {
     if (full_.empty()) return;
-    reportData_ = {};
     std::reverse(shown_.begin(), shown_.end());
     std::reverse(full_.begin(), full_.end());
     list_.Refresh();
@@ -207,7 +208,6 @@ void CEvaluationRecodeDlg::DeleteSelected() {
     list_.ClearSelection();
     RefreshRows();
     if (id != reportRecord_) return;
-    reportData_ = {};
     reportRecord_ = -1;
     if (report_ != nullptr && report_->IsWindow()) {
         report_->ClearData();
@@ -216,18 +216,19 @@ void CEvaluationRecodeDlg::DeleteSelected() {
 }
 
 void CEvaluationRecodeDlg::OpenReport(int row) {
-    reportData_ = {};
     if (row < 1 || static_cast<std::size_t>(row - 1) >= shown_.size()) return;
     const EvaluationTexts& record = shown_[static_cast<std::size_t>(row - 1)];
-    reportData_.trades = db_.ReadTrades(record);
-    reportData_.curve = db_.ReadCurve(record.id);
-    reportData_.summary = EvaluationReport_Summary(record, Fun_GetCurTime());
-    reportData_.days = EvaluationReport_DayPoints(reportData_.curve);
+    EvaluationReportData data;
+    data.trades = db_.ReadTrades(record);
+    data.curve = db_.ReadCurve(record.id);
+    data.summary = EvaluationReport_Summary(record, Fun_GetCurTime());
+    data.days = EvaluationReport_DayPoints(data.curve);
     if (report_ == nullptr) {
         report_ = std::make_unique<CEvaTradeRecordDlg>(this);
         report_->CreateModeless();
     }
-    report_->SetData(reportData_);
+    // The report window keeps the data; the browser remembers whose it is.
+    report_->SetData(std::move(data));
     report_->Refresh();
     report_->ShowWindow(SW_SHOWNOACTIVATE);
     reportRecord_ = record.id;

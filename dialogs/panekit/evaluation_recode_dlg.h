@@ -54,6 +54,7 @@ protected:
 
 private:
     QRect ListArea() const;
+    // The boxes from the records of the full result.
     void FillFilters();
     void CreateList();
     void RefreshRows();
@@ -66,7 +67,6 @@ private:
     CNoteListEx list_;
     std::vector<EvaluationTexts> full_;
     std::vector<EvaluationTexts> shown_;
-    EvaluationReportData reportData_;
     std::int32_t reportRecord_ = -1; // the id of the record whose report is open
     std::unique_ptr<CEvaTradeRecordDlg> report_;
     bool initialised_ = false;

@@ -1,5 +1,7 @@
 #include "dialogs/panekit/evaluation_record_db.h"
 
+#include <unordered_map>
+
 #include "editor/backtest/evaluation_store.h"
 #include "foundation/path_guard.h"
 #include "foundation/text_helpers.h"
@@ -14,9 +16,19 @@ std::string Field(SQLite& db, int column) {
     return text;
 }
 
-std::string GbkField(SQLite& db, int column) {
-    return Fun_Utf8ToGbk(Field(db, column));
-}
+// The few texts of a column converted once each.
+class GbkTexts {
+public:
+    const std::string& Of(SQLite& db, int column) {
+        std::string utf8 = Field(db, column);
+        auto found = converted_.find(utf8);
+        if (found == converted_.end()) found = converted_.emplace(utf8, Fun_Utf8ToGbk(utf8)).first;
+        return found->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> converted_;
+};
 
 } // namespace
 
@@ -47,8 +59,9 @@ std::vector<EvaluationTradeRow> EvaluationRecordDb::ReadTrades(const EvaluationT
     if (!db_.ExcuteQuery(sql.c_str())) return trades;
     const std::string& name = EvaluationRecord_Column(record, 1);
     const std::string& code = EvaluationRecord_Column(record, 2);
+    GbkTexts directions;
     for (; db_.HasRow(); db_.NextRecord())
-        trades.push_back({name, code, GbkField(db_, kTradeBuySell), GbkField(db_, kTradeKaiping),
+        trades.push_back({name, code, directions.Of(db_, kTradeBuySell), directions.Of(db_, kTradeKaiping),
                           Field(db_, kTradePrice), Field(db_, kTradeVolume), Field(db_, kTradeTime),
                           Field(db_, kTradeFee), Field(db_, kTradeProfitLoss), Field(db_, kTradeProfitLossMoney)});
     return trades;

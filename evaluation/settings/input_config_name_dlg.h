@@ -17,6 +17,10 @@ public:
     CInputConfigNameDlg(EvaluationStore& store, std::vector<trading::AutoTradeModel> settings,
                         ui::Wnd* parent = nullptr);
 
+protected:
+    // Enter saves as 确定 does; it never ends the dialog with nothing saved.
+    void OnOK() override { OnConfirm(); }
+
 private:
     void OnConfirm();
 

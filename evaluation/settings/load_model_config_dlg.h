@@ -31,6 +31,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    void OnOK() override { OnConfirm(); }
 
 private:
     void Fill();

@@ -124,6 +124,16 @@ TEST_F(ConfigDialogsTest, SavingRefusesBadAndTakenNamesWithoutWritingAndTellsACl
     EXPECT_EQ(Names(), 1);
     EXPECT_EQ(Options(), 3);
 
+    // Enter saves as 确定 does, never ending the dialog with nothing saved.
+    CInputConfigNameDlg enter(store_, {Settings("s")});
+    seam_.AnswerModal([](ui::Dialog& d) {
+        d.SetDlgItemText(CInputConfigNameDlg::kIdName, u"回车保存"_s);
+        ui::test::SendKey(d, Qt::Key_Return);
+        return ui::IDCANCEL;
+    });
+    EXPECT_EQ(enter.DoModal(), ui::IDOK);
+    EXPECT_EQ(Names(), 2);
+
     SQLite closed;
     EvaluationStore none(closed);
     EXPECT_FALSE(SaveAs(none, u"均线组合2"_s));

@@ -24,6 +24,7 @@ import sample_market as sm  # noqa: E402
 import terminal_steps  # noqa: E402
 import copytrade_steps  # noqa: E402
 import desk_steps  # noqa: E402
+import records_steps  # noqa: E402
 import editor_steps  # noqa: E402
 import generator_steps  # noqa: E402
 import notehub_steps  # noqa: E402
@@ -95,6 +96,7 @@ STEPS = terminal_steps.STEPS + [
     *copytrade_steps.STEPS,
     *editor_steps.STEPS,
     *desk_steps.STEPS,
+    *records_steps.STEPS,
     *generator_steps.STEPS,
     *tunesmith_steps.STEPS,
     *revertor_steps.STEPS,

@@ -251,6 +251,11 @@ TEST_F(EvaluationRecordsTest, AReportShowsTradesInTimeOrderTheSummaryAndACurvePe
     EXPECT_EQ(report->Summary().GetItemText(0, 1), u"通道突破"_s);
     report->SelectTab(R::kTabTrades);
     EXPECT_EQ(trades.GetRowCount(), 2);
+    // A record without trades or curve: the header row alone and no point.
+    DoubleClickRow(*d, 1); // record 3
+    EXPECT_EQ(trades.GetRowCount(), 1);
+    report->SelectTab(R::kTabPerDay);
+    EXPECT_THAT(CurveValues(*report), IsEmpty());
 }
 
 TEST_F(EvaluationRecordsTest, ADoubleClickOnTheHeaderOrBelowTheRowsOpensNothing) {

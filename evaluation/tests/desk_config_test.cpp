@@ -27,9 +27,10 @@ using testing::ElementsAre;
 
 class DeskConfigTest : public engine_test::RunnerTest {
 protected:
+    // Before the seam is made, so that the shared dialogs module finds it on the application.
+    static void SetUpTestSuite() { ui::test::EnsureApplication(); }
     void SetUp() override {
         RunnerTest::SetUp();
-        ui::test::EnsureApplication();
         UserIdentity::SetUserId(engine_test::kAccount, "", "1.88", 0, "");
         Evaluation_Init();
         desk_ = std::make_unique<CAssaydeskDlg>(engine_test::kAccount);
@@ -122,6 +123,19 @@ TEST_F(DeskConfigTest, TheListButtonsSaveTheListAndLoadItBack) {
     desk_->OnListButton(CAssaydeskDlg::kListLoadConfig);
     EXPECT_THAT(Codes(), ElementsAre("rb2405", "rb2410"));
     EXPECT_EQ(desk_->Rows().size(), 2u);
+}
+
+TEST_F(DeskConfigTest, OpenRecordsShowsTheBrowserOfTheDesksUser) {
+    const std::string module = engine_test::ProgramTree().File("Panekit.so");
+    if (!fs::exists(module)) fs::create_symlink(std::string(SUITE_OUT_DIR) + "/Panekit.so", module);
+    QString shown;
+    seam_.AnswerModal([&](ui::Dialog& d) {
+        shown = d.GetWindowText();
+        return ui::IDCANCEL;
+    });
+    desk_->ClickButton(CAssaydeskDlg::kIdOpenRecords);
+    EXPECT_EQ(shown, u"雀弓评测记录"_s);
+    EXPECT_THAT(seam_.MessageTexts(), testing::IsEmpty());
 }
 
 } // namespace

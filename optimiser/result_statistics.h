@@ -1,10 +1,9 @@
 #pragma once
 
-// The figures of one optimisation result: the preview's matching of closes against opens (first
-// in, first out, fees and money from the instrument catalogue), the running goods P/L after
-// each close, its largest drawdown counted from the first close onward, the 35 statistics texts,
-// the composite score and the result row of twelve texts. Ratios that divide by the capital
-// answer their floor when the capital is 0, so no figure is ever inf or NaN. Texts are GBK.
+// The figures of one optimisation result, the back-test's statistics over the running goods P/L
+// (before fees) after each close: the 35 statistics texts, the composite score and the result
+// row of twelve texts. Ratios that divide by the capital answer their floor when the capital is
+// 0, so no figure is ever inf or NaN. Texts are GBK.
 
 #include <array>
 #include <cstdint>
@@ -27,38 +26,6 @@ struct ResultContext {
     std::int64_t endTime = 0;
 };
 
-struct ResultFigures {
-    double goodsProfit = 0;
-    double fee = 0;
-    double finalEquity = 0;
-    std::int32_t tradingDays = 0;
-    std::int32_t trades = 0;
-    std::int32_t tradedVolume = 0;
-    double turnover = 0;
-    std::int32_t wins = 0;
-    std::int32_t losses = 0;
-    double winAmount = 0;
-    double lossAmount = 0;
-    double largestWin = 0;
-    double largestLoss = 0;
-    double highestCumulative = 0;
-    double lowestCumulative = 0;
-    double drawdownAmount = 0;
-    double drawdownRatio = 0.01;
-    std::int64_t drawdownStart = 0;
-    std::int64_t drawdownEnd = 0;
-    std::int32_t largestVolume = 0;
-    double largestVolumeRatio = 0;
-    double winRate = 0;
-    std::string profitLossRatio; // "1.50 : 1"
-    double netValue = 0;
-    double dailyAverage = 0;
-    double tradeAverage = 0;
-    double annualReturn = 0;
-    double totalReturn = 0;
-    double score = 0;
-};
-
 inline constexpr std::size_t kStatisticTexts = kBacktestStatisticRows;
 inline constexpr std::size_t kResultRowTexts = 12;
 
@@ -68,7 +35,8 @@ struct ResultDetails {
     std::vector<double> runningPoints;                 // per trade record
     std::vector<double> runningMoney;                  // per trade record
     std::vector<std::pair<double, double>> moneyCurve; // (running goods P/L, close time) per close
-    ResultFigures figures;
+    EvaluationStatistics statistics;
+    double score = 0;
     std::array<std::string, kStatisticTexts> texts;
 };
 

@@ -47,13 +47,11 @@ std::vector<std::string> EvaluationReport_Summary(const EvaluationTexts& record,
 }
 
 const std::vector<std::string>& EvaluationReport_Labels() {
-    // The desk's statistics rows, with dates for times and the winning streak where the desk
-    // shows the drawdown in money, which no record keeps.
+    // The desk's statistics rows, with the winning streak where the desk shows the drawdown in
+    // money, which no record keeps.
     static const std::vector<std::string> labels = [] {
-        const auto& names = Backtest_StatisticNames();
+        const auto& names = Backtest_StatisticNames(StatisticsForm::Desk);
         std::vector<std::string> all(names.begin(), names.end());
-        all[3] = " 开始日期";
-        all[4] = " 结束日期";
         all[30] = " 最大连续盈利";
         return all;
     }();

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <deque>
-#include <unordered_set>
 
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
@@ -22,27 +20,11 @@ bool IsClose(std::int32_t type) {
     return type == kCloseShort || type == kCloseLong;
 }
 
-// A value at or above 0 is raised to 0.01, a negative one lowered to -0.01, when nearer to 0.
-double Clamped(double value) {
-    if (value >= 0) return std::max(value, 0.01);
-    return std::min(value, -0.01);
+std::string Money(double value, const char* unit = " RMB") {
+    return Evaluation_Number(2, value, unit);
 }
-double AtLeastHundredth(double value) {
-    return std::max(value, 0.01);
-}
-
-// Sums of zero come out as -0 when a sign is changed; the texts show them as 0.
-std::string Number(int decimals, double value) {
-    return Fun_DoubleToString(decimals, value + 0.0);
-}
-std::string Money(double value) {
-    return Number(2, value);
-}
-std::string Percent(double value) {
-    return Number(2, value * 100) + " %";
-}
-std::string Integer(double value) {
-    return Number(0, value);
+std::string Count(double value, const char* unit) {
+    return Evaluation_Number(0, value, unit);
 }
 
 struct OpenLot {
@@ -78,19 +60,121 @@ double MatchClose(OpenBook& book, const ModalTradeInfo& close, double& matchedFe
     return close.type == kCloseShort ? -points : points;
 }
 
-std::string DateOf(double time) {
-    return Fun_TimeToString(static_cast<std::int64_t>(time), kTimeDate);
+// Local midnights of the trades' days; the day of the last trade is kept, so trades of one day
+// cost one calendar look-up.
+class TradeDays {
+public:
+    void Add(double time) {
+        const auto t = static_cast<std::int64_t>(time);
+        if (!days_.empty() && t >= last_ && t < last_ + 86400) return;
+        last_ = Fun_GetDayStart(t);
+        days_.push_back(last_);
+    }
+    std::vector<std::int64_t> Take() {
+        std::sort(days_.begin(), days_.end());
+        days_.erase(std::unique(days_.begin(), days_.end()), days_.end());
+        return std::move(days_);
+    }
+
+private:
+    std::vector<std::int64_t> days_;
+    std::int64_t last_ = 0;
+};
+
+// Over the capital, the ratio's floor when there is no capital.
+double OverCapital(double value, double capital, double (*floor)(double)) {
+    return floor(capital > 0 ? value / capital : 0);
 }
 
-std::string ProfitLossRatio(const BacktestStatistics& s) {
-    const double profit = AtLeastHundredth(s.grossProfit);
-    const double loss = AtLeastHundredth(std::fabs(s.grossLoss));
-    const double wins = std::max(s.winningCount, 1);
-    const double losses = std::max(s.losingCount, 1);
-    return Number(2, AtLeastHundredth((profit / wins) / (loss / losses))) + " : 1";
+// Pairs each close in run order with its result: the FIFO points and money, the net result,
+// the wins and losses with their streak, and the cumulative lists per trade.
+void MatchTradesFifo(BacktestResult& r, const std::vector<std::size_t>& closes, OpenBook& opens,
+                     double capital, const BacktestCosts& costs, bool curveBeforeFees) {
+    EvaluationStatistics& s = r.statistics;
+    double points = 0, money = 0, net = 0, streak = 0, streakBase = 0, bestStreak = 0;
+    std::vector<std::pair<double, double>> atClose; // cumulative (points, money) per close
+    atClose.reserve(closes.size());
+    r.equity.reserve(closes.size());
+    r.tradeResults.reserve(closes.size());
+    for (std::size_t i = 0; i < closes.size(); ++i) {
+        const ModalTradeInfo& close = r.trades[closes[i]];
+        double matchedFees = 0;
+        const double tradePoints = MatchClose(opens, close, matchedFees);
+        const double tradeMoney = costs.pointsToMoney(close.code, tradePoints);
+        const double tradeNet = tradeMoney - (close.reserved + matchedFees);
+        points += tradePoints;
+        money += tradeMoney;
+        net += tradeNet;
+        // Every close moves the extremes: one that only pays fees lowers the net result too.
+        const double followed = curveBeforeFees ? money : net;
+        r.equity.emplace_back(followed, close.time);
+        r.tradeResults.emplace_back(tradeNet, close.time);
+        atClose.emplace_back(points, money);
+        s.maxEquity = i == 0 ? followed : std::max(s.maxEquity, followed);
+        s.minEquity = i == 0 ? followed : std::min(s.minEquity, followed);
+        if (tradeMoney > 0) {
+            ++s.wins;
+            s.profit += tradeMoney;
+            s.maxWin = std::max(s.maxWin, tradeMoney);
+            if (streak == 0) streakBase = net - tradeMoney;
+            streak += tradeMoney;
+            if (streak > bestStreak) {
+                bestStreak = streak;
+                s.winStreakRatio = capital + streakBase != 0 ? streak / (capital + streakBase) : 0;
+            }
+        } else if (tradeMoney < 0) {
+            ++s.losses;
+            s.loss += tradeMoney;
+            s.maxLoss = std::min(s.maxLoss, tradeMoney);
+            streak = 0;
+        }
+    }
+    s.goodsPL = money;
+
+    r.cumulativePoints.reserve(r.trades.size());
+    r.cumulativeMoney.reserve(r.trades.size());
+    std::size_t closesSeen = 0;
+    for (const ModalTradeInfo& trade : r.trades) {
+        if (IsClose(trade.type)) ++closesSeen;
+        const auto [p, m] = closesSeen == 0 ? std::pair<double, double>{} : atClose[closesSeen - 1];
+        r.cumulativePoints.push_back(p);
+        r.cumulativeMoney.push_back(m);
+    }
 }
 
 } // namespace
+
+double Evaluation_Floor(double fraction) {
+    return std::max(fraction, 0.01);
+}
+
+double Evaluation_SignedFloor(double fraction) {
+    if (fraction >= 0) return std::max(fraction, 0.01);
+    return std::min(fraction, -0.01);
+}
+
+double Evaluation_Years(std::int64_t startTime, std::int64_t endTime) {
+    std::int64_t days = (endTime - startTime) / 86400;
+    if (days == 0) days = 1;
+    return static_cast<double>(days) / 365;
+}
+
+// Sums of zero come out as -0 when a sign is changed; the texts show them as 0.
+std::string Evaluation_Number(int decimals, double value, const char* unit) {
+    return Fun_DoubleToString(decimals, value + 0.0) + unit;
+}
+
+std::string Evaluation_Percent(double fraction) {
+    return Evaluation_Number(2, fraction * 100, " %");
+}
+
+std::string FormatProfitLossRatio(double profit, std::int32_t wins, double loss, std::int32_t losses) {
+    const double p = Evaluation_Floor(profit);
+    const double l = Evaluation_Floor(std::fabs(loss));
+    const double w = std::max(wins, 1);
+    const double n = std::max(losses, 1);
+    return Evaluation_Number(2, Evaluation_Floor((p / w) / (l / n)), " : 1");
+}
 
 BacktestCosts Backtest_InstrumentCosts() {
     BacktestCosts costs;
@@ -113,243 +197,239 @@ std::string Backtest_CycleText(std::int32_t count, std::int32_t cycleSeconds) {
     return std::to_string(count) + unit;
 }
 
-const std::array<const char*, kBacktestStatisticRows>& Backtest_StatisticNames() {
-    static const std::array<const char*, kBacktestStatisticRows> names{
+std::string Backtest_RangeText(std::int64_t startTime, std::int64_t endTime) {
+    return Fun_TimeToString(startTime, kTimeCompactDate) + " 至" +
+           Fun_TimeToString(endTime, kTimeCompactDate);
+}
+
+const std::array<const char*, kBacktestStatisticRows>& Backtest_StatisticNames(StatisticsForm form) {
+    static const std::array<const char*, kBacktestStatisticRows> editor{
         " 策略名称",     " 测试合约",     " 测试周期",     " 开始时间",     " 结束时间",     " 初始资金",
         " 最终净值",     " 商品盈亏",     " 手续费",       " 交易天数",     " 交易次数",     " 交易手数",
         " 总成交额",     " 盈利笔数",     " 亏损笔数",     " 胜率",         " 盈利金额",     " 亏损金额",
         " 盈亏比",       " 净值",         " 均天盈亏",     " 均笔盈亏",     " 年收益率",     " 总收益率",
         " 综合评分",     " 最大单笔盈利", " 最大单笔亏损", " 最大连续回撤", " 最大回撤时起", " 最大回撤时止",
         " 最大回撤资金", " 最大持仓手数", " 最大持仓比例", " 期间最大权益", " 期间最小权益"};
-    return names;
+    static const std::array<const char*, kBacktestStatisticRows> desk = [] {
+        std::array<const char*, kBacktestStatisticRows> names = editor;
+        names[3] = " 开始日期";
+        names[4] = " 结束日期";
+        return names;
+    }();
+    return form == StatisticsForm::Desk ? desk : editor;
 }
 
-BacktestDrawdown Backtest_MaxDrawdown(const std::vector<std::pair<double, double>>& equity) {
-    BacktestDrawdown best;
-    if (equity.empty()) return best;
-    double peak = equity[0].second, peakTime = equity[0].first;
-    double trough = 0, troughTime = 0;
-    bool open = false;
-    const auto candidate = [&] {
-        if (peak - trough > best.money)
-            best = {peak - trough, peak, static_cast<std::int64_t>(peakTime),
-                    static_cast<std::int64_t>(troughTime)};
-    };
-    for (std::size_t i = 1; i < equity.size(); ++i) {
-        const auto [time, e] = equity[i];
-        if (e > peak) {
-            if (open) candidate();
-            peak = e;
-            peakTime = time;
-            open = false;
-        } else if (!open && e < peak) {
-            open = true;
-            trough = e;
-            troughTime = time;
-        } else if (open && e < trough) {
-            trough = e;
-            troughTime = time;
+EvaluationDrawdown CalcMaxDrawdown(const std::vector<EvaluationCurvePoint>& curve, double capital,
+                                   double capitalFactor) {
+    EvaluationDrawdown best;
+    if (!curve.empty()) {
+        double peak = curve[0].first, peakTime = curve[0].second;
+        double trough = 0, troughTime = 0;
+        bool open = false;
+        const auto candidate = [&] {
+            if (peak - trough > best.money) {
+                best.money = peak - trough;
+                best.peak = peak;
+                best.startTime = static_cast<std::int64_t>(peakTime);
+                best.endTime = static_cast<std::int64_t>(troughTime);
+            }
+        };
+        for (std::size_t i = 1; i < curve.size(); ++i) {
+            const auto [value, time] = curve[i];
+            if (value > peak) {
+                if (open) candidate();
+                peak = value;
+                peakTime = time;
+                open = false;
+            } else if (!open && value < peak) {
+                open = true;
+                trough = value;
+                troughTime = time;
+            } else if (open && value < trough) {
+                trough = value;
+                troughTime = time;
+            }
         }
+        if (open) candidate();
     }
-    if (open) candidate();
+    double divisor = capital * capitalFactor + best.peak;
+    if (divisor == 0) divisor = 1000000;
+    best.ratio = Evaluation_Floor(best.money / divisor);
     return best;
 }
 
 BacktestResult Backtest_Figures(const std::vector<ModalTradeInfo>& trades, const BacktestRun& run,
                                 const BacktestCosts& costs) {
     BacktestResult r;
-    BacktestStatistics& s = r.statistics;
+    EvaluationStatistics& s = r.statistics;
     const double capital = run.capital;
     OpenBook opens;
     std::vector<std::size_t> closes; // indices into r.trades
-    std::unordered_set<std::string> days;
+    TradeDays days;
     double openFees = 0, closeFees = 0;
 
     r.trades.reserve(trades.size());
     for (ModalTradeInfo trade : trades) {
-        if (IsOpen(trade.type)) {
+        const bool open = IsOpen(trade.type), close = IsClose(trade.type);
+        if (open) {
             trade.reserved = costs.openFee(trade.code, trade.quantity, trade.price);
             openFees += trade.reserved;
             opens.Side(trade.type).push_back({trade.price, trade.quantity, trade.reserved});
             s.lots += trade.quantity;
-            ++s.tradeCount;
-        } else if (IsClose(trade.type)) {
+            ++s.trades;
+        } else if (close) {
             trade.reserved = costs.closeFee(trade.code, trade.quantity, trade.price);
             closeFees += trade.reserved;
             closes.push_back(r.trades.size());
         }
-        if (trade.quantity > s.largestVolume) {
-            s.largestVolume = trade.quantity;
-            s.largestMarginRatio =
-                AtLeastHundredth(costs.margin(trade.code, trade.quantity, trade.price) / capital);
+        // Marks (other directions) neither open nor close: they hold no position.
+        if ((open || close) && trade.quantity > s.maxLots) {
+            s.maxLots = trade.quantity;
+            s.maxPositionRatio =
+                OverCapital(costs.margin(trade.code, trade.quantity, trade.price), capital, Evaluation_Floor);
         }
         s.turnover += trade.quantity * trade.price;
-        days.insert(DateOf(trade.time));
+        days.Add(trade.time);
         r.trades.push_back(std::move(trade));
     }
-    s.fees = openFees + closeFees;
-    s.tradingDays = static_cast<std::int32_t>(days.size());
-    if (r.trades.empty()) return r;
+    r.tradeDays = days.Take();
+    s.fee = openFees + closeFees;
+    s.tradingDays = static_cast<std::int32_t>(r.tradeDays.size());
 
-    double points = 0, money = 0, equity = 0, winRun = 0, runBase = 0, largestRun = 0;
-    std::vector<std::pair<double, double>> atClose; // cumulative (points, money) per close
-    for (std::size_t i = 0; i < closes.size(); ++i) {
-        const ModalTradeInfo& close = r.trades[closes[i]];
-        double matchedFees = 0;
-        const double tradePoints = MatchClose(opens, close, matchedFees);
-        const double tradeMoney = costs.pointsToMoney(close.code, tradePoints);
-        points += tradePoints;
-        money += tradeMoney;
-        equity += tradeMoney - (close.reserved + matchedFees);
-        r.equity.emplace_back(close.time, equity);
-        atClose.emplace_back(points, money);
-        // Every close moves the equity, a break-even one or one that only pays fees too.
-        s.highestEquity = i == 0 ? equity : std::max(s.highestEquity, equity);
-        s.lowestEquity = i == 0 ? equity : std::min(s.lowestEquity, equity);
-        if (tradeMoney > 0) {
-            ++s.winningCount;
-            s.grossProfit += tradeMoney;
-            s.largestWin = std::max(s.largestWin, tradeMoney);
-            if (winRun == 0) runBase = equity - tradeMoney;
-            winRun += tradeMoney;
-            if (winRun > largestRun) {
-                largestRun = winRun;
-                s.largestWinRunRatio = winRun / (capital + runBase);
-            }
-        } else if (tradeMoney < 0) {
-            ++s.losingCount;
-            s.grossLoss += tradeMoney;
-            s.largestLoss = std::min(s.largestLoss, tradeMoney);
-            winRun = 0;
-        }
-    }
-    s.commodityProfit = money;
+    MatchTradesFifo(r, closes, opens, capital, costs, run.curveBeforeFees);
 
-    std::size_t closesSeen = 0;
-    for (const ModalTradeInfo& trade : r.trades) {
-        if (IsClose(trade.type)) ++closesSeen;
-        const auto [p, m] = closesSeen == 0 ? std::pair<double, double>{} : atClose[closesSeen - 1];
-        r.cumulativePoints.push_back(p);
-        r.cumulativeMoney.push_back(m);
-    }
-
-    const BacktestDrawdown drawdown = Backtest_MaxDrawdown(r.equity);
-    s.maxDrawdownMoney = drawdown.money;
+    const EvaluationDrawdown drawdown = CalcMaxDrawdown(r.equity, capital);
+    s.maxDrawdown = drawdown.money;
     s.drawdownStart = drawdown.startTime;
     s.drawdownEnd = drawdown.endTime;
-    const double divisor = capital + drawdown.peak == 0 ? 1000000 : capital + drawdown.peak;
-    s.maxDrawdownRatio = AtLeastHundredth(drawdown.money / divisor);
+    s.maxDrawdownRatio = drawdown.ratio;
 
-    const double net = s.commodityProfit - s.fees;
+    const double net = s.goodsPL - s.fee;
     s.finalEquity = capital + net;
-    if (s.winningCount + s.losingCount > 0)
-        s.winRate = static_cast<double>(s.winningCount) / (s.winningCount + s.losingCount);
-    s.winRate = AtLeastHundredth(s.winRate);
-    s.profitLossRatio = ProfitLossRatio(s);
-    if (s.tradingDays > 0) s.averagePerDay = net / s.tradingDays;
-    if (s.tradeCount > 0) s.averagePerTrade = net / s.tradeCount;
-    std::int64_t wholeDays = (run.endTime - run.startTime) / 86400;
-    if (wholeDays == 0) wholeDays = 1;
-    s.annualReturn = Clamped(net / (capital * (static_cast<double>(wholeDays) / 365)));
-    s.totalReturn = Clamped(net / capital);
-    s.largestWinRunRatio = AtLeastHundredth(s.largestWinRunRatio);
+    if (s.wins + s.losses > 0) s.winRate = static_cast<double>(s.wins) / (s.wins + s.losses);
+    s.winRate = Evaluation_Floor(s.winRate);
+    s.ratioText = FormatProfitLossRatio(s.profit, s.wins, s.loss, s.losses);
+    if (s.tradingDays > 0) s.avgPerDay = net / s.tradingDays;
+    if (s.trades > 0) s.avgPerTrade = net / s.trades;
+    s.annualReturn =
+        OverCapital(net / Evaluation_Years(run.startTime, run.endTime), capital, Evaluation_SignedFloor);
+    s.totalReturn = OverCapital(net, capital, Evaluation_SignedFloor);
+    s.winStreakRatio = Evaluation_Floor(s.winStreakRatio);
     return r;
+}
+
+double Evaluation_Score(const EvaluationStatistics& s, double capital) {
+    return OverCapital(s.finalEquity, capital, Evaluation_SignedFloor) / s.maxDrawdownRatio;
+}
+
+void FormatEvaluationStats(EvaluationTexts& record, const EvaluationStatistics& s, const BacktestRun& run) {
+    const double capital = run.capital;
+    const double netValue = OverCapital(s.finalEquity, capital, Evaluation_SignedFloor);
+    auto& t = record.texts;
+    t[0] = run.strategyName;
+    t[1] = run.code;
+    t[2] = run.cycleText;
+    t[3] = run.rangeText;
+    t[4] = Evaluation_Percent(OverCapital(s.maxEquity, capital, Evaluation_SignedFloor));
+    t[5] = run.kindText;
+    t[6] = run.evaluationTime;
+    t[7] = run.form == StatisticsForm::Desk ? Money(capital) : Count(capital, "");
+    t[8] = Money(s.finalEquity);
+    t[9] = Money(s.goodsPL);
+    t[10] = Money(s.fee);
+    t[11] = Count(s.tradingDays, " 天");
+    t[12] = Count(s.trades, " 次");
+    t[13] = Count(s.lots, " 手");
+    t[14] = Money(s.turnover);
+    t[15] = Count(s.wins, " 笔");
+    t[16] = Count(s.losses, " 笔");
+    t[17] = Evaluation_Percent(s.winRate);
+    t[18] = Money(s.profit);
+    t[19] = Money(s.loss);
+    t[20] = s.ratioText;
+    t[21] = Money(netValue, "");
+    t[22] = Money(s.avgPerDay, " /天");
+    t[23] = Money(s.avgPerTrade, " /笔");
+    t[24] = Evaluation_Percent(s.annualReturn);
+    t[25] = Evaluation_Percent(s.totalReturn);
+    t[26] = Money(s.maxWin);
+    t[27] = Money(s.maxLoss);
+    t[28] = Evaluation_Percent(s.maxDrawdownRatio);
+    t[29] = Money(s.maxDrawdown);
+    t[30] = Fun_TimeToString(s.drawdownStart, kTimeDateTime);
+    t[31] = Fun_TimeToString(s.drawdownEnd, kTimeDateTime);
+    t[32] = Evaluation_Percent(s.winStreakRatio);
+    t[33] = Count(s.maxLots, " 手");
+    t[34] = Evaluation_Percent(s.maxPositionRatio);
+    t[35] = Money(capital + s.maxEquity);
+    t[36] = Money(capital + s.minEquity);
+    t[37] = Money(Evaluation_Score(s, capital), "");
+}
+
+std::vector<std::string> Backtest_StatisticsRow(const EvaluationTexts& record, const BacktestRun& run) {
+    const auto& t = record.texts;
+    return {t[0],
+            t[1],
+            t[2],
+            Fun_TimeToString(run.startTime, kTimeDate),
+            Fun_TimeToString(run.endTime, kTimeDate),
+            t[7],
+            t[8],
+            t[9],
+            t[10],
+            t[11],
+            t[12],
+            t[13],
+            t[14],
+            t[15],
+            t[16],
+            t[17],
+            t[18],
+            t[19],
+            t[20],
+            t[21],
+            t[22],
+            t[23],
+            t[24],
+            t[25],
+            t[37],
+            t[26],
+            t[27],
+            t[28],
+            t[30],
+            t[31],
+            t[29],
+            t[33],
+            t[34],
+            t[35],
+            t[36]};
 }
 
 BacktestResult Backtest_Compute(const std::vector<ModalTradeInfo>& trades, const BacktestRun& run,
                                 const BacktestCosts& costs) {
+    if (trades.empty()) return {};
     BacktestResult r = Backtest_Figures(trades, run, costs);
-    if (r.trades.empty()) return r;
-    const BacktestStatistics& s = r.statistics;
-    const double capital = run.capital;
-    const double netValue = Clamped(s.finalEquity / capital);
-
-    auto& t = r.record.texts;
-    t[0] = run.strategyName;
-    t[1] = run.code;
-    t[2] = Backtest_CycleText(run.cycleCount, run.cycleSeconds);
-    t[3] = Fun_TimeToString(run.startTime, kTimeCompactDate) + " 至" +
-           Fun_TimeToString(run.endTime, kTimeCompactDate);
-    t[4] = Percent(Clamped(s.highestEquity / capital));
-    t[5] = run.kindText;
-    t[6] = run.evaluationTime;
-    t[7] = Integer(capital);
-    t[8] = Money(s.finalEquity) + " RMB";
-    t[9] = Money(s.commodityProfit) + " RMB";
-    t[10] = Money(s.fees) + " RMB";
-    t[11] = Integer(s.tradingDays) + " 天";
-    t[12] = Integer(s.tradeCount) + " 次";
-    t[13] = Integer(s.lots) + " 手";
-    t[14] = Money(s.turnover) + " RMB";
-    t[15] = Integer(s.winningCount) + " 笔";
-    t[16] = Integer(s.losingCount) + " 笔";
-    t[17] = Percent(s.winRate);
-    t[18] = Money(s.grossProfit) + " RMB";
-    t[19] = Money(s.grossLoss) + " RMB";
-    t[20] = s.profitLossRatio;
-    t[21] = Money(netValue);
-    t[22] = Money(s.averagePerDay) + " /天";
-    t[23] = Money(s.averagePerTrade) + " /笔";
-    t[24] = Percent(s.annualReturn);
-    t[25] = Percent(s.totalReturn);
-    t[26] = Money(s.largestWin) + " RMB";
-    t[27] = Money(s.largestLoss) + " RMB";
-    t[28] = Percent(s.maxDrawdownRatio);
-    t[29] = Money(s.maxDrawdownMoney) + " RMB";
-    t[30] = Fun_TimeToString(s.drawdownStart, kTimeDateTime);
-    t[31] = Fun_TimeToString(s.drawdownEnd, kTimeDateTime);
-    t[32] = Percent(s.largestWinRunRatio);
-    t[33] = Integer(s.largestVolume) + " 手";
-    t[34] = Percent(s.largestMarginRatio);
-    t[35] = Money(capital + s.highestEquity) + " RMB";
-    t[36] = Money(capital + s.lowestEquity) + " RMB";
-    t[37] = Money(netValue / s.maxDrawdownRatio);
-
-    r.displayTexts = {t[0],
-                      t[1],
-                      t[2],
-                      Fun_TimeToString(run.startTime, kTimeDate),
-                      Fun_TimeToString(run.endTime, kTimeDate),
-                      t[7],
-                      t[8],
-                      t[9],
-                      t[10],
-                      t[11],
-                      t[12],
-                      t[13],
-                      t[14],
-                      t[15],
-                      t[16],
-                      t[17],
-                      t[18],
-                      t[19],
-                      t[20],
-                      t[21],
-                      t[22],
-                      t[23],
-                      t[24],
-                      t[25],
-                      t[37],
-                      t[26],
-                      t[27],
-                      t[28],
-                      t[30],
-                      t[31],
-                      t[29],
-                      t[33],
-                      t[34],
-                      t[35],
-                      t[36]};
-
-    r.tradeRows.reserve(r.trades.size());
-    for (std::size_t i = 0; i < r.trades.size(); ++i) {
-        const ModalTradeInfo& trade = r.trades[i];
-        const bool buy = trade.type == kCloseShort || trade.type == kOpenLong;
-        r.tradeRows.push_back(
-            {std::to_string(i + 1), trade.code, buy ? "买" : "卖", IsOpen(trade.type) ? "开" : "平",
-             Number(run.decimals, trade.price), std::to_string(trade.quantity), Money(trade.reserved),
-             Number(run.decimals, r.cumulativePoints[i]), Number(run.decimals, r.cumulativeMoney[i]),
-             Fun_TimeToString(static_cast<std::int64_t>(trade.time), kTimeDateTime)});
-    }
+    FormatEvaluationStats(r.record, r.statistics, run);
+    r.displayTexts = Backtest_StatisticsRow(r.record, run);
     return r;
+}
+
+std::array<std::string, kBacktestTradeColumns> Backtest_TradeRow(const BacktestResult& r, std::size_t i,
+                                                                 std::int32_t decimals) {
+    const ModalTradeInfo& trade = r.trades[i];
+    const bool known = IsOpen(trade.type) || IsClose(trade.type);
+    const bool buy = trade.type == kCloseShort || trade.type == kOpenLong;
+    const std::size_t last = r.cumulativePoints.empty() ? 0 : std::min(i, r.cumulativePoints.size() - 1);
+    const double points = r.cumulativePoints.empty() ? 0 : r.cumulativePoints[last];
+    const double money = r.cumulativeMoney.empty() ? 0 : r.cumulativeMoney[last];
+    return {std::to_string(i + 1),
+            trade.code,
+            known ? (buy ? "买" : "卖") : "",
+            known ? (IsOpen(trade.type) ? "开" : "平") : "",
+            Evaluation_Number(decimals, trade.price),
+            std::to_string(trade.quantity),
+            Money(trade.reserved, ""),
+            Evaluation_Number(decimals, points),
+            Evaluation_Number(decimals, money),
+            Fun_TimeToString(static_cast<std::int64_t>(trade.time), kTimeDateTime)};
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-// The result of a back-test: the strategy's simulated trades charged with fees, closes matched
-// against opens first in, first out, the equity after each close, the maximum drawdown and the
-// statistics texts of the result record, the statistics grid and the trade-record grid.
-// Texts are GBK.
+// The result of a back-test, the one computation behind the editor's preview, the evaluation
+// desk and the optimiser: the strategy's trades charged with fees, closes matched against opens
+// first in, first out, the net result after each close, the maximum drawdown, the statistics,
+// the 38 texts of the evaluation record and the 35 rows of the statistics table. The combined
+// result of several strategies is built on the same pieces (combined_result.h). Texts are GBK.
 
 #include <array>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/backtest/evaluation_layout.h"
 #include "editor/evaluation/run_modal.h"
 
 // What a contract's trades cost and earn. The default asks the instrument catalogue.
@@ -24,90 +26,122 @@ struct BacktestCosts {
 };
 BacktestCosts Backtest_InstrumentCosts();
 
-// What was run: the texts of the result record that do not come from the trades.
+// Where the texts go: the editor's preview shows the capital as a whole number and the range
+// rows as times; the desk shows it as money and the rows as dates.
+enum class StatisticsForm { Editor, Desk };
+
+// What was run: the texts of the record that do not come from the trades.
 struct BacktestRun {
     std::string strategyName;
     std::string code;
-    std::int32_t cycleCount = 1;
-    std::int32_t cycleSeconds = 60;
+    std::string cycleText;      // text 2
+    std::string rangeText;      // text 3, the evaluated period
     std::int64_t startTime = 0; // the test range, seconds since 1970
     std::int64_t endTime = 0;
     std::string kindText;       // "K线" or "Tick"
     std::string evaluationTime; // YYYY-MM-DD hh:mm:ss
-    std::int32_t capital = 0;   // above 0
-    std::int32_t decimals = 0;  // of the contract's prices
+    std::int32_t capital = 0;
+    std::int32_t decimals = 0; // of the contract's prices
+    StatisticsForm form = StatisticsForm::Editor;
+    // The optimiser's extremes and drawdown follow the money before fees instead of the net.
+    bool curveBeforeFees = false;
 };
 
-struct BacktestStatistics {
+struct EvaluationStatistics {
     double finalEquity = 0;
-    double commodityProfit = 0;
-    double fees = 0;
+    double goodsPL = 0;
+    double fee = 0;
     std::int32_t tradingDays = 0;
-    std::int32_t tradeCount = 0;
-    std::int32_t lots = 0;
+    std::int32_t trades = 0; // opening trades
+    std::int32_t lots = 0;   // of the opening trades
     double turnover = 0;
-    std::int32_t winningCount = 0;
-    std::int32_t losingCount = 0;
+    std::int32_t wins = 0;
+    std::int32_t losses = 0;
     double winRate = 0;
-    double grossProfit = 0;
-    double grossLoss = 0;
-    std::string profitLossRatio;
-    double averagePerDay = 0;
-    double averagePerTrade = 0;
+    double profit = 0;
+    double loss = 0;
+    std::string ratioText;
+    double avgPerDay = 0;
+    double avgPerTrade = 0;
     double annualReturn = 0;
     double totalReturn = 0;
-    double largestWin = 0;
-    double largestLoss = 0;
+    double maxWin = 0;
+    double maxLoss = 0;
     double maxDrawdownRatio = 0;
-    double maxDrawdownMoney = 0;
+    double maxDrawdown = 0;
     std::int64_t drawdownStart = 0;
     std::int64_t drawdownEnd = 0;
-    double largestWinRunRatio = 0;
-    std::int32_t largestVolume = 0;
-    double largestMarginRatio = 0;
-    double highestEquity = 0;
-    double lowestEquity = 0;
+    double winStreakRatio = 0;
+    std::int32_t maxLots = 0;
+    double maxPositionRatio = 0;
+    double maxEquity = 0; // relative to the capital
+    double minEquity = 0;
 };
 
-// One evaluation record of the suite's record store: a number (0) and texts t0 to t37.
-struct EvaluationResultRecord {
-    std::int32_t number = 0;
-    std::array<std::string, 38> texts;
-};
-
-// The deepest fall of an equity series from a peak to a later trough.
-struct BacktestDrawdown {
+// The deepest fall of a curve from a peak to a later trough, and its ratio to
+// capital x factor + the peak (at least 0.01; a divisor of 0 counts as 1 000 000).
+struct EvaluationDrawdown {
     double money = 0;
     double peak = 0;
     std::int64_t startTime = 0; // the peak's
     std::int64_t endTime = 0;   // the trough's
+    double ratio = 0.01;
 };
-// Over (time, equity) points in time order.
-BacktestDrawdown Backtest_MaxDrawdown(const std::vector<std::pair<double, double>>& equity);
+EvaluationDrawdown CalcMaxDrawdown(const std::vector<EvaluationCurvePoint>& curve, double capital,
+                                   double capitalFactor = 1);
+
+// "%.2f : 1" of the average win over the average loss, each operand floored.
+std::string FormatProfitLossRatio(double profit, std::int32_t wins, double loss, std::int32_t losses);
+// The floors of the statistics: a fraction below 0.01 is raised to it; the signed floor keeps a
+// fraction off (-0.01, 0.01), 0 counting as 0.01.
+double Evaluation_Floor(double fraction);
+double Evaluation_SignedFloor(double fraction);
+// Whole days of the range (0 counts as 1) over 365.
+double Evaluation_Years(std::int64_t startTime, std::int64_t endTime);
+// Number texts: fixed point with the decimals, followed by the unit (" RMB", " %", ...).
+std::string Evaluation_Number(int decimals, double value, const char* unit = "");
+std::string Evaluation_Percent(double fraction);
 
 inline constexpr std::size_t kBacktestTradeColumns = 10;
 inline constexpr std::size_t kBacktestStatisticRows = 35;
 
 struct BacktestResult {
-    std::vector<ModalTradeInfo> trades;            // in the runner's order, fees filled
-    std::vector<std::pair<double, double>> equity; // (time, cumulative net profit) per close
-    std::vector<double> cumulativePoints;          // per trade
-    std::vector<double> cumulativeMoney;           // per trade
-    BacktestStatistics statistics;
-    EvaluationResultRecord record;
-    std::vector<std::string> displayTexts; // column 1 of the statistics grid
-    std::vector<std::array<std::string, kBacktestTradeColumns>> tradeRows;
+    std::vector<ModalTradeInfo> trades;             // in the runner's order, fees filled
+    std::vector<EvaluationCurvePoint> equity;       // (net result, time) per close; the money
+                                                    // before fees with curveBeforeFees
+    std::vector<EvaluationCurvePoint> tradeResults; // (money - fees, time) per close
+    std::vector<double> cumulativePoints;           // per trade
+    std::vector<double> cumulativeMoney;            // per trade, before fees
+    std::vector<std::int64_t> tradeDays;            // local midnights of the trades' dates, ascending
+    EvaluationStatistics statistics;
+    EvaluationTexts record;
+    std::vector<std::string> displayTexts; // the statistics table's values
 };
 
-// The trades with their fees, the equity, the running totals and the statistics, without the
-// texts (record, displayTexts and tradeRows stay empty).
+// The trades with their fees, the curves, the running totals and every statistic, without
+// texts. A capital of 0 leaves the ratios over it at their floors.
 BacktestResult Backtest_Figures(const std::vector<ModalTradeInfo>& trades, const BacktestRun& run,
                                 const BacktestCosts& costs);
-// Backtest_Figures and the texts. Empty displayTexts, equity and tradeRows when there is no trade.
+// 综合评分: the net value (final equity over capital, signed floor) over the drawdown ratio.
+double Evaluation_Score(const EvaluationStatistics& s, double capital);
+// Texts 0-37 of the record from the run and the statistics.
+void FormatEvaluationStats(EvaluationTexts& record, const EvaluationStatistics& s, const BacktestRun& run);
+// The 35 values of the statistics table, in its order, from the record.
+std::vector<std::string> Backtest_StatisticsRow(const EvaluationTexts& record, const BacktestRun& run);
+// Figures, record and table values; nothing but the fees' trades when there is no trade (the
+// strategy then has no result).
 BacktestResult Backtest_Compute(const std::vector<ModalTradeInfo>& trades, const BacktestRun& run,
                                 const BacktestCosts& costs);
 
+// Row i (from 0) of the trade grid: number, contract, 买/卖, 开/平, price, lots, fee, cumulative
+// points and money, time. Made when the grid draws the row.
+std::array<std::string, kBacktestTradeColumns> Backtest_TradeRow(const BacktestResult& result, std::size_t i,
+                                                                 std::int32_t decimals);
+
 // "%d秒", "%d分钟", "%d小时" or "%d日" by the cycle seconds 1, 60, 3600, 86400.
 std::string Backtest_CycleText(std::int32_t count, std::int32_t cycleSeconds);
-// The names of the statistics grid's rows (UTF-8, each with a leading blank).
-const std::array<const char*, kBacktestStatisticRows>& Backtest_StatisticNames();
+// The editor's evaluated period: "YYYYMMDD 至YYYYMMDD".
+std::string Backtest_RangeText(std::int64_t startTime, std::int64_t endTime);
+// The names of the statistics table's rows (GBK, each with a leading blank).
+const std::array<const char*, kBacktestStatisticRows>&
+Backtest_StatisticNames(StatisticsForm form = StatisticsForm::Editor);

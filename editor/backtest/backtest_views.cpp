@@ -29,37 +29,42 @@ constexpr DialogTemplate kMoneyTemplate{8100, u"实时资金曲线", {640, 400},
 
 } // namespace
 
-void Backtest_FillMoneyCurve(CKWCurveCtrl& curve, const std::vector<std::pair<double, double>>& equity,
+void Backtest_FillMoneyCurve(CKWCurveCtrl& curve, const std::vector<EvaluationCurvePoint>& equity,
                              double capital) {
     const QString name = QStringLiteral("Curve");
     curve.RemoveAllCurves();
     curve.AddCurve(name, 255, 0, 1, QString::fromUtf16(u"资金曲线"), false);
     curve.EnableLastValueMark(name, true, false);
     for (std::size_t i = 0; i < equity.size(); ++i)
-        curve.AddData(name, capital + equity[i].second, equity[i].first, i + 1 == equity.size());
+        curve.AddData(name, capital + equity[i].first, equity[i].second, i + 1 == equity.size());
     curve.Invalidate();
 }
 
 BacktestResultViews::BacktestResultViews() = default;
 BacktestResultViews::~BacktestResultViews() = default;
 
+void Backtest_SetUpStatisticsGrid(GridCtrl& grid, const QFont& font, StatisticsForm form) {
+    grid.SetFont(font);
+    grid.SetBkColor(kWhite);
+    grid.SetDefCellHeight(22);
+    grid.SetColumnCount(2);
+    grid.SetRowCount(static_cast<int>(kBacktestStatisticRows));
+    grid.SetFixedRowCount(0);
+    grid.SetFixedColumnCount(0);
+    grid.SetColumnWidth(0, 95);
+    grid.SetColumnWidth(1, 130);
+    grid.SetEditable(false);
+    const auto& names = Backtest_StatisticNames(form);
+    for (int r = 0; r < static_cast<int>(kBacktestStatisticRows); ++r) {
+        grid.SetItemText(r, 0, Text_FromGbk(names[static_cast<std::size_t>(r)]));
+        for (int c = 0; c < 2; ++c)
+            grid.SetItemFormat(r, c, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    }
+}
+
 void BacktestResultViews::Create(Wnd& parent, CMFCTabCtrlEx& tabs, const QFont& font) {
     statistics_.Create({}, WS_VISIBLE, QRect(10, 50, 235, 300), &parent, kStatisticsId);
-    statistics_.SetFont(font);
-    statistics_.SetBkColor(kWhite);
-    statistics_.SetDefCellHeight(22);
-    statistics_.SetColumnCount(2);
-    statistics_.SetRowCount(static_cast<int>(kBacktestStatisticRows));
-    statistics_.SetFixedRowCount(0);
-    statistics_.SetFixedColumnCount(0);
-    statistics_.SetColumnWidth(0, 95);
-    statistics_.SetColumnWidth(1, 130);
-    statistics_.SetEditable(false);
-    for (int r = 0; r < static_cast<int>(kBacktestStatisticRows); ++r) {
-        statistics_.SetItemText(r, 0, Text_FromGbk(Backtest_StatisticNames()[static_cast<std::size_t>(r)]));
-        for (int c = 0; c < 2; ++c)
-            statistics_.SetItemFormat(r, c, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    }
+    Backtest_SetUpStatisticsGrid(statistics_, font, StatisticsForm::Editor);
 
     curve_.Create(QStringLiteral("Curve"), WS_VISIBLE, QRect(10, 360, 235, 200), &parent, kCurveId);
     curve_.SetColors(kWhite, 9868950, 0, 0, 12632256);
@@ -79,8 +84,9 @@ void BacktestResultViews::Create(Wnd& parent, CMFCTabCtrlEx& tabs, const QFont& 
     RefreshTrades({});
 }
 
-void BacktestResultViews::Refresh(const BacktestResult& result, double capital) {
+void BacktestResultViews::Refresh(const BacktestResult& result, double capital, std::int32_t decimals) {
     capital_ = capital;
+    decimals_ = decimals;
     equity_ = result.equity;
     lastHoverTime_.reset();
     RefreshStatistics(result);
@@ -115,7 +121,11 @@ ColorRef BacktestResultViews::TradeTextColor(int column, const QString& text) {
 }
 
 void BacktestResultViews::RefreshTrades(const BacktestResult& result) {
-    const int rows = static_cast<int>(result.tradeRows.size()) + 1;
+    const int rows = static_cast<int>(result.trades.size()) + 1;
+    std::vector<std::array<std::string, kBacktestTradeColumns>> texts;
+    texts.reserve(result.trades.size());
+    for (std::size_t i = 0; i < result.trades.size(); ++i)
+        texts.push_back(Backtest_TradeRow(result, i, decimals_));
     trades_.SetRowCount(rows);
     const QFont font = trades_.GetFont();
     for (int c = 0; c < static_cast<int>(kBacktestTradeColumns); ++c) {
@@ -125,7 +135,7 @@ void BacktestResultViews::RefreshTrades(const BacktestResult& result) {
         int width = Gdi_TextExtent(font, heading).width();
         for (int r = 1; r < rows; ++r) {
             const QString text =
-                Text_FromGbk(result.tradeRows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)]);
+                Text_FromGbk(texts[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)]);
             trades_.SetItemText(r, c, text);
             trades_.SetItemBkColour(r, c, c == 0 ? kFirstColumn : kWhite);
             trades_.SetItemFgColour(r, c, TradeTextColor(c, text));
@@ -177,6 +187,6 @@ void PreviewMoneyCurveDlg::OnSize(int type, int cx, int cy) {
     if (curve_.IsWindow()) curve_.MoveWindow(10, 10, std::max(cx - 20, 10), std::max(cy - 20, 10));
 }
 
-void PreviewMoneyCurveDlg::Fill(const std::vector<std::pair<double, double>>& equity, double capital) {
+void PreviewMoneyCurveDlg::Fill(const std::vector<EvaluationCurvePoint>& equity, double capital) {
     Backtest_FillMoneyCurve(curve_, equity, capital);
 }

@@ -24,7 +24,8 @@ public:
     // Makes the statistics grid and the curve in `parent` and the trade grid on `tabs`.
     void Create(ui::Wnd& parent, CMFCTabCtrlEx& tabs, const QFont& font);
     // Shows the result; capital C is added to the equity of the curve.
-    void Refresh(const BacktestResult& result, double capital);
+    // The trade grid shows prices and points with `decimals`.
+    void Refresh(const BacktestResult& result, double capital, std::int32_t decimals);
     // The pointer over a curve point: the tool tip of its value and time, when the time changed.
     void OnCurveHover(const CurvePointValue& point);
     // The money-curve window, made on first use, filled with the last result.
@@ -48,8 +49,9 @@ private:
     CKWCurveCtrlEx curve_;
     CNoteListEx trades_;
     std::unique_ptr<PreviewMoneyCurveDlg> moneyWindow_;
-    std::vector<std::pair<double, double>> equity_;
+    std::vector<EvaluationCurvePoint> equity_;
     double capital_ = 0;
+    std::int32_t decimals_ = 0;
     std::optional<double> lastHoverTime_;
     QString curveTip_;
 };
@@ -58,7 +60,7 @@ private:
 class PreviewMoneyCurveDlg : public ui::Dialog {
 public:
     explicit PreviewMoneyCurveDlg(ui::Wnd* parent);
-    void Fill(const std::vector<std::pair<double, double>>& equity, double capital);
+    void Fill(const std::vector<EvaluationCurvePoint>& equity, double capital);
     CKWCurveCtrlEx& Curve() { return curve_; }
 
 protected:
@@ -73,5 +75,9 @@ private:
 };
 
 // The money curve's look and its one curve of C + equity per point.
-void Backtest_FillMoneyCurve(CKWCurveCtrl& curve, const std::vector<std::pair<double, double>>& equity,
+void Backtest_FillMoneyCurve(CKWCurveCtrl& curve, const std::vector<EvaluationCurvePoint>& equity,
                              double capital);
+
+// The statistics grid's look: 35 rows of a name and a value, 22 pixels high, 95 and 130 wide,
+// left-aligned on white, the names of `form`.
+void Backtest_SetUpStatisticsGrid(ui::GridCtrl& grid, const QFont& font, StatisticsForm form);

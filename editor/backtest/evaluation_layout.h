@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // One evaluated strategy: the record id (set when read back) and its 38 texts.
 inline constexpr std::size_t kEvaluationTextCount = 38;
@@ -15,6 +16,9 @@ struct EvaluationTexts {
     std::int32_t id = 0;
     std::array<std::string, kEvaluationTextCount> texts;
 };
+
+// (value, time) of a curve: the net result after a close, or one close's own result.
+using EvaluationCurvePoint = std::pair<double, double>;
 
 // One named configuration of the desk's strategy list.
 struct EvaluationConfigName {

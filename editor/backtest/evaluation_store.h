@@ -16,9 +16,6 @@
 #include "foundation/sqlite_db.h"
 #include "trading/orders/auto_trade_model.h"
 
-// (net result, time) of one close.
-using EvaluationCurvePoint = std::pair<double, double>;
-
 // What saving one evaluation with its trades and curve came to.
 enum class EvaluationSaveOutcome { Saved, Exists, Failed };
 

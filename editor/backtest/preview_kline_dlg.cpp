@@ -461,8 +461,8 @@ void CDlgPreViewKline::StartTest(bool klineMode) {
     run_ = {};
     run_.strategyName = strategyName_;
     run_.code = settings_.strCode;
-    run_.cycleCount = count;
-    run_.cycleSeconds = unit;
+    run_.cycleText = Backtest_CycleText(count, unit);
+    run_.rangeText = Backtest_RangeText(start, end);
     run_.startTime = start;
     run_.endTime = end;
     run_.kindText = klineMode ? "K线" : "Tick";
@@ -472,7 +472,7 @@ void CDlgPreViewKline::StartTest(bool klineMode) {
     decimals_ = instrument.decimals;
 
     result_ = {};
-    views_.Refresh(result_, capital_);
+    views_.Refresh(result_, capital_, decimals_);
 
     std::vector<std::int32_t> values;
     for (const std::string& v : paramValues_)
@@ -533,11 +533,15 @@ void CDlgPreViewKline::ShowResult() {
     capital_ = run_.capital;
     result_ = Backtest_Compute(info.trades != nullptr ? *info.trades : std::vector<ModalTradeInfo>{}, run_,
                                Backtest_InstrumentCosts());
-    views_.Refresh(result_, capital_);
-    const auto& rows = result_.tradeRows;
+    views_.Refresh(result_, capital_, decimals_);
+    const auto& trades = result_.trades;
+    const auto timeOf = [](const ModalTradeInfo& t) {
+        return Fun_TimeToString(static_cast<std::int64_t>(t.time), kTimeDateTime);
+    };
     Sys_DebugPrint("preview run %s %s: %d opening trades, %zu trades, first %s, last %s\n", run_.kindText.c_str(),
-                   run_.code.c_str(), result_.statistics.tradeCount, rows.size(),
-                   rows.empty() ? "-" : rows.front().back().c_str(), rows.empty() ? "-" : rows.back().back().c_str());
+                   run_.code.c_str(), result_.statistics.trades, trades.size(),
+                   trades.empty() ? "-" : timeOf(trades.front()).c_str(),
+                   trades.empty() ? "-" : timeOf(trades.back()).c_str());
 }
 
 void CDlgPreViewKline::RedrawChartFromModel() {
@@ -710,12 +714,7 @@ void CDlgPreViewKline::OnEndDateChanged() {
 }
 
 void CDlgPreViewKline::GotoTime(double time) {
-    CStockGraph& g = chart_.Graph();
-    const std::vector<BarRecord>* bars = CStockGraph::KlineBars(g.klineIndicators, false);
-    if (bars == nullptr || bars->empty()) return;
-    const auto it = std::lower_bound(bars->begin(), bars->end(), time,
-                                     [](const BarRecord& bar, double t) { return bar.time < t; });
-    g.MoveCursorToBar(static_cast<int>(std::min<std::ptrdiff_t>(it - bars->begin(), bars->size() - 1)));
+    SignalChart_GotoTime(chart_.Graph(), time);
     chart_.Invalidate();
 }
 

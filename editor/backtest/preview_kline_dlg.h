@@ -75,7 +75,7 @@ public:
     const std::vector<std::string>& ParamValues() const { return paramValues_; }
     bool IsRunning() const { return running_; }
     const BacktestResult& Result() const { return result_; }
-    const EvaluationResultRecord& ResultRecord() const { return result_.record; }
+    const EvaluationTexts& ResultRecord() const { return result_.record; }
     PreviewChart& Chart() { return chart_; }
     BacktestResultViews& ResultViews() { return views_; }
     CEditorParamDlg& ParamPanel() { return params_; }

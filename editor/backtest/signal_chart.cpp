@@ -48,3 +48,11 @@ void SignalChart_ShowModel(CStockGraph& graph, const ModalInfo& model, const std
         graph.klineIndicators.push_back(model.policyInfo);
     }
 }
+
+void SignalChart_GotoTime(CStockGraph& graph, double time) {
+    const std::vector<BarRecord>* bars = CStockGraph::KlineBars(graph.klineIndicators, false);
+    if (bars == nullptr || bars->empty()) return;
+    const auto it = std::lower_bound(bars->begin(), bars->end(), time,
+                                     [](const BarRecord& bar, double t) { return bar.time < t; });
+    graph.MoveCursorToBar(static_cast<int>(std::min<std::ptrdiff_t>(it - bars->begin(), bars->size() - 1)));
+}

@@ -27,3 +27,7 @@ void SignalChart_ClearMarks(CStockGraph& graph);
 // formula with the default colours, the view scrolled to the latest bars.
 void SignalChart_ShowModel(CStockGraph& graph, const ModalInfo& model, const std::string& code,
                            std::int32_t cycleCount, std::int32_t cycleSeconds);
+
+// Moves the chart's cursor to the bar of `time` (the first bar not before it, else the last);
+// nothing without bars. The caller repaints.
+void SignalChart_GotoTime(CStockGraph& graph, double time);

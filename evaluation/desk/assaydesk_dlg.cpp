@@ -14,11 +14,13 @@
 #include "evaluation/desk/desk_instance.h"
 #include "evaluation/desk/evaluation_config.h"
 #include "evaluation/settings/load_model_config_dlg.h"
+#include "evaluation/store/evaluation_facade.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/log_writer.h"
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 #include "refdata/instrument_info.h"
+#include "terminal/quotes/panekit_call.h"
 #include "terminal/trading/auto_trade_dlg.h"
 #include "ui/font.h"
 #include "ui/metrics.h"
@@ -62,16 +64,17 @@ constexpr ControlSpec kControls[] = {
 constexpr DialogTemplate kTemplate{D::kIdd, u"雀弓评测系统", {1455, 845}, kControls};
 
 // The controls a run disables and its end enables again (the stop button stays enabled).
-constexpr int kRunLocked[] = {D::kIdCapital,     D::kIdStartDate,   D::kIdEndDate,  D::kIdKlineRun,
-                              D::kIdTickRun,     D::kIdPublish,     D::kIdCombined, D::kIdSaveRecords,
+constexpr int kRunLocked[] = {D::kIdCapital,      D::kIdStartDate,   D::kIdEndDate,    D::kIdKlineRun,
+                              D::kIdTickRun,      D::kIdPublish,     D::kIdCombined,   D::kIdSaveRecords,
                               D::kIdHistoryRange, D::kIdOpenRecords, D::kIdCombination};
 
 struct ListButton {
     const char16_t* text;
     int width;
 };
-constexpr ListButton kListButtons[] = {{u"删除", 50},     {u"生效", 50},     {u"无效", 50},    {u"全删除", 60},
-                                       {u"智能加载", 70}, {u"保存配置", 70}, {u"加载配置", 70}};
+constexpr ListButton kListButtons[] = {{u"删除", 50},    {u"生效", 50},     {u"无效", 50},
+                                       {u"全删除", 60},  {u"智能加载", 70}, {u"保存配置", 70},
+                                       {u"加载配置", 70}};
 
 constexpr ColorRef kHeaderColour = Rgb(236, 233, 217);
 constexpr ColorRef kEdgeColour = Rgb(236, 233, 217);
@@ -102,20 +105,28 @@ CAssaydeskDlg::CAssaydeskDlg(std::string userId, Wnd* parent)
     MapCommand(kIdTickRun, BN_CLICKED, [this] { StartRun(false); });
     MapCommand(kIdStop, BN_CLICKED, [this] { StopRun(); });
     MapCommand(kIdHistoryRange, BN_CLICKED, [this] { PickHistoryRange(); });
+    MapCommand(kIdCombined, BN_CLICKED, [this] { ShowCombinedResult(); });
+    MapCommand(kIdSaveRecords, BN_CLICKED, [this] { SaveRecords(); });
+    MapCommand(kIdOpenRecords, BN_CLICKED, [this] { OpenRecords(); });
     MapMessage(kCtlTabCommand, [this](int id) { OnListButton(id); });
     MapMessage(kCtlGridLButtonDown, [this](const QPoint&) {
         // The strategy list's press selects its row; the trade list's belongs to its views.
         if (list_.GetWindowRect().contains(QCursor::pos())) selectedRow_ = -1;
     });
     MapMessage(kCtlGridDblClk, [this](const QPoint& point) {
-        if (running_ || !list_.GetWindowRect().contains(QCursor::pos())) return;
-        const CellID cell = list_.GetCellFromPt(point);
-        if (cell.row >= 1) ShowResults(cell.row - 1);
+        if (running_) return;
+        // Told apart by where the pointer is: the strategy list's width or the trade list's.
+        const int x = QCursor::pos().x();
+        const QRect strategies = list_.GetWindowRect(), trades = views_.Trades().GetWindowRect();
+        if (x >= strategies.left() && x <= strategies.right()) {
+            if (const CellID cell = list_.GetCellFromPt(point); cell.row >= 1) ShowStrategyResult(cell.row);
+        } else if (x >= trades.left() && x <= trades.right()) {
+            GoToTrade(views_.Trades().GetCellFromPt(point).row);
+        }
     });
     MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) { views_.OnCurveHover(point); });
     MapMessage(kDeskRaise, [this](std::intptr_t) { Raise(); });
     MapMessage(kCtlConfigChosen, [this](std::int32_t optionId) { LoadConfiguration(optionId); });
-    MapCommand(kIdOpenRecords, BN_CLICKED, [this] { OpenRecords(); });
     MapNotify(kIdUpperTabs, kTcnSelChange, [this] { ShowUpperPage(upperTabs_.GetCurSel()); });
     MapNotify(kIdStrategyTabs, kTcnSelChange, [this] { RefreshList(); });
     MapNotify(kIdTradeTabs, kTcnSelChange, [this] { views_.Trades().Refresh(); });
@@ -161,7 +172,6 @@ bool CAssaydeskDlg::OnInitDialog() {
     strategyTabs_.AddTab(list_, u"策略列表"_s);
     tradeTabs_.Create({}, WS_VISIBLE, lowerRight_, this, kIdTradeTabs);
     views_.Create(*this, tradeTabs_, font_);
-    tradeTabs_.SetTabLabel(0, u"成交记录"_s);
     upDown_.Create(u"UpDownEdge"_s, WS_VISIBLE, upDownEdge_, this);
     upDown_.SetFillColor(kEdgeColour);
     upDown_.SetDragHost(this);
@@ -194,7 +204,8 @@ void CAssaydeskDlg::CreateListButtons() {
     for (std::size_t i = 0; i < listButtons_.size(); ++i) {
         listButtons_[i] = std::make_unique<Button>();
         listButtons_[i]->Create(QString::fromUtf16(kListButtons[i].text), WS_VISIBLE,
-                                QRect(x, 1, kListButtons[i].width, 21), &strategyTabs_, static_cast<int>(i) + 1);
+                                QRect(x, 1, kListButtons[i].width, 21), &strategyTabs_,
+                                static_cast<int>(i) + 1);
         x += kListButtons[i].width + 2;
     }
 }
@@ -290,8 +301,8 @@ void CAssaydeskDlg::CreateSignalChart(const std::string& code) {
     chart_->Invalidate();
 }
 
-void CAssaydeskDlg::SetChartContract(CZEPStockGraphCtrl& chart, const std::string& code, std::int32_t cycleCount,
-                                     std::int32_t cycleSeconds) {
+void CAssaydeskDlg::SetChartContract(CZEPStockGraphCtrl& chart, const std::string& code,
+                                     std::int32_t cycleCount, std::int32_t cycleSeconds) {
     SignalChart_SetContract(chart.Graph(), code, cycleCount, cycleSeconds);
 }
 
@@ -452,8 +463,9 @@ void CAssaydeskDlg::RemoveStrategy(int index) {
         results_.erase(results_.begin() + index);
         runs_.erase(runs_.begin() + index);
     }
+    combined_ = {};
     if (static_cast<std::size_t>(index) < rows_.size()) rows_.erase(rows_.begin() + index);
-    views_.Refresh({}, 0);
+    views_.Clear();
     shownRow_ = -1;
     selectedRow_ = -1;
     RefreshList();
@@ -521,6 +533,8 @@ bool CAssaydeskDlg::StartRun(bool klineMode) {
     klineMode_ = klineMode;
     results_.assign(settings_.size(), BacktestResult{});
     runs_.assign(settings_.size(), BacktestRun{});
+    combined_ = {};
+    ClearResultViews();
     incomplete_.clear();
     const std::string now = Fun_GetCurTimeString(kTimeDateTime);
     for (std::size_t i = 0; i < settings_.size(); ++i) {
@@ -529,8 +543,9 @@ bool CAssaydeskDlg::StartRun(bool klineMode) {
         BacktestRun& run = runs_[i];
         run.strategyName = settings_[i].strPolicyModel;
         run.code = settings_[i].strCode;
-        run.cycleCount = settings_[i].nCycle;
-        run.cycleSeconds = settings_[i].emCycleType;
+        run.cycleText = rows_[i][5]; // 周期
+        run.form = StatisticsForm::Desk;
+        run.rangeText = Desk_RunRangeText(start, end);
         run.startTime = start;
         run.endTime = end;
         run.kindText = Desk_RunKindText(klineMode);
@@ -594,7 +609,7 @@ void CAssaydeskDlg::FinishRun() {
     // Every runner is idle; a stopped one's thread was joined by the stop.
     Evaluation_StopAll();
     ComputeResults();
-    ShowResults(0);
+    ShowStrategyResult(1);
     EnableControls(true);
     ShowCue(false);
     running_ = false;
@@ -611,10 +626,14 @@ void CAssaydeskDlg::FinishRun() {
 void CAssaydeskDlg::ComputeResults() {
     results_.assign(settings_.size(), BacktestResult{});
     runs_.resize(settings_.size());
+    combined_ = {};
     incomplete_.clear();
     const BacktestCosts costs = Backtest_InstrumentCosts();
+    std::vector<CombinationMember> members;
+    std::int32_t ran = 0;
     for (std::size_t i = 0; i < settings_.size(); ++i) {
         if (settings_[i].emTradeMode != 1) continue;
+        ++ran;
         ModalInfo info;
         Evaluation_GetModalInfo(info, static_cast<unsigned>(i));
         if (const RunModalClass* runner = Evaluation_GetModal(static_cast<unsigned>(i));
@@ -622,29 +641,110 @@ void CAssaydeskDlg::ComputeResults() {
             incomplete_.push_back(settings_[i].strPolicyModel);
         if (info.trades == nullptr || info.trades->empty()) continue;
         results_[i] = Backtest_Compute(*info.trades, runs_[i], costs);
+        members.push_back(Evaluation_MemberOf(results_[i]));
     }
+    // Every strategy that ran holds its capital in the combination, traded or not.
+    if (members.size() >= 2) combined_ = Evaluation_CombineResults(members, ran, runs_.front());
     std::string counts;
     for (const BacktestResult& result : results_)
         counts += " 成交=" + std::to_string(result.trades.size());
     File_Log("CAssaydeskDlg::ComputeResults", "评测结束 策略数=%d%s", StrategyCount(), counts.c_str());
 }
 
-void CAssaydeskDlg::ShowResults(int row) {
-    if (row < 0 || row >= StrategyCount() || static_cast<std::size_t>(row) >= results_.size()) return;
-    shownRow_ = row;
-    views_.Refresh(results_[static_cast<std::size_t>(row)], capital_);
-    const trading::AutoTradeModel& s = settings_[static_cast<std::size_t>(row)];
+void CAssaydeskDlg::ShowStrategyResult(int row) {
+    if (row < 1 || row > StrategyCount()) return;
+    const std::size_t index = static_cast<std::size_t>(row) - 1;
+    shownRow_ = row - 1;
+    if (index < results_.size() && !results_[index].trades.empty())
+        views_.ShowStrategy(results_[index], capital_, runs_[index].decimals, rows_[index][1]);
+    else
+        views_.Clear();
+    const trading::AutoTradeModel& s = settings_[index];
     ModalInfo info;
-    Evaluation_GetModalInfo(info, static_cast<unsigned>(row));
+    Evaluation_GetModalInfo(info, static_cast<unsigned>(index));
     ClearChartMarks();
     SignalChart_ShowModel(chart_->Graph(), info, s.strCode, s.nCycle, s.emCycleType);
     chart_->Invalidate();
 }
 
+void CAssaydeskDlg::GoToTrade(int row) {
+    double time = 0;
+    if (!views_.TradeTime(row, time)) return;
+    SignalChart_GotoTime(chart_->Graph(), time);
+    ShowUpperPage(0);
+    chart_->Invalidate();
+}
+
+void CAssaydeskDlg::ShowCombinedResult() {
+    if (StrategyCount() < 2) {
+        Warn(u"请先添加两条或以上策略，评测后再查看组合结果"_s, this);
+        return;
+    }
+    if (!evaluated_) {
+        Warn(u"请先评测，再查看组合结果"_s, this);
+        return;
+    }
+    ClearResultViews();
+    ClearChartMarks();
+    shownRow_ = -1;
+    views_.ShowCombined(combined_);
+    ShowUpperPage(1);
+    File_Log("CAssaydeskDlg::ShowCombinedResult", "组合结果 点数=%zu", combined_.curve.size());
+}
+
+void CAssaydeskDlg::SaveRecords() {
+    if (StrategyCount() == 0) {
+        Warn(u"请先添加策略，评测后再保存纪录"_s, this);
+        return;
+    }
+    if (!evaluated_) {
+        Warn(u"请先评测，再保存纪录"_s, this);
+        return;
+    }
+    lastSave_ = {};
+    for (const BacktestResult& r : results_) {
+        if (r.trades.empty()) continue;
+        switch (Trade_SaveEvaluation(r.record, r.trades, r.cumulativePoints, r.cumulativeMoney, r.equity)) {
+        case EvaluationSaveOutcome::Saved:
+            ++lastSave_.saved;
+            break;
+        case EvaluationSaveOutcome::Exists:
+            ++lastSave_.existing;
+            break;
+        case EvaluationSaveOutcome::Failed:
+            ++lastSave_.failed;
+            break;
+        }
+    }
+    File_Log("CAssaydeskDlg::SaveRecords", "保存=%d 已存在=%d 失败=%d", lastSave_.saved, lastSave_.existing,
+             lastSave_.failed);
+    QString text;
+    if (lastSave_.existing == 0 && lastSave_.failed == 0)
+        text = u"保存评测记录成功"_s;
+    else if (lastSave_.saved == 0 && lastSave_.failed == 0)
+        text = u"评测记录已存在"_s;
+    else
+        text = u"已保存评测记录 %1 条，已存在 %2 条，保存失败 %3 条"_s.arg(lastSave_.saved)
+                   .arg(lastSave_.existing)
+                   .arg(lastSave_.failed);
+    MessageBox(text, QString::fromUtf16(kMessageCaption), MB_OK | MB_ICONINFORMATION, this);
+}
+
+void CAssaydeskDlg::OpenRecords() {
+    if (const auto show =
+            Panekit_Bind<ShowEvaluationDlgFn>("ShowEvaluationDlg", PanekitWording::kExclaimed, this))
+        show(userId_);
+}
+
+void CAssaydeskDlg::ClearResultViews() {
+    views_.Clear();
+}
+
 void CAssaydeskDlg::ClearResults() {
     for (BacktestResult& result : results_)
         result = {};
-    views_.Refresh({}, 0);
+    combined_ = {};
+    views_.Clear();
     shownRow_ = -1;
 }
 

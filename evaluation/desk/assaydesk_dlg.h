@@ -12,7 +12,8 @@
 
 #include "charts/kline/stock_graph_ctrl.h"
 #include "editor/backtest/backtest_stats.h"
-#include "editor/backtest/backtest_views.h"
+#include "editor/backtest/combined_result.h"
+#include "evaluation/desk/desk_result_views.h"
 #include "evaluation/desk/strategy_rows.h"
 #include "terminal/controls/list_grids.h"
 #include "terminal/controls/tabs_edge_logo.h"
@@ -98,6 +99,15 @@ public:
     const std::vector<StrategyRow>& Rows() const { return rows_; }
     // The results of the last run by strategy row; an entry without trades is empty.
     const std::vector<BacktestResult>& Results() const { return results_; }
+    // The combined result of the last run; null unless two or more strategies traded.
+    const CombinedResult* Combined() const {
+        return combined_.curve.empty() && combined_.texts.empty() ? nullptr : &combined_;
+    }
+    // What the last "保存评测记录" came to.
+    struct SaveCounts {
+        int saved = 0, existing = 0, failed = 0;
+    };
+    const SaveCounts& LastSave() const { return lastSave_; }
     // The row whose results the views show, -1 for none.
     int ShownRow() const { return shownRow_; }
     // Runners that skipped or could not read a day file in the last run (their names).
@@ -106,7 +116,7 @@ public:
     int LowerHeight() const { return lowerHeight_; }
     CZEPStockGraphCtrl& Chart() { return *chart_; }
     CNoteListEx& StrategyList() { return list_; }
-    BacktestResultViews& ResultViews() { return views_; }
+    DeskResultViews& ResultViews() { return views_; }
     ui::TabCtrl& UpperTabs() { return upperTabs_; }
     const QRect& UpperArea() const { return upper_; }
 
@@ -116,6 +126,14 @@ public:
                           std::int32_t cycleSeconds);
     void SetDefaultLineColours(IndicatorInfo* info);
     void ClearChartMarks();
+
+    // The views of strategy-list row `row` (from 1): its chart, and its result when it has one.
+    void ShowStrategyResult(int row);
+    // "组合结果", "保存评测记录" and "打开评测记录".
+    void ShowCombinedResult();
+    void SaveRecords();
+    void OpenRecords();
+    void ClearResultViews();
 
     bool OnCommand(int id, int code) override;
 
@@ -146,11 +164,10 @@ private:
     void OnAddStrategy();
     // A runner for the settings as history data; its status (below 0: not loaded).
     int CreateRunner(trading::AutoTradeModel settings);
-    // The named configurations ("保存配置", "加载配置") and the saved records ("打开评测记录").
+    // The named configurations ("保存配置", "加载配置").
     void SaveConfiguration();
     void OpenConfigurations();
     void LoadConfiguration(std::int32_t optionId);
-    void OpenRecords();
     void RemoveStrategy(int index);
     void SetRunState(int index, std::int32_t tradeMode);
     void RemoveAllStrategies();
@@ -159,8 +176,8 @@ private:
     void FinishRun();
     // Trades and statistics of every strategy of the run, by row.
     void ComputeResults();
-    void ShowResults(int row);
     void ClearResults();
+    void GoToTrade(int row);
     void ShowUpperPage(int page);
     void PickHistoryRange();
     void PlaceCue();
@@ -184,6 +201,8 @@ private:
     int selectedRow_ = -1;
     int shownRow_ = -1;
     std::vector<BacktestResult> results_;
+    CombinedResult combined_;
+    SaveCounts lastSave_;
     std::vector<BacktestRun> runs_;
     std::vector<std::string> incomplete_;
 
@@ -191,7 +210,7 @@ private:
     QRect left_, upper_, upDownEdge_, lowerLeft_, leftRightEdge_, lowerRight_, tabStrip_;
 
     std::unique_ptr<CZEPStockGraphCtrl> chart_;
-    BacktestResultViews views_;
+    DeskResultViews views_;
     ui::TabCtrl upperTabs_;
     CMFCTabCtrlEx strategyTabs_;
     CNoteListEx list_;

@@ -1,14 +1,12 @@
-// The desk's named configurations of its strategy list and its command to the saved records.
+// The desk's named configurations of its strategy list.
 #include <QString>
 
-#include "editor/backtest/evaluation_store.h"
 #include "evaluation/desk/assaydesk_dlg.h"
 #include "evaluation/settings/input_config_name_dlg.h"
 #include "evaluation/settings/load_model_config_dlg.h"
+#include "evaluation/store/evaluation_facade.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/user_settings.h"
-#include "terminal/quotes/panekit_call.h"
-#include "trading/books/trading_core.h"
 #include "ui/seam.h"
 #include "ui/text.h"
 
@@ -16,11 +14,6 @@ using namespace ui;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The configurations live in the user's evaluationdb.db, the trade database's second connection.
-EvaluationStore DeskStore() {
-    return EvaluationStore(Trade_Core().db.EvaluationDb());
-}
 
 QString Names(const std::vector<std::string>& names) {
     QString text;
@@ -36,20 +29,18 @@ void CAssaydeskDlg::SaveConfiguration() {
         MessageBox(u"请先添加策略"_s, QString::fromUtf16(kMessageCaption), MB_OK | MB_ICONWARNING, this);
         return;
     }
-    EvaluationStore store = DeskStore();
-    CInputConfigNameDlg dialog(store, settings_, this);
+    CInputConfigNameDlg dialog(Trade_EvaluationStore(), settings_, this);
     if (dialog.DoModal() == IDOK)
         MessageBox(u"保存配置成功"_s, QString::fromUtf16(kMessageCaption), MB_OK | MB_ICONINFORMATION, this);
 }
 
 void CAssaydeskDlg::OpenConfigurations() {
-    EvaluationStore store = DeskStore();
-    CLoadModelConfigDlg(store, this).DoModal();
+    CLoadModelConfigDlg(Trade_EvaluationStore(), this).DoModal();
 }
 
 void CAssaydeskDlg::LoadConfiguration(std::int32_t optionId) {
     std::vector<trading::AutoTradeModel> stored;
-    if (optionId != -1) DeskStore().ReadAllEvaluationOption(optionId, stored);
+    Trade_ReadEvaluationConfig(optionId, stored);
     LoadStrategies(stored);
 }
 
@@ -87,9 +78,4 @@ void CAssaydeskDlg::LoadStrategies(const std::vector<trading::AutoTradeModel>& s
     if (!missing.empty())
         MessageBox(u"以下策略无法加载：%1"_s.arg(Names(missing)), QString::fromUtf16(kMessageCaption),
                    MB_OK | MB_ICONWARNING, this);
-}
-
-void CAssaydeskDlg::OpenRecords() {
-    if (const auto show = Panekit_Bind<ShowEvaluationDlgFn>("ShowEvaluationDlg", PanekitWording::kPlain, this))
-        show(userId_);
 }

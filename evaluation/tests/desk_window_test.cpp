@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDateTime>
 #include <filesystem>
 #include <functional>
+#include <sqlite3.h>
 
 #include "editor/evaluation/evaluation.h"
 #include "editor/evaluation/tests/crossover_history.h"
 #include "evaluation/desk/assaydesk_dlg.h"
+#include "evaluation/store/evaluation_facade.h"
 #include "foundation/file_helpers.h"
 #include "foundation/identity.h"
 #include "foundation/user_settings.h"
@@ -21,9 +24,11 @@
 #include "strategy/tests/crossover_plugin.h"
 #include "strategy/tests/model_fixture.h"
 #include "tools/testing/test_deadline.h"
+#include "trading/books/trading_core.h"
 #include "ui/recording_seam.h"
 #include "ui/snapshot.h"
 #include "ui/testing.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -100,7 +105,8 @@ protected:
     }
     // Runs the window's events until `done` holds.
     static bool Wait(const std::function<bool()>& done) {
-        return ui::test::WaitUntil(done, static_cast<int>(suite_testing::Scaled(std::chrono::seconds(30)).count()));
+        return ui::test::WaitUntil(done,
+                                   static_cast<int>(suite_testing::Scaled(std::chrono::seconds(30)).count()));
     }
     bool WaitRunEnd() {
         return Wait([this] { return !desk_->IsRunning(); });
@@ -160,6 +166,111 @@ TEST_F(DeskWindowTest, AKlineRunOfTwoStrategiesHandsOverTheirTradesAndShowsTheFi
     ui::Window_SavePng(*desk_, Snapshot("desk-after-run"));
 }
 
+// Counts rows of the user's evaluationdb.db with its own connection.
+int CountRows(const std::string& file, const char* table) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, (std::string("select count(*) from ") + table).c_str(), -1, &stmt,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            count = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+TEST_F(DeskWindowTest, AfterARunTheResultsShowTheCombinedResultAndASaveOnce) {
+    const std::string file = engine_test::ProgramTree().File(std::string("system/user/") +
+                                                             engine_test::kAccount + "/evaluationdb.db");
+    std::filesystem::copy_file(std::string(SUITE_OUT_DIR) + "/resource/Template/evaluationdb.db", file,
+                               std::filesystem::copy_options::overwrite_existing);
+    SQLite& store = Trade_Core().db.EvaluationDb();
+    ASSERT_TRUE(store.Open(L"system/user/acct/evaluationdb.db"));
+    struct CloseStore {
+        SQLite& db;
+        ~CloseStore() { db.Close(); }
+    } closeStore{store};
+
+    // Before a run the combined result and the save are refused.
+    ASSERT_TRUE(desk_->AddStrategy(Settings(kCrossoverClass)));
+    desk_->ClickButton(CAssaydeskDlg::kIdCombined);
+    desk_->ClickButton(CAssaydeskDlg::kIdSaveRecords);
+    ASSERT_TRUE(desk_->AddStrategy(Settings(kReversal)));
+    desk_->ClickButton(CAssaydeskDlg::kIdCombined);
+    EXPECT_EQ(seam_.MessageTexts(), (QStringList{u"请先添加两条或以上策略，评测后再查看组合结果"_s,
+                                                 u"请先评测，再保存纪录"_s, u"请先评测，再查看组合结果"_s}));
+    desk_->SetDlgItemText(CAssaydeskDlg::kIdCapital, u"100000"_s);
+    ASSERT_TRUE(desk_->StartRun(true));
+    ASSERT_TRUE(WaitRunEnd());
+    const BacktestResult& first = desk_->Results()[0];
+    ASSERT_GE(first.trades.size(), 4u);
+
+    // The first strategy: statistics, every trade a row drawn on demand, a curve point a close.
+    DeskResultViews& views = desk_->ResultViews();
+    EXPECT_EQ(views.Statistics().GetItemText(0, 0), u" 策略名称"_s);
+    EXPECT_EQ(views.Statistics().GetItemText(0, 1), QString::fromLatin1(kCrossoverClass));
+    EXPECT_EQ(views.Statistics().GetItemText(3, 0), u" 开始日期"_s);
+    EXPECT_EQ(views.Statistics().GetItemText(3, 1), u"2024-04-03"_s);
+    EXPECT_EQ(views.Statistics().GetItemText(5, 1), u"100000.00 RMB"_s);
+    EXPECT_EQ(views.Trades().GetRowCount(), static_cast<int>(first.trades.size()) + 1);
+    EXPECT_EQ(views.Trades().GetItemText(0, 9), u"成交时间"_s);
+    EXPECT_EQ(views.Trades().GetItemText(1, 0), u"1"_s);
+    EXPECT_EQ(views.Trades().GetItemText(1, 1), u"rbZL"_s);
+    EXPECT_EQ(
+        views.Trades().GetItemText(1, 9),
+        ui::Text_FromGbk(Fun_TimeToString(static_cast<std::int64_t>(first.trades[0].time), kTimeDateTime)));
+    EXPECT_EQ(views.Trades().GetItemText(static_cast<int>(first.trades.size()) + 1, 0), QString());
+    const CCurve* curve = views.Curve().GetCurve(u"Curve"_s);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->points.size(), first.equity.size());
+    ui::Window_SavePng(*desk_, Snapshot("desk-results"));
+
+    // On the curve page, a double click on the second trade moves the chart to it and shows it.
+    desk_->ClickButton(CAssaydeskDlg::kIdCombined);
+    ASSERT_FALSE(desk_->Chart().IsWindowVisible());
+    desk_->ShowStrategyResult(1);
+    const QPoint cell = views.Trades().GetCellRect(2, 1).center();
+    QCursor::setPos(views.Trades().ClientToScreen(cell));
+    const ChartPoint before = desk_->Chart().Graph().pointer;
+    ui::test::DoubleClick(views.Trades(), cell);
+    EXPECT_EQ(desk_->UpperTabs().GetCurSel(), 0);
+    EXPECT_TRUE(desk_->Chart().IsWindowVisible());
+    EXPECT_NE(desk_->Chart().Graph().pointer.x, before.x);
+
+    // The combined result of both: its statistics and merged curve on the upper tab 资金曲线.
+    desk_->ClickButton(CAssaydeskDlg::kIdCombined);
+    ASSERT_NE(desk_->Combined(), nullptr);
+    EXPECT_EQ(views.Statistics().GetItemText(0, 1), u"组合结果"_s);
+    EXPECT_EQ(views.Statistics().GetItemText(5, 1), u"200000.00 RMB"_s);
+    EXPECT_EQ(desk_->UpperTabs().GetCurSel(), 1);
+    EXPECT_TRUE(views.Curve().IsWindowVisible());
+    EXPECT_FALSE(desk_->Chart().IsWindowVisible());
+    const CCurve* merged = views.Curve().GetCurve(u"curve"_s);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->points.size(), desk_->Combined()->curve.size());
+    EXPECT_EQ(views.Trades().GetRowCount(), 1);
+    ui::Window_SavePng(*desk_, Snapshot("desk-combined"));
+
+    // Saved once: both records with their trades and curves; saved again: both exist.
+    seam_.Clear();
+    desk_->ClickButton(CAssaydeskDlg::kIdSaveRecords);
+    EXPECT_EQ(seam_.MessageTexts(), QStringList{u"保存评测记录成功"_s});
+    EXPECT_EQ(desk_->LastSave().saved, 2);
+    seam_.Clear();
+    desk_->ClickButton(CAssaydeskDlg::kIdSaveRecords);
+    EXPECT_EQ(seam_.MessageTexts(), QStringList{u"评测记录已存在"_s});
+    EXPECT_EQ(desk_->LastSave().existing, 2);
+    store.Close();
+    EXPECT_EQ(CountRows(file, "HisDataList"), 2);
+    EXPECT_EQ(CountRows(file, "HisTradeList"),
+              static_cast<int>(desk_->Results()[0].trades.size() + desk_->Results()[1].trades.size()));
+    EXPECT_EQ(CountRows(file, "HisProfitAndLossCurve"),
+              static_cast<int>(desk_->Results()[0].equity.size() + desk_->Results()[1].equity.size()));
+}
+
 TEST_F(DeskWindowTest, RefusalsChangeNothing) {
     struct Case {
         const char* what;
@@ -178,7 +289,8 @@ TEST_F(DeskWindowTest, RefusalsChangeNothing) {
         {"no capital", "20240403", "20240409", "0", u"初始资金需大于0！"_s},
         {"empty capital", "20240403", "20240409", "", u"初始资金需大于0！"_s},
         {"capital beyond 32 bits", "20240403", "20240409", "2147483648", u"初始资金不能大于2147483647元！"_s},
-        {"a day without trading", "20240406", "20240407", "1000000", u"您选择的时间段无交易，请重新输入时间！"_s},
+        {"a day without trading", "20240406", "20240407", "1000000",
+         u"您选择的时间段无交易，请重新输入时间！"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

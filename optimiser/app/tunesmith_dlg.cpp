@@ -596,10 +596,7 @@ void CTunesmithDlg::SelectRow(int row) {
     page_.ShowTrades(details.trades, details.runningPoints);
     for (int r = 0; r < static_cast<int>(kStatisticTexts); ++r)
         statistics_.SetItemText(r, 1, Text_FromGbk(details.texts[static_cast<std::size_t>(r)]));
-    std::vector<std::pair<double, double>> equity;
-    for (const auto& [money, time] : details.moneyCurve)
-        equity.emplace_back(time, money);
-    Backtest_FillMoneyCurve(curve_, equity, context_.capital);
+    Backtest_FillMoneyCurve(curve_, details.moneyCurve, context_.capital);
     lastTipSecond_ = -1;
 }
 

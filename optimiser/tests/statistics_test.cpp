@@ -116,9 +116,9 @@ TEST(ResultStatistics, ClosesMatchOpensFirstInFirstOut) {
 TEST(ResultStatistics, TheDrawdownRunsFromAPeakToTheLowestTroughBeforeANewPeak) {
     const ResultDetails d =
         Tunesmith_ComputeResult(Rounds({100, -60, 30, -50, 130}), Context(1000), FreeCosts());
-    const ResultFigures& f = d.figures;
-    EXPECT_DOUBLE_EQ(f.drawdownAmount, 80);
-    EXPECT_DOUBLE_EQ(f.drawdownRatio, 80.0 / 1100);
+    const EvaluationStatistics& s = d.statistics;
+    EXPECT_DOUBLE_EQ(s.maxDrawdown, 80);
+    EXPECT_DOUBLE_EQ(s.maxDrawdownRatio, 80.0 / 1100);
     EXPECT_EQ(d.texts[27], "7.27 %");
     EXPECT_EQ(d.texts[28], "2024-04-01 14:30:00");
     EXPECT_EQ(d.texts[29], "2024-04-04 14:30:00");
@@ -181,7 +181,7 @@ TEST(ResultStatistics, ACapitalOfZeroGivesNoInfinityNorNaN) {
         }
         for (const std::string& text : d.texts)
             EXPECT_EQ(text.find("nan"), std::string::npos) << text;
-        EXPECT_TRUE(std::isfinite(d.figures.score));
+        EXPECT_TRUE(std::isfinite(d.score));
     }
 }
 

@@ -4,6 +4,7 @@ the sample market's history; a second press brings the same desk forward."""
 
 import os
 import re
+import sqlite3
 import time
 
 from road_driver import StepFailed, main_window
@@ -17,6 +18,8 @@ TOOLBAR_DESK = (1489, 78)
 ADD_BUTTON_X = 598
 LOWER_HEIGHT = 200
 KLINE_RUN = (595, 22)
+COMBINED = (789, 22)
+SAVE_RECORDS = (941, 22)
 START_DATE_DAY = (302, 22)
 # The settings dialog's pickers and 设 置.
 SETTINGS_TITLE = "智能全自动—设置"
@@ -113,6 +116,42 @@ def kline_run(road):
     time.sleep(1)  # the chart's next repaint (every 80 ms) shows the signals
 
 
+def combined_result(road):
+    """组合结果: the merged curve of both strategies and their combined statistics."""
+    road.click(road.desk, *COMBINED)
+    line = road.wait("the combined result", lambda: next(
+        (l for l in desk_log(road).splitlines() if "CAssaydeskDlg::ShowCombinedResult" in l), None), 15)
+    points = int(re.search(r"点数=(\d+)", line).group(1))
+    if points == 0:
+        raise StepFailed("the combined result has no curve: " + line)
+    time.sleep(1)  # the curve's repaint, before the step's picture
+
+
+def evaluation_rows(road, table):
+    path = os.path.join(road.out, "system", "user", road.account, "evaluationdb.db")
+    try:
+        with sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=5) as db:
+            return db.execute("select count(*) from " + table).fetchone()[0]
+    except sqlite3.Error:
+        return -1
+
+
+def save_records(road):
+    """保存评测记录: both records with their trades and curves in the demo user's
+    evaluationdb.db, said in the message."""
+    road.click(road.desk, *SAVE_RECORDS)
+    box = road.window("温馨提示", 15, program=DESK)
+    road.shot("desk-saved")
+    line = next(l for l in desk_log(road).splitlines() if "CAssaydeskDlg::SaveRecords" in l)
+    road.key(box, "Return")
+    road.wait("the message closes", lambda: not road.windows("温馨提示", program=DESK), 10)
+    if "保存=%d " % len(EXAMPLES) not in line:
+        raise StepFailed("the records were not saved: " + line)
+    counts = {t: evaluation_rows(road, t) for t in ("HisDataList", "HisTradeList", "HisProfitAndLossCurve")}
+    if counts["HisDataList"] != len(EXAMPLES) or counts["HisTradeList"] <= 0 or counts["HisProfitAndLossCurve"] <= 0:
+        raise StepFailed("evaluationdb.db holds %s" % counts)
+
+
 def second_press(road):
     """A second press of 回测评估 brings the same desk forward: no second desk window."""
     road.activate(main_window(road))
@@ -132,6 +171,8 @@ STEPS = [
     ("desk-opens", open_desk),
     ("desk-adds-examples", add_examples),
     ("desk-kline-run", kline_run),
+    ("desk-combined", combined_result),
+    ("desk-save", save_records),
     ("desk-second-press", second_press),
     ("desk-closes", close_desk),
 ]

@@ -2,6 +2,7 @@
 // and the flat costs below.
 
 #include "editor/backtest/backtest_stats.h"
+#include "editor/backtest/combined_result.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,10 @@ BacktestRun RunOf(int capital, const char* start = "2024-04-01 00:00:00",
     BacktestRun run;
     run.strategyName = "Cross";
     run.code = "rb2405";
-    run.cycleCount = 5;
-    run.cycleSeconds = 60;
     run.startTime = static_cast<std::int64_t>(At(start));
     run.endTime = static_cast<std::int64_t>(At(end));
+    run.cycleText = Backtest_CycleText(5, 60);
+    run.rangeText = Backtest_RangeText(run.startTime, run.endTime);
     run.kindText = "K线";
     run.evaluationTime = "2024-06-14 10:00:00";
     run.capital = capital;
@@ -107,16 +108,18 @@ TEST(BacktestStatistics, PartialClosesChargeTheOpenFeeWithTheLastClose) {
     ASSERT_EQ(r.trades.size(), 3u);
     EXPECT_DOUBLE_EQ(r.trades[0].reserved, 4);
     EXPECT_DOUBLE_EQ(r.trades[2].reserved, 3);
-    EXPECT_EQ(r.equity, (std::vector<std::pair<double, double>>{{At("2024-04-08 14:00:00"), 97},
-                                                                {At("2024-04-09 10:15:00"), -10}}));
+    EXPECT_EQ(r.equity, (std::vector<EvaluationCurvePoint>{{97, At("2024-04-08 14:00:00")},
+                                                           {-10, At("2024-04-09 10:15:00")}}));
+    // Each close's own result: 100 - 3, then -100 - 3 - 4.
+    EXPECT_EQ(r.tradeResults, (std::vector<EvaluationCurvePoint>{{97, At("2024-04-08 14:00:00")},
+                                                                 {-107, At("2024-04-09 10:15:00")}}));
     using Row = std::array<std::string, kBacktestTradeColumns>;
-    ASSERT_EQ(r.tradeRows.size(), 3u);
-    EXPECT_EQ(r.tradeRows[0],
+    EXPECT_EQ(Backtest_TradeRow(r, 0, 0),
               (Row{"1", "rb2405", "买", "开", "100", "2", "4.00", "0", "0", "2024-04-08 09:30:00"}));
-    EXPECT_EQ(r.tradeRows[1],
+    EXPECT_EQ(Backtest_TradeRow(r, 1, 0),
               (Row{"2", "rb2405", "卖", "平", "110", "1", "3.00", "10", "100", "2024-04-08 14:00:00"}));
-    EXPECT_EQ(r.tradeRows[2],
-              (Row{"3", "rb2405", "卖", "平", "90", "1", "3.00", "0", "0", "2024-04-09 10:15:00"}));
+    EXPECT_EQ(Backtest_TradeRow(r, 2, 1),
+              (Row{"3", "rb2405", "卖", "平", "90.0", "1", "3.00", "0.0", "0.0", "2024-04-09 10:15:00"}));
 
     ASSERT_EQ(r.displayTexts.size(), kBacktestStatisticRows);
     EXPECT_EQ(r.displayTexts[3], "2024-04-01");
@@ -137,9 +140,9 @@ TEST(BacktestStatistics, ShortClosesChangeSignAndUnmatchedClosesOnlyPayFees) {
             Backtest_Compute({Trade(1, 50, 1, "2024-04-08 09:30:00"), Trade(2, 40, 1, "2024-04-08 09:45:00")},
                              RunOf(1000), FreeCosts());
         EXPECT_EQ(r.record.texts[9], "100.00 RMB");
-        EXPECT_EQ(r.tradeRows[0][2], "卖");
-        EXPECT_EQ(r.tradeRows[1][2], "买");
-        EXPECT_EQ(r.tradeRows[1][7], "10");
+        EXPECT_EQ(Backtest_TradeRow(r, 0, 0)[2], "卖");
+        EXPECT_EQ(Backtest_TradeRow(r, 1, 0)[2], "买");
+        EXPECT_EQ(Backtest_TradeRow(r, 1, 0)[7], "10");
         EXPECT_EQ(r.record.texts[11], "1 天"); // two trades on one day
     }
     const BacktestResult r =
@@ -147,13 +150,13 @@ TEST(BacktestStatistics, ShortClosesChangeSignAndUnmatchedClosesOnlyPayFees) {
                           Trade(2, 45, 1, "2024-04-08 10:30:00")},
                          RunOf(1000), FlatCosts());
     ASSERT_EQ(r.equity.size(), 2u);
-    EXPECT_DOUBLE_EQ(r.equity[0].second, -3);          // its own close fee only
-    EXPECT_DOUBLE_EQ(r.equity[1].second, -3 + 50 - 5); // +5 points, close fee 3 + open fee 2
+    EXPECT_DOUBLE_EQ(r.equity[0].first, -3);          // its own close fee only
+    EXPECT_DOUBLE_EQ(r.equity[1].first, -3 + 50 - 5); // +5 points, close fee 3 + open fee 2
     EXPECT_EQ(r.record.texts[15], "1 笔");
     EXPECT_EQ(r.record.texts[16], "0 笔"); // the unmatched close counts as neither
     EXPECT_EQ(r.record.texts[9], "50.00 RMB");
-    EXPECT_EQ(r.tradeRows[1][7], "0");
-    EXPECT_EQ(r.tradeRows[2][7], "5");
+    EXPECT_EQ(Backtest_TradeRow(r, 1, 0)[7], "0");
+    EXPECT_EQ(Backtest_TradeRow(r, 2, 0)[7], "5");
 }
 
 TEST(BacktestStatistics, DrawdownIsTheDeepestFallFromAPeak) {
@@ -170,10 +173,10 @@ TEST(BacktestStatistics, DrawdownIsTheDeepestFallFromAPeak) {
         {{}, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<double, double>> series;
+        std::vector<EvaluationCurvePoint> series;
         for (std::size_t i = 0; i < c.equity.size(); ++i)
-            series.emplace_back(1000.0 + static_cast<double>(i), c.equity[i]);
-        const BacktestDrawdown d = Backtest_MaxDrawdown(series);
+            series.emplace_back(c.equity[i], 1000.0 + static_cast<double>(i));
+        const EvaluationDrawdown d = CalcMaxDrawdown(series, 1000);
         EXPECT_DOUBLE_EQ(d.money, c.money) << ::testing::PrintToString(c.equity);
         EXPECT_DOUBLE_EQ(d.peak, c.peak) << ::testing::PrintToString(c.equity);
         if (c.money > 0) {
@@ -213,7 +216,7 @@ TEST(BacktestStatistics, EveryCloseCountsForTheHighestAndLowestEquity) {
                           Trade(3, 100, 1, "2024-04-08 09:32:00"), Trade(4, 100, 1, "2024-04-08 09:33:00")},
                          RunOf(1000), FlatCosts());
     ASSERT_EQ(r.equity.size(), 2u);
-    EXPECT_DOUBLE_EQ(r.equity[1].second, 90); // +100 - 5, then 0 - 5
+    EXPECT_DOUBLE_EQ(r.equity[1].first, 90); // +100 - 5, then 0 - 5
     ExpectTexts(r, {{35, "1095.00 RMB"}, {36, "1090.00 RMB"}, {15, "1 笔"}, {16, "0 笔"}});
 }
 
@@ -230,7 +233,7 @@ TEST(BacktestStatistics, TheAnnualReturnIsFormedInDoublePrecision) {
 TEST(BacktestStatistics, NoTradesShowNothing) {
     const BacktestResult r = Backtest_Compute({}, RunOf(1000), FlatCosts());
     EXPECT_TRUE(r.displayTexts.empty());
-    EXPECT_TRUE(r.tradeRows.empty());
+    EXPECT_TRUE(r.trades.empty());
     EXPECT_TRUE(r.equity.empty());
 }
 
@@ -239,6 +242,192 @@ TEST(BacktestStatistics, CycleTexts) {
     EXPECT_EQ(Backtest_CycleText(1, 60), "1分钟");
     EXPECT_EQ(Backtest_CycleText(2, 3600), "2小时");
     EXPECT_EQ(Backtest_CycleText(1, 86400), "1日");
+}
+
+BacktestRun DeskRun(int capital) {
+    BacktestRun run = RunOf(capital);
+    run.form = StatisticsForm::Desk;
+    run.cycleText = "5 分钟";
+    run.rangeText = "2024-04-01 至 2024-06-13";
+    return run;
+}
+
+// The figures of the desk's edge cases, each worked out by hand from flat costs (open 2 and close
+// 3 a lot, 10 money a point) over a capital of 1000.
+TEST(EvaluationStatistics, MatchingCases) {
+    const struct Case {
+        const char* name;
+        std::vector<ModalTradeInfo> trades;
+        std::vector<double> results; // money - fees of each close
+        Texts texts;
+    } cases[] = {
+        // 3 long at 100 closed at 110: 30 points, 300 money, fees 6 + 9.
+        {"whole close",
+         {Trade(3, 100, 3, "2024-04-08 09:30:00"), Trade(4, 110, 3, "2024-04-08 14:00:00")},
+         {285},
+         {{7, "1000.00 RMB"}, {9, "300.00 RMB"}, {10, "15.00 RMB"}, {8, "1285.00 RMB"}, {17, "100.00 %"}}},
+        // A close of 2 uses up both single opens: 10 + 6 points, its fee 6 and both open fees.
+        // The next close finds nothing: money 0, only its fee.
+        {"two opens",
+         {Trade(3, 100, 1, "2024-04-08 09:30:00"), Trade(3, 104, 1, "2024-04-08 09:31:00"),
+          Trade(4, 110, 2, "2024-04-08 14:00:00"), Trade(4, 120, 1, "2024-04-08 14:01:00")},
+         {150, -3},
+         {{9, "160.00 RMB"}, {15, "1 笔"}, {16, "0 笔"}, {12, "2 次"}, {13, "2 手"}}},
+        // A close of 1 against 3 lots leaves 2 with their fee 6, charged to the later close.
+        {"partial close",
+         {Trade(3, 100, 3, "2024-04-08 09:30:00"), Trade(4, 110, 1, "2024-04-08 14:00:00"),
+          Trade(4, 90, 2, "2024-04-09 14:00:00")},
+         {97, -212},
+         {{9, "-100.00 RMB"}, {10, "15.00 RMB"}, {35, "1097.00 RMB"}, {36, "885.00 RMB"}}},
+        // Sold at 100, bought back at 90.
+        {"short close",
+         {Trade(1, 100, 1, "2024-04-08 09:30:00"), Trade(2, 90, 1, "2024-04-08 14:00:00")},
+         {95},
+         {{9, "100.00 RMB"}, {15, "1 笔"}}},
+        // Opens only: nothing matched, no drawdown.
+        {"no close",
+         {Trade(3, 100, 1, "2024-04-08 09:30:00")},
+         {},
+         {{9, "0.00 RMB"},
+          {17, "1.00 %"},
+          {28, "1.00 %"},
+          {30, "1970-01-01 08:00:00"},
+          {31, "1970-01-01 08:00:00"}}},
+        // An open of 0 lots is still a trade: the average divides by the one trade.
+        {"empty open",
+         {Trade(3, 100, 0, "2024-04-08 09:30:00"), Trade(4, 110, 1, "2024-04-08 14:00:00")},
+         {-3},
+         {{12, "1 次"}, {13, "0 手"}, {23, "-3.00 /笔"}}},
+        // A mark (direction 5) opens and closes nothing and is no position, but it is turnover
+        // and its day is a trading day.
+        {"mark",
+         {Trade(3, 100, 1, "2024-04-08 09:30:00"), Trade(5, 100, 7, "2024-04-09 09:30:00"),
+          Trade(4, 110, 1, "2024-04-10 14:00:00")},
+         {95},
+         {{33, "1 手"}, {11, "3 天"}, {14, "910.00 RMB"}, {12, "1 次"}}},
+    };
+    for (const Case& c : cases) {
+        const BacktestResult r = Backtest_Compute(c.trades, DeskRun(1000), FlatCosts());
+        std::vector<double> results;
+        for (const auto& [value, time] : r.tradeResults)
+            results.push_back(value);
+        EXPECT_EQ(results, c.results) << c.name;
+        for (const auto& [index, text] : c.texts)
+            EXPECT_EQ(r.record.texts[static_cast<std::size_t>(index)], text) << c.name << " t" << index;
+    }
+}
+
+// Net results of 0.004, -0.004 and 0 of the capital show as 1 %, -1 % and 1 %.
+TEST(EvaluationStatistics, ReturnsNearZeroShowTheirSignedFloor) {
+    const struct {
+        double exitPrice;
+        const char* total;
+    } cases[] = {{104, "1.00 %"}, {96, "-1.00 %"}, {100, "1.00 %"}};
+    for (const auto& c : cases) {
+        const BacktestResult r = Backtest_Compute(
+            {Trade(3, 100, 1, "2024-04-08 09:30:00"), Trade(4, c.exitPrice, 1, "2024-04-08 14:00:00")},
+            DeskRun(10000), FreeCosts());
+        EXPECT_EQ(r.record.texts[25], c.total) << c.exitPrice;
+    }
+}
+
+TEST(EvaluationStatistics, TheDrawdownRatioCountsTheCapitalFactorAndThePeak) {
+    std::vector<EvaluationCurvePoint> curve;
+    for (const double v : {0, 100, 40, 120, 20})
+        curve.emplace_back(v, 1000 + curve.size());
+    const EvaluationDrawdown one = CalcMaxDrawdown(curve, 1000);
+    EXPECT_DOUBLE_EQ(one.money, 100);
+    EXPECT_EQ(one.startTime, 1003);
+    EXPECT_EQ(one.endTime, 1004);
+    EXPECT_DOUBLE_EQ(one.ratio, 100.0 / 1120);
+    EXPECT_DOUBLE_EQ(CalcMaxDrawdown(curve, 1000, 3).ratio, 100.0 / 3120);
+    // A peak that cancels the capital divides by 1 000 000.
+    EXPECT_DOUBLE_EQ(CalcMaxDrawdown({{-1000, 1}, {-31000, 2}}, 1000).ratio, 30000.0 / 1000000);
+}
+
+TEST(EvaluationStatistics, TheDeskNamesItsRangeRowsByDate) {
+    const BacktestResult r =
+        Backtest_Compute({Trade(3, 100, 1, "2024-04-08 09:30:00"), Trade(4, 110, 1, "2024-04-08 14:00:00")},
+                         DeskRun(1000), FlatCosts());
+    EXPECT_EQ(r.record.texts[2], "5 分钟");
+    EXPECT_EQ(r.record.texts[3], "2024-04-01 至 2024-06-13");
+    EXPECT_EQ(r.displayTexts[3], "2024-04-01");
+    EXPECT_EQ(r.displayTexts[5], "1000.00 RMB");
+    EXPECT_EQ(std::string(Backtest_StatisticNames(StatisticsForm::Desk)[3]), " 开始日期");
+    EXPECT_EQ(std::string(Backtest_StatisticNames(StatisticsForm::Desk)[4]), " 结束日期");
+}
+
+// A contract the instrument catalogue lacks earns no money; its trades still count.
+TEST(EvaluationStatistics, AContractTheCatalogueLacksEarnsNothing) {
+    const BacktestResult r = Backtest_Compute({{"zz9999", 3, 100, 1, At("2024-04-08 09:30:00"), 0},
+                                               {"zz9999", 4, 110, 1, At("2024-04-08 14:00:00"), 0}},
+                                              DeskRun(1000), Backtest_InstrumentCosts());
+    ExpectTexts(r, {{9, "0.00 RMB"}, {12, "1 次"}, {15, "0 笔"}, {16, "0 笔"}});
+    EXPECT_EQ(r.cumulativePoints.back(), 10);
+}
+
+TEST(CombinedResult, ClosesInTheSameSecondMakeOnePoint) {
+    const std::vector<EvaluationCurvePoint> a{{10, 100}, {5, 300}}, b{{20, 100.000001}, {-8, 200}};
+    const std::vector<std::int64_t> days;
+    const EvaluationStatistics s;
+    const std::vector<EvaluationCurvePoint> merged =
+        Evaluation_MergeCurves({{&s, &a, &days}, {&s, &b, &days}});
+    EXPECT_EQ(merged, (std::vector<EvaluationCurvePoint>{{30, 100}, {22, 200}, {27, 300}}));
+}
+
+// Strategies A and C over a capital of 1000 each, B between them without trades:
+// A long 1 at 100 closed at 110 on 8 April 14:00: +100, fees 5, net 95.
+// C short 2 at 80 closed at 85 on 8 April 14:00 (-100, fees 10: -110), long 1 at 60 closed at 50
+// on 9 April (-100, fees 5: -105): goods -200, fees 15, final 785.
+// Merged: -15 on 8 April, -120 on 9 April: a drawdown of 105 over 3 x 1000 - 15.
+TEST(CombinedResult, ThreeStrategiesOneWithoutTrades) {
+    const BacktestRun run = DeskRun(1000);
+    const BacktestResult a = Backtest_Compute(
+        {Trade(3, 100, 1, "2024-04-08 09:30:00"), Trade(4, 110, 1, "2024-04-08 14:00:00")}, run, FlatCosts());
+    const BacktestResult c =
+        Backtest_Compute({Trade(1, 80, 2, "2024-04-08 10:00:00"), Trade(2, 85, 2, "2024-04-08 14:00:00"),
+                          Trade(3, 60, 1, "2024-04-09 09:30:00"), Trade(4, 50, 1, "2024-04-09 10:00:00")},
+                         run, FlatCosts());
+    const CombinedResult r =
+        Evaluation_CombineResults({Evaluation_MemberOf(a), Evaluation_MemberOf(c)}, 3, run);
+    EXPECT_EQ(r.curve, (std::vector<EvaluationCurvePoint>{{-15, At("2024-04-08 14:00:00")},
+                                                          {-120, At("2024-04-09 10:00:00")}}));
+    const std::vector<std::string> expected{"组合结果",
+                                            "",
+                                            "",
+                                            "2024-04-01",
+                                            "2024-06-13",
+                                            "3000.00 RMB",
+                                            "2880.00 RMB", // 1095 + 785 + B's 1000
+                                            "-100.00 RMB",
+                                            "20.00 RMB",
+                                            "2 天",
+                                            "3 次",
+                                            "4 手",
+                                            "650.00 RMB", // 210 + 160 + 170 + 60 + 50
+                                            "1 笔",
+                                            "2 笔",
+                                            "33.33 %",
+                                            "100.00 RMB",
+                                            "-200.00 RMB",
+                                            "1.00 : 1", // (100 / 1) / (200 / 2)
+                                            "0.96",
+                                            "-60.00 /天",
+                                            "-40.00 /笔",
+                                            "-20.00 %", // -120 / (0.2 x 3000)
+                                            "-4.00 %",
+                                            "27.29", // 0.96 / (105 / 2985)
+                                            "100.00 RMB",
+                                            "-100.00 RMB",
+                                            "3.52 %",
+                                            "2024-04-08 14:00:00",
+                                            "2024-04-09 10:00:00",
+                                            "105.00 RMB",
+                                            "2 手",
+                                            "8.00 %",       // margin 80 of 1000
+                                            "2985.00 RMB",  // 95 - 110 + 3000
+                                            "2880.00 RMB"}; // 95 - 215 + 3000
+    EXPECT_EQ(r.texts, expected);
 }
 
 } // namespace

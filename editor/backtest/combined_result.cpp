@@ -1,0 +1,139 @@
+#include "editor/backtest/combined_result.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/time_helpers.h"
+
+namespace {
+
+std::string Money(double value, const char* unit = " RMB") {
+    return Evaluation_Number(2, value, unit);
+}
+std::string Count(double value, const char* unit) {
+    return Evaluation_Number(0, value, unit);
+}
+double AtLeastOne(double value) {
+    return value == 0 ? 1 : value;
+}
+
+} // namespace
+
+CombinationMember Evaluation_MemberOf(const BacktestResult& result) {
+    return {&result.statistics, &result.tradeResults, &result.tradeDays};
+}
+
+std::vector<EvaluationCurvePoint> Evaluation_MergeCurves(const std::vector<CombinationMember>& members) {
+    std::vector<EvaluationCurvePoint> all;
+    std::size_t count = 0;
+    for (const CombinationMember& m : members)
+        count += m.tradeResults->size();
+    all.reserve(count);
+    for (const CombinationMember& m : members)
+        all.insert(all.end(), m.tradeResults->begin(), m.tradeResults->end());
+    std::stable_sort(all.begin(), all.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
+
+    std::vector<EvaluationCurvePoint> curve;
+    double sum = 0;
+    for (std::size_t i = 0; i < all.size();) {
+        const double time = all[i].second;
+        sum += all[i].first;
+        for (++i; i < all.size() && std::fabs(all[i].second - time) < 0.00001; ++i)
+            sum += all[i].first;
+        curve.emplace_back(sum, time);
+    }
+    return curve;
+}
+
+std::int32_t Evaluation_CountTradingDays(const std::vector<CombinationMember>& members) {
+    std::vector<std::int64_t> days;
+    for (const CombinationMember& m : members) {
+        const std::size_t middle = days.size();
+        days.insert(days.end(), m.tradeDays->begin(), m.tradeDays->end());
+        std::inplace_merge(days.begin(), days.begin() + static_cast<std::ptrdiff_t>(middle), days.end());
+    }
+    return static_cast<std::int32_t>(std::unique(days.begin(), days.end()) - days.begin());
+}
+
+EvaluationStatistics Evaluation_SumStatistics(const std::vector<CombinationMember>& members) {
+    EvaluationStatistics sum;
+    for (const CombinationMember& member : members) {
+        const EvaluationStatistics& s = *member.statistics;
+        sum.finalEquity += s.finalEquity;
+        sum.goodsPL += s.goodsPL;
+        sum.fee += s.fee;
+        sum.trades += s.trades;
+        sum.lots += s.lots;
+        sum.turnover += s.turnover;
+        sum.wins += s.wins;
+        sum.losses += s.losses;
+        sum.profit += s.profit;
+        sum.loss += s.loss;
+        sum.maxEquity += s.maxEquity;
+        sum.minEquity += s.minEquity;
+        sum.maxWin = std::max(sum.maxWin, s.maxWin);
+        sum.maxLoss = std::min(sum.maxLoss, s.maxLoss);
+        sum.maxLots = std::max(sum.maxLots, s.maxLots);
+        sum.maxPositionRatio = std::max(sum.maxPositionRatio, s.maxPositionRatio);
+    }
+    return sum;
+}
+
+CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& members,
+                                         std::int32_t strategies, const BacktestRun& run,
+                                         const std::string& name) {
+    CombinedResult c;
+    c.curve = Evaluation_MergeCurves(members);
+    c.totals = Evaluation_SumStatistics(members);
+    c.tradingDays = Evaluation_CountTradingDays(members);
+    c.capital = static_cast<std::int64_t>(run.capital) * strategies;
+    // A strategy without trades still holds its capital at the end.
+    const auto idle = static_cast<double>(strategies) - static_cast<double>(members.size());
+    if (idle > 0) c.totals.finalEquity += idle * run.capital;
+    c.drawdown = CalcMaxDrawdown(c.curve, run.capital, strategies);
+
+    const EvaluationStatistics& s = c.totals;
+    const double capital = static_cast<double>(c.capital);
+    const double net = s.goodsPL - s.fee;
+    const double overCapital = capital > 0 ? 1 / capital : 0;
+    const double netValue = Evaluation_SignedFloor(s.finalEquity * overCapital);
+    const double winRate = Evaluation_Floor(s.wins / AtLeastOne(s.wins + s.losses));
+    const double years = Evaluation_Years(run.startTime, run.endTime);
+    c.texts = {name,
+               "",
+               "",
+               Fun_TimeToString(run.startTime, kTimeDate),
+               Fun_TimeToString(run.endTime, kTimeDate),
+               Money(capital),
+               Money(s.finalEquity),
+               Money(s.goodsPL),
+               Money(s.fee),
+               Count(c.tradingDays, " 天"),
+               Count(s.trades, " 次"),
+               Count(s.lots, " 手"),
+               Money(s.turnover),
+               Count(s.wins, " 笔"),
+               Count(s.losses, " 笔"),
+               Evaluation_Percent(winRate),
+               Money(s.profit),
+               Money(s.loss),
+               FormatProfitLossRatio(s.profit, s.wins, s.loss, s.losses),
+               Money(netValue, ""),
+               Money(net / AtLeastOne(c.tradingDays), " /天"),
+               Money(net / AtLeastOne(s.trades), " /笔"),
+               Evaluation_Percent(Evaluation_SignedFloor(net / years * overCapital)),
+               Evaluation_Percent(Evaluation_SignedFloor(net * overCapital)),
+               Money(netValue / c.drawdown.ratio, ""),
+               Money(s.maxWin),
+               Money(s.maxLoss),
+               Evaluation_Percent(c.drawdown.ratio),
+               Fun_TimeToString(c.drawdown.startTime, kTimeDateTime),
+               Fun_TimeToString(c.drawdown.endTime, kTimeDateTime),
+               Money(c.drawdown.money),
+               Count(s.maxLots, " 手"),
+               Evaluation_Percent(Evaluation_Floor(s.maxPositionRatio)),
+               Money(s.maxEquity + capital),
+               Money(s.minEquity + capital)};
+    return c;
+}

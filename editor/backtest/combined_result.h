@@ -1,0 +1,46 @@
+#pragma once
+
+// The combined result (组合结果) of a group of evaluated strategies: their closes merged into one
+// curve, their statistics aggregated, the drawdown of the merged curve and the 35 values of the
+// statistics table. The desk builds it over all its strategies, the combination analysis over
+// every group of k of them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor/backtest/backtest_stats.h"
+
+// One strategy of the group: what its result left.
+struct CombinationMember {
+    const EvaluationStatistics* statistics = nullptr;
+    const std::vector<EvaluationCurvePoint>* tradeResults = nullptr; // (money - fees, time) per close
+    const std::vector<std::int64_t>* tradeDays = nullptr;            // ascending, distinct
+};
+CombinationMember Evaluation_MemberOf(const BacktestResult& result);
+
+// Every member's close results sorted by time and summed on: closes less than 0.00001 s apart
+// make one point, at the time of the first of them.
+std::vector<EvaluationCurvePoint> Evaluation_MergeCurves(const std::vector<CombinationMember>& members);
+// Distinct dates over every member's trades.
+std::int32_t Evaluation_CountTradingDays(const std::vector<CombinationMember>& members);
+// The sixteen aggregates in the record's fields: sums of finalEquity, goodsPL, fee, trades,
+// lots, turnover, wins, losses, profit, loss, maxEquity and minEquity; the largest maxWin,
+// maxLots and maxPositionRatio; the smallest maxLoss.
+EvaluationStatistics Evaluation_SumStatistics(const std::vector<CombinationMember>& members);
+
+struct CombinedResult {
+    std::vector<EvaluationCurvePoint> curve; // (summed net result, time)
+    EvaluationStatistics totals;             // the aggregates
+    std::int32_t tradingDays = 0;
+    std::int64_t capital = 0; // capital x the group's strategies
+    EvaluationDrawdown drawdown;
+    std::vector<std::string> texts; // the statistics table's 35 values
+};
+
+// The group's result. `strategies` is the number of strategies whose capital the group holds:
+// every member that ran, traded or not (a member without trades adds only its capital).
+// `run` gives the capital of one strategy and the dates.
+CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& members,
+                                         std::int32_t strategies, const BacktestRun& run,
+                                         const std::string& name = "组合结果");

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "charts/dialogs/indicator_pick_dlgs.h"
+#include "dialogs/panekit/evaluation_recode_dlg.h"
 #include "platform/loaded_library.h"
 #include "platform/program_dir.h"
 #include "terminal/quotes/panekit_exports.h"
@@ -59,5 +60,12 @@ extern "C" int ShowSelectIndexDlg(std::string* result, const std::vector<Formula
         const int end = picker.DoModal();
         if (end == ui::IDOK) *result = picker.GetResult();
         return end;
+    });
+}
+
+extern "C" void ShowEvaluationDlg(std::string userId) {
+    RunDialog([&] {
+        CEvaluationRecodeDlg browser(userId);
+        return browser.DoModal();
     });
 }

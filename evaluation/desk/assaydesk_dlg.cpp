@@ -15,6 +15,7 @@
 #include "evaluation/desk/evaluation_config.h"
 #include "evaluation/combination/policy_group_dlg.h"
 #include "evaluation/publish/policy_pub_editor_dlg.h"
+#include "evaluation/settings/load_model_config_dlg.h"
 #include "evaluation/store/evaluation_facade.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/log_writer.h"
@@ -129,6 +130,7 @@ CAssaydeskDlg::CAssaydeskDlg(std::string userId, Wnd* parent)
     });
     MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) { views_.OnCurveHover(point); });
     MapMessage(kDeskRaise, [this](std::intptr_t) { Raise(); });
+    MapMessage(kCtlConfigChosen, [this](std::int32_t optionId) { LoadConfiguration(optionId); });
     MapNotify(kIdUpperTabs, kTcnSelChange, [this] { ShowUpperPage(upperTabs_.GetCurSel()); });
     MapNotify(kIdStrategyTabs, kTcnSelChange, [this] { RefreshList(); });
     MapNotify(kIdTradeTabs, kTcnSelChange, [this] { views_.Trades().Refresh(); });
@@ -395,8 +397,14 @@ void CAssaydeskDlg::OnListButton(int id) {
     case kListAdd:
         OnAddStrategy();
         return;
+    case kListSaveConfig:
+        SaveConfiguration();
+        return;
+    case kListLoadConfig:
+        OpenConfigurations();
+        return;
     default:
-        return; // the named configurations come with their own dialogs
+        return;
     }
 }
 
@@ -415,8 +423,7 @@ bool CAssaydeskDlg::AddStrategy(trading::AutoTradeModel settings) {
         Warn(u"策略最多可运行%1个！"_s.arg(kMaxStrategies), this);
         return false;
     }
-    settings.hrType = 1; // history data
-    const int status = Evaluation_CreatModal(settings);
+    const int status = CreateRunner(settings);
     if (status == -1) {
         Tell(u"指标不存在,请确认!"_s, this);
         return false;
@@ -426,16 +433,22 @@ bool CAssaydeskDlg::AddStrategy(trading::AutoTradeModel settings) {
         return false;
     }
     if (status < 0) return false;
-    if (File_IsMultiPeriodFormula(settings.strPolicyModel, userId_))
-        Tell(u"\"%1\"策略加载了多周期指标,使用K线评测数据会不准确,需要使用Tick评测才能得到准确的开仓数据."_s
-                 .arg(Text_FromGbk(settings.strPolicyModel)),
-             this);
     strategyTabs_.SetActiveTab(0);
     results_.resize(static_cast<std::size_t>(StrategyCount()) + 1);
     runs_.resize(results_.size());
     RefreshList();
     evaluated_ = false;
     return true;
+}
+
+int CAssaydeskDlg::CreateRunner(trading::AutoTradeModel settings) {
+    settings.hrType = 1; // history data
+    const int status = Evaluation_CreatModal(settings);
+    if (status >= 0 && File_IsMultiPeriodFormula(settings.strPolicyModel, userId_))
+        Tell(u"\"%1\"策略加载了多周期指标,使用K线评测数据会不准确,需要使用Tick评测才能得到准确的开仓数据."_s.arg(
+                 Text_FromGbk(settings.strPolicyModel)),
+             this);
+    return status;
 }
 
 void CAssaydeskDlg::RemoveStrategy(int index) {
@@ -720,7 +733,7 @@ void CAssaydeskDlg::SaveRecords() {
 void CAssaydeskDlg::OpenRecords() {
     if (const auto show =
             Panekit_Bind<ShowEvaluationDlgFn>("ShowEvaluationDlg", PanekitWording::kExclaimed, this))
-        show(userId_.c_str());
+        show(userId_);
 }
 
 void CAssaydeskDlg::ClearResultViews() {

@@ -82,6 +82,10 @@ public:
     // A runner for the settings (history data) and its row; the refusal message when the runner
     // cannot load the strategy. What "智能加载" does once its dialog ended with OK.
     bool AddStrategy(trading::AutoTradeModel settings);
+    // Replaces the strategy list by the strategies of a configuration that load (parameters from
+    // each strategy's settings file); the old list stays when none loads. The strategies that
+    // could not be loaded are named in a message.
+    void LoadStrategies(const std::vector<trading::AutoTradeModel>& stored);
     // What the list buttons do; `row` the selected strategy (from 0), -1 for none.
     void OnListButton(int id);
     void SelectStrategyRow(int row);
@@ -158,6 +162,12 @@ private:
     // The strategy a list button addresses (from 0); -1 after the message or for none.
     int TargetStrategy();
     void OnAddStrategy();
+    // A runner for the settings as history data; its status (below 0: not loaded).
+    int CreateRunner(trading::AutoTradeModel settings);
+    // The named configurations ("保存配置", "加载配置").
+    void SaveConfiguration();
+    void OpenConfigurations();
+    void LoadConfiguration(std::int32_t optionId);
     void RemoveStrategy(int index);
     void SetRunState(int index, std::int32_t tradeMode);
     void RemoveAllStrategies();

@@ -554,7 +554,7 @@ std::intptr_t CStratsmithDlg::Backtest() {
 
 std::intptr_t CStratsmithDlg::Records() {
     if (const auto show = Panekit_Bind<ShowEvaluationDlgFn>("ShowEvaluationDlg", PanekitWording::kPlain, this))
-        show(userId_.c_str());
+        show(userId_);
     return 0;
 }
 

@@ -187,7 +187,7 @@ void MainCommands::StartSideProgram(const std::wstring& program, const char16_t*
 void MainCommands::ShowEvaluationRecords() {
     const auto show =
         Panekit_Bind<ShowEvaluationDlgFn>("ShowEvaluationDlg", PanekitWording::kPlain, &window_);
-    if (show != nullptr) show(UserIdentity::GetUserId().c_str());
+    if (show != nullptr) show(UserIdentity::GetUserId());
 }
 
 void MainCommands::PickContract(int key) {

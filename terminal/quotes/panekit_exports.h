@@ -25,8 +25,8 @@ extern "C" {
 PANEKIT_EXPORT int ShowDlg(ContractChoice* choice, const GoodsMap* goods, const ExchangeProductList* products,
                            const ProductKindMap* contracts, std::string settingsPath);
 
-// The saved evaluation records of a user.
-PANEKIT_EXPORT void ShowEvaluationDlg(const char* userId);
+// The browser of a user's saved evaluation records, modal; returns when it closes.
+PANEKIT_EXPORT void ShowEvaluationDlg(std::string userId);
 
 // The strategy picker on a copy of the formula catalogue's groups; end codes as ShowDlg, the
 // chosen display name written only on 1.

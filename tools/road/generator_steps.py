@@ -127,7 +127,7 @@ def desk_and_records(road):
         road.key(prompt(road, "温馨提示"), "Return")
     road.click(window, *RECORDS)
     shown = road.wait("the records browser or its refusal",
-                      lambda: road.windows("温馨提示", program=GENERATOR) or road.windows("评测记录", program=GENERATOR), 30)
+                      lambda: road.windows("温馨提示", program=GENERATOR) or road.windows("雀弓评测记录", program=GENERATOR), 30)
     road.shot("generator-records")
     road.key(shown[0], "Escape")
 

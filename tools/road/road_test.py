@@ -25,6 +25,7 @@ import terminal_steps  # noqa: E402
 import combos_steps  # noqa: E402
 import copytrade_steps  # noqa: E402
 import desk_steps  # noqa: E402
+import records_steps  # noqa: E402
 import editor_steps  # noqa: E402
 import generator_steps  # noqa: E402
 import notehub_steps  # noqa: E402
@@ -96,6 +97,7 @@ STEPS = terminal_steps.STEPS + [
     *copytrade_steps.STEPS,
     *editor_steps.STEPS,
     *desk_steps.STEPS,
+    *records_steps.STEPS,
     *combos_steps.STEPS,
     *generator_steps.STEPS,
     *tunesmith_steps.STEPS,

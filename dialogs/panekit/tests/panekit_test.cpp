@@ -4,6 +4,7 @@
 // dialog, whose pickers go through the module.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/panekit/tests/evaluation_fixture.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/identity.h"
 #include "foundation/text_helpers.h"
@@ -26,7 +28,9 @@
 #include "ui/recording_seam.h"
 #include "ui/snapshot.h"
 #include "ui/testing.h"
+#include "ui/grid_ctrl.h"
 #include "ui/tree_ctrl.h"
+#include "ui/wnd_internal.h"
 
 using namespace Qt::StringLiterals;
 
@@ -363,6 +367,53 @@ TEST_F(PanekitTest, AStrategyIsPickedOnlyBelowACaption) {
     EXPECT_EQ(result, "通道突破");
 }
 
+// ---- the records browser ----
+
+// A child window of a dialog made at run time, by its control id.
+ui::Wnd* ChildById(ui::Dialog& d, int id) {
+    for (QWidget* widget : d.GetWidget()->findChildren<QWidget*>())
+        if (ui::Wnd* wnd = ui::Wnd_FromWidget(widget); wnd != nullptr && wnd->GetDlgCtrlID() == id) return wnd;
+    return nullptr;
+}
+
+QWidget* ShownWindow(const QString& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == title) return widget;
+    return nullptr;
+}
+
+TEST_F(PanekitTest, TheRecordsBrowserListsTheUsersRecordsOpensAReportAndDeletesARecord) {
+    namespace fx = evaluation_fixture;
+    const std::string db = Tree().File("system/user/u1/evaluationdb.db");
+    fx::CopyTemplate(db);
+    ASSERT_TRUE(fx::Exec(db, fx::InsertRecord({7, u"MaCross"_s, u"HSIZL"_s, u"1分钟"_s, u"2024-04-01 至 2024-04-30"_s,
+                                               u"K线"_s, u"2024-05-01 09:00:00"_s}) +
+                                 fx::InsertTrade({7, u"买"_s, u"开仓"_s, u"20000"_s, u"1"_s, u"2024-04-02 09:30:00"_s,
+                                                  u"0"_s, u"0"_s, u"10"_s}) +
+                                 fx::InsertPoint(7, "2024-04-02 10:00:00", 5)));
+    const auto show = Panekit_Bind<ShowEvaluationDlgFn>("ShowEvaluationDlg", PanekitWording::kPlain, nullptr);
+    ASSERT_NE(show, nullptr);
+    seam_.AnswerModal([&](ui::Dialog& d) {
+        EXPECT_EQ(d.GetWindowText(), u"雀弓评测记录"_s);
+        auto* grid = dynamic_cast<ui::GridCtrl*>(ChildById(d, 11304));
+        EXPECT_NE(grid, nullptr);
+        if (grid == nullptr) return ui::IDCANCEL;
+        EXPECT_EQ(grid->GetRowCount(), 2);
+        EXPECT_EQ(grid->GetItemText(1, 1), u"MaCross"_s);
+        ui::test::DoubleClick(*grid, grid->GetCellRect(1, 1).center());
+        EXPECT_NE(ShownWindow(u"成交记录"_s), nullptr);
+        ui::test::Click(*grid, grid->GetCellRect(1, 1).center());
+        d.ClickButton(8067);
+        EXPECT_EQ(grid->GetRowCount(), 1);
+        return ui::IDCANCEL;
+    });
+    show("u1");
+    EXPECT_EQ(fx::RowsOf(db, 7), 0);
+    // The report goes with the browser.
+    EXPECT_EQ(ShownWindow(u"成交记录"_s), nullptr);
+    EXPECT_THAT(seam_.MessageTexts(), IsEmpty());
+}
+
 // ---- the callers' failures ----
 
 TEST_F(PanekitTest, AMissingModuleOrExportIsToldAndNothingIsCalled) {
@@ -372,8 +423,8 @@ TEST_F(PanekitTest, AMissingModuleOrExportIsToldAndNothingIsCalled) {
         EXPECT_EQ(Panekit_Bind<ShowDlgFn>("ShowDlg", PanekitWording::kExclaimed, nullptr), nullptr);
         platform::SetProgramDirForTesting(Tree().Path());
     }
-    // The records browser is not in this module yet: the terminal's wording.
-    EXPECT_EQ(Panekit_Bind<ShowEvaluationDlgFn>("ShowEvaluationDlg", PanekitWording::kPlain, nullptr),
+    // A name the module does not export: the terminal's wording.
+    EXPECT_EQ(Panekit_Bind<ShowEvaluationDlgFn>("ShowEvaluationDlgEx", PanekitWording::kPlain, nullptr),
               nullptr);
     EXPECT_THAT(seam_.MessageTexts(),
                 ElementsAre(u"Panekit.so 加载失败！"_s, u"获取 Panekit.so 导出函数失败"_s));

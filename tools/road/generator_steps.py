@@ -9,6 +9,7 @@ import os
 import sqlite3
 
 from road_driver import StepFailed, main_window
+from windows_steps import TOOL_RED, near, pixels
 
 GENERATOR = "Stratsmith"
 GENERATOR_TITLE = "雀弓快捷组合策略生成器-"
@@ -97,9 +98,10 @@ def compose_and_compile(road):
         raise StepFailed("no plug-in of %s in the user folder" % NAME)
 
 
-def red(rgb):
-    """Whether the raw RGB bytes hold a pure red pixel (the money curve's colour)."""
-    return any(rgb[i] == 255 and rgb[i + 1] == 0 and rgb[i + 2] == 0 for i in range(0, len(rgb) - 2, 3))
+def curve_drawn(road, window):
+    """Whether the preview's money curve holds pixels of its red."""
+    rgb = pixels(road, window, *PREVIEW_CURVE)
+    return sum(1 for i in range(0, len(rgb) - 2, 3) if near(rgb, i, TOOL_RED)) > 20
 
 
 def preview(road):
@@ -108,7 +110,7 @@ def preview(road):
     the curve opens the money-curve window."""
     road.click(generator_window(road), *PREVIEW)
     window = road.window("预览", 30, program=GENERATOR)
-    road.wait("the money curve is drawn in red", lambda: red(road.pixels(window, *PREVIEW_CURVE)), 60)
+    road.wait("the money curve is drawn in red", lambda: curve_drawn(road, window), 60)
     road.shot("generator-preview")
     chart = road.pixels(window, *PREVIEW_CHART)
     road.click(window, *PERIOD_5_MINUTES)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "editor/evaluation/bench/bench_history_store.h"
 #include "foundation/user_settings.h"
 #include "foundation/program_files.h"
 #include "foundation/time_helpers.h"
@@ -27,28 +28,23 @@ using D = CDlgStrategyPreview;
 
 constexpr char kCode[] = "rb2410";
 constexpr int kBars = 5000;
+const std::vector<BarRecord> kNoBars;
 
 double PriceAt(int i, int period) {
     return 3500 + 40 * std::sin(i * 0.21 + period) + 0.05 * i;
 }
 
 // 5000 bars of each period, ending yesterday; the series of a period read whole.
-class PeriodStore : public strategy::KlineStorePort {
+class PeriodStore : public BenchHistoryStore {
 public:
-    std::string AddKLine(ViewKey view, std::int32_t period, std::int32_t, std::int32_t, std::int32_t,
-                         const std::string& code) override {
-        return code + "_" + std::to_string(period) + "_" + std::to_string(view);
-    }
-    bool DeleteKLine(const std::string&) override { return false; }
-    void ClearData(const std::string&) override {}
-    bool UpdateKLine(DataSourceRecord&, std::vector<BarRecord>&) override { return false; }
+    PeriodStore() : BenchHistoryStore(kNoBars) {}
     bool CopyKLine(DataSourceRecord& record) override {
         record.bars = Bars(record.kind);
         return true;
     }
-    bool AddHisData(const std::string&, const BarRecord*, std::size_t, bool) override { return true; }
-    bool LastBarDayStart(const std::string&, std::int64_t) override { return false; }
-    std::string WriteDataDirFile(const std::string&, std::int32_t) override { return ""; }
+    bool ReadKLine(DataSourceRecord&, const std::function<void(const BarRecord*, std::size_t, std::size_t)>&) override {
+        return false; // the engine copies
+    }
 
     static std::vector<BarRecord> Bars(int period) {
         std::vector<BarRecord> bars(kBars);
@@ -275,6 +271,12 @@ TEST_F(StrategyPreviewTest, EndDateSettingsFileAndMoneyCurveWindow) {
     seam_.Clear();
     d.ClickButton(D::kIdDeleteConfig);
     EXPECT_TRUE(seam_.MessageTexts().isEmpty());
+
+    // The tree has no Panekit.so: the picker says so and the contract stays.
+    seam_.Clear();
+    d.ClickButton(D::kIdPickContract);
+    EXPECT_EQ(seam_.MessageTexts(), QStringList{QStringLiteral("Panekit.so 加载失败！")});
+    EXPECT_EQ(d.ShownCode(), kCode);
 
     // A garbage settings file reads as the defaults at the next reload.
     WriteFile(std::filesystem::relative(path, PathOf("")).string(), "{not json");

@@ -236,6 +236,10 @@ public:
         timers_.erase(it);
     }
     bool HasTimer(int id) const { return timers_.count(id) != 0; }
+    int TimerInterval(int id) const {
+        const auto it = timers_.find(id);
+        return it == timers_.end() ? -1 : it->second.timer->interval();
+    }
 
     void TimerElapsed(int id) {
         const auto it = timers_.find(id);
@@ -874,6 +878,10 @@ void Wnd::KillTimer(int id) {
 
 bool Wnd::HasTimer(int id) const {
     return bridge_->HasTimer(id);
+}
+
+int Wnd::TimerInterval(int id) const {
+    return bridge_->TimerInterval(id);
 }
 
 void Wnd::TrackMouseHover(int hoverMs) {

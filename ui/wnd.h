@@ -130,6 +130,8 @@ public:
     void SetTimer(int id, int elapseMs, std::function<void()> onTimer);
     void KillTimer(int id);
     bool HasTimer(int id) const;
+    // The period of a running timer; -1 when the id runs none.
+    int TimerInterval(int id) const;
 
     // TrackMouseEvent(TME_HOVER | TME_LEAVE): one OnMouseHover after the pointer rests `hoverMs`,
     // which ends the hover request, and one OnMouseLeave, which ends both.

@@ -121,6 +121,22 @@ void CZEPStockGraphCtrl::StartRepaintTimer(int periodMs) {
     SetTimer(kRepaintTimer, periodMs);
 }
 
+void CZEPStockGraphCtrl::SetAutoHistory(bool on, int periodMs) {
+    if (!on) {
+        StartRepaintTimer(periodMs);
+        return;
+    }
+    historyRequests_ = true;
+    KillTimer(kRepaintTimer);
+}
+
+void CZEPStockGraphCtrl::ResetView() {
+    graph_.firstVisible = 0;
+    graph_.rightEdge = 0;
+    graph_.lastVisible = -1;
+    graph_.followLatest = true; // else more bars than before would move the view off the newest
+}
+
 void CZEPStockGraphCtrl::OnTimer(int id) {
     if (id == kRepaintTimer) Repaint();
 }

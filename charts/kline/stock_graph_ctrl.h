@@ -91,6 +91,16 @@ public:
     bool PaintingEnabled() const { return paintingEnabled_; }
 
     void StartRepaintTimer(int periodMs);
+    // The automatic-history switch: on stops the repaint timer (the period is ignored) and lets
+    // a paint past the oldest bar ask for older history; off is StartRepaintTimer(periodMs).
+    void SetAutoHistory(bool on, int periodMs);
+    bool AutoHistory() const { return historyRequests_; }
+    // The quote panel's recent ticks emptied.
+    void ClearTickDetails() { graph_.recentTicks.Clear(); }
+    // The quote panel beside the price scale (250 pixels), or a 5-pixel strip without it.
+    void ShowQuotePanel(bool on) { graph_.showQuotation = on; }
+    // The next layout puts the newest bar at the right edge.
+    void ResetView();
     void ClearHistoryRequests() { givenUp_.clear(); }
     // The first-bar time of the last "ADDTIME": older bars are wanted before it.
     double RequestedHistoryStart() const { return requestedHistoryStart_; }

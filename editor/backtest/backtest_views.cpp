@@ -1,5 +1,6 @@
 #include "editor/backtest/backtest_views.h"
 
+#include <QWidget>
 #include <algorithm>
 
 #include "editor/store/element_tables.h"
@@ -26,6 +27,7 @@ constexpr ControlSpec kMoneyControls[] = {
     {10010, ControlKind::Custom, u"Curve", {}, {10, 10, 620, 380}},
 };
 constexpr DialogTemplate kMoneyTemplate{8100, u"实时资金曲线", {640, 400}, kMoneyControls};
+constexpr MoneyCurveLook kEditorLook{&kMoneyTemplate, kCurveId, 10, {50, 10, 20, 20}, false, false};
 
 } // namespace
 
@@ -38,6 +40,23 @@ void Backtest_FillMoneyCurve(CKWCurveCtrl& curve, const std::vector<EvaluationCu
     for (std::size_t i = 0; i < equity.size(); ++i)
         curve.AddData(name, capital + equity[i].first, equity[i].second, i + 1 == equity.size());
     curve.Invalidate();
+}
+
+const MoneyCurveLook& MoneyCurve_EditorLook() {
+    return kEditorLook;
+}
+
+void MoneyCurveTip::Show(CKWCurveCtrl& curve, const CurvePointValue& point) {
+    if (lastTime_ && *lastTime_ == point.time) return;
+    lastTime_ = point.time;
+    text_ = QString::fromUtf16(u"数值 : ") + QString::number(static_cast<long long>(point.value)) + u'\n' +
+            QString::fromUtf16(u"时间 : ") +
+            Text_FromGbk(Fun_TimeToString(static_cast<std::int64_t>(point.time), kTimeDateTime));
+    QPoint at = curve.GetClientRect().center();
+    if (const CCurve* shown = curve.GetCurve(QStringLiteral("Curve")))
+        for (const CurvePoint& p : shown->points)
+            if (p.time == point.time && p.x >= 0) at = {p.x + 12, p.y + 12};
+    TrackingTip_Show(curve.ClientToScreen(at), text_);
 }
 
 BacktestResultViews::BacktestResultViews() = default;
@@ -88,7 +107,7 @@ void BacktestResultViews::Refresh(const BacktestResult& result, double capital, 
     capital_ = capital;
     decimals_ = decimals;
     equity_ = result.equity;
-    lastHoverTime_.reset();
+    tip_.Forget();
     RefreshStatistics(result);
     RefreshCurve(result, capital);
     RefreshTrades(result);
@@ -151,16 +170,7 @@ void BacktestResultViews::RefreshTrades(const BacktestResult& result) {
 }
 
 void BacktestResultViews::OnCurveHover(const CurvePointValue& point) {
-    if (lastHoverTime_ && *lastHoverTime_ == point.time) return;
-    lastHoverTime_ = point.time;
-    curveTip_ = QString::fromUtf16(u"数值 : ") + QString::number(static_cast<long long>(point.value)) +
-                u'\n' + QString::fromUtf16(u"时间 : ") +
-                Text_FromGbk(Fun_TimeToString(static_cast<std::int64_t>(point.time), kTimeDateTime));
-    QPoint at = curve_.GetClientRect().center();
-    if (const CCurve* curve = curve_.GetCurve(QStringLiteral("Curve")))
-        for (const CurvePoint& p : curve->points)
-            if (p.time == point.time && p.x >= 0) at = {p.x + 12, p.y + 12};
-    TrackingTip_Show(curve_.ClientToScreen(at), curveTip_);
+    tip_.Show(curve_, point);
 }
 
 void BacktestResultViews::ShowMoneyCurveWindow(Wnd* owner) {
@@ -172,19 +182,26 @@ void BacktestResultViews::ShowMoneyCurveWindow(Wnd* owner) {
     moneyWindow_->Fill(equity_, capital_);
 }
 
-PreviewMoneyCurveDlg::PreviewMoneyCurveDlg(Wnd* parent) : Dialog(kMoneyTemplate, parent) {
-    SubclassDlgItem(kCurveId, curve_);
+PreviewMoneyCurveDlg::PreviewMoneyCurveDlg(Wnd* parent, const MoneyCurveLook& look)
+    : Dialog(*look.dialog, parent), look_(look) {
+    SubclassDlgItem(look.curveId, curve_);
+    if (look.hoverTips) MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) { tip_.Show(curve_, point); });
 }
 
 bool PreviewMoneyCurveDlg::OnInitDialog() {
     curve_.SetColors(kWhite, 9868950, 0, 0, 12632256);
-    curve_.SetMargins(50, 10, 20, 20);
+    curve_.SetMargins(look_.margins[0], look_.margins[1], look_.margins[2], look_.margins[3]);
+    if (look_.resizable) GetWidget()->setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+    const QRect client = GetClientRect();
+    OnSize(0, client.width(), client.height());
     return true;
 }
 
 void PreviewMoneyCurveDlg::OnSize(int type, int cx, int cy) {
     Dialog::OnSize(type, cx, cy);
-    if (curve_.IsWindow()) curve_.MoveWindow(10, 10, std::max(cx - 20, 10), std::max(cy - 20, 10));
+    const int inset = look_.inset;
+    if (curve_.IsWindow())
+        curve_.MoveWindow(inset, inset, std::max(cx - 2 * inset, 10), std::max(cy - 2 * inset, 10));
 }
 
 void PreviewMoneyCurveDlg::Fill(const std::vector<EvaluationCurvePoint>& equity, double capital) {

@@ -13,6 +13,18 @@
 
 class PreviewMoneyCurveDlg;
 
+// The tool tip of a money-curve point, "数值 : " and "时间 : ", shown again only for another time.
+class MoneyCurveTip {
+public:
+    void Show(CKWCurveCtrl& curve, const CurvePointValue& point);
+    void Forget() { lastTime_.reset(); }
+    QString Text() const { return text_; }
+
+private:
+    std::optional<double> lastTime_;
+    QString text_;
+};
+
 // The three views of a back-test result in the preview: the statistics grid, the money curve
 // (a double click opens the larger money-curve window) and the trade-record grid on the tab
 // "成交纪录".
@@ -35,7 +47,7 @@ public:
     CKWCurveCtrlEx& Curve() { return curve_; }
     CNoteListEx& Trades() { return trades_; }
     PreviewMoneyCurveDlg* MoneyCurveWindow() const { return moneyWindow_.get(); }
-    QString CurveTip() const { return curveTip_; }
+    QString CurveTip() const { return tip_.Text(); }
 
     // The text colour of a trade-grid cell: red for "买" and gains, blue for "卖" and losses.
     static ui::ColorRef TradeTextColor(int column, const QString& text);
@@ -52,16 +64,29 @@ private:
     std::vector<EvaluationCurvePoint> equity_;
     double capital_ = 0;
     std::int32_t decimals_ = 0;
-    std::optional<double> lastHoverTime_;
-    QString curveTip_;
+    MoneyCurveTip tip_;
 };
 
-// The larger money curve (8100, "实时资金曲线").
+// How a program shows its larger money curve: the window, the curve's place and margins, and
+// whether resting on a point shows its value and time.
+struct MoneyCurveLook {
+    const ui::DialogTemplate* dialog;
+    int curveId;
+    int inset; // pixels between the curve and the client edges
+    int margins[4]; // the plot's left, top, right, bottom
+    bool resizable;
+    bool hoverTips;
+};
+// The editor's (8100, "实时资金曲线").
+const MoneyCurveLook& MoneyCurve_EditorLook();
+
+// The larger money curve ("实时资金曲线").
 class PreviewMoneyCurveDlg : public ui::Dialog {
 public:
-    explicit PreviewMoneyCurveDlg(ui::Wnd* parent);
+    explicit PreviewMoneyCurveDlg(ui::Wnd* parent, const MoneyCurveLook& look = MoneyCurve_EditorLook());
     void Fill(const std::vector<EvaluationCurvePoint>& equity, double capital);
     CKWCurveCtrlEx& Curve() { return curve_; }
+    QString CurveTip() const { return tip_.Text(); }
 
 protected:
     bool OnInitDialog() override;
@@ -71,7 +96,9 @@ protected:
     void OnCancel() override { ShowWindow(ui::SW_HIDE); }
 
 private:
+    const MoneyCurveLook& look_;
     CKWCurveCtrlEx curve_;
+    MoneyCurveTip tip_;
 };
 
 // The money curve's look and its one curve of C + equity per point.

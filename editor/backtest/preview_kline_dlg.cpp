@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "editor/backtest/preview_entries.h"
 #include "editor/backtest/run_progress_bar.h"
 #include "editor/backtest/signal_chart.h"
 #include "editor/evaluation/evaluation.h"
@@ -81,10 +82,6 @@ constexpr int kRunButtons[] = {D::kIdContractPicker, D::kIdKlineTest,    D::kIdT
 constexpr int kCycleSeconds[] = {1, 60, 3600, 86400};
 constexpr const char16_t* kCycleUnits[] = {u" 秒", u" 分钟", u" 小时", u" 日"};
 
-constexpr int kOwnKind = 2;               // the dialog's own entries
-constexpr std::int32_t kPriceSource = 3;  // the K-line series
-constexpr double kSeriesBars = 100000000; // bars a bound series may hold
-constexpr char kAvglinePath[] = "system/formula/standard/Avgline.so";
 
 void Warn(const QString& text, Wnd* owner) {
     MessageBox(text, QString::fromUtf16(kMessageCaption), MB_OK | MB_ICONWARNING, owner);
@@ -98,24 +95,6 @@ constexpr std::size_t kServedDays = 5;
 
 std::string DayText(std::int64_t time, int format) {
     return Fun_TimeToString(time, format);
-}
-
-// The contract a preview opens on: the one used last while the catalogue still lists it, else
-// the catalogue's first contract (the main alias of its first product where it has one).
-std::string PreviewContract(const std::string& last) {
-    std::string first;
-    for (const HqExchangeGroup& group : CFuturesInstrumentInfo::GetHqListData())
-        for (const HqProductRow& product : group.rows) {
-            for (const HqMainRow& main : product.mains) {
-                if (main.aliasCode == last) return last;
-                if (first.empty()) first = main.aliasCode;
-            }
-            for (const HqContractRow& contract : product.contracts) {
-                if (contract.contractCode == last) return last;
-                if (first.empty()) first = contract.contractCode;
-            }
-        }
-    return first.empty() ? last : first;
 }
 
 // The last trading days (at most `days`) of which the data server holds the contract's history,
@@ -239,7 +218,7 @@ void CDlgPreViewKline::LoadPreviewSettings() {
         file.Load(path, record);
     }
     if (record.strCode.empty()) record = PreviewKlineParam();
-    record.strCode = PreviewContract(record.strCode);
+    record.strCode = PreviewEntries_Contract(record.strCode);
     if (record.strCode.empty()) record.strCode = Sys_IsSpEdition() ? "HSIZL" : "ruZL"; // no catalogue yet
     // A range never chosen (or not in the past) becomes the last week the data server holds.
     const std::int64_t now = Fun_GetCurTime();
@@ -300,7 +279,7 @@ bool CDlgPreViewKline::OnInitDialog() {
     edge_.AddFirstSideWindows({&chart_});
     edge_.AddSecondSideWindows({&tabs_});
     LayOut();
-    chart_.StartRepaintTimer(80);
+    chart_.StartRepaintTimer(kPreviewRepaintMs);
 
     std::vector<std::pair<std::string, std::string>> texts;
     Evaluation_GetOutputTexts(texts, 0);
@@ -552,7 +531,7 @@ void CDlgPreViewKline::RedrawChartFromModel() {
     SignalChart_ShowModel(chart_.Graph(), info, settings_.strCode, settings_.nCycle, settings_.emCycleType);
     shownModel_ = info;
     Pm_SetPolicyRunMode(View(), 1);
-    Pm_UseHisCalPolicyFromKbarNum(Fun_GetCurTime(), 1000, kOwnKind, View());
+    Pm_UseHisCalPolicyFromKbarNum(Fun_GetCurTime(), 1000, kPreviewEntryKind, View());
     chart_.Invalidate();
 }
 
@@ -613,8 +592,8 @@ void CDlgPreViewKline::SetChartPeriod(int count, int unitSeconds) {
     chart_.Graph().cycleUnit = unitSeconds;
 }
 
-void CDlgPreViewKline::RecalculateChart(std::int32_t bars, std::int64_t upTo) {
-    Pm_UseHisCalPolicyFromKbarNum(upTo, bars, kOwnKind, View());
+void CDlgPreViewKline::RecalculateChart(std::int64_t upTo) {
+    PreviewEntries_Compute(View(), upTo);
     chart_.Invalidate();
 }
 
@@ -630,51 +609,25 @@ void CDlgPreViewKline::ReloadStrategyIntoChart() {
     shownModel_ = {};
     ReleaseChartIndicators(shownStrategyName_);
     TakeContractIntoChart(chartCode_);
-    const int period = chartCycleCount_ * chartCycleSeconds_;
-    const auto add = [&](const std::string& path, const std::string& typeName, int area) -> IndicatorInfo* {
-        const int position = Pm_CreateIndicator(kOwnKind, View(), -1, path, typeName);
-        if (position < 0) return nullptr;
-        IndicatorInfo* info = Pm_GetIndicatorInfo(View(), position);
+    int nextArea = 1;
+    const auto add = [&](const std::string& name) -> IndicatorInfo* {
+        IndicatorInfo* info = PreviewEntries_Add(View(), name, nextArea);
         if (info == nullptr) return nullptr;
-        info->index = position;
-        info->view = View();
-        info->numShowRect = area;
-        info->valCycle = chartCycleCount_;
-        info->unitCycle = chartCycleSeconds_;
-        Pm_ModifyDataToPolicy(View(), position, period, kPriceSource, kSeriesBars, chartCode_);
-        g.klineIndicators.push_back(info);
+        PreviewEntries_Bind(View(), *info, chartCode_, chartCycleCount_, chartCycleSeconds_);
+        chart_.RegisterIndicatorId(info, chartCode_); // into the chart's list
         return info;
     };
     const bool hasBars =
         std::any_of(g.klineIndicators.begin(), g.klineIndicators.end(),
                     [](const IndicatorInfo* info) { return std::strcmp(info->name, kKlineEntry) == 0; });
-    if (!hasBars) add(kKlineEntry, kKlineEntry, 0);
+    if (!hasBars) add(kKlineEntry);
     shownStrategyName_ = strategyName_;
-    if (strategyName_ != kKlineEntry) {
-        FormulaInfo entry;
-        const bool listed = File_GetFormulaInfo(strategyName_, entry);
-        const std::string path = strategyName_ == "Avgline" ? std::string(kAvglinePath) : entry.dllPath;
-        const int position = path.empty() ? -1 : Pm_CreateIndicator(kOwnKind, View(), -1, path, "");
-        if (position >= 0) {
-            Pm_SetPolicyAutoFilterTime(View(), position, AutoTradeParam());
-            if (IndicatorInfo* info = Pm_GetIndicatorInfo(View(), position)) {
-                info->index = position;
-                info->view = View();
-                info->numShowRect = listed && !entry.isMain ? 1 : 0;
-                SignalChart_SetDefaultLineColours(info);
-                Pm_ModifyDataToPolicy(View(), position, period, kPriceSource, kSeriesBars, chartCode_);
-                chart_.RegisterIndicatorId(info, chartCode_); // into the chart's list
-                for (int i = 0; i < info->parameterCount; ++i)
-                    File_Log("CDlgPreViewKline::ReloadStrategy", "指标参数, %s, %s, %s = %lf\n", __DATE__,
-                             __TIME__, info->parameters[static_cast<std::size_t>(i)].name,
-                             info->parameters[static_cast<std::size_t>(i)].value);
-            }
-        }
-    }
+    if (strategyName_ != kKlineEntry)
+        if (const IndicatorInfo* info = add(strategyName_)) PreviewEntries_LogParameters(*info);
     ShowSettings();
     Pm_SetPolicyRunMode(View(), 1);
-    RecalculateChart(5000, endTime_ > 0 ? endTime_ : Fun_GetCurTime());
-    chart_.StartRepaintTimer(80);
+    RecalculateChart(endTime_ > 0 ? endTime_ : Fun_GetCurTime());
+    chart_.StartRepaintTimer(kPreviewRepaintMs);
 }
 
 bool CDlgPreViewKline::OnCommand(int id, int code) {
@@ -687,14 +640,9 @@ bool CDlgPreViewKline::OnCommand(int id, int code) {
                                                            {5, 60},   {10, 60},  {15, 60},  {30, 60}};
         const auto [count, unit] = kPeriods[id - kCmdReloadStrategy - 1];
         SetChartPeriod(count, unit);
-        for (IndicatorInfo* info : chart_.Graph().klineIndicators) {
-            if (info->view != View()) continue;
-            info->valCycle = count;
-            info->unitCycle = unit;
-            Pm_ModifyDataToPolicy(info->view, info->index, count * unit, kPriceSource, kSeriesBars,
-                                  chartCode_);
-        }
-        RecalculateChart(5000, endTime_ > 0 ? endTime_ : Fun_GetCurTime());
+        for (IndicatorInfo* info : chart_.Graph().klineIndicators)
+            if (info->view == View()) PreviewEntries_Bind(View(), *info, chartCode_, count, unit);
+        RecalculateChart(endTime_ > 0 ? endTime_ : Fun_GetCurTime());
         return true;
     }
     return Dialog::OnCommand(id, code);
@@ -710,7 +658,7 @@ void CDlgPreViewKline::OnEndDateChanged() {
     }
     endTime_ = end;
     Pm_ClearData(View(), 0);
-    RecalculateChart(5000, endTime_);
+    RecalculateChart(endTime_);
 }
 
 void CDlgPreViewKline::GotoTime(double time) {
@@ -769,10 +717,7 @@ void CDlgPreViewKline::SaveConfig() {
 }
 
 void CDlgPreViewKline::DeleteConfig() {
-    const std::string path = File_GetFormulaJsonPath(strategyName_);
-    if (path.empty()) return;
-    std::error_code error;
-    if (std::filesystem::remove(File_GetFullPath(path), error)) Inform(u"已删除"_s, this);
+    if (PreviewSettings_Delete(strategyName_)) Inform(u"已删除"_s, this);
 }
 
 void CDlgPreViewKline::ShowTimeSettings() {

@@ -119,7 +119,7 @@ private:
     void RedrawChartFromModel();
     void ReloadStrategyIntoChart();
     void SetChartPeriod(int count, int unitSeconds);
-    void RecalculateChart(std::int32_t bars, std::int64_t upTo);
+    void RecalculateChart(std::int64_t upTo);
     void TakeContractIntoChart(const std::string& code);
     void ReleaseChartIndicators(const std::string& name);
     // Takes the runner's descriptions off the chart.

@@ -220,6 +220,8 @@ protected:
 
 private:
     int BookInnerFill(int type, int quantity, double price, bool timeGated);
+    // The price bounded by the current bar's high and low (a finite price).
+    double WithinBar(double price) const;
     void CloseOutPositions();
     bool CloseOutDue(const TimeWindow& window, std::int64_t& lastDay) const;
     double TradeInfo(int selector) const;

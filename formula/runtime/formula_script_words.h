@@ -163,6 +163,9 @@ inline double FormulaBase::StrategyOrder(int direction, double lots, double pric
     int quantity = DoubleToInt(lots);
     if (m_tradeSettings.enabled && m_tradeSettings.nBuyNum != 0) quantity = m_tradeSettings.nBuyNum;
     if (!std::isfinite(price) || quantity <= 0) return 0;
+    // History passes see no quote (bid and ask 0): a price of the quote, such as Q_AskPrice(0)
+    // plus ticks, fills within the bar as the inner fills do.
+    if (main.latest.bidPrice == 0 && main.latest.askPrice == 0) price = WithinBar(price);
     const double barTime = main.BarTime(0);
     if (barTime != m_ledger.orderBarTime) {
         m_ledger.orderBarTime = barTime;

@@ -84,6 +84,14 @@ inline bool FormulaBase::IsTradeTimeAllowed() const {
     return !settings.allowed.on || FormulaTime_InWindow(settings.allowed, t);
 }
 
+inline double FormulaBase::WithinBar(double price) const {
+    const DataSourceRecord& main = Data(0);
+    const double high = main.High(0), low = main.Low(0);
+    if (std::isfinite(high) && price > high + 1e-5) return high;
+    if (std::isfinite(low) && price < low - 1e-5) return low;
+    return price;
+}
+
 inline int FormulaBase::BookInnerFill(int type, int quantity, double price, bool timeGated) {
     if (timeGated && !IsTradeTimeAllowed()) return 0;
     const FormulaTradeSettings& settings = m_tradeSettings;
@@ -99,11 +107,7 @@ inline int FormulaBase::BookInnerFill(int type, int quantity, double price, bool
     const double last = main.latest.close, bid = main.latest.bidPrice, ask = main.latest.askPrice;
     const auto usable = [](double a, double b) { return std::isfinite(a) && std::isfinite(b); };
     if (bid == 0 && ask == 0) { // no live quote: the bar's range bounds the price
-        const double high = main.High(0), low = main.Low(0);
-        if (usable(price, high) && price > high + 1e-5)
-            price = high;
-        else if (usable(price, low) && price < low - 1e-5)
-            price = low;
+        price = WithinBar(price);
     } else if (type == 2) { // buying back a short position
         if (usable(price, last) && price < last - 1e-5) price = last;
         if (ask != 0 && usable(price, ask) && price > ask + 1e-5) price = ask;

@@ -1,6 +1,5 @@
 #include "generator/app/stratsmith_app.h"
 
-#include "editor/backtest/preview_command.h"
 #include "foundation/edition.h"
 #include "foundation/log_writer.h"
 #include "foundation/program_files.h"
@@ -50,13 +49,13 @@ bool CStratsmithApp::InitInstance() {
     Kline_InitStore();
     Pm_Init("eval");
     Trade_Init();
-    Preview_InitRunners();
     frameworkStarted_ = true;
     catalogue_ = std::thread([] { CFuturesInstrumentInfo::Goods_Data_Init(); });
 
     CStratsmithDlg dialog(args.userId);
-    dialog.SetPreviewHandler([](CStratsmithDlg& window, const std::string& name, bool rebuilt) {
-        Generator_ShowPreview(name, rebuilt, &window);
+    GeneratorPreview preview;
+    dialog.SetPreviewHandler([&preview](CStratsmithDlg& window, const std::string& name, bool rebuilt) {
+        preview.Show(name, window.Engine().GetUsedIndicators(), rebuilt, &window);
     });
     dialog.SetWindowReady([this, &dialog](ui::Hwnd window) {
         instance_.SetRaise([window] { ui::PostMessage(window, kGeneratorRaise); });
@@ -64,6 +63,7 @@ bool CStratsmithApp::InitInstance() {
     });
     ui::Dialog_SetMainWindow(&dialog);
     dialog.DoModal();
+    preview.Close(); // its entries go before the engine, its window before its owner
     ui::Dialog_SetMainWindow(nullptr);
     // The window is gone: no later start can raise it, and a new generator may start.
     instance_.Release();
@@ -74,7 +74,6 @@ int CStratsmithApp::ExitInstance() {
     instance_.Release();
     if (catalogue_.joinable()) catalogue_.join(); // before the services it uses go
     if (frameworkStarted_) {
-        Preview_ReleaseRunners(); // the runners' entries go before the engine
         Trade_Release();
         Pm_Release();
         Kline_Release();

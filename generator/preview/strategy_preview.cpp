@@ -1,23 +1,34 @@
 #include "generator/preview/strategy_preview.h"
 
-#include <filesystem>
+#include "editor/backtest/preview_entries.h"
+#include "generator/preview/strategy_preview_dlg.h"
 
-#include "editor/backtest/preview_command.h"
-#include "foundation/file_helpers.h"
-#include "foundation/formula_catalogue.h"
+GeneratorPreview::GeneratorPreview() = default;
 
-std::string Generator_PreviewSettingsPath(const std::string& name) {
-    const std::string relative = File_GetFormulaJsonPath(name);
-    return relative.empty() ? std::string() : File_GetFullPath(relative);
+GeneratorPreview::~GeneratorPreview() {
+    Close();
 }
 
-void Generator_ShowPreview(const std::string& name, bool rebuilt, ui::Wnd* owner) {
-    static std::string lastName; // the strategy of the last preview, on the window thread
-    if (rebuilt || name != lastName) {
-        const std::string path = Generator_PreviewSettingsPath(name);
-        std::error_code error;
-        if (!path.empty()) std::filesystem::remove(path, error);
+void GeneratorPreview::Show(const std::string& name, std::map<std::string, std::string> indicators,
+                            bool rebuilt, ui::Wnd* owner) {
+    const bool fresh = dialog_ == nullptr;
+    const bool reload = !fresh && (rebuilt || name != lastName_);
+    if (fresh || reload) {
+        PreviewSettings_Delete(name);
+        if (fresh) dialog_ = std::make_unique<CDlgStrategyPreview>(owner);
+        dialog_->SetStrategyName(name);
+        dialog_->SetStrategyIndicators(indicators);
     }
-    lastName = name;
-    Preview_ShowForStrategy(name, owner);
+    lastName_ = name;
+    if (fresh) {
+        dialog_->CreateModeless();
+        dialog_->ShowWindow(ui::SW_SHOWMAXIMIZED);
+        return;
+    }
+    if (reload) dialog_->Reload();
+    dialog_->ShowWindow(ui::SW_SHOWNOACTIVATE);
+}
+
+void GeneratorPreview::Close() {
+    dialog_.reset();
 }

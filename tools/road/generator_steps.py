@@ -1,6 +1,7 @@
 """The generator's steps of the road: the terminal's 组 starts the strategy generator; a moving-
 average crossover is composed from the shipped MA indicator, saved and compiled into the user's
-folder; 预览策略 shows it on the market's history with its signals and money curve; 回测评估 brings
+folder; 预览策略 shows it on the market's history with its MA lines, signals and money curve, a
+period button and a changed parameter redraw it; 回测评估 brings
 up the evaluation desk and 评测记录 the records browser."""
 
 import glob
@@ -8,6 +9,7 @@ import os
 import sqlite3
 
 from road_driver import StepFailed, main_window
+from windows_steps import TOOL_RED, near, pixels
 
 GENERATOR = "Stratsmith"
 GENERATOR_TITLE = "雀弓快捷组合策略生成器-"
@@ -25,10 +27,13 @@ CONDITION2 = (500, 72)
 ADD_OPEN_LONG = (630, 72)
 ADD_CLOSE_LONG = (730, 72)
 PASSWORD = (1105, 470)
-# The preview's K线评测 button and its money curve (the editor's preview).
-PREVIEW_KLINE_TEST = (809, 20)
-PREVIEW_CURVE = (40, 640, 230, 150)
-CURVE_POINT = (150, 700)
+# The preview (its own pixels): its money curve below the parameter panel, the chart right of
+# them, the 5-minute button and the first parameter's value.
+PREVIEW_CURVE = (0, 700, 230, 150)
+PREVIEW_CHART = (240, 60, 600, 400)
+PERIOD_5_MINUTES = (575, 22)
+FIRST_VALUE = (158, 104)
+CURVE_POINT = (150, 760)
 NAME = "RoadCross"
 
 
@@ -93,16 +98,30 @@ def compose_and_compile(road):
         raise StepFailed("no plug-in of %s in the user folder" % NAME)
 
 
+def curve_drawn(road, window):
+    """Whether the preview's money curve holds pixels of its red."""
+    rgb = pixels(road, window, *PREVIEW_CURVE)
+    return sum(1 for i in range(0, len(rgb) - 2, 3) if near(rgb, i, TOOL_RED)) > 20
+
+
 def preview(road):
-    """预览策略 shows the strategy on the market's history in the editor's preview; K线评测 draws its
-    money curve, and a double click on the curve opens the money-curve window."""
+    """预览策略 shows the strategy on the market's history with its MA lines, signals and money
+    curve; a period button and a parameter typed into the panel redraw it, and a double click on
+    the curve opens the money-curve window."""
     road.click(generator_window(road), *PREVIEW)
-    window = road.window("预览-" + NAME, 30, program=GENERATOR)
+    window = road.window("预览", 30, program=GENERATOR)
+    road.wait("the money curve is drawn in red", lambda: curve_drawn(road, window), 60)
     road.shot("generator-preview")
-    empty = road.pixels(window, *PREVIEW_CURVE)
-    road.click(window, *PREVIEW_KLINE_TEST)
-    road.wait("the money curve is drawn", lambda: road.pixels(window, *PREVIEW_CURVE) != empty, 180)
-    road.shot("generator-preview-tested")
+    chart = road.pixels(window, *PREVIEW_CHART)
+    road.click(window, *PERIOD_5_MINUTES)
+    road.wait("the chart redraws on five minutes", lambda: road.pixels(window, *PREVIEW_CHART) != chart, 60)
+    road.shot("generator-preview-5min")
+    chart = road.pixels(window, *PREVIEW_CHART)
+    road.click(window, *FIRST_VALUE)
+    road.key(window, "ctrl+a")
+    road.type_text(window, "3")
+    road.wait("the chart redraws with MA1 of 3", lambda: road.pixels(window, *PREVIEW_CHART) != chart, 60)
+    road.shot("generator-preview-param")
     road.activate(window)
     road.x("mousemove", "--window", window, *CURVE_POINT)
     road.x("click", "--repeat", "2", "1")
@@ -110,7 +129,7 @@ def preview(road):
     road.shot("generator-money-curve")
     road.key(money, "Escape")
     road.key(window, "Escape")
-    road.wait("the preview closes", lambda: not road.windows("预览-", GENERATOR), 15)
+    road.wait("the preview hides", lambda: not road.windows("预览", GENERATOR), 15)
 
 
 def desk_and_records(road):

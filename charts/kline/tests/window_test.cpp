@@ -385,3 +385,76 @@ TEST_F(ChartWindow, PositionLinesNeedAKlineIndicator) {
 }
 
 } // namespace
+
+// The preview's operations on a chart that it feeds from a strategy run.
+TEST_F(ChartWindow, AutoHistorySwitchDrivesTheRepaintTimer) {
+    constexpr int kRepaint = 2;
+    chart_.SetAutoHistory(true, 80); // no timer yet: only the switch
+    EXPECT_TRUE(chart_.AutoHistory());
+    EXPECT_FALSE(chart_.HasTimer(kRepaint));
+    chart_.SetAutoHistory(false, 80);
+    chart_.SetAutoHistory(false, 200);
+    EXPECT_FALSE(chart_.AutoHistory());
+    EXPECT_EQ(chart_.TimerInterval(kRepaint), 200);
+    chart_.SetAutoHistory(true, 80);
+    EXPECT_TRUE(chart_.AutoHistory());
+    EXPECT_FALSE(chart_.HasTimer(kRepaint));
+}
+
+TEST_F(ChartWindow, NoOlderHistoryIsAskedForWithTheSwitchOff) {
+    code_ = "IF2410"; // the history memory is shared by every chart
+    CStockGraph& g = chart_.Graph();
+    g.contractCode = code_;
+    g.barWidth = 1; // wider than the 600 bars: scrolled past the oldest
+    chart_.SetAutoHistory(false, 80);
+    for (int paint = 0; paint < 5; ++paint)
+        Paint();
+    EXPECT_LT(g.firstVisible, 0);
+    EXPECT_EQ(VerbCount(u"ADDTIME"), 0);
+    chart_.SetAutoHistory(true, 0);
+    Paint();
+    EXPECT_EQ(VerbCount(u"ADDTIME"), 1);
+}
+
+TEST_F(ChartWindow, ResetViewShowsTheNewestBarLast) {
+    CStockGraph& g = chart_.Graph();
+    const int newest = static_cast<int>(data_->bars.size()) - 1;
+    ASSERT_EQ(g.lastVisible, newest);
+    g.followLatest = false; // the view left on older bars, as a drag leaves it
+    g.lastVisible = 100;
+    Paint();
+    ASSERT_EQ(g.lastVisible, 100);
+    chart_.ResetView();
+    EXPECT_EQ(g.firstVisible, 0);
+    EXPECT_EQ(g.rightEdge, 0);
+    EXPECT_EQ(g.lastVisible, -1);
+    // A run that brought more bars than the chart showed before still lands on its newest.
+    for (int k = 0; k < 50; ++k) {
+        BarRecord bar = data_->bars.back();
+        bar.time += 60;
+        data_->bars.push_back(bar);
+    }
+    Paint();
+    EXPECT_EQ(g.lastVisible, newest + 50);
+}
+
+TEST_F(ChartWindow, QuotePanelFlagSetsTheStripRightOfThePriceScale) {
+    CStockGraph& g = chart_.Graph();
+    const auto strip = [&] { return g.client.right - g.rightMargin - g.inner.right; };
+    chart_.ShowQuotePanel(true);
+    Paint();
+    EXPECT_EQ(strip(), 250);
+    chart_.ShowQuotePanel(false);
+    Paint();
+    EXPECT_EQ(strip(), 5);
+    EXPECT_FALSE(g.showQuotation);
+}
+
+TEST_F(ChartWindow, ClearTickDetailsEmptiesTheQuotePanelsTicks) {
+    TickRecord tick{};
+    tick.volume = 1;
+    chart_.Graph().recentTicks.Add(tick);
+    ASSERT_EQ(chart_.Graph().recentTicks.Snapshot().size(), 1u);
+    chart_.ClearTickDetails();
+    EXPECT_TRUE(chart_.Graph().recentTicks.Snapshot().empty());
+}

@@ -398,3 +398,31 @@ TEST(ScriptHelpersTest, SeriesReadsAndComparisons) {
 }
 
 } // namespace
+
+// A strategy's orders: without a quote (a history pass) a price beyond the bar, such as the
+// ask price of no quote plus two ticks, fills at the bar's end; with a quote it stands.
+TEST(StrategyOrderTest, WithoutAQuoteThePriceStaysWithinTheBar) {
+    struct Case {
+        const char* what;
+        bool buy;
+        double price;
+        bool liveQuote;
+        double booked;
+    };
+    const Case cases[] = {
+        {"buy at a quote of 0 plus ticks", true, 2, false, 95},   {"buy above the bar", true, 120, false, 105},
+        {"buy inside the bar", true, 101, false, 101},          {"sell short at 0 minus ticks", false, -2, false, 95},
+        {"buy with a quote", true, 120, true, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FillHost fill;
+        if (c.liveQuote) fill.Quote(100, 99.8, 100.2);
+        if (c.buy)
+            fill.f.Buy(1, c.price);
+        else
+            fill.f.SellShort(1, c.price);
+        ASSERT_EQ(fill.f.m_fills.size(), 1u);
+        EXPECT_DOUBLE_EQ(fill.f.m_fills[0].price, c.booked);
+    }
+}

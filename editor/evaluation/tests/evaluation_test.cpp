@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "editor/evaluation/tests/crossover_history.h"
+#include "editor/evaluation/tests/run_records.h"
 #include "foundation/identity.h"
 #include "marketstore/kline_store.h"
 #include "platform/process.h"
@@ -24,24 +25,8 @@ using engine_test::kCode;
 using evaluation_test::CrossoverPrice;
 using standin::Rule;
 
-struct Trade {
-    int type;
-    double price;
-    int quantity;
-    double time;
-    bool operator==(const Trade&) const = default;
-};
-
-void PrintTo(const Trade& t, std::ostream* os) {
-    *os << "{" << t.type << ", " << t.price << ", " << t.quantity << ", " << std::fixed << t.time << "}";
-}
-
-std::vector<Trade> Trades(const std::vector<ModalTradeInfo>& records) {
-    std::vector<Trade> trades;
-    for (const ModalTradeInfo& r : records)
-        trades.push_back({r.type, r.price, r.quantity, r.time});
-    return trades;
-}
+using evaluation_test::Trade;
+using evaluation_test::Trades;
 
 double Mean(const std::vector<double>& closes, std::size_t end, std::size_t n) {
     double sum = 0;
@@ -113,13 +98,7 @@ protected:
 
     static trading::AutoTradeModel Settings(const std::string& code,
                                             const std::string& strategy = kCrossoverClass) {
-        trading::AutoTradeModel s;
-        s.strCode = code;
-        s.strPolicyModel = strategy;
-        s.nCycle = 1;
-        s.emCycleType = 60;
-        s.hrType = 1;
-        return s;
+        return evaluation_test::MinuteSettings(code, strategy);
     }
 
     // Waits for every runner to end.

@@ -9,6 +9,7 @@
 
 #include "optimiser/tests/macross_fixture.h"
 #include "optimiser/tunesmith_engine.h"
+#include "tools/testing/process_threads.h"
 
 namespace {
 
@@ -21,14 +22,6 @@ using optimiser_test::Settings;
 using optimiser_test::Trade;
 using optimiser_test::Trades;
 using optimiser_test::WriteTickDay;
-
-// The threads of the process, from /proc.
-std::size_t ThreadCount() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
 
 class OptimiseRunTest : public optimiser_test::MaCrossTest {
 protected:
@@ -87,9 +80,8 @@ TEST_F(OptimiseRunTest, AStoppedRunLeavesNothingForTheNext) {
     const trading::AutoTradeModel settings = Settings("rbZL");
     const std::vector<Trade> expected = SingleRun(settings, {3, 9}, "20240403", "20240409", true);
 
-    // A sanitizer starts a helper thread of its own with the first thread of the process.
-    std::thread([] {}).join();
-    const std::size_t threads = ThreadCount();
+    ASSERT_TRUE(suite_testing::SettleThreadList());
+    const std::size_t threads = suite_testing::ProcessThreadCount();
     TunesmithClass engine;
     ASSERT_EQ(engine.SetCombination({5, 20}, {{0, {2, 60, 1}}, {1, {6, 60, 1}}}, true, false), 59u * 55u);
     ASSERT_EQ(engine.StartOptimize(settings, "20240403", "20240409", 100000, true), 0);
@@ -99,7 +91,8 @@ TEST_F(OptimiseRunTest, AStoppedRunLeavesNothingForTheNext) {
     engine.Stop();
     EXPECT_TRUE(engine.Finished());
     EXPECT_FALSE(engine.Running());
-    EXPECT_EQ(ThreadCount(), threads); // neither the dispatcher nor a runner thread is left
+    // Neither the dispatcher nor a runner thread is left.
+    EXPECT_TRUE(suite_testing::ThreadsSettleAt(threads)) << suite_testing::ProcessThreadNames();
 
     ASSERT_EQ(engine.SetCombination({5, 20}, {{0, {3, 3, 1}}, {1, {9, 9, 1}}}, true, false), 1u);
     ASSERT_EQ(engine.StartOptimize(settings, "20240403", "20240409", 100000, true), 0);

@@ -1,7 +1,8 @@
 // The Slurm back end on a one-node cluster started on localhost: the grid of the shipped
-// strategy MaCross as a job array of the headless worker from the install tree over fixture
-// tick day files gives every combination the trades local threads give it, and a stopped run
-// leaves no job in the queue. Under CI=true a cluster that cannot start fails the test.
+// strategy MaCross as a job array of the headless worker from the install tree over fixture day
+// files, K-line and tick, gives every combination the trades local threads give it, a stopped
+// run leaves no job in the queue, and a job that ends without results still ends the run. Under
+// CI=true a cluster that cannot start fails the test.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ protected:
         optimiser_test::WriteTickDay("20240409", 40, 40);
     }
 
+public:
     // The engine with the cluster as its back end, `tasks` tasks a run.
     void UseCluster(TunesmithClass& engine, std::int32_t tasks) {
         optimiser::ClusterSettings cluster;
@@ -42,15 +44,18 @@ protected:
                                        port + "|" + optimiser_test::kStrategy);
     }
 
+protected:
     optimiser_test::LocalSlurmCluster cluster_;
 };
 
-TEST_F(SlurmRunTest, AJobArrayGivesEveryCombinationTheTradesOfLocalThreads) {
+// Local threads first, then the cluster's tasks over the same program folder: every combination
+// comes back once with the same trades, so the ranking is the same.
+void ExpectClusterMatchesLocalThreads(SlurmRunTest& test, const trading::AutoTradeModel& settings,
+                                      const std::string& start, const std::string& end, bool kline) {
     const std::map<std::int32_t, ValueRange> ranges{{0, {2, 5, 1}}, {1, {6, 12, 3}}};
-    const trading::AutoTradeModel settings = optimiser_test::Settings(kCode);
     TunesmithClass local;
-    ASSERT_EQ(local.SetCombination({5, 20}, ranges, false, false), 12u);
-    ASSERT_EQ(local.StartOptimize(settings, "20240408", "20240409", 100000, false), 0);
+    ASSERT_EQ(local.SetCombination({5, 20}, ranges, kline, false), 12u);
+    ASSERT_EQ(local.StartOptimize(settings, start, end, 100000, kline), 0);
     const auto expected = optimiser_test::Collect(local);
     ASSERT_EQ(expected.size(), 12u);
     std::size_t traded = 0;
@@ -59,11 +64,20 @@ TEST_F(SlurmRunTest, AJobArrayGivesEveryCombinationTheTradesOfLocalThreads) {
     ASSERT_GE(traded, 6u) << "the fixture's market should make most combinations trade";
 
     TunesmithClass cluster;
-    UseCluster(cluster, 3);
-    ASSERT_EQ(cluster.SetCombination({5, 20}, ranges, false, false), 12u);
-    ASSERT_EQ(cluster.StartOptimize(settings, "20240408", "20240409", 100000, false), 0);
+    test.UseCluster(cluster, 3);
+    ASSERT_EQ(cluster.SetCombination({5, 20}, ranges, kline, false), 12u);
+    ASSERT_EQ(cluster.StartOptimize(settings, start, end, 100000, kline), 0);
     EXPECT_EQ(optimiser_test::Collect(cluster), expected);
     EXPECT_EQ(cluster.DoneCount(), 12);
+}
+
+TEST_F(SlurmRunTest, AJobArrayOfTicksGivesEveryCombinationTheTradesOfLocalThreads) {
+    ExpectClusterMatchesLocalThreads(*this, optimiser_test::Settings(kCode), "20240408", "20240409", false);
+}
+
+TEST_F(SlurmRunTest, AJobArrayOfKlinesGivesEveryCombinationTheTradesOfLocalThreads) {
+    ServeCrossoverHistory();
+    ExpectClusterMatchesLocalThreads(*this, optimiser_test::Settings("rbZL"), "20240403", "20240409", true);
 }
 
 TEST_F(SlurmRunTest, AStoppedRunLeavesNoJobInTheQueue) {

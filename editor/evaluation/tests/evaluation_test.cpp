@@ -17,6 +17,7 @@
 #include "refdata/playback_history.h"
 #include "strategy/tests/crossover_plugin.h"
 #include "strategy/tests/model_fixture.h"
+#include "tools/testing/process_threads.h"
 #include "tools/testing/test_deadline.h"
 
 namespace {
@@ -54,31 +55,8 @@ std::vector<Trade> WorkedOut(const std::vector<double>& closes, const std::vecto
     return trades;
 }
 
-// The threads of the process, from /proc.
-std::size_t ThreadCount() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
-
-// Whether the process has `expected` threads, given the moment a joined thread can stay listed
-// after its join.
-bool ThreadsSettleAt(std::size_t expected) {
-    return suite_testing::WaitUntil([expected] { return ThreadCount() == expected; }, std::chrono::seconds(2));
-}
-
-// Their names, for a failure's message.
-std::string ThreadNames() {
-    std::string names;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        names += name + " ";
-    }
-    return names;
-}
+using suite_testing::ProcessThreadNames;
+using suite_testing::ThreadsSettleAt;
 
 class EvaluationTest : public engine_test::RunnerTest {
 protected:
@@ -174,10 +152,11 @@ TEST_F(EvaluationTest, ARunOfAnotherTradeModeDoesNotStart) {
     trading::AutoTradeModel s = Settings(kCode);
     s.emTradeMode = 2;
     ASSERT_GE(Evaluation_CreatModal(s), 0);
-    const std::size_t threads = ThreadCount();
+    ASSERT_TRUE(suite_testing::SettleThreadList());
+    const std::size_t threads = suite_testing::ProcessThreadCount();
     Evaluation_StartAll("20240408", "20240409", 100000, true);
     EXPECT_TRUE(Evaluation_IsAllIdle());
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_TRUE(ThreadsSettleAt(threads)) << ProcessThreadNames();
 }
 
 // Three day files of the main contract's index (2 April is missing on the server and skipped).
@@ -316,25 +295,20 @@ TEST_F(TickEvaluationTest, StopThenReleaseLeavesNoThread) {
     WriteTickDay("20240408", prices, 0.05);
     WriteTickDay("20240409", prices, 0.05);
     ASSERT_GE(Evaluation_CreatModal(Settings(kCode)), 0);
-    // A sanitizer starts a helper thread of its own with the first thread of the process; the
-    // count is taken once the thread made for it has left the list.
-    int made = 0;
-    std::thread([&made] { made = platform::CurrentThreadId(); }).join();
-    const std::filesystem::path listed = "/proc/self/task/" + std::to_string(made);
-    ASSERT_TRUE(suite_testing::WaitUntil([&] { return !std::filesystem::exists(listed); }, std::chrono::seconds(2)));
-    const std::size_t threads = ThreadCount();
+    ASSERT_TRUE(suite_testing::SettleThreadList());
+    const std::size_t threads = suite_testing::ProcessThreadCount();
 
     Evaluation_StartAll("20240408", "20240409", 100000, false);
     EXPECT_FALSE(Evaluation_IsAllIdle());
     Evaluation_StopAll();
     EXPECT_TRUE(Evaluation_IsAllIdle());
-    EXPECT_TRUE(ThreadsSettleAt(threads)) << ThreadNames();
+    EXPECT_TRUE(ThreadsSettleAt(threads)) << ProcessThreadNames();
     RunnerTrades(); // readable once stopped
 
     // A release while a run goes on stops and joins it too.
     Evaluation_StartAll("20240408", "20240409", 100000, false);
     Evaluation_Release();
-    EXPECT_TRUE(ThreadsSettleAt(threads)) << ThreadNames();
+    EXPECT_TRUE(ThreadsSettleAt(threads)) << ProcessThreadNames();
     EXPECT_EQ(Evaluation_NameEquals(kCrossoverClass, 0), -1);
 }
 

@@ -21,6 +21,7 @@
 #include "optimiser/tests/macross_fixture.h"
 #include "ui/controls.h"
 #include "ui/recording_seam.h"
+#include "tools/testing/process_threads.h"
 #include "ui/testing.h"
 #include "ui/text.h"
 
@@ -36,13 +37,8 @@ using D = CTunesmithDlg;
 
 using optimiser_test::kStrategy;
 
-// The threads of the process but Qt's pool, which the snapshots' image work starts and keeps.
-std::size_t ThreadCount() {
-    std::size_t n = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        n += platform::ReadFile(task.path().string() + "/comm").starts_with("Thread (pooled)") ? 0 : 1;
-    return n;
-}
+// Qt's pool, which the snapshots' image work starts and keeps, is not counted.
+constexpr std::string_view kQtPool = "Thread (pooled)";
 
 class TunesmithWindowTest : public optimiser_test::MaCrossTest {
 protected:
@@ -160,8 +156,8 @@ TEST_F(TunesmithWindowTest, RefusedTablesStartNothing) {
 }
 
 TEST_F(TunesmithWindowTest, KlineRunsAreRankedSelectedSortedAndSaved) {
-    std::thread([] {}).join();
-    const std::size_t threads = ThreadCount();
+    ASSERT_TRUE(suite_testing::SettleThreadList());
+    const std::size_t threads = suite_testing::ProcessThreadCount(kQtPool);
     {
         D dialog(engine_test::kAccount, kStrategy);
         Run(dialog, [&](D& d) {
@@ -268,7 +264,8 @@ TEST_F(TunesmithWindowTest, KlineRunsAreRankedSelectedSortedAndSaved) {
             EXPECT_EQ(record.strParam, "3/9");
         });
     }
-    EXPECT_EQ(ThreadCount(), threads) << "the collector and the engine's threads end with the window";
+    EXPECT_TRUE(suite_testing::ThreadsSettleAt(threads, kQtPool))
+        << "the collector and the engine's threads end with the window: " << suite_testing::ProcessThreadNames();
 }
 
 TEST_F(TunesmithWindowTest, AStoppedRunRanksWhatItCollected) {

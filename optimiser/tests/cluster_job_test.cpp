@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "optimiser/cluster_job.h"
+#include "optimiser/slurm_cluster.h"
 #include "platform/tests/temp_dir.h"
 
 namespace {
@@ -142,6 +143,42 @@ TEST(ClusterResults, TheReaderTakesOnlyLinesTheTaskHasFinished) {
     EXPECT_EQ(results[0].paramText, "2,9");
     EXPECT_TRUE(results[0].failed);
     EXPECT_TRUE(reader.ReadNew().empty());
+}
+
+TEST(ClusterSettings, OnlyBackendSlurmChoosesTheClusterWithItsKeys) {
+    platform::TempDir folder("cluster-settings-");
+    const std::string ini = folder.File("config.ini");
+    const struct {
+        const char* section;
+        bool cluster;
+    } cases[] = {
+        {"", false},
+        {"[Optimiser]\r\nBackend=threads\r\n", false},
+        {"[Other]\r\nBackend=slurm\r\n", false},
+        {"[Optimiser]\r\nBackend=slurm\r\n", true},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(ini, std::ios::binary | std::ios::trunc) << "[DataServer]\r\nIP=127.0.0.1\r\n" << c.section;
+        EXPECT_EQ(Optimise_ReadClusterSettings(ini).has_value(), c.cluster) << c.section;
+    }
+    std::ofstream(ini, std::ios::binary | std::ios::trunc)
+        << "[Optimiser]\r\nBackend=slurm\r\nRunFolder=/shared/runs\r\nPartition=batch\r\nTasks=12\r\n"
+           "Worker=/opt/w\r\n";
+    const auto settings = Optimise_ReadClusterSettings(ini);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->runFolder, "/shared/runs");
+    EXPECT_EQ(settings->partition, "batch");
+    EXPECT_EQ(settings->tasks, 12);
+    EXPECT_EQ(Optimise_WorkerProgramPath(*settings), "/opt/w");
+    for (const char* tasks : {"0", "-3", "x", ""}) {
+        std::ofstream(ini, std::ios::binary | std::ios::trunc)
+            << "[Optimiser]\r\nBackend=slurm\r\nTasks=" << tasks << "\r\n";
+        const auto fallback = Optimise_ReadClusterSettings(ini);
+        ASSERT_TRUE(fallback);
+        EXPECT_EQ(fallback->tasks, 0) << "Tasks=" << tasks << " leaves the worker count";
+        EXPECT_TRUE(fallback->runFolder.ends_with("system/optimise")) << fallback->runFolder;
+    }
+    EXPECT_FALSE(Optimise_ReadClusterSettings(folder.File("missing.ini")));
 }
 
 } // namespace

@@ -116,4 +116,18 @@ TEST_F(SlurmRunTest, AJobThatEndsWithoutResultsEndsTheRunWithFailedOnes) {
     EXPECT_EQ(failed, (std::set<std::string>{"2,20", "3,20", "4,20"}));
 }
 
+TEST_F(SlurmRunTest, AJobTheClusterRefusesRefusesTheStart) {
+    TunesmithClass engine;
+    optimiser::ClusterSettings cluster;
+    cluster.runFolder = cluster_.Folder().File("runs");
+    cluster.partition = "nosuch";
+    cluster.workerPath = std::string(SUITE_OUT_DIR) + "/TunesmithWorker";
+    engine.SetCluster(cluster, "");
+    ASSERT_EQ(engine.SetCombination({5, 20}, {{0, {2, 4, 1}}}, false, false), 3u);
+    EXPECT_EQ(engine.StartOptimize(optimiser_test::Settings(kCode), "20240408", "20240409", 100000, false), -5);
+    EXPECT_EQ(Tunesmith_CreateFailureText(-5), "集群没有接受优化作业,请查看optimize.txt日志!");
+    EXPECT_FALSE(engine.Running());
+    EXPECT_EQ(optimiser_test::LocalSlurmCluster::QueuedJobs(), "");
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,10 @@ public:
     std::vector<BarRecord>& HistoryBarsForUpdate() { return m_KLine_his_data; }
     const marketstore::CodeTimeMap& CodeTimes() const { return m_codeTimeMap; }
 
+    // Guards the bars: the store takes it for every use of a series, so a history load of one
+    // series does not wait for another's.
+    std::recursive_mutex& Lock() const { return m_lock; }
+
 private:
     void update_k_bar(std::int64_t t, std::int64_t delta, std::int64_t interest, double value, double ask,
                       double bid);
@@ -107,6 +112,7 @@ private:
     bool m_bLayoutOpenEnded = false;
     std::int64_t m_tBarEnd = 0;
     std::int64_t m_nLastVolume = -1;
+    mutable std::recursive_mutex m_lock;
 };
 
 namespace marketstore {
@@ -127,7 +133,9 @@ struct KlineDataSource {
 
 // The store's entry: one series, shared by reference count.
 struct KLineHolder {
-    std::unique_ptr<KLine> series;
+    // Shared so that a history load holding only the series' own lock keeps it while the store
+    // drops it.
+    std::shared_ptr<KLine> series;
     std::int32_t refCount = 1;
     std::int32_t period = 0;
     std::string code;

@@ -58,7 +58,7 @@ void Unindex(Store& store, const KLineHolder& holder) {
 KLineHolder MakeHolder(const std::string& code, std::int32_t period, std::int32_t priceKind,
                        std::int32_t kind, std::int32_t market) {
     KLineHolder holder;
-    holder.series = std::make_unique<KLine>(code, period, priceKind, market);
+    holder.series = std::make_shared<KLine>(code, period, priceKind, market);
     holder.period = period;
     holder.code = code;
     holder.kind = kind;
@@ -157,16 +157,22 @@ void Kline_CopyKLine(marketstore::KlineDataSource& record) {
     Store& store = TheStore();
     std::lock_guard guard(store.mutex);
     const auto found = store.entries.find(record.key);
-    if (found != store.entries.end() && found->second.series) found->second.MergeToDataSource(record);
+    if (found == store.entries.end() || !found->second.series) return;
+    std::lock_guard series(found->second.series->Lock());
+    found->second.MergeToDataSource(record);
 }
 
 std::size_t Kline_CopyKLineBlock(const std::string& key, std::size_t from, BarRecord* out, std::size_t room,
                                  std::int32_t& historyCount, std::size_t& total) {
     Store& store = TheStore();
-    std::lock_guard guard(store.mutex);
+    std::unique_lock guard(store.mutex);
     const auto found = store.entries.find(key);
     if (found == store.entries.end() || !found->second.series) return 0;
-    KLineHolder& holder = found->second;
+    // The copy holds the series alone: the runners' loads of other series go on meanwhile.
+    KLineHolder holder;
+    holder.series = found->second.series;
+    std::lock_guard series(holder.series->Lock());
+    guard.unlock();
     if (from == 0) {
         holder.MergeOverlap();
         historyCount = static_cast<std::int32_t>(holder.series->HistoryBars().size());
@@ -180,6 +186,7 @@ bool Kline_AppendBar(const std::string& key, const BarRecord& bar) {
     std::lock_guard guard(store.mutex);
     const auto found = store.entries.find(key);
     if (found == store.entries.end() || !found->second.series) return false;
+    std::lock_guard series(found->second.series->Lock());
     found->second.series->reset_code_time();
     found->second.series->AppendBar(bar);
     return true;
@@ -192,6 +199,7 @@ bool Kline_LendLiveBars(const std::string& key, std::vector<BarRecord>& borrower
     if (found == store.entries.end() || !found->second.series) return false;
     const KLineHolder& holder = found->second;
     KLine& series = *holder.series;
+    std::lock_guard seriesLock(series.Lock());
     const std::vector<BarRecord>& live = series.LiveBars();
     if (holder.kind == kKlineLiveSeries || holder.kind == kKlinePlaybackSeries ||
         !series.HistoryBars().empty() || series.Borrower() != nullptr || borrower.size() != live.size() ||
@@ -242,15 +250,20 @@ void Kline_AddData(const TickRecord& tick) {
     std::lock_guard guard(store.mutex);
     const std::vector<KLine*>* found = store.liveByCode.Find(BarRecord_Code(bar));
     if (found == nullptr) return;
-    for (KLine* series : *found)
+    for (KLine* series : *found) {
+        std::lock_guard seriesLock(series->Lock());
         series->OnTick(bar);
+    }
 }
 
 void Kline_PlaybackFeedKind1(const BarRecord& bar) {
     Store& store = TheStore();
     std::lock_guard guard(store.mutex);
     for (auto& [key, holder] : store.entries)
-        if (holder.kind == kKlinePlaybackSeries && holder.series) holder.series->OnTick(bar);
+        if (holder.kind == kKlinePlaybackSeries && holder.series) {
+            std::lock_guard series(holder.series->Lock());
+            holder.series->OnTick(bar);
+        }
 }
 
 void Kline_AddHisDataPlayback() {
@@ -279,6 +292,7 @@ bool Kline_CopySeriesInfo(const std::string& key, marketstore::KlineSeriesInfo& 
     std::lock_guard guard(store.mutex);
     const auto found = store.entries.find(key);
     if (found == store.entries.end() || !found->second.series) return false;
+    std::lock_guard series(found->second.series->Lock());
     out.refCount = found->second.refCount;
     out.kind = found->second.kind;
     out.liveBars = found->second.series->LiveBars();
@@ -291,7 +305,24 @@ bool Kline_WithSeries(std::string_view key, const std::function<void(KLine&)>& w
     std::lock_guard guard(store.mutex);
     const auto found = store.entries.find(key);
     if (found == store.entries.end() || !found->second.series) return false;
+    std::lock_guard series(found->second.series->Lock());
     work(*found->second.series);
+    return true;
+}
+
+bool Kline_AddHistory(const std::string& key, const BarRecord* bars, std::size_t count, bool fix) {
+    Store& store = TheStore();
+    std::unique_lock guard(store.mutex);
+    const auto found = store.entries.find(key);
+    if (found == store.entries.end() || !found->second.series) return false;
+    // Held by the series' own lock alone: a load does not wait for another series' load.
+    const std::shared_ptr<KLine> series = found->second.series;
+    std::lock_guard seriesLock(series->Lock());
+    guard.unlock();
+    if (fix)
+        series->AddHisDataFix(bars, static_cast<std::int32_t>(count));
+    else
+        series->AddHisData(bars, static_cast<std::int32_t>(count));
     return true;
 }
 

@@ -85,9 +85,12 @@ struct KlineSeriesInfo {
 
 } // namespace marketstore
 bool Kline_CopySeriesInfo(const std::string& key, marketstore::KlineSeriesInfo& out);
-// Runs `work` on the series under the store lock (history intake, direct feeds of the
+// Runs `work` on the series under the store lock and its own (history intake, direct feeds of the
 // strategy engine); false for an unknown key.
 bool Kline_WithSeries(std::string_view key, const std::function<void(KLine&)>& work);
+// A batch of history bars into the series (AddHisDataFix with `fix`, else AddHisData), under
+// the series' own lock; false when the store has no such series.
+bool Kline_AddHistory(const std::string& key, const BarRecord* bars, std::size_t count, bool fix);
 std::size_t Kline_SeriesCount();
 // The store lock, for callers that feed series directly.
 std::recursive_mutex& Kline_StoreLock();

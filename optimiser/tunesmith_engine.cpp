@@ -1,10 +1,14 @@
 #include "optimiser/tunesmith_engine.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "foundation/log_writer.h"
 #include "foundation/text_helpers.h"
+#include "optimiser/cluster_job.h"
 #include "platform/clock.h"
+#include "platform/process.h"
+#include "platform/program_dir.h"
 
 namespace Tunesmith {
 namespace {
@@ -14,6 +18,11 @@ constexpr const char* kRunOptimize = "Tunesmith::TunesmithClass::RunOptimize";
 constexpr const char* kStartOptimize = "Tunesmith::TunesmithClass::StartOptimize";
 constexpr const char* kStop = "Tunesmith::TunesmithClass::Stop";
 constexpr const char* kGetTradeData = "Tunesmith::TunesmithClass::GetTradeDataLocal";
+constexpr const char* kCluster = "Tunesmith::TunesmithClass::ClusterThread";
+// How often a cluster run asks whether its job is still queued, and how long a stop waits for
+// the cancelled job to leave the queue.
+constexpr auto kQueueCheck = std::chrono::seconds(2);
+constexpr auto kCancelWait = std::chrono::seconds(30);
 
 std::string ParamText(const Combination& values) {
     std::string text;
@@ -27,6 +36,7 @@ std::string ParamText(const Combination& values) {
 std::string Tunesmith_CreateFailureText(int status) {
     if (status == -1) return "指标不存在,请确认!";
     if (status == -2) return "策略指标的版本不一致,请重新编译指标!";
+    if (status == -5) return "集群没有接受优化作业,请查看optimize.txt日志!";
     return {};
 }
 
@@ -57,6 +67,12 @@ TunesmithClass::TunesmithClass(PoolMaker makePool, std::uint32_t processors)
 TunesmithClass::~TunesmithClass() {
     Stop();
     if (m_pool) m_pool->Release();
+    ReleaseCluster();
+}
+
+void TunesmithClass::SetCluster(std::optional<optimiser::ClusterSettings> cluster, std::string argument) {
+    m_cluster = std::move(cluster);
+    m_argument = std::move(argument);
 }
 
 std::int64_t TunesmithClass::NowMs() {
@@ -93,7 +109,8 @@ int TunesmithClass::StartOptimize(const trading::AutoTradeModel& settings, const
     File_Log(kStartOptimize, "开始优化");
     // The previous run's workers end first, so nothing of theirs arrives after the count is reset.
     if (m_pool) m_pool->Release();
-    m_pool = m_makePool();
+    m_pool.reset();
+    ReleaseCluster();
     ++m_run;
     m_queue.Clear();
     {
@@ -103,6 +120,9 @@ int TunesmithClass::StartOptimize(const trading::AutoTradeModel& settings, const
     m_slices = Optimise_CutBlocks(m_total, m_workerCount);
     m_remaining = m_total.load();
     m_doneCount = 0;
+    m_dates = {startDate, endDate, capital, kline};
+    if (m_cluster) return StartOnCluster(settings);
+    m_pool = m_makePool();
     const int status =
         m_pool->Create(settings, m_workerCount, [this](std::int32_t worker, OptimizeResult result) {
             OnEvaluationDone(worker, std::move(result));
@@ -111,13 +131,16 @@ int TunesmithClass::StartOptimize(const trading::AutoTradeModel& settings, const
         File_Log(kStartOptimize, "创建评测实例失败 %d", status);
         return status;
     }
-    m_dates = {startDate, endDate, capital, kline};
     m_ending = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(m_workerCount));
+    BeginRun(&TunesmithClass::OptimizeThread);
+    return 0;
+}
+
+void TunesmithClass::BeginRun(void (TunesmithClass::*body)()) {
     m_startTick = m_lastTick = NowMs();
     m_finished = 0;
     m_running = true;
-    m_dispatcher = std::thread([this] { OptimizeThread(); });
-    return 0;
+    m_dispatcher = std::thread(body, this);
 }
 
 void TunesmithClass::OptimizeThread() {
@@ -240,6 +263,84 @@ void TunesmithClass::Stop() {
     }
     JoinDispatcher();
     if (m_pool) m_pool->StopAll();
+    if (m_job) m_job->Cancel(kCancelWait);
+}
+
+int TunesmithClass::StartOnCluster(const trading::AutoTradeModel& settings) {
+    namespace fs = std::filesystem;
+    m_clusterFolder = m_cluster->runFolder + "/run-" + std::to_string(platform::CurrentProcessId()) + "-" +
+                      std::to_string(m_run.load());
+    m_clusterTasks = std::min(m_cluster->tasks > 0 ? m_cluster->tasks : m_workerCount, m_total.load());
+    optimiser::ClusterJob job;
+    job.programDir = platform::ProgramDir();
+    job.argument = m_argument;
+    job.settings = settings;
+    job.dates = m_dates;
+    job.tasks = m_clusterTasks;
+    job.combinations = m_combinations;
+    std::error_code ec;
+    fs::remove_all(m_clusterFolder, ec);
+    fs::create_directories(m_clusterFolder, ec);
+    std::string error;
+    m_job = std::make_unique<optimiser::SlurmJob>();
+    if (ec || !optimiser::ClusterJob_Write(m_clusterFolder, job) ||
+        !m_job->Submit(*m_cluster, m_clusterFolder, m_clusterTasks, error)) {
+        File_Log(kStartOptimize, "集群作业未提交 %s %s", m_clusterFolder.c_str(), error.c_str());
+        m_job.reset();
+        return -5;
+    }
+    BeginRun(&TunesmithClass::ClusterThread);
+    return 0;
+}
+
+void TunesmithClass::ClusterThread() {
+    std::vector<optimiser::ClusterResultsReader> readers;
+    for (std::int32_t task = 0; task < m_clusterTasks; ++task)
+        readers.emplace_back(optimiser::ClusterJob_ResultsFile(m_clusterFolder, task));
+    std::set<std::string> pending;
+    for (const Combination& values : m_combinations)
+        pending.insert(ParamText(values));
+    auto lastCheck = std::chrono::steady_clock::now();
+    bool left = false;
+    while (m_running) {
+        // A line of no combination still open (read twice, or of another grid) is dropped.
+        for (optimiser::ClusterResultsReader& reader : readers)
+            for (OptimizeResult& result : reader.ReadNew())
+                if (pending.erase(result.paramText) != 0) PushClusterResult(std::move(result));
+        if (left && !pending.empty()) {
+            File_Log(kCluster, "作业已结束, %d 组没有结果", static_cast<int>(pending.size()));
+            for (const std::string& text : pending) {
+                OptimizeResult failed;
+                failed.paramText = text;
+                failed.failed = true;
+                PushClusterResult(std::move(failed));
+            }
+            pending.clear();
+        }
+        if (!pending.empty() && std::chrono::steady_clock::now() - lastCheck >= kQueueCheck) {
+            lastCheck = std::chrono::steady_clock::now();
+            // Gone from the queue: the files are read once more before the rest counts as failed.
+            left = !m_job->InQueue();
+            if (left) continue;
+        }
+        std::unique_lock guard(m_wakeLock);
+        m_wake.wait_for(guard, std::chrono::milliseconds(200), [&] { return !m_running; });
+    }
+    m_finished = 1;
+}
+
+void TunesmithClass::PushClusterResult(OptimizeResult result) {
+    result.run = m_run;
+    m_queue.Push(std::move(result));
+}
+
+void TunesmithClass::ReleaseCluster() {
+    if (m_job) m_job->Cancel(kCancelWait);
+    m_job.reset();
+    if (m_clusterFolder.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(m_clusterFolder, ec);
+    m_clusterFolder.clear();
 }
 
 void TunesmithClass::JoinDispatcher() {

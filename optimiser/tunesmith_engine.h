@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,11 +21,13 @@
 
 #include "optimiser/optimise_grid.h"
 #include "optimiser/optimize_result.h"
+#include "optimiser/slurm_cluster.h"
 #include "optimiser/worker_pool.h"
 
 namespace Tunesmith {
 
-// The messages of a start the workers refused (-1, -2); empty for others.
+// The messages of a start the workers refused (-1, -2) or the cluster did not take (-5); empty
+// for others.
 std::string Tunesmith_CreateFailureText(int status);
 
 // The progress text (GBK) of a run of `total` combinations with `done` taken after `elapsed`
@@ -45,8 +48,13 @@ public:
     std::uint32_t SetCombination(const std::vector<std::int32_t>& current,
                                  const std::map<std::int32_t, ValueRange>& ranges, bool allProcessors,
                                  bool multiPeriod);
+    // Runs the next grids on the Slurm cluster (none: on local threads, the default); the
+    // argument is the suite's, which every task starts with.
+    void SetCluster(std::optional<optimiser::ClusterSettings> cluster, std::string argument);
+
     // 0 when the run started; the load result (-1, -2) of a worker that could not be made, -3
-    // for a capital of 0 or less, -4 without combinations.
+    // for a capital of 0 or less, -4 without combinations, -5 when the cluster did not take the
+    // job.
     int StartOptimize(const trading::AutoTradeModel& settings, const std::string& startDate,
                       const std::string& endDate, std::int32_t capital, bool kline);
     // Ends dispatching and every run; the runs going on still deliver their results.
@@ -72,6 +80,14 @@ private:
     // with most left; -1 when none is left.
     std::int32_t TakeNext(std::int32_t worker);
     void JoinDispatcher();
+    // Marks the run as going and starts its thread (the dispatcher or the cluster's reader).
+    void BeginRun(void (TunesmithClass::*body)());
+    int StartOnCluster(const trading::AutoTradeModel& settings);
+    // The cluster run's reader: the tasks' results into the queue, and those of a job that left
+    // the queue without them as failed.
+    void ClusterThread();
+    void PushClusterResult(OptimizeResult result);
+    void ReleaseCluster();
     static std::int64_t NowMs();
 
     const PoolMaker m_makePool;
@@ -101,6 +117,12 @@ private:
 
     std::mutex m_runningLock;
     std::set<std::string> m_runningSet;
+
+    std::optional<optimiser::ClusterSettings> m_cluster;
+    std::string m_argument;
+    std::string m_clusterFolder;
+    std::int32_t m_clusterTasks = 0;
+    std::unique_ptr<optimiser::SlurmJob> m_job;
 };
 
 } // namespace Tunesmith

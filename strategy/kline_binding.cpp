@@ -59,12 +59,7 @@ public:
         return true;
     }
     bool AddHisData(const std::string& key, const BarRecord* bars, std::size_t count, bool fix) override {
-        return Kline_WithSeries(key, [&](KLine& series) {
-            if (fix)
-                series.AddHisDataFix(bars, static_cast<std::int32_t>(count));
-            else
-                series.AddHisData(bars, static_cast<std::int32_t>(count));
-        });
+        return Kline_AddHistory(key, bars, count, fix);
     }
     bool LastBarDayStart(const std::string& key, std::int64_t time) override {
         std::int64_t dayStart = 0;

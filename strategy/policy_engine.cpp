@@ -50,7 +50,20 @@ thread_local std::int32_t t_runningId = 0;
 // The pass being run on this thread: its number and the time of its main record's last bar.
 thread_local std::uint64_t t_runningPass = 0;
 thread_local double t_runningBarTime = -1;
-std::atomic<std::uint64_t> g_passCount{0};
+// Pass numbers are handed to each thread in blocks: a shared counter touched on every bar would
+// make the runners of different threads wait on one cache line.
+constexpr std::uint64_t kPassBlock = 1u << 16;
+std::atomic<std::uint64_t> g_passBlocks{0};
+thread_local std::uint64_t t_nextPass = 0;
+thread_local std::uint64_t t_passBlockEnd = 0;
+
+std::uint64_t NextPass() {
+    if (t_nextPass == t_passBlockEnd) {
+        t_nextPass = g_passBlocks.fetch_add(kPassBlock, std::memory_order_relaxed) + 1;
+        t_passBlockEnd = t_nextPass + kPassBlock;
+    }
+    return t_nextPass++;
+}
 
 // The order directions a strategy sent on the bar of its last order, with the pass that sent
 // each. A later pass over that same bar (a tick more, a recalculation from the history) does
@@ -460,7 +473,7 @@ strategy::ExecuteRun::ExecuteRun(PolicyInfo& entry) : outer_(t_runningId) {
 void strategy::ExecuteRun::operator()() const {
     const std::uint64_t outerPass = t_runningPass;
     const double outerBarTime = t_runningBarTime;
-    t_runningPass = ++g_passCount;
+    t_runningPass = NextPass();
     t_runningBarTime = main_ != nullptr && !main_->bars.empty() ? main_->bars.back().time : -1;
     execute_(formula_);
     t_runningPass = outerPass;

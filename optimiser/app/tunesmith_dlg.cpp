@@ -12,6 +12,8 @@
 #include "editor/evaluation/evaluation.h"
 #include "foundation/config_modify.h"
 #include "foundation/edition.h"
+#include "foundation/launcher.h"
+#include "foundation/server_table.h"
 #include "foundation/file_helpers.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/log_writer.h"
@@ -109,6 +111,9 @@ CTunesmithDlg::CTunesmithDlg(std::string userId, std::string strategyName)
     : Dialog(kTemplate), userId_(std::move(userId)), strategyName_(std::move(strategyName)),
       costs_(Backtest_InstrumentCosts()), engine_(std::make_unique<TunesmithClass>()),
       font_(Font_Point(90, u"宋体"_s)), progress_(std::make_unique<CLoginProgress>()) {
+    // Past one machine the grid goes to the cluster that config.ini names; each task starts
+    // with this program's argument.
+    engine_->SetCluster(optimiser::Optimise_ReadClusterSettings(File_GetConfigIniPath()), File_GetCommandVar());
     SubclassDlgItem(kIdProgress, *progress_);
     SubclassDlgItem(kIdParamPane, paramPane_);
     SubclassDlgItem(kIdCurvePane, curvePane_);

@@ -14,6 +14,7 @@
 #include "editor/backtest/bench/bench_costs.h"
 #include "editor/evaluation/bench/bench_history_store.h"
 #include "editor/evaluation/evaluation.h"
+#include "editor/evaluation/tests/run_records.h"
 #include "foundation/identity.h"
 #include "optimiser/result_statistics.h"
 #include "optimiser/tunesmith_engine.h"
@@ -71,13 +72,7 @@ std::string Prepare() {
 }
 
 trading::AutoTradeModel Settings() {
-    trading::AutoTradeModel s;
-    s.strCode = kCode;
-    s.strPolicyModel = kStrategy;
-    s.nCycle = 1;
-    s.emCycleType = 60;
-    s.hrType = 1;
-    return s;
+    return evaluation_test::MinuteSettings(kCode, kStrategy);
 }
 
 // A grid of `count` combinations: fast 3..6 against slow lengths from 15 on.

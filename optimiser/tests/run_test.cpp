@@ -5,50 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 
 #include "optimiser/tests/macross_fixture.h"
 #include "optimiser/tunesmith_engine.h"
-#include "tools/testing/thread_cpu.h"
+#include "tools/testing/process_threads.h"
 
 namespace {
 
 using namespace Tunesmith;
 using engine_test::kCode;
-using evaluation_test::CrossoverPrice;
 
+using optimiser_test::Collect;
 using optimiser_test::kStrategy;
-
-struct Trade {
-    int type;
-    double price;
-    int quantity;
-    double time;
-    bool operator==(const Trade&) const = default;
-};
-void PrintTo(const Trade& t, std::ostream* os) {
-    *os << "{" << t.type << ", " << t.price << ", " << t.quantity << ", " << std::fixed << t.time << "}";
-}
-std::vector<Trade> Trades(const std::vector<ModalTradeInfo>& records) {
-    std::vector<Trade> trades;
-    for (const ModalTradeInfo& r : records)
-        trades.push_back({r.type, r.price, r.quantity, r.time});
-    return trades;
-}
-
-std::size_t ThreadCount() { return testsupport::CurrentThreadIds().size(); }
+using optimiser_test::Settings;
+using optimiser_test::Trade;
+using optimiser_test::Trades;
+using optimiser_test::WriteTickDay;
 
 class OptimiseRunTest : public optimiser_test::MaCrossTest {
 protected:
-    static trading::AutoTradeModel Settings(const std::string& code) {
-        trading::AutoTradeModel s;
-        s.strCode = code;
-        s.strPolicyModel = kStrategy;
-        s.nCycle = 1;
-        s.emCycleType = 60;
-        s.hrType = 1;
-        return s;
-    }
-
     // The trades of one runner run with the values, on its own.
     static std::vector<Trade> SingleRun(const trading::AutoTradeModel& settings, const Combination& values,
                                         const std::string& start, const std::string& end, bool kline) {
@@ -64,23 +40,6 @@ protected:
         std::vector<Trade> trades = info.trades ? Trades(*info.trades) : std::vector<Trade>{};
         Evaluation_Release();
         return trades;
-    }
-
-    // Every result of the run (at most two minutes), by parameter text.
-    static std::map<std::string, std::vector<Trade>> Collect(TunesmithClass& engine) {
-        std::map<std::string, std::vector<Trade>> results;
-        OptimizeResult result;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!engine.Finished() && std::chrono::steady_clock::now() < deadline) {
-            if (!engine.GetTradeDataLocal(result)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            EXPECT_FALSE(result.failed) << result.paramText;
-            EXPECT_TRUE(results.emplace(result.paramText, Trades(result.trades)).second) << result.paramText;
-        }
-        EXPECT_TRUE(engine.Finished());
-        return results;
     }
 
     // Runs the grid on the engine and compares every combination with a single run.
@@ -121,9 +80,8 @@ TEST_F(OptimiseRunTest, AStoppedRunLeavesNothingForTheNext) {
     const trading::AutoTradeModel settings = Settings("rbZL");
     const std::vector<Trade> expected = SingleRun(settings, {3, 9}, "20240403", "20240409", true);
 
-    // A sanitizer starts a helper thread of its own with the first thread of the process.
-    std::thread([] {}).join();
-    const std::size_t threads = ThreadCount();
+    ASSERT_TRUE(suite_testing::SettleThreadList());
+    const std::size_t threads = suite_testing::ProcessThreadCount();
     TunesmithClass engine;
     ASSERT_EQ(engine.SetCombination({5, 20}, {{0, {2, 60, 1}}, {1, {6, 60, 1}}}, true, false), 59u * 55u);
     ASSERT_EQ(engine.StartOptimize(settings, "20240403", "20240409", 100000, true), 0);
@@ -133,7 +91,8 @@ TEST_F(OptimiseRunTest, AStoppedRunLeavesNothingForTheNext) {
     engine.Stop();
     EXPECT_TRUE(engine.Finished());
     EXPECT_FALSE(engine.Running());
-    EXPECT_EQ(ThreadCount(), threads); // neither the dispatcher nor a runner thread is left
+    // Neither the dispatcher nor a runner thread is left.
+    EXPECT_TRUE(suite_testing::ThreadsSettleAt(threads)) << suite_testing::ProcessThreadNames();
 
     ASSERT_EQ(engine.SetCombination({5, 20}, {{0, {3, 3, 1}}, {1, {9, 9, 1}}}, true, false), 1u);
     ASSERT_EQ(engine.StartOptimize(settings, "20240403", "20240409", 100000, true), 0);
@@ -144,26 +103,7 @@ TEST_F(OptimiseRunTest, AStoppedRunLeavesNothingForTheNext) {
     EXPECT_EQ(engine.DoneCount(), 1);
 }
 
-class OptimiseTickRunTest : public OptimiseRunTest {
-protected:
-    // One tick a minute of the crossover market on the day.
-    static void WriteTickDay(const std::string& day, int from, int count) {
-        std::vector<BarRecord> ticks;
-        const double start = static_cast<double>(Fun_ParseDateTimeCompact(day + "090130"));
-        for (int k = 0; k < count; ++k) {
-            BarRecord tick{};
-            BarRecord_SetCode(tick, "xx");
-            tick.time = start + 60.0 * k;
-            tick.open = tick.high = tick.low = tick.close = CrossoverPrice(from + k);
-            tick.volume = k + 1;
-            tick.bidPrice = tick.close - 1;
-            tick.askPrice = tick.close + 1;
-            tick.bidVolume = tick.askVolume = 5;
-            ticks.push_back(tick);
-        }
-        refdata_test::WriteBars(Data_HisFolder('t') + Data_MakeDayFileName('t', kCode, day, ""), ticks);
-    }
-};
+using OptimiseTickRunTest = OptimiseRunTest;
 
 TEST_F(OptimiseTickRunTest, TickGridOnHalfTheCoresMatchesSingleRuns) {
     WriteTickDay("20240408", 0, 40);

@@ -20,6 +20,7 @@
 
 #include "editor/evaluation/bench/bench_history_store.h"
 #include "editor/evaluation/evaluation.h"
+#include "editor/evaluation/tests/run_records.h"
 #include "editor/store/build_runner.h"
 #include "editor/store/script_build.h"
 #include "editor/store/script_store.h"
@@ -129,13 +130,7 @@ std::string Prepare() {
 }
 
 trading::AutoTradeModel Settings() {
-    trading::AutoTradeModel s;
-    s.strCode = kCode;
-    s.strPolicyModel = kStrategy;
-    s.nCycle = 1;
-    s.emCycleType = 60;
-    s.hrType = 1;
-    return s;
+    return evaluation_test::MinuteSettings(kCode, kStrategy);
 }
 
 // The evaluation runner's model of the strategy on its own; null when the strategy did not load.

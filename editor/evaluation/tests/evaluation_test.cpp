@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "editor/evaluation/tests/crossover_history.h"
+#include "editor/evaluation/tests/run_records.h"
 #include "foundation/identity.h"
 #include "marketstore/kline_store.h"
 #include "platform/process.h"
@@ -15,8 +17,8 @@
 #include "refdata/playback_history.h"
 #include "strategy/tests/crossover_plugin.h"
 #include "strategy/tests/model_fixture.h"
+#include "tools/testing/process_threads.h"
 #include "tools/testing/test_deadline.h"
-#include "tools/testing/thread_cpu.h"
 
 namespace {
 
@@ -24,24 +26,8 @@ using engine_test::kCode;
 using evaluation_test::CrossoverPrice;
 using standin::Rule;
 
-struct Trade {
-    int type;
-    double price;
-    int quantity;
-    double time;
-    bool operator==(const Trade&) const = default;
-};
-
-void PrintTo(const Trade& t, std::ostream* os) {
-    *os << "{" << t.type << ", " << t.price << ", " << t.quantity << ", " << std::fixed << t.time << "}";
-}
-
-std::vector<Trade> Trades(const std::vector<ModalTradeInfo>& records) {
-    std::vector<Trade> trades;
-    for (const ModalTradeInfo& r : records)
-        trades.push_back({r.type, r.price, r.quantity, r.time});
-    return trades;
-}
+using evaluation_test::Trade;
+using evaluation_test::Trades;
 
 double Mean(const std::vector<double>& closes, std::size_t end, std::size_t n) {
     double sum = 0;
@@ -69,20 +55,8 @@ std::vector<Trade> WorkedOut(const std::vector<double>& closes, const std::vecto
     return trades;
 }
 
-std::size_t ThreadCount() { return testsupport::CurrentThreadIds().size(); }
-
-// Whether the process has `expected` threads, given the moment a joined thread can stay listed
-// after its join.
-bool ThreadsSettleAt(std::size_t expected) {
-    return suite_testing::WaitUntil([expected] { return ThreadCount() == expected; }, std::chrono::seconds(2));
-}
-
-// Their names, for a failure's message.
-std::string ThreadNames() {
-    std::string names;
-    for (pid_t id : testsupport::CurrentThreadIds()) names += testsupport::ThreadName(id) + " ";
-    return names;
-}
+using suite_testing::ProcessThreadNames;
+using suite_testing::ThreadsSettleAt;
 
 class EvaluationTest : public engine_test::RunnerTest {
 protected:
@@ -102,13 +76,7 @@ protected:
 
     static trading::AutoTradeModel Settings(const std::string& code,
                                             const std::string& strategy = kCrossoverClass) {
-        trading::AutoTradeModel s;
-        s.strCode = code;
-        s.strPolicyModel = strategy;
-        s.nCycle = 1;
-        s.emCycleType = 60;
-        s.hrType = 1;
-        return s;
+        return evaluation_test::MinuteSettings(code, strategy);
     }
 
     // Waits for every runner to end.
@@ -184,10 +152,11 @@ TEST_F(EvaluationTest, ARunOfAnotherTradeModeDoesNotStart) {
     trading::AutoTradeModel s = Settings(kCode);
     s.emTradeMode = 2;
     ASSERT_GE(Evaluation_CreatModal(s), 0);
-    const std::size_t threads = ThreadCount();
+    ASSERT_TRUE(suite_testing::SettleThreadList());
+    const std::size_t threads = suite_testing::ProcessThreadCount();
     Evaluation_StartAll("20240408", "20240409", 100000, true);
     EXPECT_TRUE(Evaluation_IsAllIdle());
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_TRUE(ThreadsSettleAt(threads)) << ProcessThreadNames();
 }
 
 // Three day files of the main contract's index (2 April is missing on the server and skipped).
@@ -326,25 +295,20 @@ TEST_F(TickEvaluationTest, StopThenReleaseLeavesNoThread) {
     WriteTickDay("20240408", prices, 0.05);
     WriteTickDay("20240409", prices, 0.05);
     ASSERT_GE(Evaluation_CreatModal(Settings(kCode)), 0);
-    // A sanitizer starts a helper thread of its own with the first thread of the process; the
-    // count is taken once the thread made for it has left the list.
-    int made = 0;
-    std::thread([&made] { made = platform::CurrentThreadId(); }).join();
-    const std::filesystem::path listed = "/proc/self/task/" + std::to_string(made);
-    ASSERT_TRUE(suite_testing::WaitUntil([&] { return !std::filesystem::exists(listed); }, std::chrono::seconds(2)));
-    const std::size_t threads = ThreadCount();
+    ASSERT_TRUE(suite_testing::SettleThreadList());
+    const std::size_t threads = suite_testing::ProcessThreadCount();
 
     Evaluation_StartAll("20240408", "20240409", 100000, false);
     EXPECT_FALSE(Evaluation_IsAllIdle());
     Evaluation_StopAll();
     EXPECT_TRUE(Evaluation_IsAllIdle());
-    EXPECT_TRUE(ThreadsSettleAt(threads)) << ThreadNames();
+    EXPECT_TRUE(ThreadsSettleAt(threads)) << ProcessThreadNames();
     RunnerTrades(); // readable once stopped
 
     // A release while a run goes on stops and joins it too.
     Evaluation_StartAll("20240408", "20240409", 100000, false);
     Evaluation_Release();
-    EXPECT_TRUE(ThreadsSettleAt(threads)) << ThreadNames();
+    EXPECT_TRUE(ThreadsSettleAt(threads)) << ProcessThreadNames();
     EXPECT_EQ(Evaluation_NameEquals(kCrossoverClass, 0), -1);
 }
 

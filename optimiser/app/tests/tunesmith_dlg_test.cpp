@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <filesystem>
 #include <set>
 
 #include "editor/backtest/tests/snapshot.h"
@@ -18,9 +19,9 @@
 #include "foundation/launcher.h"
 #include "foundation/user_settings.h"
 #include "optimiser/tests/macross_fixture.h"
-#include "tools/testing/thread_cpu.h"
 #include "ui/controls.h"
 #include "ui/recording_seam.h"
+#include "tools/testing/process_threads.h"
 #include "ui/testing.h"
 #include "ui/text.h"
 
@@ -36,12 +37,8 @@ using D = CTunesmithDlg;
 
 using optimiser_test::kStrategy;
 
-// The threads of the process but Qt's pool, which the snapshots' image work starts and keeps.
-std::size_t ThreadCount() {
-    std::size_t n = 0;
-    for (pid_t id : testsupport::CurrentThreadIds()) n += testsupport::ThreadName(id).starts_with("Thread (pooled)") ? 0 : 1;
-    return n;
-}
+// Qt's pool, which the snapshots' image work starts and keeps, is not counted.
+constexpr std::string_view kQtPool = "Thread (pooled)";
 
 class TunesmithWindowTest : public optimiser_test::MaCrossTest {
 protected:
@@ -159,8 +156,8 @@ TEST_F(TunesmithWindowTest, RefusedTablesStartNothing) {
 }
 
 TEST_F(TunesmithWindowTest, KlineRunsAreRankedSelectedSortedAndSaved) {
-    std::thread([] {}).join();
-    const std::size_t threads = ThreadCount();
+    ASSERT_TRUE(suite_testing::SettleThreadList());
+    const std::size_t threads = suite_testing::ProcessThreadCount(kQtPool);
     {
         D dialog(engine_test::kAccount, kStrategy);
         Run(dialog, [&](D& d) {
@@ -201,9 +198,8 @@ TEST_F(TunesmithWindowTest, KlineRunsAreRankedSelectedSortedAndSaved) {
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 EXPECT_EQ(rows[i].texts[0], std::to_string(i + 1));
                 params.insert(rows[i].texts[1]);
-                if (i > 0) {
+                if (i > 0)
                     EXPECT_GE(std::stod(rows[i - 1].texts[2]), std::stod(rows[i].texts[2]));
-                }
             }
             for (const std::string& p : params)
                 EXPECT_TRUE(p == "5,20" || p == "15,20" || p == "20,20") << p;
@@ -268,7 +264,8 @@ TEST_F(TunesmithWindowTest, KlineRunsAreRankedSelectedSortedAndSaved) {
             EXPECT_EQ(record.strParam, "3/9");
         });
     }
-    EXPECT_EQ(ThreadCount(), threads) << "the collector and the engine's threads end with the window";
+    EXPECT_TRUE(suite_testing::ThreadsSettleAt(threads, kQtPool))
+        << "the collector and the engine's threads end with the window: " << suite_testing::ProcessThreadNames();
 }
 
 TEST_F(TunesmithWindowTest, AStoppedRunRanksWhatItCollected) {

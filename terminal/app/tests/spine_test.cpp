@@ -68,8 +68,8 @@
 #include "terminal/workspace/workspace_files.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "tools/standin/testing/standin.h"
+#include "tools/testing/process_threads.h"
 #include "tools/testing/test_deadline.h"
-#include "tools/testing/thread_cpu.h"
 #include "trading/books/trading_core.h"
 #include "trading/orders/trade_env.h"
 #include "trading/orders/trade_var.h"
@@ -103,8 +103,6 @@ std::string Fixture(const std::string& name) {
     File_ReadFile(std::string(SUITE_SOURCE_DIR) + "/tools/fixtures/refdata/" + name, text);
     return text;
 }
-
-std::size_t ThreadCount() { return testsupport::CurrentThreadIds().size(); }
 
 // The scripted adapter, reached through the file the terminal loads.
 class ScriptedAdapter {
@@ -255,7 +253,7 @@ protected:
 TEST_F(SpineTest, TicksReachEveryConsumerAModelGetsItsBarsAndTheCloseReleasesInOrder) {
     // A thread started and ended first brings up what a sanitizer keeps running beside them.
     std::thread([] {}).join();
-    const std::size_t threadsBefore = ThreadCount();
+    const std::size_t threadsBefore = suite_testing::ProcessThreadCount();
     AnswerLogin();
     seam_.AnswerModal([&](ui::Dialog& dialog) {
         auto& main = static_cast<CZephdeskDlg&>(dialog);
@@ -363,8 +361,8 @@ TEST_F(SpineTest, TicksReachEveryConsumerAModelGetsItsBarsAndTheCloseReleasesInO
         << "the logout report";
     // The pool threads Qt paints the workspace's views with are not the terminal's.
     QThreadPool::globalInstance()->waitForDone();
-    EXPECT_TRUE(ui::test::WaitUntil([&] { return ThreadCount() <= threadsBefore; }, 20000))
-        << ThreadCount() << " threads, " << threadsBefore << " before";
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return suite_testing::ProcessThreadCount() <= threadsBefore; }, 20000))
+        << suite_testing::ProcessThreadCount() << " threads, " << threadsBefore << " before";
 }
 
 TEST_F(SpineTest, AnAdapterThatDoesNotStartStartsNoWorker) {
@@ -673,7 +671,7 @@ protected:
 // the panel's close ends it, and a replay still running when the window closes stops with it.
 TEST_F(PlaybackSpineTest, ThePanelRunsAReplayOnItsPageAndTheCloseEndsIt) {
     std::thread([] {}).join();
-    const std::size_t threadsBefore = ThreadCount();
+    const std::size_t threadsBefore = suite_testing::ProcessThreadCount();
     const QString playbackPage = QString::fromUtf16(kPlaybackPage);
     QString firstPage;
     AnswerLogin();
@@ -788,8 +786,8 @@ TEST_F(PlaybackSpineTest, ThePanelRunsAReplayOnItsPageAndTheCloseEndsIt) {
     EXPECT_THAT(saved.shown, testing::Not(testing::Contains(playbackPage)));
     EXPECT_EQ(saved.showing, firstPage);
     QThreadPool::globalInstance()->waitForDone();
-    EXPECT_TRUE(ui::test::WaitUntil([&] { return ThreadCount() <= threadsBefore; }, 20000))
-        << ThreadCount() << " threads, " << threadsBefore << " before";
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return suite_testing::ProcessThreadCount() <= threadsBefore; }, 20000))
+        << suite_testing::ProcessThreadCount() << " threads, " << threadsBefore << " before";
 }
 
 TEST_F(SpineTest, ACancelledLoginEndsBeforeTheMainWindow) {

@@ -198,8 +198,9 @@ TEST_F(TunesmithWindowTest, KlineRunsAreRankedSelectedSortedAndSaved) {
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 EXPECT_EQ(rows[i].texts[0], std::to_string(i + 1));
                 params.insert(rows[i].texts[1]);
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_GE(std::stod(rows[i - 1].texts[2]), std::stod(rows[i].texts[2]));
+                }
             }
             for (const std::string& p : params)
                 EXPECT_TRUE(p == "5,20" || p == "15,20" || p == "20,20") << p;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMoveEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
@@ -296,6 +297,7 @@ public:
     unsigned style_ = 0;
     QString className_;
     bool ownerPaint_ = false;
+    QRegion paintRegion_;
     QMetaObject::Connection destroyedConnection_;
 
     struct TimerEntry {
@@ -418,8 +420,10 @@ bool WndBridge::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Paint:
         if (!ownerPaint_ || watched != widget_) return false;
         {
+            paintRegion_ = static_cast<QPaintEvent*>(event)->region();
             QPainter painter(widget_);
             wnd_.OnPaint(painter);
+            paintRegion_ = QRegion();
         }
         return true;
     case QEvent::MouseMove:
@@ -800,6 +804,10 @@ void Wnd::Invalidate() {
     if (GetWidget() != nullptr) GetWidget()->update();
 }
 
+void Wnd::InvalidateRect(const QRect& rect) {
+    if (GetWidget() != nullptr) GetWidget()->update(rect);
+}
+
 void Wnd::UpdateWindow() {
     if (GetWidget() != nullptr && GetWidget()->isVisible())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
@@ -1051,6 +1059,10 @@ void Wnd::SetOpaquePaint(bool opaque) {
 }
 
 void Wnd::OnPaint(QPainter& /*dc*/) {}
+
+QRegion Wnd::PaintRegion() const {
+    return bridge_->paintRegion_.isEmpty() ? QRegion(GetClientRect()) : bridge_->paintRegion_;
+}
 bool Wnd::OnMouseMove(const MouseEvent& /*e*/) {
     return false;
 }

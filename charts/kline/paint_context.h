@@ -7,6 +7,7 @@
 #include <QLine>
 #include <QPainter>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <vector>
@@ -18,7 +19,8 @@
 
 class GraphPainter {
 public:
-    GraphPainter(CStockGraph& graph, QPainter& dc);
+    // `dirty`: the part of the window this paint covers; texts wholly outside it are not drawn.
+    GraphPainter(CStockGraph& graph, QPainter& dc, const QRegion& dirty);
 
     // --- Primitives (Windows rectangles: right and bottom one past the last pixel) ---
     void SetPen(ui::ColorRef color, Qt::PenStyle style = Qt::SolidLine, int width = 1);
@@ -98,4 +100,5 @@ private:
 
     // Widths are ui::Gdi_TextExtent's, which keeps them per font and text.
     ui::TextCell cell_;
+    QRegion dirty_;
 };

@@ -186,6 +186,11 @@ void CZEPQuotationListCtrl::RefreshVisibleRows() {
     const ui::CellID top = GetCellFromPt(QPoint(header.center().x(), header.bottom() + 2));
     if (!top.IsValid()) return;
     const int bottom = GetClientRect().bottom();
+    // The same rows shown, no tick copied or row changed since, the same colours, a header that
+    // needs none: nothing to do.
+    const ShownPass pass{rows_.Changes(), Quote_ColourGeneration(), top.row, bottom};
+    if (pass == lastPass_ && (headerColours_ == pass.colours || !IsWindowVisible())) return;
+    lastPass_ = pass;
     // Down to the last row that shows a part of itself.
     for (int row = top.row; row <= count && GetCellRect(row, 2).top() <= bottom; ++row)
         RefreshRow(row - 1);
@@ -220,10 +225,8 @@ int CZEPQuotationListCtrl::TextWidth(const QString& text) const {
 void CZEPQuotationListCtrl::SetCell(int gridRow, int col, const QuoteCell& cell) {
     // A column grows to the widest text it has shown, so no figure is cut short.
     if (const int width = TextWidth(cell.text); width > GetColumnWidth(col)) SetColumnWidth(col, width);
-    SetItemText(gridRow, col, cell.text);
-    SetItemFgColour(gridRow, col, cell.colour);
-    SetItemBkColour(gridRow, col, Quote_Colours().m_bk);
-    SetItemFormat(gridRow, col, ui::DT_RIGHT | ui::DT_VCENTER | ui::DT_SINGLELINE);
+    SetItem(gridRow, col, cell.text, cell.colour, Quote_Colours().m_bk,
+            ui::DT_RIGHT | ui::DT_VCENTER | ui::DT_SINGLELINE);
     ++cellsWritten_;
 }
 

@@ -75,6 +75,16 @@ private:
         QuoteCells cells;
     };
 
+    // What a refresh pass of the visible rows saw: the table's changes, the colours, the first
+    // visible grid row and the client's bottom.
+    struct ShownPass {
+        std::uint64_t changes = 0;
+        std::uint64_t colours = 0;
+        int top = -1;
+        int bottom = -1;
+        bool operator==(const ShownPass&) const = default;
+    };
+
     void RefreshRow(int index);
     void SetCell(int gridRow, int col, const QuoteCell& cell);
     // The width a column needs to show the text whole.
@@ -88,6 +98,7 @@ private:
 
     QuoteRowTable rows_;
     std::vector<ShownRow> shown_;
+    ShownPass lastPass_;
     QPoint pressPoint_;
     QPoint releasePoint_;
     bool dragArmed_ = false;

@@ -129,6 +129,21 @@ TEST_F(QuotesListTest, TicksRepaintOnlyTheCellsThatChanged) {
     SaveSnapshot(*list, "quotes_list_light.png");
 }
 
+TEST_F(QuotesListTest, ARowScrolledIntoViewShowsTheTickItGotWhileHidden) {
+    // Three rows high: the last rows of the market page lie below the window.
+    auto list = MakeList(QRect(3, 3, 1290, 90));
+    list->FillByMarket(u"上期所"_s);
+    const int last = list->GetRowCount() - 1; // ru2501
+    ASSERT_EQ(Codes(*list).back(), "ru2501");
+    Quote_DispatchTick(Tick("ru2501", 15005, 15000));
+    list->RefreshVisibleRows();
+    list->RefreshVisibleRows(); // nothing new: a pass that does nothing
+    EXPECT_EQ(list->GetItemText(last, 3), u"0"_s);
+    list->EnsureVisible(last, 3);
+    list->RefreshVisibleRows();
+    EXPECT_EQ(list->GetItemText(last, 3), u"15005"_s);
+}
+
 TEST_F(QuotesListTest, AnotherSchemeRecoloursEveryVisibleListAtItsRefresh) {
     auto shown = MakeList(QRect(3, 3, 640, 270));
     auto hidden = MakeList(QRect(3, 280, 640, 270));

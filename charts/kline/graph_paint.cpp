@@ -13,9 +13,19 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Looking a face up in the font database costs more than a frame's texts: made once.
+const QFont& Font100() {
+    static const QFont font = ui::Font_Point(100, u"宋体"_s);
+    return font;
+}
+
+} // namespace
+
 GraphPainter::GraphPainter(CStockGraph& graph, QPainter& painter, const QRegion& dirty)
-    : g(graph), dc(painter), c(StockGraph_Colors()), font100(ui::Font_Point(100, u"宋体"_s)),
-      cell_(ui::Gdi_TextCell(font100)), dirty_(dirty) {
+    : g(graph), dc(painter), c(StockGraph_Colors()), font100(Font100()), cell_(ui::Gdi_TextCell(font100)),
+      dirty_(dirty) {
     // One-pixel lines and frames stay sharp.
     dc.setRenderHint(QPainter::Antialiasing, false);
     dc.setRenderHint(QPainter::TextAntialiasing, true);
@@ -38,8 +48,25 @@ void GraphPainter::Fill(const ChartRect& r, ui::ColorRef color) {
 
 void GraphPainter::Frame(const ChartRect& r, ui::ColorRef color) {
     if (r.Width() <= 0 || r.Height() <= 0) return;
-    SetPen(color);
-    dc.drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+    // The pixels of a one-pixel outline, as four fills: a fill keeps to the paint's region where
+    // a stroke is worked out whole first.
+    const QColor colour = ui::Color_FromRef(color);
+    dc.fillRect(QRect(r.left, r.top, r.Width(), 1), colour);
+    dc.fillRect(QRect(r.left, r.bottom - 1, r.Width(), 1), colour);
+    dc.fillRect(QRect(r.left, r.top, 1, r.Height()), colour);
+    dc.fillRect(QRect(r.right - 1, r.top, 1, r.Height()), colour);
+}
+
+bool GraphPainter::Covers(const QRect& r) const {
+    return dirty_.intersects(r);
+}
+
+void GraphPainter::Lines(const std::vector<QLine>& lines) {
+    thread_local std::vector<QLine> shown;
+    shown.clear();
+    for (const QLine& line : lines)
+        if (Covers(QRect(line.p1(), line.p2()).normalized().adjusted(-1, -1, 1, 1))) shown.push_back(line);
+    if (!shown.empty()) dc.drawLines(shown.data(), static_cast<int>(shown.size()));
 }
 
 void GraphPainter::SetFont(const QFont& font) {
@@ -264,7 +291,8 @@ std::optional<std::vector<ChartRect>> StockGraph_TickDamage(CStockGraph& g, cons
         if (newest >= std::max(g.firstVisible, 0) && newest <= g.lastVisible)
             left = Chart_ToPixel(g.BarRight(newest) - 2 * g.barWidth) - kSwingReach - kHalfLabel;
         damage.push_back({std::max(client.left, left), client.top, client.right, client.bottom});
-        damage.push_back({client.left, client.top, client.right, g.mainArea.top + kTitleLine});
+        // Below the chart's own title, which no tick changes.
+        damage.push_back({client.left, g.mainArea.top + 2, client.right, g.mainArea.top + kTitleLine});
         for (const ChartRect& area : g.areas)
             damage.push_back({client.left, area.top, client.right, area.top + kTitleLine});
     }

@@ -25,9 +25,10 @@ public:
     // --- Primitives (Windows rectangles: right and bottom one past the last pixel) ---
     void SetPen(ui::ColorRef color, Qt::PenStyle style = Qt::SolidLine, int width = 1);
     void Line(int x0, int y0, int x1, int y1) { dc.drawLine(x0, y0, x1, y1); }
-    void Lines(const std::vector<QLine>& lines) {
-        if (!lines.empty()) dc.drawLines(lines.data(), static_cast<int>(lines.size()));
-    }
+    // The lines that reach the paint's region.
+    void Lines(const std::vector<QLine>& lines);
+    // Whether the paint covers a part of `r`.
+    bool Covers(const QRect& r) const;
     void Fill(const ChartRect& r, ui::ColorRef color);
     void Frame(const ChartRect& r, ui::ColorRef color); // Draw3dRect with one colour
     void SetFont(const QFont& font);

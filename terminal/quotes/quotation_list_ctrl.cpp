@@ -1,6 +1,9 @@
 #include "terminal/quotes/quotation_list_ctrl.h"
 
+#include <QFontMetrics>
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 #include "refdata/instrument_info.h"
 #include "terminal/app/background_duties.h"
@@ -101,6 +104,9 @@ int CZEPQuotationListCtrl::OnCreate() {
 
 void CZEPQuotationListCtrl::InitHeader() {
     SetFont(ui::Font_FromLogFont(ui::Font_LogFont(17, Text(u"仿宋体"))));
+    figureWidth_ = 0;
+    for (const QChar ch : Text(u"0123456789.-+%:"))
+        figureWidth_ = std::max(figureWidth_, QFontMetrics(GetFont()).horizontalAdvance(ch));
     SetColumnCount(kQuoteColumnCount);
     SetFixedRowCount(1);
     SetFixedColumnCount(2);
@@ -218,13 +224,25 @@ void CZEPQuotationListCtrl::RefreshRow(int index) {
     if (headerColours_ != colours && IsWindowVisible()) RecolourHeader();
 }
 
+bool CZEPQuotationListCtrl::FitsUnmeasured(const QString& text, int col) const {
+    // Most cells are figures, and a figure changes with every quote: shaping it to measure it
+    // costs more than drawing it. One no wider than its length in the widest figure character
+    // (a pixel of slack each) fits without being measured.
+    static constexpr char16_t kFigures[] = u"0123456789.-+%:";
+    for (const QChar ch : text)
+        if (std::char_traits<char16_t>::find(kFigures, std::size(kFigures) - 1, ch.unicode()) == nullptr)
+            return false;
+    return text.size() * (figureWidth_ + 1) + kCellPadding <= GetColumnWidth(col);
+}
+
 int CZEPQuotationListCtrl::TextWidth(const QString& text) const {
     return ui::Gdi_TextExtent(GetFont(), text).width() + kCellPadding;
 }
 
 void CZEPQuotationListCtrl::SetCell(int gridRow, int col, const QuoteCell& cell) {
     // A column grows to the widest text it has shown, so no figure is cut short.
-    if (const int width = TextWidth(cell.text); width > GetColumnWidth(col)) SetColumnWidth(col, width);
+    if (!FitsUnmeasured(cell.text, col))
+        if (const int width = TextWidth(cell.text); width > GetColumnWidth(col)) SetColumnWidth(col, width);
     SetItem(gridRow, col, cell.text, cell.colour, Quote_Colours().m_bk,
             ui::DT_RIGHT | ui::DT_VCENTER | ui::DT_SINGLELINE);
     ++cellsWritten_;

@@ -89,6 +89,7 @@ private:
     void SetCell(int gridRow, int col, const QuoteCell& cell);
     // The width a column needs to show the text whole.
     int TextWidth(const QString& text) const;
+    bool FitsUnmeasured(const QString& text, int col) const;
     void RecolourHeader();
     void RebuildDone();
     bool RemoveRow(const std::string& code);
@@ -106,4 +107,5 @@ private:
     bool userSelPage_ = false;
     std::uint64_t headerColours_ = 0;
     std::uint64_t cellsWritten_ = 0;
+    int figureWidth_ = 0; // the widest figure character of the list's font
 };

@@ -1,3 +1,4 @@
+#include <QFontMetrics>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -142,6 +143,19 @@ TEST_F(QuotesListTest, ARowScrolledIntoViewShowsTheTickItGotWhileHidden) {
     list->EnsureVisible(last, 3);
     list->RefreshVisibleRows();
     EXPECT_EQ(list->GetItemText(last, 3), u"15005"_s);
+}
+
+TEST_F(QuotesListTest, AColumnGrowsToAFigureTooWideForIt) {
+    auto list = MakeList();
+    list->FillByMarket(u"大商所"_s);
+    TickRecord tick = Tick("m2405", 3499, 3500);
+    tick.volume = 123456789012;
+    Quote_DispatchTick(tick);
+    list->RefreshVisibleRows();
+    ASSERT_EQ(list->GetItemText(3, 8), u"123456789012"_s);
+    EXPECT_GE(list->GetColumnWidth(8), QFontMetrics(list->GetFont()).horizontalAdvance(u"123456789012"_s) +
+                                           CZEPQuotationListCtrl::kCellPadding);
+    EXPECT_EQ(list->GetColumnWidth(3), 70); // "3499" fits as it was
 }
 
 TEST_F(QuotesListTest, AnotherSchemeRecoloursEveryVisibleListAtItsRefresh) {

@@ -109,8 +109,9 @@ TEST_F(TickDamage, ANewestBarTickRepaintsItsStripToTheWholePaintsPicture) {
              double nearby = 0;
              double shown = 0;
              for (int i = std::max(t.g.firstVisible, 0); i < static_cast<int>(bars.size()); ++i) {
-                 shown = std::max(shown, bars[i].high);
-                 if (i + 12 >= static_cast<int>(bars.size())) nearby = std::max(nearby, bars[i].high);
+                 const double high = bars[i].high; // the packed record's field, copied
+                 shown = std::max(shown, high);
+                 if (i + 12 >= static_cast<int>(bars.size())) nearby = std::max(nearby, high);
              }
              ASSERT_LT(nearby + 0.4, shown);
              t.data->bars.back().high = nearby + 0.4;

@@ -421,6 +421,18 @@ bool GridCtrl::SetItemFormat(int row, int col, unsigned format) {
     return true;
 }
 
+bool GridCtrl::SetItem(int row, int col, const QString& text, ColorRef fg, ColorRef bk, unsigned format) {
+    if (!model_->IsCell(row, col)) return false;
+    detail::GridCell& cell = model_->cells[row][col];
+    if (cell.text == text && cell.fg == fg && cell.bk == bk && cell.format == format) return true;
+    cell.text = text;
+    cell.fg = fg;
+    cell.bk = bk;
+    cell.format = format;
+    model_->CellChanged(row, col);
+    return true;
+}
+
 unsigned GridCtrl::GetItemFormat(int row, int col) const {
     return model_->IsCell(row, col) ? model_->cells[row][col].format : DT_LEFT;
 }

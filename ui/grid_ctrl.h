@@ -99,6 +99,8 @@ public:
     bool SetItemFgColour(int row, int col, ColorRef color = CLR_DEFAULT);
     ColorRef GetItemFgColour(int row, int col) const;
     bool SetItemFormat(int row, int col, unsigned format); // DT_*
+    // Text, colours and format together; the cell is drawn again once, and only when one changed.
+    bool SetItem(int row, int col, const QString& text, ColorRef fg, ColorRef bk, unsigned format);
     unsigned GetItemFormat(int row, int col) const;
     bool SetItemReadOnly(int row, int col, bool readOnly = true);
     // A data cell drawn by `type` (nullptr: a text cell again); false for a fixed cell or none.

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMoveEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
@@ -300,6 +301,7 @@ public:
     unsigned style_ = 0;
     QString className_;
     bool ownerPaint_ = false;
+    QRegion paintRegion_;
     QMetaObject::Connection destroyedConnection_;
 
     struct TimerEntry {
@@ -422,8 +424,10 @@ bool WndBridge::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Paint:
         if (!ownerPaint_ || watched != widget_) return false;
         {
+            paintRegion_ = static_cast<QPaintEvent*>(event)->region();
             QPainter painter(widget_);
             wnd_.OnPaint(painter);
+            paintRegion_ = QRegion();
         }
         return true;
     case QEvent::MouseMove:
@@ -804,6 +808,10 @@ void Wnd::Invalidate() {
     if (GetWidget() != nullptr) GetWidget()->update();
 }
 
+void Wnd::InvalidateRect(const QRect& rect) {
+    if (GetWidget() != nullptr) GetWidget()->update(rect);
+}
+
 void Wnd::UpdateWindow() {
     if (GetWidget() != nullptr && GetWidget()->isVisible())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
@@ -1059,6 +1067,10 @@ void Wnd::SetOpaquePaint(bool opaque) {
 }
 
 void Wnd::OnPaint(QPainter& /*dc*/) {}
+
+QRegion Wnd::PaintRegion() const {
+    return bridge_->paintRegion_.isEmpty() ? QRegion(GetClientRect()) : bridge_->paintRegion_;
+}
 bool Wnd::OnMouseMove(const MouseEvent& /*e*/) {
     return false;
 }

@@ -107,6 +107,7 @@ public:
     void CenterWindow();
 
     void Invalidate();
+    void InvalidateRect(const QRect& rect); // only that part of the client is painted again
     void UpdateWindow(); // paints pending invalid parts now
     void RedrawWindow(); // invalidates and paints now
     void SetRedraw(bool redraw);
@@ -194,6 +195,9 @@ protected:
     bool IsOwnerPaint() const;
     void SetOpaquePaint(bool opaque);
     virtual void OnPaint(QPainter& dc);
+    // During OnPaint the part of the client the paint covers (pixels outside it are kept); the
+    // whole client outside a paint.
+    QRegion PaintRegion() const;
 
     virtual bool OnMouseMove(const MouseEvent& e);
     virtual bool OnLButtonDown(const MouseEvent& e);

@@ -8,6 +8,7 @@
 
 #include "charts/dialogs/indicator_param_dlg.h"
 #include "charts/kline/graph_colors.h"
+#include "charts/kline/graph_paint.h"
 #include "foundation/identity.h"
 #include "foundation/log_writer.h"
 #include "foundation/path_guard.h"
@@ -390,16 +391,29 @@ void CZEPCustomGraph::RepaintPaced() {
     // ticks in between land in the bars and the countdown and show with the next paint.
     const auto since = std::chrono::steady_clock::now() - lastPaint_;
     if (since >= kTickRepaintPeriod) {
-        Invalidate();
+        InvalidateTickDamage();
     } else if (!repaintDue_) {
         repaintDue_ = true;
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kTickRepaintPeriod - since);
         SetTimer(kTickRepaintTimer, static_cast<int>(wait.count()) + 1, [this] {
             KillTimer(kTickRepaintTimer);
             repaintDue_ = false;
-            if (IsWindowVisible() && PaintingEnabled()) Invalidate();
+            if (IsWindowVisible() && PaintingEnabled()) InvalidateTickDamage();
         });
     }
+}
+
+void CZEPCustomGraph::InvalidateTickDamage() {
+    // Only what the ticks changed is painted: the newest bar's strip, the titles, the countdown.
+    const QRect r = GetClientRect();
+    const auto damage =
+        StockGraph_TickDamage(Graph(), {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    if (!damage) {
+        Invalidate();
+        return;
+    }
+    for (const ChartRect& d : *damage)
+        InvalidateRect(QRect(d.left, d.top, d.Width(), d.Height()));
 }
 
 void CZEPCustomGraph::OnInvertAxis() {

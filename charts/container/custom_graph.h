@@ -161,6 +161,7 @@ private:
     void HandleTick(const TickRecord& tick);
     void HandlePendingTicks();
     void RepaintPaced();
+    void InvalidateTickDamage();
     void RecalcIndicatorsOnView();
     void AddIndicatorFromMenu(int id);
     void DeleteIndicatorArea();

@@ -7,6 +7,7 @@
 #include <QLine>
 #include <QPainter>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <vector>
@@ -18,14 +19,16 @@
 
 class GraphPainter {
 public:
-    GraphPainter(CStockGraph& graph, QPainter& dc);
+    // `dirty`: the part of the window this paint covers; texts wholly outside it are not drawn.
+    GraphPainter(CStockGraph& graph, QPainter& dc, const QRegion& dirty);
 
     // --- Primitives (Windows rectangles: right and bottom one past the last pixel) ---
     void SetPen(ui::ColorRef color, Qt::PenStyle style = Qt::SolidLine, int width = 1);
     void Line(int x0, int y0, int x1, int y1) { dc.drawLine(x0, y0, x1, y1); }
-    void Lines(const std::vector<QLine>& lines) {
-        if (!lines.empty()) dc.drawLines(lines.data(), static_cast<int>(lines.size()));
-    }
+    // The lines that reach the paint's region.
+    void Lines(const std::vector<QLine>& lines);
+    // Whether the paint covers a part of `r`.
+    bool Covers(const QRect& r) const;
     void Fill(const ChartRect& r, ui::ColorRef color);
     void Frame(const ChartRect& r, ui::ColorRef color); // Draw3dRect with one colour
     void SetFont(const QFont& font);
@@ -98,4 +101,5 @@ private:
 
     // Widths are ui::Gdi_TextExtent's, which keeps them per font and text.
     ui::TextCell cell_;
+    QRegion dirty_;
 };

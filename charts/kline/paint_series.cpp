@@ -137,10 +137,10 @@ void GraphPainter::Candles(const std::vector<BarRecord>& bars, int area) {
             dc.fillRect(r, ui::Color_FromRef(color));
         SetPen(color);
         for (const QRect& r : out.outlines)
-            dc.drawRect(r.adjusted(0, 0, -1, -1));
+            if (Covers(r)) dc.drawRect(r.adjusted(0, 0, -1, -1));
         SetPen(c.m_margin);
         for (const QRect& r : out.margins)
-            dc.drawRect(r.adjusted(0, 0, -1, -1));
+            if (Covers(r)) dc.drawRect(r.adjusted(0, 0, -1, -1));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "charts/kline/line_order.h"
 #include "charts/kline/quotation.h"
 #include "charts/kline/series_cache.h"
+#include "records/bar_record.h"
 #include "refdata/reference_records.h"
 #include "strategy/policy_info.h"
 
@@ -53,6 +55,7 @@ struct ValueRange {
     double max = kResetMax;
     double min = kResetMin;
     bool Drawable() const { return min < max; }
+    bool operator==(const ValueRange&) const = default;
 };
 
 // y of the values of one area, as ValueToY maps them, with the area looked up once.
@@ -95,6 +98,28 @@ struct ContractIndicators {
 struct TradingSession {
     std::int64_t begin = 0;
     std::int64_t end = 0;
+};
+
+// What the screen shows of a K-line or close-line chart once the paints asked for are done. A
+// tick that leaves the layout as it was can change only the newest bar's strip, the title lines,
+// the countdown and the areas whose value range moved.
+struct PaintedFrame {
+    struct Layout {
+        ChartRect client;
+        ChartRect mainArea;
+        std::vector<ChartRect> areas;
+        int firstVisible = 0;
+        int lastVisible = -1;
+        int barCount = 0;
+        double barWidth = 0;
+        bool showQuotation = false;
+        bool invertedAxis = false;
+        bool operator==(const Layout&) const = default;
+    };
+    Layout layout;
+    std::vector<ValueRange> ranges; // the main area first, then each indicator area
+    BarRecord newest{};             // of the first K-line output; all zero without bars
+    std::string statusText;
 };
 
 class CStockGraph {
@@ -187,6 +212,9 @@ public:
     // Moves the system pointer to a client point (the window installs it; may stay empty).
     std::function<void(ChartPoint)> movePointer;
     std::function<void()> repaint;
+
+    // Empty until a K-line or close-line paint, and after a paint of another type.
+    std::optional<PaintedFrame> paintedFrame;
 
     RecentTicks recentTicks;
     // Block summaries of the drawn series, for the value ranges and the merged columns.

@@ -153,8 +153,11 @@ void CZEPStockGraphCtrl::OnPaint(QPainter& dc) {
     if (!paintingEnabled_) return;
     const QRect r = GetClientRect();
     dc.fillRect(r, Qt::white);
-    if (m_graphType >= kGraphKline && m_graphType <= kGraphValueCurve)
-        StockGraph_Paint(graph_, dc, {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    // A paint of a part that finds the bars moved since the damage was taken has the whole follow.
+    if (m_graphType >= kGraphKline && m_graphType <= kGraphValueCurve &&
+        !StockGraph_Paint(graph_, dc, {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()},
+                          PaintRegion()))
+        Invalidate();
     if (historyRequests_ && m_graphType >= kGraphKline && m_graphType <= kGraphCloseLine) CheckHistory();
 }
 

@@ -38,6 +38,13 @@ QFont HeiFont(int tenthsOfPoint) {
     return ui::Font_Point(tenthsOfPoint, U(u"黑体"));
 }
 
+QFont ClockFont() {
+    return ui::Font_Clear(HeiFont(103));
+}
+
+// The window buttons' room at the right of the caption strip.
+constexpr int kWindowButtonsWidth = 160;
+
 QString LocalTimeText(const char* format) {
     const std::time_t now = std::chrono::system_clock::to_time_t(platform::Now());
     std::tm local{};
@@ -86,7 +93,10 @@ CDlgMenu::~CDlgMenu() {
 }
 
 int CDlgMenu::OnCreate() {
-    inbox_ = std::make_unique<ui::Inbox<TickRecord>>(GetSafeHwnd(), kMsgTopBarTicks);
+    {
+        const std::lock_guard lock(handover_.mutex);
+        handover_.window = GetSafeHwnd();
+    }
     MapMessage(kMsgTopBarTicks, [this](std::intptr_t) { ApplyTicks(); });
     const UserAccountInfo account = CFuturesInstrumentInfo::GetAccountInfo();
     userLine_ = ui::Text_FromGbk(account.title + " " + account.editionInUse + account.shown + " " +
@@ -166,6 +176,10 @@ void CDlgMenu::RelabelButtons() {
             entry.button->SetWindowText(entry.caption);
         }
     }
+    {
+        const std::lock_guard lock(handover_.mutex);
+        handover_.codes = {codes_.begin(), codes_.end()};
+    }
     if (!userName_) {
         userName_ = MakeButton(kIdUserName, ui::Text_FromGbk(UserIdentity::GetUserId()),
                                QRect(0, kCaptionHeight, 80, kCaptionHeight), 95);
@@ -202,12 +216,30 @@ std::vector<CXPButton*> CDlgMenu::ContractButtons() const {
 }
 
 void CDlgMenu::OnQuickContractTick(const TickRecord& tick) {
-    if (inbox_) inbox_->Push(tick);
+    ui::Hwnd wake = 0;
+    {
+        const std::lock_guard lock(handover_.mutex);
+        const std::string_view code = TickRecord_Text(tick.code);
+        if (handover_.window == 0 || handover_.codes.find(code) == handover_.codes.end()) return;
+        // A caption shows the newest tick alone: older ones not yet applied are passed over.
+        if (const auto it = handover_.newest.find(code); it != handover_.newest.end())
+            it->second = tick;
+        else
+            handover_.newest.emplace(std::string(code), tick);
+        if (!handover_.woken) wake = handover_.window;
+        handover_.woken = true;
+    }
+    if (wake != 0) ui::PostMessage(wake, kMsgTopBarTicks);
 }
 
 void CDlgMenu::ApplyTicks() {
-    if (!inbox_) return;
-    for (const TickRecord& tick : inbox_->Drain())
+    std::map<std::string, TickRecord, std::less<>> ticks;
+    {
+        const std::lock_guard lock(handover_.mutex);
+        ticks.swap(handover_.newest);
+        handover_.woken = false;
+    }
+    for (const auto& [code, tick] : ticks)
         ApplyTick(tick);
 }
 
@@ -275,8 +307,29 @@ void CDlgMenu::OnTimer(int id) {
         std::string profit;
         profitLabel_ = U(u"商品盈亏:") + ui::Text_FromGbk(Trade_GetProfitText(profit));
     }
-    clockLine_ = LocalTimeText("%Y年%m月%d日 %X ") + profitLabel_;
-    Invalidate();
+    const QString line = LocalTimeText("%Y年%m月%d日 %X ") + profitLabel_;
+    if (line == clockLine_) return;
+    const QRect before = ClockPlace();
+    clockLine_ = line;
+    const QRect after = ClockPlace();
+    // A line that keeps its place and leaves the contact line where it was covers only its old
+    // text (a pixel of slack either side); else the caption strip is painted again.
+    if (after.left() == before.left() && ContactLeft(after) == ContactLeft(before))
+        InvalidateRect(after.united(before).adjusted(-1, 0, 2, 0));
+    else
+        InvalidateRect(QRect(0, 0, GetClientRect().width(), kCaptionHeight));
+}
+
+QRect CDlgMenu::ClockPlace() const {
+    // A narrow window moves the clock line left, over the user line, rather than clip it.
+    const int width = GetClientRect().width();
+    const int clockWidth = ui::Gdi_TextExtent(ClockFont(), clockLine_).width();
+    const int left = std::max(38, std::min(width * 2 / 5, width - kWindowButtonsWidth - clockWidth - 8));
+    return {left, 8, clockWidth, 22};
+}
+
+int CDlgMenu::ContactLeft(const QRect& clock) const {
+    return std::max(GetClientRect().width() * 2 / 3 - 40, clock.left() + clock.width() + 16);
 }
 
 void CDlgMenu::OnPaint(QPainter& dc) {
@@ -290,13 +343,12 @@ void CDlgMenu::OnPaint(QPainter& dc) {
     dc.setPen(Qt::white);
     dc.setFont(HeiFont(118));
     ui::Gdi_DrawText(dc, QRect(6, 2, 26, 26), U(u"雀"), ui::DT_CENTER | ui::DT_VCENTER | ui::DT_SINGLELINE);
-    // A narrow window moves the clock line left, over the user line, rather than clip it; the
-    // contact line keeps to its right.
-    const int buttonsLeft = width - 160;
-    dc.setFont(ui::Font_Clear(HeiFont(103)));
-    const int clockWidth = dc.fontMetrics().horizontalAdvance(clockLine_);
-    const int clockLeft = std::max(38, std::min(width * 2 / 5, buttonsLeft - clockWidth - 8));
-    const int contactLeft = std::max(width * 2 / 3 - 40, clockLeft + clockWidth + 16);
+    // The contact line keeps to the clock line's right.
+    const int buttonsLeft = width - kWindowButtonsWidth;
+    dc.setFont(ClockFont());
+    const QRect clock = ClockPlace();
+    const int clockLeft = clock.left();
+    const int contactLeft = ContactLeft(clock);
     ui::Gdi_DrawText(dc, QRect(clockLeft, 8, std::max(buttonsLeft - clockLeft, 0), 22), clockLine_,
                      ui::DT_LEFT | ui::DT_SINGLELINE);
     dc.setFont(HeiFont(118));
@@ -350,6 +402,11 @@ bool CDlgMenu::OnCommand(int id, int code) {
 
 void CDlgMenu::OnDestroy() {
     KillTimer(kClockTimer);
+    {
+        const std::lock_guard lock(handover_.mutex);
+        handover_.window = 0;
+        handover_.newest.clear();
+    }
     TopCode_SubscribeAll(codes_, false, reinterpret_cast<std::uintptr_t>(this), subscriptions_);
     entries_.clear();
     userName_.reset();

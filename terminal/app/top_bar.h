@@ -5,17 +5,18 @@
 // buttons); its lower half holds 合约订阅 and one button per quick contract, captioned with the
 // contract's name and, once ticks come, its last price with an up or down arrow.
 
+#include <QRect>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "foundation/locked_queue.h"
 #include "records/tick_record.h"
 #include "terminal/controls/buttons.h"
 #include "terminal/quotes/contract_text.h"
-#include "ui/inbox.h"
 #include "ui/wnd.h"
 
 // Ticks handed from the top-bar thread to the bar's window thread.
@@ -45,7 +46,8 @@ public:
     explicit CDlgMenu(Host host);
     ~CDlgMenu() override;
 
-    // The top-bar thread's tick: handed to the window thread, never touching a button here.
+    // The top-bar thread's tick: the newest of each quick contract is handed to the window
+    // thread, once per wake of it; no button is touched here, and other contracts cost nothing.
     void OnQuickContractTick(const TickRecord& tick);
     // The ticks handed over, applied (the window thread; also run by the posted message).
     void ApplyTicks();
@@ -62,7 +64,8 @@ public:
     QString UserLine() const { return userLine_; }
     QString ClockLine() const { return clockLine_; }
     const std::map<std::string, std::string>& Subscriptions() const { return subscriptions_; }
-    // One pass of timer 1 (tests drive it in place of the clock).
+    // One pass of timer 1 (tests drive it in place of the clock): the clock line's place is
+    // painted again when its text changed, nothing else.
     void OnTimer(int id) override;
 
 protected:
@@ -86,6 +89,9 @@ private:
     void RelabelButtons();
     QString CaptionOf(const std::string& code) const;
     void ApplyTick(const TickRecord& tick);
+    // Where the clock line stands in the caption strip for the window's width.
+    QRect ClockPlace() const;
+    int ContactLeft(const QRect& clock) const;
 
     Host host_;
     std::vector<std::string> names_;
@@ -96,7 +102,16 @@ private:
     std::unique_ptr<CXPButton> subscribe_;
     std::unique_ptr<CXPButton> userName_;
     std::vector<std::unique_ptr<CXPButton>> windowButtons_;
-    std::unique_ptr<ui::Inbox<TickRecord>> inbox_;
+    // Shared with the top-bar thread: the quick contracts, the newest tick of each not yet
+    // applied, whether the window thread has been woken for them, the window to wake.
+    struct Handover {
+        std::mutex mutex;
+        std::set<std::string, std::less<>> codes;
+        std::map<std::string, TickRecord, std::less<>> newest;
+        bool woken = false;
+        ui::Hwnd window = 0;
+    };
+    Handover handover_;
     QString userLine_;
     QString clockLine_;
     QString contactLine_;

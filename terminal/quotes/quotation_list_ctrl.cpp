@@ -1,6 +1,9 @@
 #include "terminal/quotes/quotation_list_ctrl.h"
 
+#include <QFontMetrics>
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 #include "refdata/instrument_info.h"
 #include "terminal/app/background_duties.h"
@@ -101,6 +104,9 @@ int CZEPQuotationListCtrl::OnCreate() {
 
 void CZEPQuotationListCtrl::InitHeader() {
     SetFont(ui::Font_FromLogFont(ui::Font_LogFont(17, Text(u"仿宋体"))));
+    figureWidth_ = 0;
+    for (const QChar ch : Text(u"0123456789.-+%:"))
+        figureWidth_ = std::max(figureWidth_, QFontMetrics(GetFont()).horizontalAdvance(ch));
     SetColumnCount(kQuoteColumnCount);
     SetFixedRowCount(1);
     SetFixedColumnCount(2);
@@ -186,6 +192,11 @@ void CZEPQuotationListCtrl::RefreshVisibleRows() {
     const ui::CellID top = GetCellFromPt(QPoint(header.center().x(), header.bottom() + 2));
     if (!top.IsValid()) return;
     const int bottom = GetClientRect().bottom();
+    // The same rows shown, no tick copied or row changed since, the same colours, a header that
+    // needs none: nothing to do.
+    const ShownPass pass{rows_.Changes(), Quote_ColourGeneration(), top.row, bottom};
+    if (pass == lastPass_ && (headerColours_ == pass.colours || !IsWindowVisible())) return;
+    lastPass_ = pass;
     // Down to the last row that shows a part of itself.
     for (int row = top.row; row <= count && GetCellRect(row, 2).top() <= bottom; ++row)
         RefreshRow(row - 1);
@@ -213,17 +224,27 @@ void CZEPQuotationListCtrl::RefreshRow(int index) {
     if (headerColours_ != colours && IsWindowVisible()) RecolourHeader();
 }
 
+bool CZEPQuotationListCtrl::FitsUnmeasured(const QString& text, int col) const {
+    // Most cells are figures, and a figure changes with every quote: shaping it to measure it
+    // costs more than drawing it. One no wider than its length in the widest figure character
+    // (a pixel of slack each) fits without being measured.
+    static constexpr char16_t kFigures[] = u"0123456789.-+%:";
+    for (const QChar ch : text)
+        if (std::char_traits<char16_t>::find(kFigures, std::size(kFigures) - 1, ch.unicode()) == nullptr)
+            return false;
+    return text.size() * (figureWidth_ + 1) + kCellPadding <= GetColumnWidth(col);
+}
+
 int CZEPQuotationListCtrl::TextWidth(const QString& text) const {
     return ui::Gdi_TextExtent(GetFont(), text).width() + kCellPadding;
 }
 
 void CZEPQuotationListCtrl::SetCell(int gridRow, int col, const QuoteCell& cell) {
     // A column grows to the widest text it has shown, so no figure is cut short.
-    if (const int width = TextWidth(cell.text); width > GetColumnWidth(col)) SetColumnWidth(col, width);
-    SetItemText(gridRow, col, cell.text);
-    SetItemFgColour(gridRow, col, cell.colour);
-    SetItemBkColour(gridRow, col, Quote_Colours().m_bk);
-    SetItemFormat(gridRow, col, ui::DT_RIGHT | ui::DT_VCENTER | ui::DT_SINGLELINE);
+    if (!FitsUnmeasured(cell.text, col))
+        if (const int width = TextWidth(cell.text); width > GetColumnWidth(col)) SetColumnWidth(col, width);
+    SetItem(gridRow, col, cell.text, cell.colour, Quote_Colours().m_bk,
+            ui::DT_RIGHT | ui::DT_VCENTER | ui::DT_SINGLELINE);
     ++cellsWritten_;
 }
 

@@ -75,10 +75,21 @@ private:
         QuoteCells cells;
     };
 
+    // What a refresh pass of the visible rows saw: the table's changes, the colours, the first
+    // visible grid row and the client's bottom.
+    struct ShownPass {
+        std::uint64_t changes = 0;
+        std::uint64_t colours = 0;
+        int top = -1;
+        int bottom = -1;
+        bool operator==(const ShownPass&) const = default;
+    };
+
     void RefreshRow(int index);
     void SetCell(int gridRow, int col, const QuoteCell& cell);
     // The width a column needs to show the text whole.
     int TextWidth(const QString& text) const;
+    bool FitsUnmeasured(const QString& text, int col) const;
     void RecolourHeader();
     void RebuildDone();
     bool RemoveRow(const std::string& code);
@@ -88,6 +99,7 @@ private:
 
     QuoteRowTable rows_;
     std::vector<ShownRow> shown_;
+    ShownPass lastPass_;
     QPoint pressPoint_;
     QPoint releasePoint_;
     bool dragArmed_ = false;
@@ -95,4 +107,5 @@ private:
     bool userSelPage_ = false;
     std::uint64_t headerColours_ = 0;
     std::uint64_t cellsWritten_ = 0;
+    int figureWidth_ = 0; // the widest figure character of the list's font
 };

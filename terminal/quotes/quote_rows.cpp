@@ -40,6 +40,7 @@ bool QuoteRowTable::AddRow(const std::string& code) {
     if (!row.mainCode.empty()) followers_.emplace(row.mainCode, static_cast<int>(rows_.size()));
     rows_.push_back(std::move(row));
     versions_.push_back(0);
+    ++changes_;
     return true;
 }
 
@@ -54,6 +55,7 @@ bool QuoteRowTable::RemoveRow(const std::string& code) {
         rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
         versions_.erase(versions_.begin() + static_cast<std::ptrdiff_t>(at));
         Reindex();
+        ++changes_;
     }
     Tv_UnSubHqListData(owner_, key);
     return true;
@@ -67,6 +69,7 @@ void QuoteRowTable::RemoveAll() {
         versions_.clear();
         index_.clear();
         followers_.clear();
+        ++changes_;
     }
     for (const QuoteListRow& row : gone)
         Tv_UnSubHqListData(owner_, row.subscriptionKey);
@@ -99,12 +102,18 @@ bool QuoteRowTable::ReadTick(int index, TickRecord& tick, std::uint64_t& version
     return true;
 }
 
+std::uint64_t QuoteRowTable::Changes() const {
+    std::lock_guard lock(mutex_);
+    return changes_;
+}
+
 void QuoteRowTable::UpdateTick(const TickRecord& tick) {
     const std::string_view code = TickRecord_Text(tick.code);
     const auto copy = [&](int row) {
         const auto at = static_cast<std::size_t>(row);
         std::memcpy(&rows_[at].tick, &tick, sizeof(TickRecord));
         ++versions_[at];
+        ++changes_;
     };
     std::lock_guard lock(mutex_);
     if (const auto it = index_.find(code); it != index_.end()) copy(it->second);

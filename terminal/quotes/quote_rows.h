@@ -52,6 +52,8 @@ public:
     const QuoteListRow& Row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
     // The row's tick and the count of ticks copied into it; false for no such row.
     bool ReadTick(int index, TickRecord& tick, std::uint64_t& version) const;
+    // Grows with every change of the rows and every tick copied into one.
+    std::uint64_t Changes() const;
 
     // Refresh thread: the tick copied into the row of its code and into the rows of the
     // continuous codes that stand for its contract. Nothing is drawn.
@@ -64,6 +66,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<QuoteListRow> rows_;
     std::vector<std::uint64_t> versions_;
+    std::uint64_t changes_ = 0;
     struct CodeHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view code) const { return std::hash<std::string_view>()(code); }

@@ -10,6 +10,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/json_files.h"
 #include "foundation/order_sound_flag.h"
+#include "platform/clock.h"
 #include "terminal/app/main_commands.h"
 #include "terminal/app/main_layout.h"
 #include "terminal/app/top_code.h"
@@ -485,6 +486,50 @@ TEST_F(TopBarTest, TheClockLineCarriesTheDaysProfitEverySecondTick) {
     EXPECT_FALSE(bar->ClockLine().contains(U(u"商品盈亏")));
     bar->OnTimer(CDlgMenu::kClockTimer);
     EXPECT_TRUE(bar->ClockLine().contains(U(u"商品盈亏:0.00"))) << bar->ClockLine().toStdString();
+}
+
+// A top bar that keeps the part of itself each paint covered.
+class PaintedBar : public CDlgMenu {
+public:
+    using CDlgMenu::CDlgMenu;
+    std::vector<QRegion> paints;
+
+protected:
+    void OnPaint(QPainter& dc) override {
+        paints.push_back(PaintRegion());
+        CDlgMenu::OnPaint(dc);
+    }
+};
+
+TEST_F(TopBarTest, TheClockPaintsOnlyItsOwnPlaceAndOnlyWhenItsTextChanged) {
+    platform::FakeClock clock(std::chrono::system_clock::from_time_t(1700000000));
+    platform::SetClockForTesting(&clock);
+    PaintedBar bar{CDlgMenu::Host{}};
+    bar.Create({}, ui::WS_CHILD | ui::WS_VISIBLE, QRect(0, 0, kWidth, 60), &window_);
+    bar.OnTimer(CDlgMenu::kClockTimer); // the day's profit joins the line
+    ASSERT_TRUE(ui::test::WaitUntil([&] {
+        ui::PumpMessages();
+        return !bar.paints.empty();
+    }));
+    bar.paints.clear();
+    // The same second: the line as it stands, no paint.
+    bar.OnTimer(CDlgMenu::kClockTimer);
+    bar.UpdateWindow();
+    ui::PumpMessages();
+    EXPECT_TRUE(bar.paints.empty());
+    // The next second: the clock's place alone, within the caption strip, clear of the user line.
+    clock.Advance(std::chrono::seconds(1));
+    bar.OnTimer(CDlgMenu::kClockTimer);
+    ASSERT_TRUE(ui::test::WaitUntil([&] {
+        ui::PumpMessages();
+        return !bar.paints.empty();
+    }));
+    const QRect covered = bar.paints.front().boundingRect();
+    EXPECT_GE(covered.top(), 0);
+    EXPECT_LE(covered.bottom(), 30);
+    EXPECT_GT(covered.left(), 38);
+    EXPECT_LT(covered.width(), kWidth / 4);
+    platform::SetClockForTesting(nullptr);
 }
 
 // ---- the whole chrome for a person ---------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include <QFontMetrics>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -127,6 +128,34 @@ TEST_F(QuotesListTest, TicksRepaintOnlyTheCellsThatChanged) {
     EXPECT_EQ(list->GetItemText(3, 9), u"-2"_s);
     EXPECT_EQ(list->GetItemText(2, 9), u"-2"_s);
     SaveSnapshot(*list, "quotes_list_light.png");
+}
+
+TEST_F(QuotesListTest, ARowScrolledIntoViewShowsTheTickItGotWhileHidden) {
+    // Three rows high: the last rows of the market page lie below the window.
+    auto list = MakeList(QRect(3, 3, 1290, 90));
+    list->FillByMarket(u"上期所"_s);
+    const int last = list->GetRowCount() - 1; // ru2501
+    ASSERT_EQ(Codes(*list).back(), "ru2501");
+    Quote_DispatchTick(Tick("ru2501", 15005, 15000));
+    list->RefreshVisibleRows();
+    list->RefreshVisibleRows(); // nothing new: a pass that does nothing
+    EXPECT_EQ(list->GetItemText(last, 3), u"0"_s);
+    list->EnsureVisible(last, 3);
+    list->RefreshVisibleRows();
+    EXPECT_EQ(list->GetItemText(last, 3), u"15005"_s);
+}
+
+TEST_F(QuotesListTest, AColumnGrowsToAFigureTooWideForIt) {
+    auto list = MakeList();
+    list->FillByMarket(u"大商所"_s);
+    TickRecord tick = Tick("m2405", 3499, 3500);
+    tick.volume = 123456789012;
+    Quote_DispatchTick(tick);
+    list->RefreshVisibleRows();
+    ASSERT_EQ(list->GetItemText(3, 8), u"123456789012"_s);
+    EXPECT_GE(list->GetColumnWidth(8), QFontMetrics(list->GetFont()).horizontalAdvance(u"123456789012"_s) +
+                                           CZEPQuotationListCtrl::kCellPadding);
+    EXPECT_EQ(list->GetColumnWidth(3), 70); // "3499" fits as it was
 }
 
 TEST_F(QuotesListTest, AnotherSchemeRecoloursEveryVisibleListAtItsRefresh) {

@@ -15,7 +15,7 @@ std::vector<MoneyCurvePoint> MoneyCurve_Compute(const std::vector<ModalTradeInfo
     const BacktestResult result = Backtest_Figures(trades, run, costs);
     std::vector<MoneyCurvePoint> points;
     points.reserve(result.equity.size());
-    for (const auto& [time, equity] : result.equity)
+    for (const auto& [equity, time] : result.equity)
         points.push_back({kMoneyCurveCapital + equity, time});
     return points;
 }

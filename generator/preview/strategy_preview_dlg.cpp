@@ -317,10 +317,10 @@ void CDlgStrategyPreview::RefreshTrades() {
 }
 
 void CDlgStrategyPreview::DrawMoneyCurve() {
-    std::vector<std::pair<double, double>> curve;
+    std::vector<EvaluationCurvePoint> curve;
     curve.reserve(points_.size());
     for (const MoneyCurvePoint& p : points_)
-        curve.emplace_back(p.time, p.value);
+        curve.emplace_back(p.value, p.time);
     tip_.Forget();
     Backtest_FillMoneyCurve(curve_, curve, 0);
     if (moneyWindow_ != nullptr && moneyWindow_->IsWindow()) moneyWindow_->Fill(curve, 0);

@@ -161,6 +161,12 @@ TEST_F(StrategyPreviewTest, ShowsTheStrategyWithItsIndicatorsOverFiveThousandBar
     EXPECT_EQ(d.MoneyPoints().size(), Closes(d.Trades()));
     ASSERT_NE(d.Curve().GetCurve(QStringLiteral("Curve")), nullptr);
     EXPECT_EQ(d.Curve().GetCurve(QStringLiteral("Curve"))->points.size(), d.MoneyPoints().size());
+    // Each point is drawn at its close's time with its money.
+    const auto& drawn = d.Curve().GetCurve(QStringLiteral("Curve"))->points;
+    for (std::size_t i = 0; i < drawn.size() && i < d.MoneyPoints().size(); ++i) {
+        EXPECT_EQ(drawn[i].time, d.MoneyPoints()[i].time) << i;
+        EXPECT_EQ(drawn[i].value, d.MoneyPoints()[i].value) << i;
+    }
 
     // 25 parameters, 20 rows filled and the rest empty and disabled.
     EXPECT_EQ(d.Strategy()->parameterCount, 25);

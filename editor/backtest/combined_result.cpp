@@ -17,6 +17,12 @@ double AtLeastOne(double value) {
     return value == 0 ? 1 : value;
 }
 
+// 净值: the final equity over the capital.
+double NetValue(const CombinedResult& c) {
+    const double capital = static_cast<double>(c.capital);
+    return Evaluation_SignedFloor(c.totals.finalEquity * (capital > 0 ? 1 / capital : 0));
+}
+
 } // namespace
 
 CombinationMember Evaluation_MemberOf(const BacktestResult& result) {
@@ -93,21 +99,37 @@ CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& m
 CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& members,
                                          std::vector<EvaluationCurvePoint> curve, std::int32_t strategies,
                                          const BacktestRun& run, const std::string& name) {
+    CombinedResult c = Evaluation_CombineFigures(members, std::move(curve), strategies, run);
+    Evaluation_CombinedTexts(members, run, name, c);
+    return c;
+}
+
+CombinedResult Evaluation_CombineFigures(const std::vector<CombinationMember>& members,
+                                         std::vector<EvaluationCurvePoint> curve, std::int32_t strategies,
+                                         const BacktestRun& run) {
     CombinedResult c;
     c.curve = std::move(curve);
     c.totals = Evaluation_SumStatistics(members);
-    c.tradingDays = Evaluation_CountTradingDays(members);
     c.capital = static_cast<std::int64_t>(run.capital) * strategies;
     // A strategy without trades still holds its capital at the end.
     const auto idle = static_cast<double>(strategies) - static_cast<double>(members.size());
     if (idle > 0) c.totals.finalEquity += idle * run.capital;
     c.drawdown = CalcMaxDrawdown(c.curve, run.capital, strategies);
+    return c;
+}
 
+std::string Evaluation_CombinedScoreText(const CombinedResult& c) {
+    return Money(NetValue(c) / c.drawdown.ratio, "");
+}
+
+void Evaluation_CombinedTexts(const std::vector<CombinationMember>& members, const BacktestRun& run,
+                              const std::string& name, CombinedResult& c) {
+    c.tradingDays = Evaluation_CountTradingDays(members);
     const EvaluationStatistics& s = c.totals;
     const double capital = static_cast<double>(c.capital);
     const double net = s.goodsPL - s.fee;
     const double overCapital = capital > 0 ? 1 / capital : 0;
-    const double netValue = Evaluation_SignedFloor(s.finalEquity * overCapital);
+    const double netValue = NetValue(c);
     const double winRate = Evaluation_Floor(s.wins / AtLeastOne(s.wins + s.losses));
     const double years = Evaluation_Years(run.startTime, run.endTime);
     c.texts = {name,
@@ -134,7 +156,7 @@ CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& m
                Money(net / AtLeastOne(s.trades), " /笔"),
                Evaluation_Percent(Evaluation_SignedFloor(net / years * overCapital)),
                Evaluation_Percent(Evaluation_SignedFloor(net * overCapital)),
-               Money(netValue / c.drawdown.ratio, ""),
+               Evaluation_CombinedScoreText(c),
                Money(s.maxWin),
                Money(s.maxLoss),
                Evaluation_Percent(c.drawdown.ratio),
@@ -145,5 +167,4 @@ CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& m
                Evaluation_Percent(Evaluation_Floor(s.maxPositionRatio)),
                Money(s.maxEquity + capital),
                Money(s.minEquity + capital)};
-    return c;
 }

@@ -51,3 +51,13 @@ CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& m
 CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& members,
                                          std::vector<EvaluationCurvePoint> curve, std::int32_t strategies,
                                          const BacktestRun& run, const std::string& name);
+
+// The two halves of the one above, for a caller that keeps only some groups: the figures (curve,
+// aggregates, capital, drawdown), then the trading days and the texts.
+CombinedResult Evaluation_CombineFigures(const std::vector<CombinationMember>& members,
+                                         std::vector<EvaluationCurvePoint> curve, std::int32_t strategies,
+                                         const BacktestRun& run);
+void Evaluation_CombinedTexts(const std::vector<CombinationMember>& members, const BacktestRun& run,
+                              const std::string& name, CombinedResult& result);
+// 综合评分 of the figures as the texts give it.
+std::string Evaluation_CombinedScoreText(const CombinedResult& result);

@@ -25,6 +25,47 @@ bool Traded(const BacktestResult& result) {
     return !result.trades.empty();
 }
 
+// A group's members that traded and its run, which both halves of its result read.
+struct GroupParts {
+    std::vector<CombinationMember> members;
+    BacktestRun run;
+};
+
+GroupParts PartsOf(const CombinationInput& input, const Combination& group) {
+    GroupParts parts;
+    parts.members.reserve(group.size());
+    for (const int index : group) {
+        const BacktestResult& result = input.results[static_cast<std::size_t>(index - 1)];
+        if (Traded(result)) parts.members.push_back(Evaluation_MemberOf(result));
+    }
+    parts.run.capital = input.capital;
+    parts.run.startTime = input.startTime;
+    parts.run.endTime = input.endTime;
+    return parts;
+}
+
+// The group's figures without texts.
+CombinedResult FiguresOf(const CloseTimeline& timeline, const Combination& group, const GroupParts& parts) {
+    // The members' closes in the merged order, a block of 64 at a time; the buffer is the
+    // worker's for its next group.
+    thread_local std::vector<EvaluationCurvePoint> closes;
+    closes.clear();
+    closes.reserve(timeline.closes.size());
+    for (std::size_t block = 0; block < timeline.blocks; ++block) {
+        std::uint64_t own = 0;
+        for (const int index : group)
+            own |= timeline.ownBits[static_cast<std::size_t>(index - 1) * timeline.blocks + block];
+        for (; own != 0; own &= own - 1)
+            closes.push_back(timeline.closes[block * CloseTimeline::kBlock + static_cast<std::size_t>(std::countr_zero(own))]);
+    }
+    return Evaluation_CombineFigures(parts.members, Evaluation_SumCloses(closes),
+                                     static_cast<std::int32_t>(group.size()), parts.run);
+}
+
+std::string NameOf(int number) {
+    return "组合" + std::to_string(number);
+}
+
 } // namespace
 
 CloseTimeline Group_Timeline(const CombinationInput& input) {
@@ -53,30 +94,10 @@ CloseTimeline Group_Timeline(const CombinationInput& input) {
 
 CombinedResult Group_Combine(const CombinationInput& input, const CloseTimeline& timeline, const Combination& group,
                              int number) {
-    std::vector<CombinationMember> members;
-    members.reserve(group.size());
-    for (const int index : group) {
-        const BacktestResult& result = input.results[static_cast<std::size_t>(index - 1)];
-        if (Traded(result)) members.push_back(Evaluation_MemberOf(result));
-    }
-    // The members' closes in the merged order, a block of 64 at a time; the buffer is the
-    // worker's for its next group.
-    thread_local std::vector<EvaluationCurvePoint> closes;
-    closes.clear();
-    closes.reserve(timeline.closes.size());
-    for (std::size_t block = 0; block < timeline.blocks; ++block) {
-        std::uint64_t own = 0;
-        for (const int index : group)
-            own |= timeline.ownBits[static_cast<std::size_t>(index - 1) * timeline.blocks + block];
-        for (; own != 0; own &= own - 1)
-            closes.push_back(timeline.closes[block * CloseTimeline::kBlock + static_cast<std::size_t>(std::countr_zero(own))]);
-    }
-    BacktestRun run;
-    run.capital = input.capital;
-    run.startTime = input.startTime;
-    run.endTime = input.endTime;
-    return Evaluation_CombineResults(members, Evaluation_SumCloses(closes), static_cast<std::int32_t>(group.size()),
-                                     run, "组合" + std::to_string(number));
+    const GroupParts parts = PartsOf(input, group);
+    CombinedResult result = FiguresOf(timeline, group, parts);
+    Evaluation_CombinedTexts(parts.members, parts.run, NameOf(number), result);
+    return result;
 }
 
 GroupRow Group_ResultRow(const CombinedResult& result, int number) {
@@ -92,9 +113,12 @@ GroupRow Group_ResultRow(const CombinedResult& result, int number) {
 
 void Group_Evaluate(const CombinationInput& input, const CloseTimeline& timeline, const Combination& group, int number,
                     BestGroups& best) {
-    const CombinedResult result = Group_Combine(input, timeline, group, number);
-    // Only a row that can be kept is made.
-    if (best.Admits(Group_LeadingNumber(result.texts[kScore]), number)) best.Add(Group_ResultRow(result, number));
+    const GroupParts parts = PartsOf(input, group);
+    CombinedResult result = FiguresOf(timeline, group, parts);
+    // Only a row that can be kept gets its texts.
+    if (!best.Admits(Group_LeadingNumber(Evaluation_CombinedScoreText(result)), number)) return;
+    Evaluation_CombinedTexts(parts.members, parts.run, NameOf(number), result);
+    best.Add(Group_ResultRow(result, number));
 }
 
 GroupDetail Group_Detail(const CombinationInput& input, const CloseTimeline& timeline, const Combination& group,

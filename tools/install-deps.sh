@@ -19,6 +19,9 @@ done
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+# munge's set-up runs as its own user, who must be able to enter /: a root folder that only root
+# may enter (a chroot unpacked into a private temporary folder) is opened to the others.
+[ $((0$(stat -c %a /) & 5)) -eq 5 ] || $SUDO chmod go+rx /
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 # shellcheck disable=SC2086

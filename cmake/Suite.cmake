@@ -136,19 +136,24 @@ _suite_common(suite_test_deadline)
 add_library(suite_test_main STATIC ${PROJECT_SOURCE_DIR}/tools/testing/suite_test_main.cpp)
 target_link_libraries(suite_test_main PUBLIC GTest::gtest GTest::gmock suite_paths suite_test_deadline)
 
-# suite_test(name SOURCES ... [DEPS ...] [LABELS ...] [TEST_PREFIX prefix] [RESOURCE_LOCK lock]):
+# suite_test(name SOURCES ... [DEPS ...] [LABELS ...] [TEST_PREFIX prefix] [RESOURCE_LOCK lock]
+#            [TIMEOUT seconds]):
 # a GoogleTest program beside its module; TEST_PREFIX leads every ctest name, so `ctest -R` can
 # pick the program's tests; RESOURCE_LOCK runs them one at a time (they share something of the
-# machine, such as a program's one-instance lock).
+# machine, such as a program's one-instance lock); each case gets TIMEOUT seconds (300), beyond
+# the deadlines of its own waits.
 function(suite_test name)
-    cmake_parse_arguments(ARG "" "TEST_PREFIX;RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TEST_PREFIX;RESOURCE_LOCK;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     _suite_common(${name})
     set_target_properties(${name} PROPERTIES SUITE_TEST ON)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} suite_test_main)
     target_compile_options(${name} PRIVATE "${SUITE_PATHS_INCLUDE}")
     add_dependencies(${name} suite_install_tree)
-    set(properties TIMEOUT 300)
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set(properties TIMEOUT ${ARG_TIMEOUT})
     if("threads" IN_LIST ARG_LABELS)
         set_property(GLOBAL APPEND PROPERTY SUITE_THREAD_TESTS ${name})
     endif()

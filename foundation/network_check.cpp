@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include "foundation/broker_login_flag.h"
+#include "foundation/debug_print.h"
 #include "foundation/log_writer.h"
 #include "foundation/order_sound.h"
 #include "foundation/request_paths.h"
@@ -57,11 +57,11 @@ Measured Measure(const std::string& host, int echoes, int& averageMs) {
     for (int i = 1; i <= echoes; ++i) {
         const platform::IcmpEchoReply reply = EchoOnce(address);
         if (reply.status != platform::IcmpEchoStatus::kAnswered) {
-            std::fputs("主机不存在，或者目标主机禁用了ICMP...\n", stdout);
+            Sys_DebugPrint("主机不存在，或者目标主机禁用了ICMP...");
             return reply.status == platform::IcmpEchoStatus::kNotPermitted ? Measured::kIcmpRefused
                                                                            : Measured::kFailed;
         }
-        std::printf("Ping测试返回的结果: Time=%dms TTL=%d \n", reply.roundTripMs, reply.ttl);
+        Sys_DebugPrint("Ping测试返回的结果: Time=%dms TTL=%d ", reply.roundTripMs, reply.ttl);
         total += reply.roundTripMs;
         // Spaced one second apart; no wait behind the last echo.
         if (i < echoes) std::this_thread::sleep_for(kEchoPause);

@@ -40,6 +40,7 @@ BREAKOUT_SHORT = (301, 117)
 BREAKOUT_SUBMIT = (189, 185)
 # The breakout prices' distance from the market: wider than its moves while they are typed in.
 BREAKOUT_TICKS = 5
+BREAKOUT_ATTEMPTS = 3
 # The playback panel's buttons (client pixels).
 PANEL_FASTEST = (289, 100)
 PANEL_START = (36, 142)
@@ -124,10 +125,33 @@ def box_stays_above(road):
     road.wait("the second box closes", lambda: extra not in road.windows(BOX_TITLE), 10)
 
 
+def prompts(road):
+    return [w for w, name in road.titled() if name in PROMPT_TITLES]
+
+
+def fills_or_prompt(road, what, before, seconds, nudge=None):
+    """The fills after the first `before`, or None when a message box answered the order
+    instead; `nudge` is called while neither has come."""
+    def came():
+        found = sim_fills(road)[before:]
+        if found:
+            return found
+        if prompts(road):
+            return ["prompt"]
+        if nudge:
+            nudge()
+        return None
+    found = road.wait(what, came, seconds)
+    return None if found == ["prompt"] else found
+
+
 def market_buy(road):
     before = len(sim_fills(road))
     road.click(road.box, *BOX_BUY)
-    fills = road.wait("the buy fills", lambda: sim_fills(road)[before:], 30)
+    fills = fills_or_prompt(road, "the buy fills", before, 30)
+    if fills is None:
+        road.shot("buy-refused")
+        raise StepFailed("the buy was answered by a message box instead of a fill")
     code, direction, price, lots = fills[0]
     if code != road.code or lots != 1:
         raise StepFailed("the fill is %s" % (fills[0],))
@@ -154,24 +178,33 @@ def breakout_order(road):
                     lambda: [w for w in road.windows(BOX_TITLE) if w != old], 15)[0]
     road.box = box
     model = sm.PriceModel(road.seed, road.product, road.code)
-    last = model.price(time.time())
     tick = road.product.tick
-    for place, price in ((BREAKOUT_LONG, last + BREAKOUT_TICKS * tick), (BREAKOUT_SHORT, last - BREAKOUT_TICKS * tick)):
-        road.click(box, *place)
-        road.x("key", "ctrl+a")
-        road.type_text(box, sm.decimal_text(model.on_grid(price)))
-    road.shot("breakout-filled-in")
-    road.click(box, *BREAKOUT_SUBMIT)
+    submitted = 0
 
-    def filled():
+    def nudge():
         # A market that stays between the two prices is moved on half a minute at a time.
-        found = sim_fills(road)[before:]
-        if not found and time.monotonic() - submitted > 20:
+        if time.monotonic() - submitted > 20:
             road.move_clock(30)
             time.sleep(2)
-        return found
-    submitted = time.monotonic()
-    fills = road.wait("the breakout order fires and fills", filled, 120)
+    for _ in range(BREAKOUT_ATTEMPTS):
+        # The box refuses prices that no longer hold the market between them (it moves while
+        # they are typed in): the refusal is answered and the prices typed in again.
+        last = model.price(time.time() + road.clock_offset())
+        for place, price in ((BREAKOUT_LONG, last + BREAKOUT_TICKS * tick), (BREAKOUT_SHORT, last - BREAKOUT_TICKS * tick)):
+            road.click(box, *place)
+            road.x("key", "ctrl+a")
+            road.type_text(box, sm.decimal_text(model.on_grid(price)))
+        road.shot("breakout-filled-in")
+        road.click(box, *BREAKOUT_SUBMIT)
+        submitted = time.monotonic()
+        fills = fills_or_prompt(road, "the breakout order fires and fills", before, 120, nudge)
+        if fills:
+            break
+        road.shot("breakout-refused")
+        road.answer_prompts()
+        road.wait("the refusal closes", lambda: not prompts(road), 10)
+    else:
+        raise StepFailed("the box refused the breakout prices %d times" % BREAKOUT_ATTEMPTS)
     if fills[0][0] != road.code:
         raise StepFailed("the fill is %s" % (fills[0],))
 

@@ -1,9 +1,9 @@
 #include "quoteport/adapter_log.h"
 
-#include <cstdio>
 #include <string>
 
 #include "foundation/log_writer.h"
+#include "platform/debug_output.h"
 
 namespace quoteport {
 
@@ -15,8 +15,7 @@ void AdapterLog(std::string_view writer, std::string_view message) {
 }
 
 void AdapterPrint(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    platform::DebugOutput(text);
 }
 
 } // namespace quoteport

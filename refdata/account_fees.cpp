@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::int64_t kFeeRetrySeconds = 300;
 
 // The "ALLData" object of a reply; false when the reply is missing, broken or holds none.
 bool FetchAllData(const char* tag, const std::string& path, Json::Value& data) {
@@ -125,7 +124,7 @@ bool CFuturesInstrumentInfo::GetFeeRecord(const std::string& code, FeeRecord& ou
             return true;
         }
         const auto miss = a.feeMisses.find(product);
-        if (miss != a.feeMisses.end() && now - miss->second < kFeeRetrySeconds) return false;
+        if (miss != a.feeMisses.end() && now - miss->second < refdata::kMissRetrySeconds) return false;
     }
     const std::string path = refdata::FillRequestPath(
         refdata::FillRequestPath("hy/recfee.ashx?appKey=%s|%s", GetUserId()), product);

@@ -56,6 +56,14 @@ bool CachedHistory(const std::string& code, std::vector<MainContractSpan>& out) 
     return true;
 }
 
+// True when the code's history was missing at a try less than the retry interval ago.
+bool RecentlyMissed(const std::string& code, std::int64_t now) {
+    refdata::Calendar& k = refdata::CalendarTables();
+    std::shared_lock lock(k.mutex);
+    const auto it = k.historyMisses.find(code);
+    return it != k.historyMisses.end() && now - it->second < refdata::kMissRetrySeconds;
+}
+
 } // namespace
 
 bool CFuturesInstrumentInfo::LoadMainContractHistory(const std::string& code,
@@ -67,6 +75,8 @@ bool CFuturesInstrumentInfo::LoadMainContractHistory(const std::string& code,
     static std::mutex loading;
     std::lock_guard load(loading);
     if (CachedHistory(code, out)) return true;
+    const std::int64_t now = Fun_GetCurTime();
+    if (RecentlyMissed(code, now)) return true;
     const bool mainAlias = code.find("ZL") != std::string::npos;
     const std::string localName = "update/code/" + (mainAlias ? std::string("allzl") : code) + ".json";
     const std::string requestKey = mainAlias ? "ZL" : code;
@@ -79,7 +89,12 @@ bool CFuturesInstrumentInfo::LoadMainContractHistory(const std::string& code,
                                localName, IsSpanFile);
     }
     Json::Value root;
-    if (!refdata::ReadJsonFile(kHistoryTag, localName, IsSpanFile, root)) return true;
+    if (!refdata::ReadJsonFile(kHistoryTag, localName, IsSpanFile, root)) {
+        refdata::Calendar& k = refdata::CalendarTables();
+        std::unique_lock lock(k.mutex);
+        k.historyMisses[code] = now;
+        return true;
+    }
     std::vector<MainContractSpan> spans;
     for (const Json::Value& element : root["alldata"]) {
         if (!element.isObject() || Json_ValueAsText(element["prefix"]) != code) continue;

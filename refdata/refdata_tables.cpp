@@ -146,6 +146,7 @@ void CFuturesInstrumentInfo::ResetForTesting() {
         k.oneYearGoods.clear();
         k.histories.clear();
         k.tradeDays.clear();
+        k.historyMisses.clear();
     }
     {
         Accounts& a = AccountTables();

@@ -59,8 +59,15 @@ struct Calendar {
     std::map<std::string, MainContractSpan> oneYearGoods;
     std::map<std::string, std::vector<MainContractSpan>> histories; // MainContractHistoryCache
     std::map<std::string, std::vector<std::string>> tradeDays;      // TradeDayCache
+    // Codes whose history neither the server nor a cached file gave, with the time of the last
+    // try: every back-test run's start asks for its contract's history, and would otherwise
+    // download again each time.
+    std::map<std::string, std::int64_t> historyMisses;
 };
 Calendar& CalendarTables();
+
+// A record the server had none of is asked for again only this long after the last try.
+inline constexpr std::int64_t kMissRetrySeconds = 300;
 
 // Account summary, fees, history addresses and the server lists.
 struct Accounts {

@@ -99,11 +99,16 @@ public:
     // Entry i of the bound list in use; an empty record when there is none, so that a formula
     // reading a source that was not bound reads invalid values instead of foreign memory.
     const DataSourceRecord& Data(int i = 0) const {
-        if (i < 0 || i >= DataSize() || !(*m_pBoundData)[static_cast<std::size_t>(i)]) {
-            static const DataSourceRecord unbound;
-            return unbound;
-        }
-        return *(*m_pBoundData)[static_cast<std::size_t>(i)];
+        // A negative index wraps to one beyond every list.
+        const auto index = static_cast<std::size_t>(i);
+        if (m_pBoundData && index < m_pBoundData->size())
+            if (const DataSourceRecord* record = (*m_pBoundData)[index].get()) return *record;
+        return Unbound();
+    }
+    // Out of line: its first-use guard would otherwise be part of every pass's reads.
+    [[gnu::noinline, gnu::cold]] static const DataSourceRecord& Unbound() {
+        static const DataSourceRecord unbound;
+        return unbound;
     }
     // 1 while a logical long position is held, -1 for a short one, else 0.
     int MarketPosition() const {
@@ -114,7 +119,16 @@ public:
     // arrived that the series does not hold yet, otherwise in place of the last element (an
     // empty series stays empty).
     template <class Series, class Value> void SetValueToSeries(Series& series, Value&& value) const {
-        if (GetUpdateStatus() && series.size() < static_cast<std::size_t>(Data(0).BarCount())) {
+        SetValueToSeries(series, std::forward<Value>(value), NewBarCount());
+    }
+    // The same with the main source's bar count while a new bar has arrived, else 0, looked up
+    // once for the series a function writes together.
+    std::size_t NewBarCount() const {
+        return GetUpdateStatus() ? static_cast<std::size_t>(Data(0).BarCount()) : 0;
+    }
+    template <class Series, class Value>
+    void SetValueToSeries(Series& series, Value&& value, std::size_t newBarCount) const {
+        if (series.size() < newBarCount) {
             ReserveForBars(series);
             series.push_back(std::forward<Value>(value));
         } else if (!series.empty()) {

@@ -16,7 +16,7 @@
 // Base of the functions below: the inputs of the bars so far (or the newest of them), newest last.
 template <class Series> class InputSeriesBase : public FunTemplate {
 public:
-    void InitVar() override {}
+    void InitVar() final {}
     void USE_MAP {}
     void ClearFormulaData() override {
         m_input.clear();
@@ -253,8 +253,9 @@ protected:
     // Whether Price1 lies beyond Price2 by `now` on this bar and did not by `before` on the last.
     bool Crossed(double Price1, double Price2, int now, int before) {
         CALCULATE_INIT
-        SET_VALUE_TO_NS(Price1, m_input);
-        SET_VALUE_TO_NS(Price2, m_second);
+        const std::size_t newBarCount = NewBarCount();
+        SetValueToSeries(m_input, Price1, newBarCount);
+        SetValueToSeries(m_second, Price2, newBarCount);
         return Double_Compare(Input(m_input, 0), Input(m_second, 0), now) &&
                Double_Compare(Input(m_input, 1), Input(m_second, 1), before);
     }

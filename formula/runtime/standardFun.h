@@ -71,11 +71,12 @@ public:
 
     double Calculate(double Price, double Length) {
         CALCULATE_INIT
-        SET_VALUE_TO_NS(Price, m_price);
+        const int bars = Data(0).BarCount();
+        SetValueToSeries(m_price, Price, GetUpdateStatus() ? static_cast<std::size_t>(bars) : 0);
         if (m_result.empty()) return m_Infinite;
         const int length = FormulaLength(Length);
         double& current = m_result.back();
-        if (Data(0).BarCount() - 1 < length) {
+        if (bars - 1 < length) {
             // Warm-up: a window reaching past the history is invalid.
             current = static_cast<std::size_t>(length) > m_price.size() ? m_Infinite : 0.0;
             for (int i = 0; i < length && !std::isnan(current); ++i)

@@ -5,6 +5,7 @@
 #include "refdata/chunk_cache.h"
 #include "refdata/history_download.h"
 #include "refdata/playback_history.h"
+#include "refdata/refdata_tables.h"
 #include "refdata/server_ticks.h"
 #include "refdata_fixture.h"
 
@@ -133,6 +134,28 @@ TEST_F(HostileReplyTest, ARenewalRefusedByTheServerKeepsTheLastGoodFile) {
         EXPECT_NO_THROW(Data_GetUpdateTimeList()) << body;
         EXPECT_EQ(platform::ReadFile(File("update/FileUpdateTime.json")), times) << body;
     }
+}
+
+// Each back-test run's start asks for its contract's history: one the server lacks is asked for
+// again only once the retry interval has passed since the last try.
+TEST_F(HostileReplyTest, AHistoryTheServerLacksIsAskedForAgainOnlyAfterTheRetryInterval) {
+    CFuturesInstrumentInfo::ResetForTesting();
+    std::filesystem::remove(File("update/code/allzl.json"));
+    server_.Script({Rule::For("/hy/RecContractDay.ashx").Body(kRefusals.front())});
+    const auto asked = [&] { return server_.RequestsTo("/hy/RecContractDay.ashx").size(); };
+    std::vector<MainContractSpan> spans;
+    CFuturesInstrumentInfo::LoadMainContractHistory("rbZL", spans);
+    const std::size_t first = asked();
+    ASSERT_GT(first, 0u);
+    server_.Script({Rule::For("/hy/RecContractDay.ashx").Body(Fixture("allzl.json"))});
+    clock_.Advance(std::chrono::seconds(refdata::kMissRetrySeconds - 1));
+    CFuturesInstrumentInfo::LoadMainContractHistory("rbZL", spans);
+    EXPECT_EQ(asked(), first);
+    EXPECT_TRUE(spans.empty());
+    clock_.Advance(std::chrono::seconds(1));
+    CFuturesInstrumentInfo::LoadMainContractHistory("rbZL", spans);
+    EXPECT_GT(asked(), first);
+    EXPECT_EQ(spans.size(), 3u);
 }
 
 TEST_F(HostileReplyTest, ABadCachedHolidayFileIsDroppedAndFetchedAgain) {

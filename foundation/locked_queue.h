@@ -16,26 +16,26 @@
 template <typename T> class LockedQueue : public QueueWaits {
 public:
     void Push(const T& item) {
-        bool wasEmpty = false;
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            wasEmpty = m_count == 0;
+            wake = WakesTakerLocked(m_count == 0);
             PutBack(item);
         }
-        Arrived(wasEmpty);
+        Arrived(wake);
     }
 
     // Appends `items` in order under one taking of the lock, with at most one wake-up.
     void PushAll(const std::vector<T>& items) {
         if (items.empty()) return;
-        bool wasEmpty = false;
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            wasEmpty = m_count == 0;
+            wake = WakesTakerLocked(m_count == 0);
             for (const T& item : items)
                 PutBack(item);
         }
-        Arrived(wasEmpty);
+        Arrived(wake);
     }
 
     // Appends every queued element to `out` in order, under one taking of the lock; how many.
@@ -65,13 +65,13 @@ public:
         return m_count != 0;
     }
     void PushFront(const T& item) {
-        bool wasEmpty = false;
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            wasEmpty = m_count == 0;
+            wake = WakesTakerLocked(m_count == 0);
             PutFront(item);
         }
-        Arrived(wasEmpty);
+        Arrived(wake);
     }
 
     // False when empty, leaving `out` untouched.

@@ -18,14 +18,14 @@ namespace marketstore {
 template <class Note> class TickFifo : public QueueWaits {
 public:
     void Push(const TickRecord& tick, Note note) {
-        bool wasEmpty = false;
+        bool wake = false;
         {
             std::lock_guard lock(m_mutex);
-            wasEmpty = Count() == 0;
+            wake = WakesTakerLocked(Count() == 0);
             ticks_.push_back(tick);
             notes_.push_back(note);
         }
-        Arrived(wasEmpty);
+        Arrived(wake);
     }
 
     // The oldest tick; false when empty, leaving the outputs untouched.

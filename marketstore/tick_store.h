@@ -93,9 +93,14 @@ public:
     bool TakeTick(TickRecord& out);
     // Every queued tick that somebody still wants, appended to `out` with its filter type, the
     // FIFO's and the store's lock each taken once; waiting up to `timeout` for the first when
-    // asked to. How many were appended.
+    // asked to (QueueWaits::kUntilArrival: with no limit). How many were appended.
     std::size_t TakeTicks(std::vector<TickRecord>& out, std::chrono::milliseconds timeout = {});
+    // The taker's pause after a pass (QueueWaits::Pause): the intake's ticks end it.
+    void PauseTaker(QueueWaits::Clock::time_point earliest, QueueWaits::Clock::time_point latest) {
+        fifo_.Pause(earliest, latest);
+    }
     void WakeTakers() { fifo_.Wake(); }
+    bool TakerWaits() const { return fifo_.TakerWaits(); }
     std::size_t QueuedTicks() const { return fifo_.Size(); }
 
     // --- Clearing ---------------------------------------------------------------------------

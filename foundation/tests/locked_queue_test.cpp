@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <thread>
@@ -83,6 +84,43 @@ TEST(LockedQueueTest, AWaitingConsumerWakesForAPushAndForWake) {
     EXPECT_EQ(queue.WaitTakeAll(taken, suite_testing::Scaled(10s)), 0u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, suite_testing::Scaled(5s))
         << "woken long before the time-out";
+    stopper.join();
+}
+
+// A taker's pause lets an early push pass and ends at the first push from its earliest time on;
+// Wake ends it too. A push that ended it early would cut every batch short, one that never
+// ended it would leave the pause to its latest time.
+TEST(LockedQueueTest, APauseEndsAtTheFirstPushFromItsEarliestTimeOrForWake) {
+    using Clock = QueueWaits::Clock;
+    LockedQueue<int> queue;
+    const auto start = Clock::now();
+    const auto earliest = start + 200ms;
+    const auto latest = start + suite_testing::Scaled(30s);
+    std::thread producer([&] {
+        std::this_thread::sleep_for(50ms); // the taker pauses meanwhile
+        queue.Push(1);
+        std::this_thread::sleep_until(earliest + 50ms);
+        queue.Push(2);
+    });
+    queue.Pause(earliest, latest);
+    const auto ended = Clock::now();
+    producer.join();
+    EXPECT_GE(ended, earliest) << "the push before the earliest time ended the pause";
+    EXPECT_LT(ended, start + suite_testing::Scaled(30s) / 2) << "the push after it did not";
+    EXPECT_EQ(queue.Size(), 2u);
+
+    // Woken until the pause is over, as the workers' stop does: a wake may come before it.
+    std::atomic<bool> paused{true};
+    std::thread stopper([&] {
+        while (paused) {
+            queue.Wake();
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    const auto pause = Clock::now();
+    queue.Pause(pause + 1h, pause + 1h);
+    paused = false;
+    EXPECT_LT(Clock::now() - pause, suite_testing::Scaled(5s)) << "Wake ends the pause";
     stopper.join();
 }
 

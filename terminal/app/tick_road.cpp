@@ -11,24 +11,27 @@
 #include "trading/orders/trade_env.h"
 
 void TickQueue::Queue(Slice slice, bool own) {
-    bool wasEmpty = false;
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        wasEmpty = count_ == 0;
+        wake = WakesTakerLocked(count_ == 0);
         count_ += slice.size();
         slices_.push_back(std::move(slice));
         backOwn_ = own;
     }
-    Arrived(wasEmpty);
+    Arrived(wake);
 }
 
 void TickQueue::Push(const TickRecord& tick) {
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         if (backOwn_) {
             slices_.back().batch->push_back(tick);
             ++count_;
-            return; // the queue was not empty
+            const bool wake = WakesTakerLocked(false); // the queue was not empty
+            lock.unlock();
+            Arrived(wake);
+            return;
         }
     }
     Queue({std::make_shared<std::vector<TickRecord>>(1, tick), 0}, true);

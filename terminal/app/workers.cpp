@@ -1,5 +1,6 @@
 #include "terminal/app/workers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -27,20 +28,32 @@
 
 namespace {
 
-// Every worker fed by a queue waits on it while it is empty and wakes when something arrives;
-// the wait ends at least every queue wait for the periodic duties, and at once when the workers
-// are stopped. After handling what it took, a worker pauses, so that what arrives meanwhile
-// comes as one batch with one wake-up: the strategy data thread and the draw-line orders pause
-// one queue pause (the adapter delivers ticks as they arrive), the displays (quotes lists, top
-// bar) one display pause, short beside the lists' 200 ms repaint so that a price shows within
-// one repaint of its arrival. The simulated matching is fed once per pass of the strategy data
-// thread and so needs no pause of its own. The network thread's duties have their own clocks.
-constexpr int kQueuePauseMs = 10;
+// Every worker fed by a queue sleeps on it while it is empty and wakes when something arrives,
+// or when the workers are stopped; no timer wakes it to find nothing. After handling what it
+// took, a worker pauses, so that what arrives meanwhile comes as one batch with one wake-up: the
+// strategy data thread and the draw-line orders one queue pause (the adapter delivers ticks as
+// they arrive), the displays (quotes lists, top bar) one display pause, short beside the lists'
+// 200 ms repaint so that a price shows within one repaint of its arrival. A push in the pause's
+// last stretch ends it (the pusher is awake anyway; a timer wake costs the taker about twice a
+// woken wait), so no tick waits longer than the pause. The simulated matching is fed once per
+// pass of the strategy data thread and so needs no pause of its own. The network thread's duties
+// have their own clocks, and so have the top bar's.
+struct Pace {
+    std::chrono::milliseconds pause;
+    std::chrono::milliseconds endedByPush; // the pause's last stretch
+};
+constexpr Pace kQueuePace{std::chrono::milliseconds(10), std::chrono::milliseconds(1)};
+// The displays' queues are fed by the strategy data thread's passes, one every queue pause.
+constexpr Pace kDisplayPace{std::chrono::milliseconds(50), std::chrono::milliseconds(10)};
+constexpr Pace kNoPause{};
+// The data handling's wait for codes to load.
 constexpr auto kQueueWait = std::chrono::milliseconds(1000);
-constexpr int kDisplayPauseMs = 50;
 constexpr int kNetPauseMs = 100;
 // A quiet network thread: no fill to upload. Its other duties keep clocks of seconds.
 constexpr auto kNetQuietWait = std::chrono::milliseconds(1000);
+// The top bar's duties: the time synchronisation and the error-report poll.
+constexpr std::int64_t kSyncPeriodMs = 3600000;
+constexpr std::int64_t kErrorPollPeriodMs = 300001;
 
 foundation::LockedValue<DrawLineHandler> g_drawLineHandler;
 
@@ -52,21 +65,30 @@ bool SleepPolicy(int ms) {
 }
 
 // One pass of a worker fed by a queue (see above): what is queued, or else what arrives within
-// one queue wait, goes to `handle` as one batch; then the pause, when something came.
-// `take(batch, timeout)` appends what is queued, waiting up to `timeout` when that is not 0.
-template <class Item, class Take, class Handle>
-void ReactPass(RunFlag& flag, Take take, int pauseMs, Handle handle) {
+// `idleWait`, goes to `handle` as one batch; then the pause, when something came.
+// `take(batch, timeout)` appends what is queued, waiting up to `timeout` when that is not 0;
+// `pause(earliest, latest)` is the queue's Pause.
+template <class Item, class Take, class PauseFn, class Handle>
+void ReactPass(Take take, std::chrono::milliseconds idleWait, PauseFn pause, Pace pace, Handle handle) {
     thread_local std::vector<Item> batch;
     batch.clear();
-    if (take(batch, std::chrono::milliseconds(0)) == 0 && take(batch, kQueueWait) == 0) return;
+    if (take(batch, std::chrono::milliseconds(0)) == 0 && take(batch, idleWait) == 0) return;
     handle(batch);
     batch.clear(); // what it shares with other queues is not held through the pause
-    if (pauseMs > 0) flag.Sleep(pauseMs);
+    if (pace.pause.count() == 0) return;
+    const auto now = QueueWaits::Clock::now();
+    pause(now + pace.pause - pace.endedByPush, now + pace.pause);
 }
 
 template <class Queue> auto TakerOf(Queue& queue) {
     return [&queue](auto& batch, std::chrono::milliseconds timeout) {
         return timeout.count() == 0 ? queue.TakeAll(batch) : queue.WaitTakeAll(batch, timeout);
+    };
+}
+
+template <class Queue> auto PauseOf(Queue& queue) {
+    return [&queue](QueueWaits::Clock::time_point earliest, QueueWaits::Clock::time_point latest) {
+        queue.Pause(earliest, latest);
     };
 }
 
@@ -82,6 +104,24 @@ std::int64_t SteadyMs() {
         .count();
 }
 
+int LocalDay(std::time_t t, int& secondsOfDay) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    secondsOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+// The top bar's daily clear of the tick series, in seconds of the local day.
+constexpr int kClearTime = 6 * 3600;
+
+// Milliseconds from now to the next daily clear.
+std::int64_t MsUntilDailyClear() {
+    int seconds = 0;
+    LocalDay(platform::NowSeconds(), seconds);
+    const int left = (kClearTime - seconds + 86400) % 86400;
+    return static_cast<std::int64_t>(left == 0 ? 86400 : left) * 1000;
+}
+
 void HqListRefreshThread(std::int32_t quoteOwner) {
     // The server's orders are taken in without sounds and without writing them again.
     g_bTradeNotify = 0;
@@ -91,8 +131,8 @@ void HqListRefreshThread(std::int32_t quoteOwner) {
     g_bTradeNotify = 1;
     g_bSaveTradeRecords = 1;
     while (g_policyFunQuit)
-        ReactPass<TickQueue::Slice>(g_policyFunQuit, TakerOf(g_hqListTickQueue), kDisplayPauseMs,
-                                    TickRoad_ListTicks);
+        ReactPass<TickQueue::Slice>(TakerOf(g_hqListTickQueue), QueueWaits::kUntilArrival,
+                                    PauseOf(g_hqListTickQueue), kDisplayPace, TickRoad_ListTicks);
     LogExit("HqListRefreshThread");
 }
 
@@ -109,11 +149,14 @@ void Policy_DataFun(std::shared_future<void> gate) {
     TickStore& store = Tv_TickStore();
     while (g_policyFunQuit)
         ReactPass<TickRecord>(
-            g_policyFunQuit,
             [&store](std::vector<TickRecord>& ticks, std::chrono::milliseconds timeout) {
                 return store.TakeTicks(ticks, timeout);
             },
-            kQueuePauseMs, TickRoad_DistributeTicks);
+            QueueWaits::kUntilArrival,
+            [&store](QueueWaits::Clock::time_point earliest, QueueWaits::Clock::time_point latest) {
+                store.PauseTaker(earliest, latest);
+            },
+            kQueuePace, TickRoad_DistributeTicks);
     LogExit("Policy_DataFun");
 }
 
@@ -122,20 +165,26 @@ void TopRefreshThread() {
     std::int64_t lastSync = start;
     std::int64_t lastErrorPoll = start;
     while (g_policyFunQuit) {
-        ReactPass<TickQueue::Slice>(g_policyFunQuit, TakerOf(g_topBarTickQueue), kDisplayPauseMs,
-                                    [](const TickSlices& slices) {
+        // Asleep until a tick comes or the next duty is due.
+        const std::int64_t before = SteadyMs();
+        const std::int64_t nextDuty = std::min({lastSync + kSyncPeriodMs + 1 - before,
+                                                lastErrorPoll + kErrorPollPeriodMs - before,
+                                                MsUntilDailyClear()});
+        ReactPass<TickQueue::Slice>(TakerOf(g_topBarTickQueue),
+                                    std::chrono::milliseconds(std::max<std::int64_t>(nextDuty, 1)),
+                                    PauseOf(g_topBarTickQueue), kDisplayPace, [](const TickSlices& slices) {
                                         if (TickConsumers* consumers = TickRoad_Consumers())
                                             for (const TickQueue::Slice& slice : slices)
                                                 for (const TickRecord& tick : slice)
                                                     consumers->OnTopBarTick(tick);
                                     });
         const std::int64_t now = SteadyMs();
-        if (now - lastSync > 3600000) {
+        if (now - lastSync > kSyncPeriodMs) {
             lastSync = now;
             NTP_StartSyncThread();
         }
         TopRefresh_DailyClearPass();
-        if (now - lastErrorPoll >= 300001) {
+        if (now - lastErrorPoll >= kErrorPollPeriodMs) {
             lastErrorPoll = now;
             std::string reply;
             Data_GetUserRequestText(reply, "user/UserFag.ashx?AppKey=%s", "");
@@ -159,8 +208,8 @@ void NetThread() {
 
 void DrawLineOrderThread() {
     while (g_policyFunQuit)
-        ReactPass<TradeVar>(g_policyFunQuit, TakerOf(Trade_DrawLineQueue()), kQueuePauseMs,
-                            [](const std::vector<TradeVar>& records) {
+        ReactPass<TradeVar>(TakerOf(Trade_DrawLineQueue()), QueueWaits::kUntilArrival,
+                            PauseOf(Trade_DrawLineQueue()), kQueuePace, [](const std::vector<TradeVar>& records) {
                                 const DrawLineHandler handler = g_drawLineHandler.Get();
                                 if (!handler) return;
                                 for (const TradeVar& record : records) {
@@ -173,8 +222,8 @@ void DrawLineOrderThread() {
 
 void Thread_SimulationMatching() {
     while (g_simTradeQuit)
-        ReactPass<TickQueue::Slice>(g_simTradeQuit, TakerOf(g_simMatchTickQueue), 0,
-                                    [](const TickSlices& slices) {
+        ReactPass<TickQueue::Slice>(TakerOf(g_simMatchTickQueue), QueueWaits::kUntilArrival,
+                                    PauseOf(g_simMatchTickQueue), kNoPause, [](const TickSlices& slices) {
                                         for (const TickQueue::Slice& slice : slices)
                                             for (const TickRecord& tick : slice)
                                                 Trade_OnTick(tick);
@@ -188,13 +237,6 @@ void AutoOpenAndCancelTradeThread() {
     LogExit("AutoOpenAndCancelTradeThread");
 }
 
-int LocalDay(std::time_t t, int& secondsOfDay) {
-    std::tm local{};
-    localtime_r(&t, &local);
-    secondsOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-}
-
 } // namespace
 
 void DrawLine_SetHandler(DrawLineHandler handler) {
@@ -204,7 +246,6 @@ void DrawLine_SetHandler(DrawLineHandler handler) {
 bool TopRefresh_DailyClearPass() {
     int seconds = 0;
     const int day = LocalDay(platform::NowSeconds(), seconds);
-    constexpr int kClearTime = 6 * 3600;
     if (g_clearedDay.load() == 0) {
         // Started after today's 06:00: the series hold nothing of before it.
         g_clearedDay = seconds >= kClearTime ? day : day - 1;

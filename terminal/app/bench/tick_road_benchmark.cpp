@@ -41,6 +41,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,13 @@ struct Terminal {
         bUIReady = true;
         TickRoad_SetConsumers(&consumers);
     }
+    ~Terminal() {
+        TickRoad_SetConsumers(nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(dir, error);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
     std::filesystem::path dir;
     CountingConsumers consumers;
 };

@@ -45,14 +45,10 @@ std::vector<EvaluationCurvePoint> Evaluation_MergeCurves(const std::vector<Combi
 std::vector<EvaluationCurvePoint> Evaluation_SumCloses(const std::vector<EvaluationCurvePoint>& all) {
     std::vector<EvaluationCurvePoint> curve;
     curve.reserve(all.size());
-    double sum = 0;
-    for (std::size_t i = 0; i < all.size();) {
-        const double time = all[i].second;
-        sum += all[i].first;
-        for (++i; i < all.size() && std::fabs(all[i].second - time) < 0.00001; ++i)
-            sum += all[i].first;
-        curve.emplace_back(sum, time);
-    }
+    CloseSummer summer([&](double sum, double time) { curve.emplace_back(sum, time); });
+    for (const auto& [net, time] : all)
+        summer.Add(net, time);
+    summer.Finish();
     return curve;
 }
 
@@ -107,15 +103,32 @@ CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& m
 CombinedResult Evaluation_CombineFigures(const std::vector<CombinationMember>& members,
                                          std::vector<EvaluationCurvePoint> curve, std::int32_t strategies,
                                          const BacktestRun& run) {
-    CombinedResult c;
+    CombinedResult c = Evaluation_CombineTotals(members, strategies, run);
     c.curve = std::move(curve);
+    c.drawdown = CalcMaxDrawdown(c.curve, run.capital, strategies);
+    return c;
+}
+
+CombinedResult Evaluation_CombineTotals(const std::vector<CombinationMember>& members, std::int32_t strategies,
+                                        const BacktestRun& run) {
+    CombinedResult c;
     c.totals = Evaluation_SumStatistics(members);
     c.capital = static_cast<std::int64_t>(run.capital) * strategies;
     // A strategy without trades still holds its capital at the end.
     const auto idle = static_cast<double>(strategies) - static_cast<double>(members.size());
     if (idle > 0) c.totals.finalEquity += idle * run.capital;
-    c.drawdown = CalcMaxDrawdown(c.curve, run.capital, strategies);
     return c;
+}
+
+void Evaluation_CombinedDrawdown(const DrawdownTracker& curve, std::int32_t strategies, const BacktestRun& run,
+                                 CombinedResult& c) {
+    c.drawdown = curve.Result(run.capital, strategies);
+}
+
+std::string Evaluation_CombinedScoreBoundText(const CombinedResult& c) {
+    // The drawdown ratio is never below its floor; a loss scores below 0 whatever the ratio.
+    const double netValue = NetValue(c);
+    return Money(netValue > 0 ? netValue / Evaluation_Floor(0) : 0, "");
 }
 
 std::string Evaluation_CombinedScoreText(const CombinedResult& c) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "foundation/time_helpers.h"
@@ -183,6 +184,39 @@ TEST(BacktestStatistics, DrawdownIsTheDeepestFallFromAPeak) {
             EXPECT_EQ(d.startTime, 1000 + c.start);
             EXPECT_EQ(d.endTime, 1000 + c.end);
         }
+    }
+}
+
+// Against every pair of points: the deepest fall v[i] - v[j] (i <= j), of equal falls the first
+// trough, its peak the first point of the highest value before it. Small integer steps give many
+// equal values and equal falls.
+TEST(BacktestStatistics, DrawdownIsThatOfEveryPairOfPoints) {
+    unsigned seed = 5;
+    for (int walk = 0; walk < 200; ++walk) {
+        std::vector<EvaluationCurvePoint> curve;
+        double value = 0;
+        for (int i = 0; i < 1 + walk % 40; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            value += static_cast<double>((seed >> 16) % 5) - 2;
+            curve.emplace_back(value, 1000.0 + i);
+        }
+        double money = 0;
+        std::size_t start = 0, end = 0;
+        for (std::size_t j = 0; j < curve.size(); ++j)
+            for (std::size_t i = 0; i <= j; ++i)
+                if (curve[i].first - curve[j].first > money) {
+                    money = curve[i].first - curve[j].first;
+                    start = i;
+                    end = j;
+                }
+        const EvaluationDrawdown d = CalcMaxDrawdown(curve, 100);
+        SCOPED_TRACE(::testing::PrintToString(curve));
+        EXPECT_EQ(d.money, money);
+        if (money == 0) continue;
+        EXPECT_EQ(d.peak, curve[start].first);
+        EXPECT_EQ(d.startTime, 1000 + static_cast<std::int64_t>(start));
+        EXPECT_EQ(d.endTime, 1000 + static_cast<std::int64_t>(end));
+        EXPECT_EQ(d.ratio, std::max(0.01, money / (100 + curve[start].first)));
     }
 }
 

@@ -53,13 +53,27 @@ std::vector<EvaluationCurvePoint> Evaluation_SumCloses(const std::vector<Evaluat
 }
 
 std::int32_t Evaluation_CountTradingDays(const std::vector<CombinationMember>& members) {
-    std::vector<std::int64_t> days;
-    for (const CombinationMember& m : members) {
-        const std::size_t middle = days.size();
-        days.insert(days.end(), m.tradeDays->begin(), m.tradeDays->end());
-        std::inplace_merge(days.begin(), days.begin() + static_cast<std::ptrdiff_t>(middle), days.end());
+    // The members' ascending lists merged in place, each date counted once: no list is copied.
+    std::vector<std::size_t> at(members.size(), 0);
+    std::int32_t days = 0;
+    for (;;) {
+        bool any = false;
+        std::int64_t next = 0;
+        for (std::size_t m = 0; m < members.size(); ++m) {
+            const std::vector<std::int64_t>& list = *members[m].tradeDays;
+            if (at[m] < list.size() && (!any || list[at[m]] < next)) {
+                next = list[at[m]];
+                any = true;
+            }
+        }
+        if (!any) return days;
+        ++days;
+        for (std::size_t m = 0; m < members.size(); ++m) {
+            const std::vector<std::int64_t>& list = *members[m].tradeDays;
+            while (at[m] < list.size() && list[at[m]] == next)
+                ++at[m];
+        }
     }
-    return static_cast<std::int32_t>(std::unique(days.begin(), days.end()) - days.begin());
 }
 
 EvaluationStatistics Evaluation_SumStatistics(const std::vector<CombinationMember>& members) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "foundation/time_helpers.h"
 
@@ -407,6 +408,29 @@ TEST(CombinedResult, ClosesInTheSameSecondMakeOnePoint) {
     const std::vector<EvaluationCurvePoint> merged =
         Evaluation_MergeCurves({{&s, &a, &days}, {&s, &b, &days}});
     EXPECT_EQ(merged, (std::vector<EvaluationCurvePoint>{{30, 100}, {22, 200}, {27, 300}}));
+}
+
+TEST(CombinedResult, TradingDaysCountEachDateOnceOverEveryMember) {
+    const EvaluationStatistics s;
+    const std::vector<EvaluationCurvePoint> none;
+    unsigned seed = 3;
+    for (int round = 0; round < 50; ++round) {
+        // Up to five members, each on some of 30 dates a day apart, one of them often on none.
+        std::vector<std::vector<std::int64_t>> lists(1 + round % 5);
+        std::set<std::int64_t> all;
+        for (std::vector<std::int64_t>& list : lists)
+            for (int day = 0; day < 30; ++day) {
+                seed = seed * 1103515245u + 12345u;
+                if ((seed >> 16) % 3 != 0) continue;
+                list.push_back(1711900800 + 86400LL * day);
+                all.insert(list.back());
+            }
+        std::vector<CombinationMember> members;
+        for (const std::vector<std::int64_t>& list : lists)
+            members.push_back({&s, &none, &list});
+        EXPECT_EQ(Evaluation_CountTradingDays(members), static_cast<std::int32_t>(all.size())) << round;
+    }
+    EXPECT_EQ(Evaluation_CountTradingDays({}), 0);
 }
 
 // Strategies A and C over a capital of 1000 each, B between them without trades:

@@ -36,8 +36,9 @@ double Group_LeadingNumber(const std::string& text);
 // The ranking: the higher score first; of equal scores the group made first.
 bool Group_RanksBefore(const GroupRow& a, const GroupRow& b);
 
-// The lowest score the shown rows can still take, shared by a run's workers: once a worker keeps
-// a full set of rows, a score below its worst is beaten by all of them, whichever worker made it.
+// The lowest score the shown rows can still take, shared by a run's workers that each keep as
+// many rows as are shown: once one keeps a full set, a score below its worst is beaten by all of
+// them, whichever worker made it.
 class KeptBar {
 public:
     double Score() const { return score_.load(std::memory_order_relaxed); }

@@ -219,43 +219,20 @@ const std::array<const char*, kBacktestStatisticRows>& Backtest_StatisticNames(S
     return form == StatisticsForm::Desk ? desk : editor;
 }
 
-EvaluationDrawdown CalcMaxDrawdown(const std::vector<EvaluationCurvePoint>& curve, double capital,
-                                   double capitalFactor) {
-    EvaluationDrawdown best;
-    if (!curve.empty()) {
-        double peak = curve[0].first, peakTime = curve[0].second;
-        double trough = 0, troughTime = 0;
-        bool open = false;
-        const auto candidate = [&] {
-            if (peak - trough > best.money) {
-                best.money = peak - trough;
-                best.peak = peak;
-                best.startTime = static_cast<std::int64_t>(peakTime);
-                best.endTime = static_cast<std::int64_t>(troughTime);
-            }
-        };
-        for (std::size_t i = 1; i < curve.size(); ++i) {
-            const auto [value, time] = curve[i];
-            if (value > peak) {
-                if (open) candidate();
-                peak = value;
-                peakTime = time;
-                open = false;
-            } else if (!open && value < peak) {
-                open = true;
-                trough = value;
-                troughTime = time;
-            } else if (open && value < trough) {
-                trough = value;
-                troughTime = time;
-            }
-        }
-        if (open) candidate();
-    }
+EvaluationDrawdown DrawdownTracker::Result(double capital, double capitalFactor) const {
+    EvaluationDrawdown best = best_;
     double divisor = capital * capitalFactor + best.peak;
     if (divisor == 0) divisor = 1000000;
     best.ratio = Evaluation_Floor(best.money / divisor);
     return best;
+}
+
+EvaluationDrawdown CalcMaxDrawdown(const std::vector<EvaluationCurvePoint>& curve, double capital,
+                                   double capitalFactor) {
+    DrawdownTracker tracker;
+    for (const auto& [value, time] : curve)
+        tracker.Add(value, time);
+    return tracker.Result(capital, capitalFactor);
 }
 
 BacktestResult Backtest_Figures(const std::vector<ModalTradeInfo>& trades, const BacktestRun& run,

@@ -89,6 +89,33 @@ struct EvaluationDrawdown {
 };
 EvaluationDrawdown CalcMaxDrawdown(const std::vector<EvaluationCurvePoint>& curve, double capital,
                                    double capitalFactor = 1);
+// The same taken point by point, for a curve that is never stored. Each point's fall from the
+// highest point before it; the deepest fall, the first of equal ones, is the drawdown.
+class DrawdownTracker {
+public:
+    // Inline, so that a caller's loop keeps the tracker in registers.
+    void Add(double value, double time) {
+        if (!started_ || value > peak_) {
+            started_ = true;
+            peak_ = value;
+            peakTime_ = time;
+            return;
+        }
+        const double fall = peak_ - value;
+        if (fall > best_.money) {
+            best_.money = fall;
+            best_.peak = peak_;
+            best_.startTime = static_cast<std::int64_t>(peakTime_);
+            best_.endTime = static_cast<std::int64_t>(time);
+        }
+    }
+    EvaluationDrawdown Result(double capital, double capitalFactor = 1) const;
+
+private:
+    bool started_ = false;
+    double peak_ = 0, peakTime_ = 0;
+    EvaluationDrawdown best_;
+};
 
 // "%.2f : 1" of the average win over the average loss, each operand floored.
 std::string FormatProfitLossRatio(double profit, std::int32_t wins, double loss, std::int32_t losses);

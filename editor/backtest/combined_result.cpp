@@ -45,25 +45,35 @@ std::vector<EvaluationCurvePoint> Evaluation_MergeCurves(const std::vector<Combi
 std::vector<EvaluationCurvePoint> Evaluation_SumCloses(const std::vector<EvaluationCurvePoint>& all) {
     std::vector<EvaluationCurvePoint> curve;
     curve.reserve(all.size());
-    double sum = 0;
-    for (std::size_t i = 0; i < all.size();) {
-        const double time = all[i].second;
-        sum += all[i].first;
-        for (++i; i < all.size() && std::fabs(all[i].second - time) < 0.00001; ++i)
-            sum += all[i].first;
-        curve.emplace_back(sum, time);
-    }
+    CloseSummer summer([&](double sum, double time) { curve.emplace_back(sum, time); });
+    for (const auto& [net, time] : all)
+        summer.Add(net, time);
+    summer.Finish();
     return curve;
 }
 
 std::int32_t Evaluation_CountTradingDays(const std::vector<CombinationMember>& members) {
-    std::vector<std::int64_t> days;
-    for (const CombinationMember& m : members) {
-        const std::size_t middle = days.size();
-        days.insert(days.end(), m.tradeDays->begin(), m.tradeDays->end());
-        std::inplace_merge(days.begin(), days.begin() + static_cast<std::ptrdiff_t>(middle), days.end());
+    // The members' ascending lists merged in place, each date counted once: no list is copied.
+    std::vector<std::size_t> at(members.size(), 0);
+    std::int32_t days = 0;
+    for (;;) {
+        bool any = false;
+        std::int64_t next = 0;
+        for (std::size_t m = 0; m < members.size(); ++m) {
+            const std::vector<std::int64_t>& list = *members[m].tradeDays;
+            if (at[m] < list.size() && (!any || list[at[m]] < next)) {
+                next = list[at[m]];
+                any = true;
+            }
+        }
+        if (!any) return days;
+        ++days;
+        for (std::size_t m = 0; m < members.size(); ++m) {
+            const std::vector<std::int64_t>& list = *members[m].tradeDays;
+            while (at[m] < list.size() && list[at[m]] == next)
+                ++at[m];
+        }
     }
-    return static_cast<std::int32_t>(std::unique(days.begin(), days.end()) - days.begin());
 }
 
 EvaluationStatistics Evaluation_SumStatistics(const std::vector<CombinationMember>& members) {
@@ -107,15 +117,32 @@ CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& m
 CombinedResult Evaluation_CombineFigures(const std::vector<CombinationMember>& members,
                                          std::vector<EvaluationCurvePoint> curve, std::int32_t strategies,
                                          const BacktestRun& run) {
-    CombinedResult c;
+    CombinedResult c = Evaluation_CombineTotals(members, strategies, run);
     c.curve = std::move(curve);
+    c.drawdown = CalcMaxDrawdown(c.curve, run.capital, strategies);
+    return c;
+}
+
+CombinedResult Evaluation_CombineTotals(const std::vector<CombinationMember>& members, std::int32_t strategies,
+                                        const BacktestRun& run) {
+    CombinedResult c;
     c.totals = Evaluation_SumStatistics(members);
     c.capital = static_cast<std::int64_t>(run.capital) * strategies;
     // A strategy without trades still holds its capital at the end.
     const auto idle = static_cast<double>(strategies) - static_cast<double>(members.size());
     if (idle > 0) c.totals.finalEquity += idle * run.capital;
-    c.drawdown = CalcMaxDrawdown(c.curve, run.capital, strategies);
     return c;
+}
+
+void Evaluation_CombinedDrawdown(const DrawdownTracker& curve, std::int32_t strategies, const BacktestRun& run,
+                                 CombinedResult& c) {
+    c.drawdown = curve.Result(run.capital, strategies);
+}
+
+std::string Evaluation_CombinedScoreBoundText(const CombinedResult& c) {
+    // The drawdown ratio is never below its floor; a loss scores below 0 whatever the ratio.
+    const double netValue = NetValue(c);
+    return Money(netValue > 0 ? netValue / Evaluation_Floor(0) : 0, "");
 }
 
 std::string Evaluation_CombinedScoreText(const CombinedResult& c) {

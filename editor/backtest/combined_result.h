@@ -5,8 +5,10 @@
 // statistics table. The desk builds it over all its strategies, the combination analysis over
 // every group of k of them.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/backtest/backtest_stats.h"
@@ -25,6 +27,32 @@ std::vector<EvaluationCurvePoint> Evaluation_MergeCurves(const std::vector<Combi
 // The summing of Evaluation_MergeCurves over closes already in its order (by time; of equal
 // times, in member order).
 std::vector<EvaluationCurvePoint> Evaluation_SumCloses(const std::vector<EvaluationCurvePoint>& ordered);
+// The same a close at a time: each finished point (sum, time) goes to `point`, so a caller that
+// needs only the drawdown stores no curve.
+template <class Point> class CloseSummer {
+public:
+    explicit CloseSummer(Point point) : point_(std::move(point)) {}
+    void Add(double net, double time) {
+        if (open_ && std::fabs(time - time_) < 0.00001) {
+            sum_ += net;
+            return;
+        }
+        Finish();
+        sum_ += net;
+        time_ = time;
+        open_ = true;
+    }
+    // Hands on the last point.
+    void Finish() {
+        if (open_) point_(sum_, time_);
+        open_ = false;
+    }
+
+private:
+    Point point_;
+    bool open_ = false;
+    double sum_ = 0, time_ = 0; // time_: of the point's first close
+};
 // Distinct dates over every member's trades.
 std::int32_t Evaluation_CountTradingDays(const std::vector<CombinationMember>& members);
 // The sixteen aggregates in the record's fields: sums of finalEquity, goodsPL, fee, trades,
@@ -57,6 +85,15 @@ CombinedResult Evaluation_CombineResults(const std::vector<CombinationMember>& m
 CombinedResult Evaluation_CombineFigures(const std::vector<CombinationMember>& members,
                                          std::vector<EvaluationCurvePoint> curve, std::int32_t strategies,
                                          const BacktestRun& run);
+// The figures in steps, for a caller that stores no curve: the aggregates and the capital, then
+// the drawdown of the curve summed point by point into `curve`.
+CombinedResult Evaluation_CombineTotals(const std::vector<CombinationMember>& members, std::int32_t strategies,
+                                        const BacktestRun& run);
+void Evaluation_CombinedDrawdown(const DrawdownTracker& curve, std::int32_t strategies, const BacktestRun& run,
+                                 CombinedResult& result);
+// The highest 综合评分 text the totals allow whatever the drawdown: a group whose bound cannot
+// enter the kept rows needs no curve.
+std::string Evaluation_CombinedScoreBoundText(const CombinedResult& totals);
 void Evaluation_CombinedTexts(const std::vector<CombinationMember>& members, const BacktestRun& run,
                               const std::string& name, CombinedResult& result);
 // 综合评分 of the figures as the texts give it.

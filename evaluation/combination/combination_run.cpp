@@ -35,7 +35,7 @@ CombinationRun::CombinationRun(int maxWorkers, Evaluate evaluate, Events events)
         ControlLoop();
     });
     for (int w = 0; w < plan_.MaxWorkers(); ++w) {
-        workers_.push_back(std::make_unique<Worker>());
+        workers_.push_back(std::make_unique<Worker>(bar_));
         Worker& worker = *workers_.back();
         worker.thread = std::thread([this, &worker, w] {
             NameThread("GroupWorker" + std::to_string(w + 1));
@@ -66,6 +66,7 @@ bool CombinationRun::Start(int n, int k) {
         worker->best.Take();
         worker->share = {};
     }
+    bar_.Reset();
     n_ = n;
     k_ = k;
     controlWake_.Signal();

@@ -56,6 +56,7 @@ private:
         bool WaitFor(const std::atomic<bool>& stop); // false when stopped
     };
     struct Worker {
+        explicit Worker(KeptBar& bar) : best(kKeptGroups, &bar) {}
         Wake wake;
         WorkShare share;
         BestGroups best;
@@ -75,6 +76,7 @@ private:
     std::vector<Combination> combinations_;
     std::atomic<std::size_t> total_{0};
     std::atomic<int> workersUsed_{0};
+    KeptBar bar_; // reset before the control thread is woken
     Wake controlWake_;
     std::thread control_;
     std::vector<std::unique_ptr<Worker>> workers_;

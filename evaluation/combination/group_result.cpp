@@ -25,15 +25,15 @@ bool Traded(const BacktestResult& result) {
     return !result.trades.empty();
 }
 
-// A group's members that traded and its run, which both halves of its result read.
+// A group's members that traded and its run, which every step of its result reads.
 struct GroupParts {
     std::vector<CombinationMember> members;
     BacktestRun run;
 };
 
-GroupParts PartsOf(const CombinationInput& input, const Combination& group) {
-    GroupParts parts;
-    parts.members.reserve(group.size());
+// Fills `parts`, whose buffer a worker keeps for its next group.
+void FillParts(const CombinationInput& input, const Combination& group, GroupParts& parts) {
+    parts.members.clear();
     for (const int index : group) {
         const BacktestResult& result = input.results[static_cast<std::size_t>(index - 1)];
         if (Traded(result)) parts.members.push_back(Evaluation_MemberOf(result));
@@ -41,25 +41,22 @@ GroupParts PartsOf(const CombinationInput& input, const Combination& group) {
     parts.run.capital = input.capital;
     parts.run.startTime = input.startTime;
     parts.run.endTime = input.endTime;
-    return parts;
 }
 
-// The group's figures without texts.
-CombinedResult FiguresOf(const CloseTimeline& timeline, const Combination& group, const GroupParts& parts) {
-    // The members' closes in the merged order, a block of 64 at a time; the buffer is the
-    // worker's for its next group.
-    thread_local std::vector<EvaluationCurvePoint> closes;
-    closes.clear();
-    closes.reserve(timeline.closes.size());
-    for (std::size_t block = 0; block < timeline.blocks; ++block) {
+// Hands the group's closes to `close` (net, time) in the merged order, a block of 64 at a time.
+template <class Close> void ForEachClose(const CloseTimeline& timeline, const Combination& group, Close close) {
+    const std::uint64_t* words = timeline.ownBits.data();
+    const EvaluationCurvePoint* first = timeline.closes.data();
+    for (std::size_t block = 0; block < timeline.blocks;
+         ++block, words += timeline.strategies, first += CloseTimeline::kBlock) {
         std::uint64_t own = 0;
         for (const int index : group)
-            own |= timeline.ownBits[static_cast<std::size_t>(index - 1) * timeline.blocks + block];
-        for (; own != 0; own &= own - 1)
-            closes.push_back(timeline.closes[block * CloseTimeline::kBlock + static_cast<std::size_t>(std::countr_zero(own))]);
+            own |= words[index - 1];
+        for (; own != 0; own &= own - 1) {
+            const EvaluationCurvePoint& c = first[std::countr_zero(own)];
+            close(c.first, c.second);
+        }
     }
-    return Evaluation_CombineFigures(parts.members, Evaluation_SumCloses(closes),
-                                     static_cast<std::int32_t>(group.size()), parts.run);
 }
 
 std::string NameOf(int number) {
@@ -82,11 +79,12 @@ CloseTimeline Group_Timeline(const CombinationInput& input) {
     std::stable_sort(all.begin(), all.end(), [](const Close& a, const Close& b) { return a.point.second < b.point.second; });
     CloseTimeline timeline;
     timeline.blocks = (all.size() + CloseTimeline::kBlock - 1) / CloseTimeline::kBlock;
-    timeline.ownBits.assign(input.results.size() * timeline.blocks, 0);
+    timeline.strategies = input.results.size();
+    timeline.ownBits.assign(timeline.blocks * timeline.strategies, 0);
     timeline.closes.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
         timeline.closes.push_back(all[i].point);
-        timeline.ownBits[all[i].strategy * timeline.blocks + i / CloseTimeline::kBlock] |=
+        timeline.ownBits[i / CloseTimeline::kBlock * timeline.strategies + all[i].strategy] |=
             std::uint64_t{1} << (i % CloseTimeline::kBlock);
     }
     return timeline;
@@ -94,8 +92,12 @@ CloseTimeline Group_Timeline(const CombinationInput& input) {
 
 CombinedResult Group_Combine(const CombinationInput& input, const CloseTimeline& timeline, const Combination& group,
                              int number) {
-    const GroupParts parts = PartsOf(input, group);
-    CombinedResult result = FiguresOf(timeline, group, parts);
+    GroupParts parts;
+    FillParts(input, group, parts);
+    std::vector<EvaluationCurvePoint> closes;
+    ForEachClose(timeline, group, [&](double net, double time) { closes.emplace_back(net, time); });
+    CombinedResult result = Evaluation_CombineFigures(parts.members, Evaluation_SumCloses(closes),
+                                                      static_cast<std::int32_t>(group.size()), parts.run);
     Evaluation_CombinedTexts(parts.members, parts.run, NameOf(number), result);
     return result;
 }
@@ -113,8 +115,17 @@ GroupRow Group_ResultRow(const CombinedResult& result, int number) {
 
 void Group_Evaluate(const CombinationInput& input, const CloseTimeline& timeline, const Combination& group, int number,
                     BestGroups& best) {
-    const GroupParts parts = PartsOf(input, group);
-    CombinedResult result = FiguresOf(timeline, group, parts);
+    thread_local GroupParts parts;
+    FillParts(input, group, parts);
+    const auto strategies = static_cast<std::int32_t>(group.size());
+    CombinedResult result = Evaluation_CombineTotals(parts.members, strategies, parts.run);
+    // A group whose best possible score cannot enter the kept rows is not summed.
+    if (!best.Admits(Group_LeadingNumber(Evaluation_CombinedScoreBoundText(result)), number)) return;
+    DrawdownTracker drawdown;
+    CloseSummer summer([&](double sum, double time) { drawdown.Add(sum, time); });
+    ForEachClose(timeline, group, [&](double net, double time) { summer.Add(net, time); });
+    summer.Finish();
+    Evaluation_CombinedDrawdown(drawdown, strategies, parts.run, result);
     // Only a row that can be kept gets its texts.
     if (!best.Admits(Group_LeadingNumber(Evaluation_CombinedScoreText(result)), number)) return;
     Evaluation_CombinedTexts(parts.members, parts.run, NameOf(number), result);

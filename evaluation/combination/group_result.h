@@ -26,9 +26,11 @@ struct CombinationInput {
 struct CloseTimeline {
     static constexpr std::size_t kBlock = 64;
     std::vector<EvaluationCurvePoint> closes; // (net, time)
-    // Per strategy (from 0) and block of 64 closes, which of the block's closes are its own:
-    // bit j of ownBits[strategy * blocks + block] for close block * 64 + j.
+    // Per block of 64 closes and strategy (from 0), which of the block's closes are its own:
+    // bit j of ownBits[block * strategies + strategy] for close block * 64 + j. A block's words
+    // lie together, as a group reads them.
     std::size_t blocks = 0;
+    std::size_t strategies = 0;
     std::vector<std::uint64_t> ownBits;
 };
 CloseTimeline Group_Timeline(const CombinationInput& input);

@@ -34,7 +34,14 @@ bool Group_RanksBefore(const GroupRow& a, const GroupRow& b) {
     return a.number < b.number;
 }
 
+void KeptBar::Raise(double score) {
+    double bar = score_.load(std::memory_order_relaxed);
+    while (score > bar && !score_.compare_exchange_weak(bar, score, std::memory_order_relaxed)) {
+    }
+}
+
 bool BestGroups::Admits(double score, int number) const {
+    if (bar_ != nullptr && score < bar_->Score()) return false;
     if (heap_.size() < limit_) return true;
     if (limit_ == 0) return false;
     GroupRow probe;
@@ -51,6 +58,7 @@ void BestGroups::Add(GroupRow row) {
     }
     heap_.push_back(std::move(row));
     std::push_heap(heap_.begin(), heap_.end(), Group_RanksBefore);
+    if (bar_ != nullptr && heap_.size() == limit_) bar_->Raise(heap_.front().score);
 }
 
 std::vector<GroupRow> BestGroups::Take() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,25 @@ double Group_LeadingNumber(const std::string& text);
 // The ranking: the higher score first; of equal scores the group made first.
 bool Group_RanksBefore(const GroupRow& a, const GroupRow& b);
 
-// The best rows of one worker: a group whose score cannot enter them is never given texts.
+// The lowest score the shown rows can still take, shared by a run's workers that each keep as
+// many rows as are shown: once one keeps a full set, a score below its worst is beaten by all of
+// them, whichever worker made it.
+class KeptBar {
+public:
+    double Score() const { return score_.load(std::memory_order_relaxed); }
+    // Only raised; a reader that sees an older bar does the work the newer one would spare.
+    void Raise(double score);
+    void Reset() { score_.store(-std::numeric_limits<double>::infinity(), std::memory_order_relaxed); }
+
+private:
+    std::atomic<double> score_{-std::numeric_limits<double>::infinity()};
+};
+
+// The best rows of one worker: a group whose score cannot enter them, or that the run's bar
+// refuses, is never given texts.
 class BestGroups {
 public:
-    explicit BestGroups(std::size_t limit = kKeptGroups) : limit_(limit) {}
+    explicit BestGroups(std::size_t limit = kKeptGroups, KeptBar* bar = nullptr) : limit_(limit), bar_(bar) {}
     bool Admits(double score, int number) const;
     void Add(GroupRow row);
     std::vector<GroupRow> Take();
@@ -45,6 +62,7 @@ public:
 
 private:
     std::size_t limit_;
+    KeptBar* bar_;
     std::vector<GroupRow> heap_; // the worst kept row on top
 };
 

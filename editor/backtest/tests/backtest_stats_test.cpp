@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include "foundation/time_helpers.h"
 
@@ -183,6 +185,39 @@ TEST(BacktestStatistics, DrawdownIsTheDeepestFallFromAPeak) {
             EXPECT_EQ(d.startTime, 1000 + c.start);
             EXPECT_EQ(d.endTime, 1000 + c.end);
         }
+    }
+}
+
+// Against every pair of points: the deepest fall v[i] - v[j] (i <= j), of equal falls the first
+// trough, its peak the first point of the highest value before it. Small integer steps give many
+// equal values and equal falls.
+TEST(BacktestStatistics, DrawdownIsThatOfEveryPairOfPoints) {
+    unsigned seed = 5;
+    for (int walk = 0; walk < 200; ++walk) {
+        std::vector<EvaluationCurvePoint> curve;
+        double value = 0;
+        for (int i = 0; i < 1 + walk % 40; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            value += static_cast<double>((seed >> 16) % 5) - 2;
+            curve.emplace_back(value, 1000.0 + i);
+        }
+        double money = 0;
+        std::size_t start = 0, end = 0;
+        for (std::size_t j = 0; j < curve.size(); ++j)
+            for (std::size_t i = 0; i <= j; ++i)
+                if (curve[i].first - curve[j].first > money) {
+                    money = curve[i].first - curve[j].first;
+                    start = i;
+                    end = j;
+                }
+        const EvaluationDrawdown d = CalcMaxDrawdown(curve, 100);
+        SCOPED_TRACE(::testing::PrintToString(curve));
+        EXPECT_EQ(d.money, money);
+        if (money == 0) continue;
+        EXPECT_EQ(d.peak, curve[start].first);
+        EXPECT_EQ(d.startTime, 1000 + static_cast<std::int64_t>(start));
+        EXPECT_EQ(d.endTime, 1000 + static_cast<std::int64_t>(end));
+        EXPECT_EQ(d.ratio, std::max(0.01, money / (100 + curve[start].first)));
     }
 }
 
@@ -373,6 +408,29 @@ TEST(CombinedResult, ClosesInTheSameSecondMakeOnePoint) {
     const std::vector<EvaluationCurvePoint> merged =
         Evaluation_MergeCurves({{&s, &a, &days}, {&s, &b, &days}});
     EXPECT_EQ(merged, (std::vector<EvaluationCurvePoint>{{30, 100}, {22, 200}, {27, 300}}));
+}
+
+TEST(CombinedResult, TradingDaysCountEachDateOnceOverEveryMember) {
+    const EvaluationStatistics s;
+    const std::vector<EvaluationCurvePoint> none;
+    unsigned seed = 3;
+    for (int round = 0; round < 50; ++round) {
+        // Up to five members, each on some of 30 dates a day apart, one of them often on none.
+        std::vector<std::vector<std::int64_t>> lists(1 + round % 5);
+        std::set<std::int64_t> all;
+        for (std::vector<std::int64_t>& list : lists)
+            for (int day = 0; day < 30; ++day) {
+                seed = seed * 1103515245u + 12345u;
+                if ((seed >> 16) % 3 != 0) continue;
+                list.push_back(1711900800 + 86400LL * day);
+                all.insert(list.back());
+            }
+        std::vector<CombinationMember> members;
+        for (const std::vector<std::int64_t>& list : lists)
+            members.push_back({&s, &none, &list});
+        EXPECT_EQ(Evaluation_CountTradingDays(members), static_cast<std::int32_t>(all.size())) << round;
+    }
+    EXPECT_EQ(Evaluation_CountTradingDays({}), 0);
 }
 
 // Strategies A and C over a capital of 1000 each, B between them without trades:

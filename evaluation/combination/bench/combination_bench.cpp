@@ -3,6 +3,9 @@
 // two-worker split and on every core, keeping the best 1,000 rows. Beside it the bare reference
 // of the same run that keeps every group's row and ranks them at the end, as a run without the
 // kept best rows would. Each reports its peak memory (the process's high-water mark over the run).
+// With a capital of 1,000,000 a strategy every drawdown ratio is at its floor, so the net value
+// alone ranks and most groups are never summed; over 100,000 the drawdowns rank too and every
+// group's curve is summed (DeepDrawdowns).
 
 #include <benchmark/benchmark.h>
 
@@ -18,45 +21,47 @@
 namespace {
 
 constexpr int kStrategies = 20, kGroupSize = 10, kCloses = 1000;
-constexpr std::int32_t kCapital = 1000000;
+constexpr std::int32_t kCapital = 1000000, kSmallCapital = 100000;
 
-const CombinationInput& Input() {
-    static const CombinationInput input = [] {
-        CombinationInput in;
-        in.capital = kCapital;
-        in.startTime = Fun_ParseDateCompact("20240102");
-        in.endTime = Fun_ParseDateCompact("20241231");
-        unsigned seed = 17;
-        const double step = 365.0 * 86400 / kCloses;
-        for (int s = 0; s < kStrategies; ++s) {
-            StrategyRow row;
-            row[3] = "S" + std::to_string(s + 1);
-            in.rows.push_back(row);
-            BacktestResult result;
-            result.trades.resize(2 * kCloses);
-            double sum = 0;
-            for (int i = 0; i < kCloses; ++i) {
-                seed = seed * 1103515245u + 12345u;
-                const double net = static_cast<double>(static_cast<int>((seed >> 8) % 2001) - 990);
-                const double time = static_cast<double>(in.startTime) + step * i + (seed % 600);
-                result.tradeResults.emplace_back(net, time);
-                sum += net;
-                result.equity.emplace_back(sum, time);
-                EvaluationStatistics& st = result.statistics;
-                (net > 0 ? st.wins : st.losses) += 1;
-                (net > 0 ? st.profit : st.loss) += net;
-                const std::int64_t day = Fun_ParseDateCompact(
-                    Fun_TimeToString(static_cast<std::int64_t>(time), kTimeCompactDate));
-                if (result.tradeDays.empty() || result.tradeDays.back() != day) result.tradeDays.push_back(day);
-            }
-            result.statistics.goodsPL = sum;
-            result.statistics.finalEquity = kCapital + sum;
-            result.statistics.trades = result.statistics.lots = kCloses;
-            in.results.push_back(std::move(result));
+CombinationInput MakeInput(std::int32_t capital) {
+    CombinationInput in;
+    in.capital = capital;
+    in.startTime = Fun_ParseDateCompact("20240102");
+    in.endTime = Fun_ParseDateCompact("20241231");
+    unsigned seed = 17;
+    const double step = 365.0 * 86400 / kCloses;
+    for (int s = 0; s < kStrategies; ++s) {
+        StrategyRow row;
+        row[3] = "S" + std::to_string(s + 1);
+        in.rows.push_back(row);
+        BacktestResult result;
+        result.trades.resize(2 * kCloses);
+        double sum = 0;
+        for (int i = 0; i < kCloses; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const double net = static_cast<double>(static_cast<int>((seed >> 8) % 2001) - 990);
+            const double time = static_cast<double>(in.startTime) + step * i + (seed % 600);
+            result.tradeResults.emplace_back(net, time);
+            sum += net;
+            result.equity.emplace_back(sum, time);
+            EvaluationStatistics& st = result.statistics;
+            (net > 0 ? st.wins : st.losses) += 1;
+            (net > 0 ? st.profit : st.loss) += net;
+            const std::int64_t day =
+                Fun_ParseDateCompact(Fun_TimeToString(static_cast<std::int64_t>(time), kTimeCompactDate));
+            if (result.tradeDays.empty() || result.tradeDays.back() != day) result.tradeDays.push_back(day);
         }
-        return in;
-    }();
-    return input;
+        result.statistics.goodsPL = sum;
+        result.statistics.finalEquity = capital + sum;
+        result.statistics.trades = result.statistics.lots = kCloses;
+        in.results.push_back(std::move(result));
+    }
+    return in;
+}
+
+const CombinationInput& Input(std::int32_t capital = kCapital) {
+    static const CombinationInput input = MakeInput(kCapital), small = MakeInput(kSmallCapital);
+    return capital == kCapital ? input : small;
 }
 
 // The resident high-water mark, in MiB, and its reset (Linux: "5" into clear_refs).
@@ -93,8 +98,7 @@ int Workers(const benchmark::State& state) {
                               : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-void BM_CombinationRun(benchmark::State& state) {
-    const CombinationInput& input = Input();
+void RunCombinations(benchmark::State& state, const CombinationInput& input) {
     const int workers = Workers(state);
     double peak = 0;
     for (auto _ : state) {
@@ -108,6 +112,13 @@ void BM_CombinationRun(benchmark::State& state) {
     }
     state.counters["workers"] = workers;
     state.counters["peak_MiB"] = peak;
+}
+
+void BM_CombinationRun(benchmark::State& state) {
+    RunCombinations(state, Input());
+}
+void BM_CombinationRunDeepDrawdowns(benchmark::State& state) {
+    RunCombinations(state, Input(kSmallCapital));
 }
 
 // The same groups on the same threads: each group's closes
@@ -125,13 +136,15 @@ void BM_KeepEveryRowReference(benchmark::State& state) {
             [&](const Combination& group, int number, BestGroups&) {
                 std::vector<CombinationMember> members;
                 for (const int index : group)
-                    members.push_back(Evaluation_MemberOf(input.results[static_cast<std::size_t>(index - 1)]));
+                    members.push_back(
+                        Evaluation_MemberOf(input.results[static_cast<std::size_t>(index - 1)]));
                 BacktestRun run;
                 run.capital = input.capital;
                 run.startTime = input.startTime;
                 run.endTime = input.endTime;
                 all[static_cast<std::size_t>(number - 1)] = Group_ResultRow(
-                    Evaluation_CombineResults(members, kGroupSize, run, "组合" + std::to_string(number)), number);
+                    Evaluation_CombineResults(members, kGroupSize, run, "组合" + std::to_string(number)),
+                    number);
             },
             ends.Events());
         run.Start(kStrategies, kGroupSize);
@@ -145,8 +158,19 @@ void BM_KeepEveryRowReference(benchmark::State& state) {
 }
 
 // 0: every core.
-BENCHMARK(BM_CombinationRun)->Arg(1)->Arg(2)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombinationRun)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombinationRunDeepDrawdowns)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeepEveryRowReference)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-

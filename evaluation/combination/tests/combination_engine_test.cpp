@@ -133,6 +133,26 @@ TEST(GroupRows, BestRowsOfAWorkerAreTheReferencesBest) {
     EXPECT_EQ(Numbers(Group_RankResults({best.Take()})), Numbers(ReferenceRanking(all)));
 }
 
+TEST(GroupRows, AWorkerDoesNotTakeRowsThatAnotherWorkersFullRowsOutrank) {
+    KeptBar bar;
+    BestGroups first(kKeptGroups, &bar), second(kKeptGroups, &bar);
+    std::vector<GroupRow> all;
+    for (int n = 1; n <= 1000; ++n) {
+        all.push_back(Row(n, 10 + n % 3));
+        first.Add(all.back());
+    }
+    // The second worker's rows score 9.5 to 12; those below 10 cannot be shown.
+    int refused = 0;
+    for (int n = 1001; n <= 1500; ++n) {
+        all.push_back(Row(n, 9.5 + (n % 6) / 2.0));
+        if (!second.Admits(all.back().score, n)) ++refused;
+        second.Add(all.back());
+    }
+    EXPECT_EQ(refused, 84); // the 9.5s: n % 6 == 0
+    EXPECT_EQ(second.Size(), 416u);
+    EXPECT_EQ(Numbers(Group_RankResults({first.Take(), second.Take()})), Numbers(ReferenceRanking(all)));
+}
+
 TEST(GroupRows, SortsCompareTheNumbersOfTheTexts) {
     std::vector<GroupRow> rows(3);
     const char* annual[] = {"-3.00 %", "12.50 %", "9.80 %"};
@@ -217,6 +237,16 @@ TEST(CombinationRun, EveryCoreGivesThePartsNumbersAndRows) {
         EXPECT_EQ(Numbers(fixture.Run().Collect()), expected) << workers;
         EXPECT_EQ(fixture.Run().Combinations(), groups);
     }
+}
+
+TEST(CombinationRun, WorkersThatEachFillTheirRowsKeepTheReferenceRows) {
+    RunFixture fixture(8);
+    ASSERT_TRUE(fixture.Run().Start(16, 8)); // 12870 groups: 1608 or more a worker
+    ASSERT_TRUE(fixture.WaitFinished());
+    std::vector<GroupRow> all;
+    for (int n = 1; n <= 12870; ++n)
+        all.push_back(Row(n, TiedScore(n)));
+    EXPECT_EQ(Numbers(fixture.Run().Collect()), Numbers(ReferenceRanking(all)));
 }
 
 TEST(CombinationRun, ALaterRunStartsAfreshAndKeepsTheSplit) {

@@ -116,37 +116,77 @@ TEST(CombinationAnalysis, FourStrategiesInPairsGiveSixRankedGroupsAndEachRowsDet
 }
 
 TEST(CombinationAnalysis, EveryCoreKeepsTheRowsOfTheTwoWorkerSplitAndTheirTexts) {
-    std::vector<BacktestResult> results;
-    for (unsigned s = 0; s < 14; ++s)
-        results.push_back(s == 5 ? BacktestResult{} : Drawn(s + 7, 12));
-    const CombinationInput input = Input(results);
-    // The reference: every one of the 3432 groups on this thread, each merged by the combined
-    // result itself, ranked by score, the first made first among equals, the best 1000.
-    const std::vector<Combination> groups = EnumerateCombinations(14, 7);
-    std::vector<GroupRow> reference;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        std::vector<CombinationMember> members;
-        for (const int index : groups[i])
-            if (!input.results[static_cast<std::size_t>(index - 1)].trades.empty())
-                members.push_back(Evaluation_MemberOf(input.results[static_cast<std::size_t>(index - 1)]));
-        const int number = static_cast<int>(i) + 1;
-        reference.push_back(
-            Group_ResultRow(Evaluation_CombineResults(members, 7, RunOf(input), "组合" + std::to_string(number)), number));
-    }
-    std::stable_sort(reference.begin(), reference.end(),
-                     [](const GroupRow& a, const GroupRow& b) { return a.score > b.score; });
-    reference.resize(1000);
+    // A capital of 1 000 000 leaves every drawdown ratio at its floor, so the net value alone
+    // ranks; over 20 000 the drawdowns differ and rank too.
+    for (const std::int32_t capital : {kCapital, 20000}) {
+        std::vector<BacktestResult> results;
+        for (unsigned s = 0; s < 14; ++s) {
+            results.push_back(s == 5 ? BacktestResult{} : Drawn(s + 7, 12));
+            results.back().statistics.finalEquity = capital + results.back().statistics.goodsPL;
+        }
+        CombinationInput input = Input(results);
+        input.capital = capital;
+        // The reference: every one of the 3432 groups on this thread, each merged by the combined
+        // result itself, ranked by score, the first made first among equals, the best 1000.
+        const std::vector<Combination> groups = EnumerateCombinations(14, 7);
+        std::vector<GroupRow> reference;
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            std::vector<CombinationMember> members;
+            for (const int index : groups[i])
+                if (!input.results[static_cast<std::size_t>(index - 1)].trades.empty())
+                    members.push_back(Evaluation_MemberOf(input.results[static_cast<std::size_t>(index - 1)]));
+            const int number = static_cast<int>(i) + 1;
+            reference.push_back(Group_ResultRow(
+                Evaluation_CombineResults(members, 7, RunOf(input), "组合" + std::to_string(number)), number));
+        }
+        std::stable_sort(reference.begin(), reference.end(),
+                         [](const GroupRow& a, const GroupRow& b) { return a.score > b.score; });
+        reference.resize(1000);
 
-    for (const int workers : {2, 8}) {
-        CombinationAnalysis analysis(input, workers, {});
-        ASSERT_TRUE(RunToEnd(analysis, 7)) << workers;
-        ASSERT_EQ(analysis.Shown().size(), 1000u) << workers;
-        for (std::size_t r = 0; r < reference.size(); ++r) {
-            std::array<std::string, kGroupColumns> expected = reference[r].texts;
-            expected[kGroupPosition] = std::to_string(r + 1);
-            ASSERT_EQ(analysis.Shown()[r].texts, expected) << workers << " row " << r;
+        for (const int workers : {2, 8}) {
+            CombinationAnalysis analysis(input, workers, {});
+            ASSERT_TRUE(RunToEnd(analysis, 7)) << workers;
+            ASSERT_EQ(analysis.Shown().size(), 1000u) << workers;
+            for (std::size_t r = 0; r < reference.size(); ++r) {
+                std::array<std::string, kGroupColumns> expected = reference[r].texts;
+                expected[kGroupPosition] = std::to_string(r + 1);
+                ASSERT_EQ(analysis.Shown()[r].texts, expected) << capital << " " << workers << " row " << r;
+            }
         }
     }
+}
+
+// Closes less than 0.00001 s after a point's first close join that point, in a row as in the
+// desk's curve. Capital 1000 a strategy; T + 4 us and T + 12 us are 8 us apart but the second is
+// 12 us after T.
+TEST(CombinationAnalysis, NearlySimultaneousClosesOfSeveralMembersMakeOnePoint) {
+    const double t = 1704160800;
+    CombinationInput input = Input({Traded({500, -400}, {t, t + 100}), Traded({-300, 200}, {t + 0.000004, t + 100}),
+                                    Traded({-250, 100}, {t + 0.000012, t + 50})});
+    input.capital = 1000;
+    struct Case {
+        int k;
+        const char* name;
+        const char* drawdown;
+    };
+    const Case cases[] = {
+        {2, "组合1", "1.00 %"},  // {2,3}: -550 at T + 4 us, -450, -250: no fall
+        {2, "组合2", "22.00 %"}, // {1,3}: 500 at T, 250 at T + 12 us, 350, -50: 550 / (2000 + 500)
+        {2, "组合3", "9.09 %"},  // {1,2}: 200 at T, 0 at T + 100: 200 / (2000 + 200)
+        {3, "组合1", "10.94 %"}, // 200 at T, -50 at T + 12 us, 50, -150: 350 / (3000 + 200)
+    };
+    CombinationAnalysis analysis(input, 2, {});
+    for (const Case& c : cases) {
+        ASSERT_TRUE(RunToEnd(analysis, c.k));
+        const auto row = std::find_if(analysis.Shown().begin(), analysis.Shown().end(),
+                                      [&](const GroupRow& r) { return r.texts[kGroupName] == c.name; });
+        ASSERT_NE(row, analysis.Shown().end()) << c.k << c.name;
+        EXPECT_EQ(row->texts[kGroupDrawdown], c.drawdown) << c.k << c.name;
+    }
+    const auto pair = std::find_if(analysis.Shown().begin(), analysis.Shown().end(),
+                                   [](const GroupRow& r) { return r.texts[kGroupName] == "组合1"; });
+    EXPECT_EQ(pair->texts[12], Fun_TimeToString(static_cast<std::int64_t>(t), kTimeDateTime) + " 至 " +
+                                   Fun_TimeToString(static_cast<std::int64_t>(t) + 100, kTimeDateTime));
 }
 
 TEST(CombinationAnalysis, TwoStrategiesAreOneGroupAtOnce) {

@@ -4,10 +4,8 @@
 #include <algorithm>
 
 #include "editor/store/element_tables.h"
-#include "foundation/time_helpers.h"
 #include "ui/gdi.h"
 #include "ui/text.h"
-#include "ui/tracking_tip.h"
 
 using namespace ui;
 
@@ -44,19 +42,6 @@ void Backtest_FillMoneyCurve(CKWCurveCtrl& curve, const std::vector<EvaluationCu
 
 const MoneyCurveLook& MoneyCurve_EditorLook() {
     return kEditorLook;
-}
-
-void MoneyCurveTip::Show(CKWCurveCtrl& curve, const CurvePointValue& point) {
-    if (lastTime_ && *lastTime_ == point.time) return;
-    lastTime_ = point.time;
-    text_ = QString::fromUtf16(u"数值 : ") + QString::number(static_cast<long long>(point.value)) + u'\n' +
-            QString::fromUtf16(u"时间 : ") +
-            Text_FromGbk(Fun_TimeToString(static_cast<std::int64_t>(point.time), kTimeDateTime));
-    QPoint at = curve.GetClientRect().center();
-    if (const CCurve* shown = curve.GetCurve(QStringLiteral("Curve")))
-        for (const CurvePoint& p : shown->points)
-            if (p.time == point.time && p.x >= 0) at = {p.x + 12, p.y + 12};
-    TrackingTip_Show(curve.ClientToScreen(at), text_);
 }
 
 BacktestResultViews::BacktestResultViews() = default;
@@ -170,7 +155,7 @@ void BacktestResultViews::RefreshTrades(const BacktestResult& result) {
 }
 
 void BacktestResultViews::OnCurveHover(const CurvePointValue& point) {
-    tip_.Show(curve_, point);
+    tip_.Update(curve_, point);
 }
 
 void BacktestResultViews::ShowMoneyCurveWindow(Wnd* owner) {
@@ -185,7 +170,7 @@ void BacktestResultViews::ShowMoneyCurveWindow(Wnd* owner) {
 PreviewMoneyCurveDlg::PreviewMoneyCurveDlg(Wnd* parent, const MoneyCurveLook& look)
     : Dialog(*look.dialog, parent), look_(look) {
     SubclassDlgItem(look.curveId, curve_);
-    if (look.hoverTips) MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) { tip_.Show(curve_, point); });
+    if (look.hoverTips) MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) { tip_.Update(curve_, point); });
 }
 
 bool PreviewMoneyCurveDlg::OnInitDialog() {

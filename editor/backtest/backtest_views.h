@@ -3,8 +3,8 @@
 #include <QFont>
 #include <QString>
 #include <memory>
-#include <optional>
 
+#include "charts/curve/curve_hover_tip.h"
 #include "editor/backtest/backtest_stats.h"
 #include "terminal/controls/list_grids.h"
 #include "terminal/controls/tabs_edge_logo.h"
@@ -12,18 +12,6 @@
 #include "ui/grid_ctrl.h"
 
 class PreviewMoneyCurveDlg;
-
-// The tool tip of a money-curve point, "数值 : " and "时间 : ", shown again only for another time.
-class MoneyCurveTip {
-public:
-    void Show(CKWCurveCtrl& curve, const CurvePointValue& point);
-    void Forget() { lastTime_.reset(); }
-    QString Text() const { return text_; }
-
-private:
-    std::optional<double> lastTime_;
-    QString text_;
-};
 
 // The three views of a back-test result in the preview: the statistics grid, the money curve
 // (a double click opens the larger money-curve window) and the trade-record grid on the tab
@@ -64,7 +52,7 @@ private:
     std::vector<EvaluationCurvePoint> equity_;
     double capital_ = 0;
     std::int32_t decimals_ = 0;
-    MoneyCurveTip tip_;
+    CurveHoverTip tip_{CurveHoverTip::Refresh::ForAnotherTime};
 };
 
 // How a program shows its larger money curve: the window, the curve's place and margins, and
@@ -98,7 +86,7 @@ protected:
 private:
     const MoneyCurveLook& look_;
     CKWCurveCtrlEx curve_;
-    MoneyCurveTip tip_;
+    CurveHoverTip tip_;
 };
 
 // The money curve's look and its one curve of C + equity per point.

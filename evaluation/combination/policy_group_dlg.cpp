@@ -1,7 +1,6 @@
 #include "evaluation/combination/policy_group_dlg.h"
 
 #include <QCursor>
-#include <QDateTime>
 #include <algorithm>
 #include <thread>
 
@@ -16,7 +15,6 @@
 #include "ui/gdi.h"
 #include "ui/seam.h"
 #include "ui/text.h"
-#include "ui/tracking_tip.h"
 
 using namespace ui;
 using namespace Qt::StringLiterals;
@@ -114,7 +112,7 @@ CPolicyGroupDlg::CPolicyGroupDlg(Wnd* parent, int workers)
         const CellID cell = groupList_.GetCellFromPt(point);
         if (cell.row >= 1 && cell.col >= 0) ShowRowDetail(cell.row);
     });
-    MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) { OnCurveHover(point); });
+    MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) { curveTip_.Update(curve_, point); });
     MapMessage(kGroupRunStarted, [this](std::intptr_t total) { OnRunStarted(static_cast<std::size_t>(total)); });
     MapMessage(kGroupWorkerDone, [this](std::intptr_t) {
         if (analysis_ != nullptr && analysis_->Finish()) FinishRun();
@@ -248,14 +246,8 @@ void CPolicyGroupDlg::LayOut() {
 
 void CPolicyGroupDlg::OnSize(int type, int cx, int cy) {
     Dialog::OnSize(type, cx, cy);
-    minimised_ = type == SIZE_MINIMIZED;
-    if (minimised_) {
-        if (cue_ != nullptr) cue_->ShowWindow(SW_HIDE);
-        return;
-    }
-    if (!initialised_) return;
-    lowerHeight_ = EdgeLayout_LowerHeight(GetClientRect().height(), lowerHeight_);
-    LayOut();
+    if (EdgeLayout_Resize(type, GetClientRect().height(), cue_.get(), initialised_, minimised_, lowerHeight_))
+        LayOut();
 }
 
 void CPolicyGroupDlg::OnMove(const QPoint& topLeft) {
@@ -422,22 +414,13 @@ void CPolicyGroupDlg::RefreshCurve(bool show) {
     curve_.RemoveAllCurves();
     curve_.AddCurve(kCurveName, Rgb(255, 255, 0), 0, 1, QString(), false);
     curve_.EnableLastValueMark(kCurveName, true, false);
-    lastHoverSecond_ = -1;
+    curveTip_.Forget();
     const GroupDetail& detail = analysis_->Detail();
     if (show)
         for (std::size_t i = 0; i < detail.curve.size(); ++i)
             curve_.AddData(kCurveName, detail.capital + detail.curve[i].first, detail.curve[i].second,
                            i + 1 == detail.curve.size());
     curve_.Invalidate();
-}
-
-void CPolicyGroupDlg::OnCurveHover(const CurvePointValue& point) {
-    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
-    if (now == lastHoverSecond_) return;
-    lastHoverSecond_ = now;
-    curveTip_ = u"数值 : "_s + QString::number(point.value, 'f', 0) + u"\n"_s + u"时间 : "_s +
-                Gbk(Fun_TimeToString(static_cast<std::int64_t>(point.time), kTimeDateTime));
-    TrackingTip_Show(QCursor::pos(), curveTip_);
 }
 
 void CPolicyGroupDlg::ShowBusyNotice(bool show) {

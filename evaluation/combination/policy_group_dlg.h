@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "charts/curve/curve_ctrl.h"
+#include "charts/curve/curve_hover_tip.h"
 #include "evaluation/combination/combination_analysis.h"
 #include "terminal/controls/list_grids.h"
 #include "terminal/controls/tabs_edge_logo.h"
@@ -68,7 +69,7 @@ public:
     CMFCTabCtrlEx& LowerTabs() { return lowerTabs_; }
     ui::GridCtrl& Statistics() { return statistics_; }
     CKWCurveCtrl& Curve() { return curve_; }
-    QString CurveTip() const { return curveTip_; }
+    const QString& CurveTip() const { return curveTip_.Text(); }
 
 protected:
     bool OnInitDialog() override;
@@ -95,7 +96,6 @@ private:
     void RefreshCurve(bool show);
     void RefreshBottomGrid(const QString& label);
     void RefreshDetailViews();
-    void OnCurveHover(const CurvePointValue& point);
     void ShowBusyNotice(bool show);
     void EndThreads();
 
@@ -106,8 +106,7 @@ private:
     bool minimised_ = false;
     int lowerHeight_ = 200;
     int elapsed_ = 0;
-    std::int64_t lastHoverSecond_ = -1;
-    QString curveTip_;
+    CurveHoverTip curveTip_;
     QFont font_;
     QRect rects_[6];
 

@@ -246,14 +246,8 @@ void CAssaydeskDlg::LayOut() {
 
 void CAssaydeskDlg::OnSize(int type, int cx, int cy) {
     Dialog::OnSize(type, cx, cy);
-    minimised_ = type == SIZE_MINIMIZED;
-    if (minimised_) {
-        if (cue_ != nullptr) cue_->ShowWindow(SW_HIDE);
-        return;
-    }
-    if (!initialised_) return;
-    lowerHeight_ = EdgeLayout_LowerHeight(GetClientRect().height(), lowerHeight_);
-    LayOut();
+    if (EdgeLayout_Resize(type, GetClientRect().height(), cue_.get(), initialised_, minimised_, lowerHeight_))
+        LayOut();
 }
 
 void CAssaydeskDlg::OnMove(const QPoint& topLeft) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "charts/curve/curve_hover_tip.h"
 #include "editor/backtest/backtest_stats.h"
 #include "editor/backtest/combined_result.h"
-#include "terminal/account/curve_view.h"
 #include "terminal/controls/list_grids.h"
 #include "terminal/controls/tabs_edge_logo.h"
 #include "ui/grid_ctrl.h"

@@ -142,7 +142,7 @@ CDlgStrategyPreview::CDlgStrategyPreview(Wnd* parent) : Dialog(kTemplate, parent
         MapCommand(kIdParamValue + i, EN_CHANGE, [this, i] { OnValueChanged(i); });
     for (const PeriodButton& b : PeriodButtons())
         MapCommand(b.id, BN_CLICKED, [this, b] { ChangePeriod(b.count, b.unitSeconds); });
-    MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) { tip_.Show(curve_, point); });
+    MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) { tip_.Update(curve_, point); });
     MapMessage(kCtlCurveDblClk, [this](const std::optional<CurvePointValue>&) { ShowMoneyCurveWindow(); });
 }
 

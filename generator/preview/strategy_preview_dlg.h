@@ -131,7 +131,7 @@ private:
     TimeSetInfo timeSet_;
     CZEPStockGraphCtrl chart_;
     CKWCurveCtrlEx curve_;
-    MoneyCurveTip tip_;
+    CurveHoverTip tip_;
     std::vector<std::unique_ptr<ui::Button>> periodButtons_;
     std::unique_ptr<PreviewMoneyCurveDlg> moneyWindow_;
 };

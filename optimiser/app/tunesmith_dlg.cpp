@@ -29,7 +29,6 @@
 #include "ui/menu.h"
 #include "ui/seam.h"
 #include "ui/text.h"
-#include "ui/tracking_tip.h"
 
 using namespace ui;
 using namespace Qt::StringLiterals;
@@ -140,7 +139,7 @@ CTunesmithDlg::CTunesmithDlg(std::string userId, std::string strategyName)
     MapMessage(kResultRowClicked, [this](std::intptr_t row) { SelectRow(static_cast<int>(row)); });
     MapMessage(kCtlTabCommand, [this](int id) { SortBy(id); });
     MapMessage(kCtlGridRButtonDown, [this](const QPoint& point) { OnResultRightClick(point); });
-    MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) { OnCurveHover(point); });
+    MapMessage(kCtlCurveHover, [this](const CurvePointValue& point) { curveTip_.Update(curve_, point); });
     MapMessage(kRaiseWindow, [this](std::intptr_t) {
         ShowWindow(SW_SHOWNORMAL);
         GetWidget()->raise();
@@ -602,7 +601,7 @@ void CTunesmithDlg::SelectRow(int row) {
     for (int r = 0; r < static_cast<int>(kStatisticTexts); ++r)
         statistics_.SetItemText(r, 1, Text_FromGbk(details.texts[static_cast<std::size_t>(r)]));
     Backtest_FillMoneyCurve(curve_, details.moneyCurve, context_.capital);
-    lastTipSecond_ = -1;
+    curveTip_.Forget();
 }
 
 void CTunesmithDlg::SortBy(int buttonId) {
@@ -646,22 +645,12 @@ void CTunesmithDlg::AppendStatus(const QString& line) {
     statusText_.SetWindowText(text.isEmpty() ? line : text + u"\n"_s + line);
 }
 
-void CTunesmithDlg::OnCurveHover(const CurvePointValue& point) {
-    const std::int64_t now = Fun_GetCurTime();
-    if (now == lastTipSecond_) return;
-    lastTipSecond_ = now;
-    curveTip_ = u"数值 : "_s + QString::number(point.value, 'f', 0) + u"\n时间 : "_s +
-                Text_FromGbk(Fun_TimeToString(static_cast<std::int64_t>(point.time), kTimeDateTime));
-    TrackingTip_Show(QCursor::pos() + QPoint(12, 12), curveTip_);
-}
-
 void CTunesmithDlg::OnDestroy() {
     KillTimer(kProgressTimer);
     KillTimer(kRankingTimer);
     collecting_ = false;
     if (collector_.joinable()) collector_.join();
     engine_->Stop();
-    TrackingTip_Hide();
     sortButtons_.clear();
     Dialog::OnDestroy();
 }

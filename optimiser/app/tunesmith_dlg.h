@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "charts/curve/curve_hover_tip.h"
 #include "editor/backtest/backtest_stats.h"
 #include "optimiser/app/optimization_result_page.h"
 #include "optimiser/app/pane_static.h"
@@ -90,7 +91,7 @@ public:
     Tunesmith::TunesmithClass& Engine() { return *engine_; }
     bool IsRunning() const { return running_; }
     bool IsRanked() const { return ranked_; }
-    QString CurveTip() const { return curveTip_; }
+    const QString& CurveTip() const { return curveTip_.Text(); }
     QString StatusText() const;
     const TunesmithSetting& Settings() const { return setting_; }
 
@@ -130,7 +131,6 @@ private:
     void SortBy(int buttonId);
     void OnResultRightClick(const QPoint& point);
     void SaveChosenParams();
-    void OnCurveHover(const CurvePointValue& point);
     void AppendStatus(const QString& line);
 
     std::function<void()> onCreated_;
@@ -159,8 +159,7 @@ private:
     Tunesmith::ResultRanking ranking_;
     std::vector<Tunesmith::RankedResult> rows_;
     int rightClickedRow_ = -1;
-    std::int64_t lastTipSecond_ = -1;
-    QString curveTip_;
+    CurveHoverTip curveTip_;
 
     QFont font_;
     int charWidth_ = 7;

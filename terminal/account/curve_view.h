@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QString>
-#include <cstdint>
 #include <vector>
 
 #include "charts/curve/curve_ctrl.h"
+#include "charts/curve/curve_hover_tip.h"
 #include "records/position_class.h"
 
 // What the trading windows' money and profit curves share: one curve of {value, time} points with
-// the mark on its last value, redrawn only when its points changed, and the hover tip.
+// the mark on its last value, redrawn only when its points changed, and the hover tip
+// (CurveHoverTip, beside the curve control).
 
 // Replaces the control's curves by `name` with the points, the last one flagged as the newest.
 void CurveView_Draw(CKWCurveCtrl& ctrl, const QString& name, ui::ColorRef color, const QString& legend,
@@ -28,17 +29,4 @@ private:
     QString legend_;
     std::vector<records::CurvePoint> lastDrawn_;
     bool drawn_ = false;
-};
-
-// The hover tip of a curve point, changed at most once per wall-clock second.
-class CurveHoverTip {
-public:
-    // "数值 : <value, no decimals>\n时间 : <time>"; false (and nothing set) within the second of
-    // the last change.
-    bool Update(CKWCurveCtrl& ctrl, const CurvePointValue& point);
-    const QString& Text() const { return text_; }
-
-private:
-    std::int64_t lastSecond_ = 0;
-    QString text_;
 };

@@ -32,6 +32,18 @@ void MoveSides(const std::vector<ui::Wnd*>& windows, int dLeft, int dTop, int dR
 
 } // namespace
 
+bool EdgeLayout_Resize(int type, int clientHeight, ui::Wnd* notice, bool laidOut, bool& minimised,
+                       int& lowerHeight) {
+    minimised = type == ui::SIZE_MINIMIZED;
+    if (minimised) {
+        if (notice != nullptr) notice->ShowWindow(ui::SW_HIDE);
+        return false;
+    }
+    if (!laidOut) return false;
+    lowerHeight = EdgeLayout_LowerHeight(clientHeight, lowerHeight);
+    return true;
+}
+
 // ---- CMFCTabCtrlEx ----
 
 bool CMFCTabCtrlEx::OnCommand(int id, int code) {

@@ -62,6 +62,13 @@ inline int EdgeLayout_LowerHeight(int clientHeight, int lowerHeight) {
     return clientHeight < lowerHeight + 200 ? clientHeight - 200 : (lowerHeight < 120 ? 120 : lowerHeight);
 }
 
+// A resize (`type` as OnSize gives it) of a window laid out as the evaluation desk: notes whether
+// it is minimised and hides its busy notice (none when null) while it is; otherwise, once the
+// window was laid out, bounds its lower panels' height to the client height. True when the
+// window lays out anew.
+bool EdgeLayout_Resize(int type, int clientHeight, ui::Wnd* notice, bool laidOut, bool& minimised,
+                       int& lowerHeight);
+
 // A thin draggable edge between panels: dragging it resizes the windows on its two sides,
 // within a band that depends on the panel it lives in. The script editor's form keeps no names
 // and no band, and ends a drag that would shrink a side window below nothing. The optimiser's

@@ -16,6 +16,7 @@ import desk_steps
 from road_driver import StepFailed
 
 DESK = desk_steps.DESK
+LOG = desk_steps.LOG
 COMBINATION_BUTTON = (859, 22)
 PUBLISH_BUTTON = (1141, 22)
 # The combination dialog's client pixels: the group size, 开始优化, and the first data row of the
@@ -31,10 +32,6 @@ FORM_PUBLISH = (270, 489)
 PUBLISHED = "MaCross"
 
 
-def desk_lines(road, tag):
-    return [l for l in desk_steps.desk_log(road).splitlines() if tag in l]
-
-
 def four_strategies(road):
     """The desk again, each example strategy added twice and the four back-tested on K-lines."""
     desk_steps.open_desk(road)
@@ -48,13 +45,13 @@ def four_strategies(road):
         road.wait("the settings dialog closes",
                   lambda: not road.windows(desk_steps.SETTINGS_TITLE, program=DESK), 10)
         road.wait("the strategy joins the list",
-                  lambda: desk_steps.desk_log(road).count("Evaluation_CreatModal") >= count, 15)
+                  lambda: road.log_text(LOG).count("Evaluation_CreatModal") >= count, 15)
     road.click(road.desk, *desk_steps.START_DATE_DAY)
     for _ in range(7):
         road.key(road.desk, "Down")
     road.click(road.desk, *desk_steps.KLINE_RUN)
-    road.wait("the run ends", lambda: desk_lines(road, "CAssaydeskDlg::ComputeResults"), 120)
-    trades = [int(n) for n in re.findall(r"成交=(\d+)", desk_lines(road, "CAssaydeskDlg::ComputeResults")[0])]
+    line = road.wait("the run ends", lambda: road.log_lines("CAssaydeskDlg::ComputeResults", LOG), 120)[0]
+    trades = [int(n) for n in re.findall(r"成交=(\d+)", line)]
     if len(trades) != 4 or not all(trades):
         raise StepFailed("the run did not trade all four strategies: %s" % trades)
 
@@ -63,13 +60,13 @@ def combination(road):
     """组合优化 with k = 2: six groups ranked; a double click on the first row shows its detail."""
     road.click(road.desk, *COMBINATION_BUTTON)
     dialog = road.window("组合优化", 15, program=DESK)
-    road.wait("the dialog opens", lambda: desk_lines(road, "CPolicyGroupDlg::OnInitDialog"), 15)
+    road.wait("the dialog opens", lambda: road.log_lines("CPolicyGroupDlg::OnInitDialog", LOG), 15)
     road.click(dialog, *GROUP_SIZE)
     road.key(dialog, "ctrl+a")
     road.type_text(dialog, "2")
     road.click(dialog, *START)
     road.shot("combination-started")
-    ended = road.wait("the run ends", lambda: desk_lines(road, "CPolicyGroupDlg::FinishRun"), 30)
+    ended = road.wait("the run ends", lambda: road.log_lines("CPolicyGroupDlg::FinishRun", LOG), 30)
     if "组合数=6 显示=6" not in ended[0]:
         raise StepFailed("not six groups shown: " + ended[0])
     road.shot("combination-list")
@@ -77,7 +74,7 @@ def combination(road):
     road.activate(dialog)
     road.x("mousemove", "--window", dialog, FIRST_ROW[0], top + FIRST_ROW[1], "click", "--repeat", "2",
            "--delay", "80", "1")
-    shown = road.wait("a row's detail", lambda: desk_lines(road, "CPolicyGroupDlg::ShowRowDetail"), 10)
+    shown = road.wait("a row's detail", lambda: road.log_lines("CPolicyGroupDlg::ShowRowDetail", LOG), 10)
     if not re.search(r"组合\d 成员=2 成交=\d+", shown[0]):
         raise StepFailed("the detail is not a pair's: " + shown[0])
     road.shot("combination-detail")
@@ -106,7 +103,7 @@ def publishing(road):
     road.click(form, *FORM_PUBLISH)
     box = road.window("Assaydesk", 30, program=DESK)
     road.shot("publish-answer")
-    logged = desk_lines(road, "CDlgPolicyPubEditor::OnBnClickedPublish")
+    logged = road.log_lines("CDlgPolicyPubEditor::OnBnClickedPublish", LOG)
     if not logged or "成功" not in logged[-1]:
         raise StepFailed("not published: %s" % logged)
     uploads = [r for r in business_requests(road)["requests"] if r.get("path") == "/CL/CLUpdateFile.ashx"]

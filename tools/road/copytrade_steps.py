@@ -14,6 +14,7 @@ from road_driver import StepFailed, main_window, setting
 
 PROGRAM = "Mirrordesk"
 TITLE = "雀弓跟单系统-"
+LOG = "decumentary.txt"
 # The terminal's toolbar button of 跟单 (command 3031) and its first page's tab, in the main window
 # (the toolbar's side programs do not start while the playback page is shown).
 TOOLBAR_COPY = (1278, 78)
@@ -52,14 +53,6 @@ def client_height(road, window):
     raise StepFailed("no height of the copy-trading window")
 
 
-def copy_log(road):
-    path = os.path.join(road.out, "system", "error", "decumentary.txt")
-    if not os.path.exists(path):
-        return ""
-    with open(path, "rb") as source:
-        return source.read().decode("gbk", "replace")
-
-
 def sent_copies(road):
     path = os.path.join(road.out, "user", road.account, "documentary.db")
     if not os.path.exists(path):
@@ -79,7 +72,7 @@ def open_mirrordesk(road):
     road.click(main_window(road), *FIRST_PAGE_TAB)
     road.click(main_window(road), *TOOLBAR_COPY)
     window = road.window(TITLE + road.account, 30, program=PROGRAM)
-    road.wait("the copy engine has started", lambda: "Qry_" in copy_log(road) or os.path.exists(
+    road.wait("the copy engine has started", lambda: "Qry_" in road.log_text(LOG) or os.path.exists(
         os.path.join(road.out, "user", road.account, "documentary.db")), 15)
     road.activate(window)
 
@@ -108,7 +101,7 @@ def add_followed(road):
     road.click(dialog, *ADD_CONFIRM)
     road.wait("the add dialog closes", lambda: not road.windows("添加用户", PROGRAM), 10)
     road.wait("the followed account logs in",
-              lambda: "strRealUserId=%s 登陆成功" % road.followed["user"] in copy_log(road), 30)
+              lambda: "strRealUserId=%s 登陆成功" % road.followed["user"] in road.log_text(LOG), 30)
 
 
 def main_login(road):

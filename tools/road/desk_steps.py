@@ -11,6 +11,7 @@ from road_driver import StepFailed, main_window
 
 DESK = "Assaydesk"
 DESK_TITLE = "雀弓评测系统-"
+LOG = "eval.txt"
 # The terminal's toolbar button 回测评估 (3037), one to the right of 行情回放.
 TOOLBAR_DESK = (1489, 78)
 # The desk's client pixels: the list button 智能加载 on the strategy list's tab control (its top is
@@ -78,14 +79,6 @@ def pick_contract(road, settings):
     road.wait("the contract picker closes", lambda: not road.windows("选择合约", program=DESK), 10)
 
 
-def desk_log(road):
-    try:
-        with open(os.path.join(road.out, "system", "error", "eval.txt"), "rb") as source:
-            return source.read().decode("gb18030", "replace")
-    except OSError:
-        return ""
-
-
 def add_examples(road):
     """智能加载 twice: the settings dialog takes each example strategy and the main contract
     through the shared dialogs' pickers; each becomes a row of the strategy list."""
@@ -97,7 +90,7 @@ def add_examples(road):
         road.click(settings, *SETTINGS_CONFIRM)
         road.wait("the settings dialog closes", lambda: not road.windows(SETTINGS_TITLE, program=DESK), 10)
         road.wait("the strategy joins the list",
-                  lambda: desk_log(road).count("Evaluation_CreatModal") >= count, 15)
+                  lambda: road.log_text(LOG).count("Evaluation_CreatModal") >= count, 15)
 
 
 def kline_run(road):
@@ -108,8 +101,8 @@ def kline_run(road):
         road.key(road.desk, "Down")
     road.click(road.desk, *KLINE_RUN)
     road.shot("desk-running")
-    road.wait("the run ends", lambda: "CAssaydeskDlg::ComputeResults" in desk_log(road), 120)
-    line = next(l for l in desk_log(road).splitlines() if "CAssaydeskDlg::ComputeResults" in l)
+    road.wait("the run ends", lambda: road.log_lines("CAssaydeskDlg::ComputeResults", LOG), 120)
+    line = road.log_lines("CAssaydeskDlg::ComputeResults", LOG)[0]
     trades = [int(n) for n in re.findall(r"成交=(\d+)", line)]
     if len(trades) != len(EXAMPLES) or not all(trades):
         raise StepFailed("the run did not trade both strategies: " + line)
@@ -119,8 +112,8 @@ def kline_run(road):
 def combined_result(road):
     """组合结果: the merged curve of both strategies and their combined statistics."""
     road.click(road.desk, *COMBINED)
-    line = road.wait("the combined result", lambda: next(
-        (l for l in desk_log(road).splitlines() if "CAssaydeskDlg::ShowCombinedResult" in l), None), 15)
+    line = road.wait("the combined result",
+                     lambda: road.log_lines("CAssaydeskDlg::ShowCombinedResult", LOG), 15)[0]
     points = int(re.search(r"点数=(\d+)", line).group(1))
     if points == 0:
         raise StepFailed("the combined result has no curve: " + line)
@@ -142,7 +135,7 @@ def save_records(road):
     road.click(road.desk, *SAVE_RECORDS)
     box = road.window("温馨提示", 15, program=DESK)
     road.shot("desk-saved")
-    line = next(l for l in desk_log(road).splitlines() if "CAssaydeskDlg::SaveRecords" in l)
+    line = road.log_lines("CAssaydeskDlg::SaveRecords", LOG)[0]
     road.key(box, "Return")
     road.wait("the message closes", lambda: not road.windows("温馨提示", program=DESK), 10)
     if "保存=%d " % len(EXAMPLES) not in line:
@@ -156,7 +149,7 @@ def second_press(road):
     """A second press of 回测评估 brings the same desk forward: no second desk window."""
     road.activate(main_window(road))
     road.click(main_window(road), *TOOLBAR_DESK)
-    road.wait("the desk is raised", lambda: "CAssaydeskDlg::Raise" in desk_log(road), 30)
+    road.wait("the desk is raised", lambda: road.log_lines("CAssaydeskDlg::Raise", LOG), 30)
     if len(road.windows(DESK_TITLE, program=DESK)) != 1:
         raise StepFailed("a second desk window: %s" % road.titled(DESK))
 

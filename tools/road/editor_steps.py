@@ -213,8 +213,7 @@ def backtest(road):
     regions = [PREVIEW_FIGURES, PREVIEW_CURVE, PREVIEW_TRADES]
     empty = [road.pixels(preview, *r) for r in regions]
     road.click(preview, *PREVIEW_KLINE_TEST)
-    line = road.wait("the back-test ends", lambda: [l for l in road.debug_lines().splitlines()
-                                                     if l.startswith("preview run K线 ")], 180)[-1]
+    line = road.wait("the back-test ends", lambda: road.log_lines("preview run K线 "), 180)[-1]
     road.wait("figures, money curve and trades are shown",
               lambda: all(road.pixels(preview, *r) != e for r, e in zip(regions, empty)), 20)
     road.shot("backtest-done")

@@ -16,6 +16,7 @@ PROGRAM = "Notehub"
 MAIN_TITLE = "雀弓消息中心"
 POPUP_TITLE = "雀弓信息中心"
 VIEWER_TITLE = "消息"
+LOG = "message.txt"
 LOGIN_ROW = "账号已经登录实盘"
 NOTICE_TITLE = "样例行情开市通知"
 # The window's tabs and the first row of a list (client pixels).
@@ -70,14 +71,6 @@ def store_rows(road, query):
         return []
 
 
-def log_text(road):
-    try:
-        with open(os.path.join(road.out, "system", "error", "message.txt"), "rb") as source:
-            return source.read().decode("gbk", "replace")
-    except OSError:
-        return ""
-
-
 def running(road):
     return [p for p in road.processes_of_root() if "/" + PROGRAM + " " in p + " " or p.endswith("/" + PROGRAM)]
 
@@ -98,7 +91,7 @@ def started_at_login(road):
                      lambda: store_rows(road, "select userid, level from message where description like '%%%s%%'"
                                         % LOGIN_ROW), 30)
     road.notehub_user = rows[0][0]
-    road.wait("the message watch handled the row", lambda: "g_nCurrentRecord=" in log_text(road), 30)
+    road.wait("the message watch handled the row", lambda: "g_nCurrentRecord=" in road.log_text(LOG), 30)
     show_tabs(road, window, "notehub-started")
 
 

@@ -42,11 +42,7 @@ def list_button(road, x):
 
 
 def loaded(road):
-    return desk_log_count(road, "Evaluation_CreatModal")
-
-
-def desk_log_count(road, text):
-    return desk_steps.desk_log(road).count(text)
+    return road.log_text(desk_steps.LOG).count("Evaluation_CreatModal")
 
 
 def config_saved_and_loaded(road):

@@ -100,7 +100,7 @@ def roll_back(road):
     for pid in restarted:
         os.kill(pid, signal.SIGTERM)
     road.wait("the restarted terminal ends", lambda: not terminals(road), 30)
-    lines = road.debug_lines()
+    lines = road.log_text()
     if "Sanitizer" in lines or "runtime error" in lines:
         raise StepFailed("the sanitizer reported before the roll-back:\n" + lines[-4000:])
     road.start_road()

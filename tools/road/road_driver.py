@@ -208,10 +208,21 @@ class Road:
             target.write("%d\n" % ahead)
         os.replace(path + ".new", path)
 
-    def debug_lines(self):
-        # The programs' debug lines reach standard error in the locale's character set (UTF-8).
-        with open(self.log_path, "rb") as source:
-            return source.read().decode("utf-8", "replace")
+    def log_text(self, name=None):
+        """What a program wrote so far to its log system/error/<name> ("eval.txt", ...), in the
+        programs' character set; without a name, the run's debug output, which reaches standard
+        error in the locale's (UTF-8). Empty before anything was written."""
+        path, encoding = (self.log_path, "utf-8") if name is None else (
+            os.path.join(self.out, "system", "error", name), "gb18030")
+        try:
+            with open(path, "rb") as source:
+                return source.read().decode(encoding, "replace")
+        except OSError:
+            return ""
+
+    def log_lines(self, tag, name=None):
+        """The lines of log_text(name) that hold `tag`."""
+        return [line for line in self.log_text(name).splitlines() if tag in line]
 
     def database(self, query):
         path = os.path.join(self.out, "system", "user", self.account, "tradeData.db")

@@ -56,7 +56,7 @@ def main():
     except Exception as failure:  # a failed check, or a window gone while it was being read
         road.shot(step + "-failed")
         print("road test: step \"%s\" failed: %s" % (step, failure))
-        print("the run's output:\n" + road.debug_lines()[-4000:] if os.path.exists(road.log_path) else "")
+        print("the run's output:\n" + road.log_text()[-4000:])
         if os.path.isdir(road.shots):
             print("screenshots:\n" + "\n".join(sorted(os.path.join(road.shots, n) for n in os.listdir(road.shots))))
         road.stop()
@@ -85,7 +85,7 @@ def close(road):
     left = road.processes_of_root()
     if left:
         raise StepFailed("left running: " + "; ".join(left))
-    lines = road.debug_lines().splitlines()
+    lines = road.log_text().splitlines()
     first = next((i for i, line in enumerate(lines) if "Sanitizer" in line or "runtime error" in line), None)
     if first is not None:
         raise StepFailed("the sanitizer reported:\n" + "\n".join(lines[first:first + 60]))

@@ -218,7 +218,7 @@ def real_login(road):
     road.click(dialog, *LOGIN_PASSWORD)
     road.type_text(dialog, setting(demo, "BrokerPassword") or setting(demo, "Password"))
     road.key(dialog, "Return")
-    road.wait("the broker login succeeds", lambda: "zepdebug: 登录成功" in road.debug_lines(), 40)
+    road.wait("the broker login succeeds", lambda: road.log_lines("zepdebug: 登录成功"), 40)
     road.wait("the login dialog closes", lambda: not road.windows("实盘登录"), 10)
 
 

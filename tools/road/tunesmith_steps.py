@@ -15,6 +15,7 @@ from road_driver import StepFailed, main_window
 # The terminal's toolbar button 编 (main window pixels).
 TOOLBAR_EDITOR = (1558, 78)
 EDITOR_TITLE = "ZEP策略编辑器"
+LOG = "optimize.txt"
 # The editor's open dialog: its page 系统指标, the row of MaCross, 打开; the editor's toolbar
 # button 优化策略.
 OPEN_SYSTEM_TAB = (129, 25)
@@ -37,14 +38,6 @@ PICKER_FIRST_MONTH = (250, 81)
 PICKER_CONFIRM = (302, 369)
 # FastLength 2..11 and SlowLength 12..21: 100 combinations.
 GRID = ((2, 11, 1), (12, 21, 1))
-
-
-def optimiser_log(road):
-    path = os.path.join(road.out, "system", "error", "optimize.txt")
-    if not os.path.exists(path):
-        return ""
-    with open(path, "rb") as source:
-        return source.read().decode("gbk", "replace")
 
 
 def editor_starts_optimiser(road):
@@ -89,13 +82,13 @@ def optimiser_runs_grid(road):
             road.x("key", "Return")
     road.shot("optimiser-table")
     road.click(window, *OPT_KLINE)
-    road.wait("the run starts", lambda: "优化线程数=" in optimiser_log(road), 20)
-    workers = int(re.findall(r"优化线程数=(\d+)", optimiser_log(road))[-1])
+    road.wait("the run starts", lambda: "优化线程数=" in road.log_text(LOG), 20)
+    workers = int(re.findall(r"优化线程数=(\d+)", road.log_text(LOG))[-1])
     if workers != min(os.cpu_count(), 100):
         raise StepFailed("%d workers on %d processors" % (workers, os.cpu_count()))
     road.shot("optimiser-running")
-    road.wait("the grid is ranked", lambda: "排名完成" in optimiser_log(road), 600)
-    ranked = int(re.findall(r"排名完成 (\d+)组", optimiser_log(road))[-1])
+    road.wait("the grid is ranked", lambda: "排名完成" in road.log_text(LOG), 600)
+    ranked = int(re.findall(r"排名完成 (\d+)组", road.log_text(LOG))[-1])
     if ranked == 0:
         raise StepFailed("no combination of the grid traded")
 

@@ -141,8 +141,8 @@ def ec_price_labels(road):
 def f5_twice(road):
     """F5 turns the focused chart into its time-share chart and back: the same bars again."""
     window = main_window(road)
-    # Within one minute of the market's clock (moved on by earlier steps): a new bar would move
-    # every bar one place.
+    # Within one minute of the market's clock (the road moves it on by half minutes): a new bar
+    # would move every bar one place.
     road.wait("the minute has room", lambda: (time.time() + road.clock_offset()) % 60 < 35, 40)
     # The bars as they are before the click and after it (the click may leave a crosshair on
     # them, which the rebuilt chart no longer has).

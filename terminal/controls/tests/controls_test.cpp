@@ -447,6 +447,38 @@ TEST_F(ControlsTest, PlainEdgeResizesTheWindowsOnItsSides) {
     EXPECT_EQ(right.GetRectInParent().left(), 285);
 }
 
+TEST_F(ControlsTest, ADeskLaidOutWindowsResizeKeepsItsLowerPanelsInBounds) {
+    struct Case {
+        int type, clientHeight;
+        bool laidOut;
+        int lowerHeight;
+        bool laysOut, minimised;
+        int lowerAfter;
+    };
+    // The lower panels keep at least 120 pixels and leave at least 200 above them.
+    for (const Case& c : {Case{ui::SIZE_RESTORED, 700, true, 200, true, false, 200},
+                          Case{ui::SIZE_MAXIMIZED, 350, true, 200, true, false, 150},
+                          Case{ui::SIZE_RESTORED, 700, true, 50, true, false, 120},
+                          Case{ui::SIZE_RESTORED, 700, false, 50, false, false, 50},
+                          Case{ui::SIZE_MINIMIZED, 0, true, 200, false, true, 200}}) {
+        ui::Wnd notice;
+        notice.Create({}, 0, QRect(0, 0, 50, 20), nullptr);
+        notice.ShowWindow(ui::SW_SHOW);
+        bool minimised = !c.minimised;
+        int lowerHeight = c.lowerHeight;
+        EXPECT_EQ(EdgeLayout_Resize(c.type, c.clientHeight, &notice, c.laidOut, minimised, lowerHeight), c.laysOut)
+            << c.type << " " << c.clientHeight;
+        EXPECT_EQ(minimised, c.minimised);
+        EXPECT_EQ(lowerHeight, c.lowerAfter) << c.type << " " << c.clientHeight;
+        // Only a minimised window hides its notice.
+        EXPECT_EQ(notice.IsWindowVisible(), !c.minimised);
+    }
+    bool minimised = false;
+    int lowerHeight = 200;
+    EXPECT_FALSE(EdgeLayout_Resize(ui::SIZE_MINIMIZED, 0, nullptr, true, minimised, lowerHeight));
+    EXPECT_TRUE(minimised);
+}
+
 // The main window's side of a "ClientEdge" drag.
 class MainWindowHost : public EdgeDragHost {
 public:

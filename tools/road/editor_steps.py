@@ -303,7 +303,10 @@ def smart_load(road):
     road.shot("strategy-trades")
     fills = strategy_fills(road)
     if not fills:
-        raise StepFailed("the strategy did not trade in %d minutes of the market's clock" % CLOCK_STEPS)
+        # What the terminal logged of the strategy tells a refusal from a strategy that never ran.
+        said = road.log_lines(NAME, "formula.txt")[-12:]
+        raise StepFailed("the strategy did not trade in %d minutes of the market's clock; the terminal's log of it:\n%s"
+                         % (CLOCK_STEPS, "\n".join(said) or "nothing"))
     held = 0
     for direction, lots in fills:
         held += lots if direction == "买" else -lots

@@ -41,6 +41,8 @@ BREAKOUT_SUBMIT = (189, 185)
 # The breakout prices' distance from the market: wider than its moves while they are typed in.
 BREAKOUT_TICKS = 5
 BREAKOUT_ATTEMPTS = 3
+# The terminal's log line of a breakout that fired.
+BREAKOUT_FIRED = "突破顺势开仓条件触发"
 # The playback panel's buttons (client pixels).
 PANEL_FASTEST = (289, 100)
 PANEL_START = (36, 142)
@@ -180,10 +182,13 @@ def breakout_order(road):
     model = sm.PriceModel(road.seed, road.product, road.code)
     tick = road.product.tick
     submitted = 0
+    fired_before = len(road.log_lines(BREAKOUT_FIRED, "formula.txt"))
 
     def nudge():
-        # A market that stays between the two prices is moved on half a minute at a time.
-        if time.monotonic() - submitted > 20:
+        # A market that stays between the two prices is moved on half a minute at a time; once
+        # the breakout has fired, its limit order at the trigger's price waits for the market
+        # to come back to it, which a clock moved on could carry the market away from.
+        if time.monotonic() - submitted > 20 and len(road.log_lines(BREAKOUT_FIRED, "formula.txt")) == fired_before:
             road.move_clock(30)
             time.sleep(2)
     for _ in range(BREAKOUT_ATTEMPTS):

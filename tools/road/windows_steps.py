@@ -294,7 +294,10 @@ def ec_fill(road):
     road.wait("the picker closes", lambda: not road.windows("交易合约选择"), 10)
     old = len(ts.sim_fills(road))
     road.click(box, *ts.BOX_BUY)
-    fills = road.wait("the EC buy fills", lambda: ts.sim_fills(road)[old:], 30)
+    fills = ts.fills_or_prompt(road, "the EC buy fills", old, 30)
+    if fills is None:
+        road.shot("ec-buy-refused")
+        raise StepFailed("the EC buy was answered by a message box instead of a fill")
     fill_code, _, price, lots = fills[0]
     if fill_code != code or lots != 1 or abs(price * 20000 - round(price * 20000)) > 1e-6 or price > 5:
         raise StepFailed("the fill is %s" % (fills[0],))

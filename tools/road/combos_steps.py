@@ -24,6 +24,9 @@ PUBLISH_BUTTON = (1141, 22)
 GROUP_SIZE = (284, 22)
 START = (506, 22)
 FIRST_ROW = (335, 63)
+# The detail's curve, drawn in yellow: a rectangle of its plot (client pixels).
+CURVE = (270, 50, 430, 510)
+CURVE_COLOUR = (255, 255, 0)
 # The publishing form: the name, the agreement and 发布到官网.
 FORM_TITLE = "编辑策略商品信息"
 FORM_NAME = (240, 22)
@@ -78,6 +81,8 @@ def combination(road):
     if not re.search(r"组合\d 成员=2 成交=\d+", shown[0]):
         raise StepFailed("the detail is not a pair's: " + shown[0])
     road.shot("combination-detail")
+    road.rest_on_curve(dialog, CURVE, CURVE_COLOUR, DESK)
+    road.shot("combination-curve-tip")
     road.key(dialog, "alt+F4")
     road.wait("the dialog closes", lambda: not road.windows("组合优化", program=DESK), 15)
 

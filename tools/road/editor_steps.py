@@ -217,6 +217,8 @@ def backtest(road):
     road.wait("figures, money curve and trades are shown",
               lambda: all(road.pixels(preview, *r) != e for r, e in zip(regions, empty)), 20)
     road.shot("backtest-done")
+    road.rest_on_curve(preview, PREVIEW_CURVE, (255, 0, 0), EDITOR)
+    road.shot("backtest-curve-tip")
     # "preview run K线 <code>: <n> opening trades, <m> trades, first <time>, last <time>"
     head, _, rest = line.partition(": ")
     code = head.split()[-1]

@@ -9,7 +9,7 @@ import os
 import sqlite3
 
 from road_driver import StepFailed, main_window
-from windows_steps import TOOL_RED, near, pixels
+from windows_steps import TOOL_RED, near
 
 GENERATOR = "Stratsmith"
 GENERATOR_TITLE = "雀弓快捷组合策略生成器-"
@@ -100,7 +100,7 @@ def compose_and_compile(road):
 
 def curve_drawn(road, window):
     """Whether the preview's money curve holds pixels of its red."""
-    rgb = pixels(road, window, *PREVIEW_CURVE)
+    rgb = road.pixels(window, *PREVIEW_CURVE)
     return sum(1 for i in range(0, len(rgb) - 2, 3) if near(rgb, i, TOOL_RED)) > 20
 
 

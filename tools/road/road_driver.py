@@ -179,11 +179,30 @@ class Road:
         return path
 
     def pixels(self, window, x, y, width, height):
-        """The raw RGB bytes of a rectangle of a window."""
+        """A rectangle of a window as 8-bit RGB triples."""
         left, top = self.origin(window)
         return subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
-                               "%dx%d+%d+%d" % (width, height, left + x, top + y), "rgb:-"],
+                               "%dx%d+%d+%d" % (width, height, left + x, top + y), "-depth", "8", "rgb:-"],
                               env=self.env, capture_output=True).stdout
+
+    def tooltips(self, program):
+        """The program's shown tooltips."""
+        return [window for window in self.x("search", "--all", "--onlyvisible", "--class", program).split()
+                if "_NET_WM_WINDOW_TYPE_TOOLTIP" in self.output(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"])]
+
+    def rest_on_curve(self, window, rect, colour, program):
+        """Rests the pointer on a curve's first point (the leftmost pixel of its colour in the
+        window's rectangle) and waits for the program's tooltip of that point."""
+        rgb = self.pixels(window, *rect)
+        width = rect[2]
+        found = [(i // 3 % width, i // 3 // width) for i in range(0, len(rgb) - 2, 3)
+                 if all(abs(rgb[i + k] - colour[k]) <= 24 for k in range(3))]
+        if not found:
+            raise StepFailed("no curve of colour %s in %s" % (colour, rect))
+        x, y = min(found)
+        self.activate(window)
+        self.x("mousemove", "--window", window, rect[0] + x, rect[1] + y)
+        return self.wait("the curve's tooltip", lambda: self.tooltips(program), 10)
 
     def changes(self, window, rect, seconds):
         """Whether the rectangle of the window changes within `seconds`."""

@@ -5,7 +5,6 @@ checks and reads it from the screen or the trade database."""
 
 import json
 import os
-import subprocess
 import time
 
 from road_driver import BOX_TITLE, MAIN_TITLE, StepFailed, main_window
@@ -43,21 +42,13 @@ ANNOTATION_OK = (179, 196)
 EC_PRODUCT = "EC"
 
 
-def pixels(road, window, x, y, width, height):
-    """A rectangle of a window as 8-bit RGB triples."""
-    left, top = road.origin(window)
-    return subprocess.run(["import", "-display", road.display, "-window", "root", "-crop",
-                           "%dx%d+%d+%d" % (width, height, left + x, top + y), "-depth", "8", "rgb:-"],
-                          env=road.env, capture_output=True).stdout
-
-
 def near(rgb, i, colour, slack=24):
     return all(abs(rgb[i + k] - colour[k]) <= slack for k in range(3))
 
 
 def columns_of(road, window, rect, colours):
     """For each column of the rectangle, whether it holds a pixel of one of the colours."""
-    rgb = pixels(road, window, *rect)
+    rgb = road.pixels(window, *rect)
     width, height = rect[2], rect[3]
     if len(rgb) < width * height * 3:
         return []
@@ -99,14 +90,14 @@ def bar_width(road, window):
 
 
 def colour_count(road, window, rect, colour):
-    rgb = pixels(road, window, *rect)
+    rgb = road.pixels(window, *rect)
     return sum(1 for i in range(0, len(rgb) - 2, 3) if near(rgb, i, colour))
 
 
 def full_rows(road, window, colour):
     """The rows of the chart's bars where the colour runs across most of the width: a level line."""
     x, y, width, height = EC_CHART
-    rgb = pixels(road, window, *EC_CHART)
+    rgb = road.pixels(window, *EC_CHART)
     rows = []
     for r in range(height):
         start = r * width * 3
@@ -223,7 +214,7 @@ def panel_choice(road, toolbar, entry):
     x, y = toolbar[0] + PANEL_FIRST[0], toolbar[1] + PANEL_FIRST[1] + entry * PANEL_PITCH
     margin = (toolbar[0] - 27, y)  # left of the buttons
     # Exactly: the account panel beneath is one step greener (236, 233, 217).
-    shown = lambda: near(pixels(road, window, *margin, 1, 1), 0, PANEL_COLOUR, 0)  # noqa: E731
+    shown = lambda: near(road.pixels(window, *margin, 1, 1), 0, PANEL_COLOUR, 0)  # noqa: E731
     road.wait("the choice panel shows", shown, 10)
     road.shot("choice-panel")
     road.x("mousemove", "--window", window, x, y, "click", "1")
@@ -231,7 +222,7 @@ def panel_choice(road, toolbar, entry):
 
 
 def account_shown(road):
-    return near(pixels(road, main_window(road), *ACCOUNT_POINT, 1, 1), 0, PANEL_COLOUR, 12)
+    return near(road.pixels(main_window(road), *ACCOUNT_POINT, 1, 1), 0, PANEL_COLOUR, 12)
 
 
 def layout_panel(road):
@@ -263,7 +254,7 @@ def annotation(road):
     road.click(box, *TOOL_ANNOTATION)
     road.x("mousemove", "--window", window, *REST_POINT)
     area = (EC_CHART[0], EC_CHART[1], 300, 200)
-    before = pixels(road, window, *area)
+    before = road.pixels(window, *area)
     road.click(window, EC_CHART[0] + 150, EC_CHART[1] + 100)
     dialog = road.window("输入", 15)
     road.type_text(dialog, "R3 support")
@@ -272,7 +263,7 @@ def annotation(road):
     road.wait("the text dialog closes", lambda: not road.windows("输入"), 10)
     road.key(box, "Escape")
     road.x("mousemove", "--window", window, *REST_POINT)
-    road.wait("the note is on the chart", lambda: pixels(road, window, *area) != before, 10)
+    road.wait("the note is on the chart", lambda: road.pixels(window, *area) != before, 10)
 
 def ec_fill(road):
     """A market buy of EC in a manual box fills; 成交记录 and 持仓明细 show its price with five

@@ -35,11 +35,16 @@ BOX_PICKER = (162, 53)
 BOX_CLOSE = (358, 14)
 BOX_CONDITION = (118, 117)
 BOX_BUY = (99, 183)
+BOX_CHASE = (276, 84)
 BREAKOUT_LONG = (121, 117)
 BREAKOUT_SHORT = (301, 117)
 BREAKOUT_SUBMIT = (189, 185)
 # The breakout prices' distance from the market: wider than its moves while they are typed in.
 BREAKOUT_TICKS = 5
+# The orders' chase (追价, in ticks): a market buy is a limit at the ask and a breakout's a limit at
+# the trigger's price, which a trending market leaves behind for minutes; the chase fills them at
+# once and is wide beside the market's moves between two quotes, inside which a breakout fires.
+CHASE_TICKS = 5
 BREAKOUT_ATTEMPTS = 3
 # The terminal's log line of a breakout that fired.
 BREAKOUT_FIRED = "突破顺势开仓条件触发"
@@ -93,6 +98,9 @@ def open_manual_box(road):
     road.shot("contract-picked")
     road.click(picker, *PICKER_CONFIRM)
     road.wait("the picker closes", lambda: not road.windows("交易合约选择"), 10)
+    road.click(box, *BOX_CHASE)
+    road.x("key", "ctrl+a")
+    road.type_text(box, str(CHASE_TICKS))
     return box
 
 
@@ -185,12 +193,11 @@ def breakout_order(road):
     fired_before = len(road.log_lines(BREAKOUT_FIRED, "formula.txt"))
 
     def nudge():
-        # A market that stays between the two prices is moved on half a minute at a time; once
-        # the breakout has fired, its limit order at the trigger's price waits for the market
-        # to come back to it, which a clock moved on could carry the market away from.
+        # A market that stays between the two prices is moved on a few seconds at a time (a
+        # breakout fires only within the chase beyond its price); once it fired, the clock stays.
         if time.monotonic() - submitted > 20 and len(road.log_lines(BREAKOUT_FIRED, "formula.txt")) == fired_before:
-            road.move_clock(30)
-            time.sleep(2)
+            road.move_clock(5)
+            time.sleep(1)
     for _ in range(BREAKOUT_ATTEMPTS):
         # The box refuses prices that no longer hold the market between them (it moves while
         # they are typed in): the refusal is answered and the prices typed in again.

@@ -232,6 +232,9 @@ double AccountFigure(std::string RealAccountInfo::*figure) {
     return std::atof(digits.c_str());
 }
 
+// The orders' chase (追价) in ticks.
+constexpr int kChaseTicks = 5;
+
 // F12 opens the manual box; the contract chosen for the chart is pushed to it, as a pick in the
 // contract picker does.
 CPlaceAnOrderDlg* OpenManualBox(CZephdeskDlg& main, const std::string& code) {
@@ -241,6 +244,9 @@ CPlaceAnOrderDlg* OpenManualBox(CZephdeskDlg& main, const std::string& code) {
                              Scaled(10000)))
         return nullptr;
     ui::SendMessage(&main, kMsgContractChosen, ContractCodeName{"", code});
+    // A market buy is a limit at the ask, a breakout's a limit at the trigger's price: a chase of
+    // a few ticks fills them in a market that trends away from those prices.
+    box->SetDlgItemText(CPlaceAnOrderDlg::kIdAddPrice, QString::number(kChaseTicks));
     return box;
 }
 

@@ -26,9 +26,11 @@ using EntryList = std::vector<std::unique_ptr<PolicyInfo>>;
 struct EngineState {
     std::map<ViewKey, EntryList> views;
     std::map<ViewKey, std::vector<int>> live;
+    std::map<std::string, std::vector<std::string>> copies; // plug-in path -> its copies
     std::int32_t lastId = 0;
     std::uint64_t copyCounter = 0;
     std::string hostTag;
+    std::optional<platform::PrivateTempDir> copyFolder;
     std::vector<BarRecord> spareBars;
 };
 
@@ -137,31 +139,28 @@ bool IsFormulaPath(const fs::path& full) {
     return false;
 }
 
-// Loads the plug-in from a copy of its own in a private folder, so a plug-in rebuilt while the
-// host runs loads afresh and nobody else can put a file where the engine loads from. The folder
-// goes as soon as the library is mapped, so no copy outlives the process however it ends; the
-// counter keeps each copy's name apart from every library this process still has loaded.
-// Nothing when the plug-in is refused or cannot be copied or loaded.
-std::unique_ptr<platform::PluginModule> OpenPluginCopy(const std::string& dllPath, std::string& loadPath) {
+// Copies the plug-in to a name of its own in the private copy folder, so a plug-in rebuilt while
+// the host runs loads afresh and nobody else can put a file where the engine loads from.
+// Empty when the copy failed.
+std::string CopyPlugin(const std::string& dllPath) {
     const fs::path source = File_GetFullPath(Slashes(dllPath));
     if (!IsFormulaPath(source)) {
         File_Log("Pm_CreateIndicator", "%s 不在指标目录下\r\n", dllPath.c_str());
-        return nullptr;
+        return "";
     }
-    const std::optional<platform::PrivateTempDir> folder = platform::PrivateTempDir::Create("formula-");
-    if (!folder) return nullptr;
+    if (!g_engine.copyFolder) g_engine.copyFolder = platform::PrivateTempDir::Create("formula-");
+    if (!g_engine.copyFolder) return "";
     const fs::path name = Pm_GetFileName(Slashes(dllPath));
-    loadPath = folder->Path() + name.stem().string() + g_engine.hostTag + "_" +
-               std::to_string(++g_engine.copyCounter) + name.extension().string();
+    const std::string target = g_engine.copyFolder->Path() + name.stem().string() + g_engine.hostTag + "_" +
+                               std::to_string(++g_engine.copyCounter) + name.extension().string();
     std::error_code ec;
-    if (!fs::copy_file(source, loadPath, fs::copy_options::none, ec)) {
-        File_Log("Pm_CreateIndicator", "dll没拷贝成功,错误返回 %s 错误码=%d\r\n", loadPath.c_str(), ec.value());
-        return nullptr;
+    if (!fs::copy_file(source, target, fs::copy_options::none, ec)) {
+        File_Log("Pm_CreateIndicator", "dll没拷贝成功,错误返回 %s 错误码=%d\r\n", target.c_str(), ec.value());
+        return "";
     }
-    File_Log("Pm_CreateIndicator", "拷贝指标新的路径appPath %s\r\n", loadPath.c_str());
-    std::unique_ptr<platform::PluginModule> module = platform::PluginModule::Open(loadPath);
-    if (!module) File_Log("Pm_CreateIndicator", "%s\r\n", platform::PluginModule::LastError().c_str());
-    return module;
+    g_engine.copies[dllPath].push_back(target);
+    File_Log("Pm_CreateIndicator", "拷贝指标新的路径appPath %s\r\n", target.c_str());
+    return target;
 }
 
 bool BindExports(PolicyInfo& entry) {
@@ -235,6 +234,7 @@ bool Pm_Init(const std::string& hostTag) {
     std::lock_guard guard(g_engineLock);
     g_engine.views.clear();
     g_engine.live.clear();
+    g_engine.copies.clear();
     g_engine.hostTag = hostTag;
     g_hostContext.callbacks = &g_callbacks;
     // The playback downloads count their days on the runs of this engine.
@@ -250,6 +250,13 @@ bool Pm_Release() {
             Pm_ReleasePolicy(key, position);
     g_engine.views.clear();
     g_engine.live.clear();
+    for (const auto& [path, copies] : g_engine.copies)
+        for (const std::string& copy : copies) {
+            std::error_code ec;
+            fs::remove(copy, ec);
+        }
+    g_engine.copies.clear();
+    g_engine.copyFolder.reset();
     std::vector<BarRecord>().swap(g_engine.spareBars);
     return true;
 }
@@ -263,11 +270,10 @@ int Pm_CreateIndicatorFun(std::int32_t kind, ViewKey key, std::int32_t* id, cons
     File_Log("Pm_CreateIndicator", "Pm_CreateIndicator strPolicyDll=%s\r\n\r\n", dllPath.c_str());
     std::lock_guard guard(g_engineLock);
     const bool pseudo = dllPath == kKlineEntry;
-    std::unique_ptr<platform::PluginModule> module;
     std::string loadPath;
     if (!pseudo) {
-        module = OpenPluginCopy(dllPath, loadPath);
-        if (!module) return -1;
+        loadPath = CopyPlugin(dllPath);
+        if (loadPath.empty()) return -1;
     }
     EntryList& entries = g_engine.views[key];
     entries.push_back(std::make_unique<PolicyInfo>());
@@ -275,8 +281,12 @@ int Pm_CreateIndicatorFun(std::int32_t kind, ViewKey key, std::int32_t* id, cons
     const int position = static_cast<int>(entries.size()) - 1;
     int result = -1;
     try {
-        entry.loadPath = loadPath;
-        entry.module = std::move(module);
+        if (!pseudo) {
+            entry.loadPath = loadPath;
+            entry.module = platform::PluginModule::Open(loadPath);
+            if (!entry.module)
+                File_Log("Pm_CreateIndicator", "%s\r\n", platform::PluginModule::LastError().c_str());
+        }
         entry.id = ++g_engine.lastId;
         entry.isPolicy = typeName == kPolicyTypeName ? 1 : 0;
         entry.info = std::make_unique<IndicatorInfo>();

@@ -12,7 +12,7 @@
 
 // Resets the engine; `hostTag` ("main", "script", "eval", "Optimize") names the copies.
 bool Pm_Init(const std::string& hostTag);
-// Releases every entry of every view.
+// Releases every entry of every view, then deletes the private copies.
 bool Pm_Release();
 
 // Loads the plug-in at `dllPath` (relative to the program folder, below system/formula/) or the

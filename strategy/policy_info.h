@@ -91,7 +91,7 @@ struct PolicyInfo {
     std::int32_t id = 0;
     std::int32_t isPolicy = 0;
     std::int32_t kind = 0;
-    std::string loadPath; // the private copy the library was loaded from, removed once mapped
+    std::string loadPath; // the private copy the library was loaded from
     std::unique_ptr<platform::PluginModule> module;
     bool pseudoModule = false; // the K-line entry's stand-in for a module
     FormulaBase* formula = nullptr;

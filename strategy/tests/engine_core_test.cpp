@@ -1,8 +1,4 @@
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
+#include <sys/stat.h>
 
 #include "engine_fixture.h"
 #include "foundation/time_helpers.h"
@@ -15,16 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The lines of /proc/<pid>/maps naming `file`.
-std::vector<std::string> MappingsOf(const std::string& pid, const std::string& file) {
-    std::ifstream maps("/proc/" + pid + "/maps");
-    std::vector<std::string> found;
-    for (std::string line; std::getline(maps, line);)
-        if (line.find(file) != std::string::npos) found.push_back(line);
-    return found;
-}
-
-TEST_F(EngineTest, APlugInRunsFromACopyOfItsOwnThatIsGoneOnceMapped) {
+TEST_F(EngineTest, APlugInLoadsFromItsOwnCopyInAPrivateFolder) {
     std::int32_t id = 0;
     ASSERT_EQ(Pm_CreateIndicatorFun(2, 0x1000, &id, kAvgline, ""), 0);
     EXPECT_GT(id, 0);
@@ -38,51 +25,20 @@ TEST_F(EngineTest, APlugInRunsFromACopyOfItsOwnThatIsGoneOnceMapped) {
     Pm_Unlock(L"test");
     EXPECT_NE(copy, ProgramTree().File(kAvgline));
     EXPECT_NE(fs::path(copy).filename().string().find("Avglinemain"), std::string::npos);
-    // The code runs from the copy, which left the disk, folder and all, when it was mapped.
-    EXPECT_FALSE(MappingsOf("self", copy).empty());
-    EXPECT_FALSE(fs::exists(fs::path(copy).parent_path()));
-    // The same plug-in again gets a copy (and a mapping) of its own.
+    struct stat folder {};
+    ASSERT_EQ(stat(fs::path(copy).parent_path().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(folder.st_uid, getuid());
+    // The same plug-in again gets a copy of its own; both go at release.
     ASSERT_EQ(Pm_CreateIndicatorFun(2, 0x1000, &id, kAvgline, ""), 1);
     Pm_Lock(L"test");
     const std::string second = Pm_FindEntry(0x1000, 1)->loadPath;
     Pm_Unlock(L"test");
     EXPECT_NE(second, copy);
-    EXPECT_FALSE(MappingsOf("self", second).empty());
     Pm_Release();
-    EXPECT_TRUE(MappingsOf("self", copy).empty());
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(fs::exists(second));
     EXPECT_TRUE(fs::exists(ProgramTree().File(kAvgline)));
-}
-
-// A host killed while its plug-in runs leaves nothing in the temporary folder.
-TEST_F(EngineTest, AKilledHostLeavesNoCopyOfItsPlugIn) {
-    const platform::TempDir temp("engine-tmp-");
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeFds[0]);
-        setenv("TMPDIR", temp.Path().c_str(), 1);
-        if (Pm_CreateIndicatorFun(2, 0x1100, nullptr, kAvgline, "") != 0) _exit(3);
-        Pm_Lock(L"test");
-        const std::string copy = Pm_FindEntry(0x1100, 0)->loadPath + "\n";
-        Pm_Unlock(L"test");
-        if (write(pipeFds[1], copy.data(), copy.size()) != static_cast<ssize_t>(copy.size())) _exit(4);
-        for (;;) pause();
-    }
-    close(pipeFds[1]);
-    std::string copy;
-    char c = 0;
-    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') copy += c;
-    close(pipeFds[0]);
-    const std::vector<std::string> mapped = MappingsOf(std::to_string(child), copy);
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the host failed: " << WEXITSTATUS(status);
-    ASSERT_EQ(copy.rfind(temp.Path(), 0), 0u) << copy;
-    EXPECT_FALSE(mapped.empty()) << "the plug-in was not loaded from " << copy;
-    EXPECT_TRUE(fs::is_empty(temp.Path()));
 }
 
 TEST_F(EngineTest, RefusedPlugInsLeaveTheViewAsItWas) {

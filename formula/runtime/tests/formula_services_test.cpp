@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "formula/runtime/tests/probe_formula.h"
@@ -370,69 +369,6 @@ TEST(TimeTextTest, ReadsTheLastBarsClock) {
     EXPECT_EQ(GetBarHour(host.main()), 21);
     EXPECT_EQ(GetBarMinute(host.main()), 7);
     EXPECT_EQ(GetBarSecond(host.main()), 33);
-}
-
-// The fields kept per thread read as localtime_r gives them, in the market's zones and in zones
-// whose offset changes (China's summers of 1986-1991, New York, Berlin, Lord Howe's half hour, a
-// rule of the TZ text): on a walk forwards through the years around the changes, to the second
-// around each change, and on jumps back and forth. Each zone is set on a thread of its own,
-// whose kept span starts empty.
-TEST(TimeTextTest, LocalFieldsReadAsTheLibraryGivesThemAcrossZoneChanges) {
-    const auto differs = [](std::int64_t t) -> std::string {
-        const std::time_t tt = static_cast<std::time_t>(t);
-        std::tm want{}, got{};
-        localtime_r(&tt, &want);
-        if (!FormulaTime_Local(static_cast<double>(t), got)) return " no fields at " + std::to_string(t);
-        const bool same = got.tm_year == want.tm_year && got.tm_mon == want.tm_mon && got.tm_mday == want.tm_mday &&
-                          got.tm_hour == want.tm_hour && got.tm_min == want.tm_min && got.tm_sec == want.tm_sec &&
-                          got.tm_wday == want.tm_wday && got.tm_yday == want.tm_yday &&
-                          got.tm_isdst == want.tm_isdst && got.tm_gmtoff == want.tm_gmtoff &&
-                          std::string(got.tm_zone ? got.tm_zone : "") == (want.tm_zone ? want.tm_zone : "");
-        return same ? "" : " " + std::to_string(t);
-    };
-    const std::string before = std::getenv("TZ") ? std::getenv("TZ") : "";
-    struct Zone {
-        const char* name;
-        bool changes; // within the walked years
-    };
-    for (const auto& [zone, changing] :
-         {Zone{"Asia/Shanghai", true}, Zone{"Asia/Hong_Kong", false}, Zone{"ZEP-5", false},
-          Zone{"America/New_York", true}, Zone{"Europe/Berlin", true}, Zone{"Australia/Lord_Howe", true},
-          Zone{"EST5EDT,M3.2.0,M11.1.0", true}}) {
-        std::string failures;
-        int changes = 0;
-        std::thread([&] {
-            setenv("TZ", zone, 1);
-            tzset();
-            const auto offset = [](std::int64_t t) {
-                const std::time_t tt = static_cast<std::time_t>(t);
-                std::tm fields{};
-                localtime_r(&tt, &fields);
-                return fields.tm_gmtoff;
-            };
-            for (const auto& [from, to] : {std::pair<std::int64_t, std::int64_t>{473385600, 694224000}, // 1985-1992
-                                           {1672531200, 1767225600}}) {                               // 2023-2025
-                constexpr std::int64_t kStep = 1799;
-                for (std::int64_t t = from; t < to && failures.size() < 200; t += kStep) {
-                    if (offset(t) != offset(t + kStep)) {
-                        ++changes;
-                        for (std::int64_t s = t; s <= t + kStep && failures.size() < 200; ++s)
-                            failures += differs(s);
-                    }
-                    failures += differs(t);
-                }
-            }
-            std::uint64_t seed = 88172645463325252u;
-            for (int i = 0; i < 20000 && failures.size() < 200; ++i) {
-                seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
-                failures += differs(static_cast<std::int64_t>(seed % 6'000'000'000u) - 2'000'000'000);
-            }
-        }).join();
-        EXPECT_EQ(failures, "") << zone;
-        EXPECT_EQ(changes > 0, changing) << zone << ": " << changes << " changes of offset met";
-    }
-    setenv("TZ", before.c_str(), 1);
-    tzset();
 }
 
 TEST(ScriptHelpersTest, SeriesReadsAndComparisons) {

@@ -253,9 +253,13 @@ class Road:
         except sqlite3.Error:
             return []
 
+    def prompts(self):
+        """The open message boxes."""
+        return [w for w, name in self.titled() if name in PROMPT_TITLES]
+
     def answer_prompts(self):
         """Answers every open message box with its default button; how many there were."""
-        boxes = [w for w, name in self.titled() if name in PROMPT_TITLES]
+        boxes = self.prompts()
         for box in boxes:
             self.key(box, "Return")
         return len(boxes)

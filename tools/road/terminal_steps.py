@@ -98,10 +98,14 @@ def open_manual_box(road):
     road.shot("contract-picked")
     road.click(picker, *PICKER_CONFIRM)
     road.wait("the picker closes", lambda: not road.windows("交易合约选择"), 10)
+    set_chase(road, box)
+    return box
+
+
+def set_chase(road, box):
     road.click(box, *BOX_CHASE)
     road.x("key", "ctrl+a")
     road.type_text(box, str(CHASE_TICKS))
-    return box
 
 
 def manual_box(road):
@@ -135,10 +139,6 @@ def box_stays_above(road):
     road.wait("the second box closes", lambda: extra not in road.windows(BOX_TITLE), 10)
 
 
-def prompts(road):
-    return [w for w, name in road.titled() if name in PROMPT_TITLES]
-
-
 def fills_or_prompt(road, what, before, seconds, nudge=None):
     """The fills after the first `before`, or None when a message box answered the order
     instead; `nudge` is called while neither has come."""
@@ -146,7 +146,7 @@ def fills_or_prompt(road, what, before, seconds, nudge=None):
         found = sim_fills(road)[before:]
         if found:
             return found
-        if prompts(road):
+        if road.prompts():
             return ["prompt"]
         if nudge:
             nudge()
@@ -214,7 +214,7 @@ def breakout_order(road):
             break
         road.shot("breakout-refused")
         road.answer_prompts()
-        road.wait("the refusal closes", lambda: not prompts(road), 10)
+        road.wait("the refusal closes", lambda: not road.prompts(), 10)
     else:
         raise StepFailed("the box refused the breakout prices %d times" % BREAKOUT_ATTEMPTS)
     if fills[0][0] != road.code:

@@ -46,6 +46,8 @@ BREAKOUT_TICKS = 5
 # once and is wide beside the market's moves between two quotes, inside which a breakout fires.
 CHASE_TICKS = 5
 BREAKOUT_ATTEMPTS = 3
+# Wall seconds between two moves of a waiting breakout's market (the publisher quotes twice a second).
+NUDGE_EVERY = 1.0
 # The terminal's log line of a breakout that fired.
 BREAKOUT_FIRED = "突破顺势开仓条件触发"
 # The playback panel's buttons (client pixels).
@@ -67,8 +69,7 @@ def log_in(road):
         road.wait("the terminal starts the message centre",
                   lambda: [p for p in road.processes_of_root() if "/out/Notehub " in p], 120)
     road.wait("the main window opens", lambda: road.windows(MAIN_TITLE), 120)
-    with open(os.path.join(road.root, "market", "quotes.json"), encoding="utf-8") as source:
-        road.listed = [r["code"] for r in json.load(source)["contracts"] if r["product"] == PRODUCT]
+    road.listed = listed_of(road, PRODUCT)
     road.code = road.listed[0]  # the main contract, of which the market keeps tick files
 
 
@@ -82,20 +83,33 @@ def sim_fills(road):
     return road.database("select strCode, tradeDirection, price, vol from SimTradeList")
 
 
-def open_manual_box(road):
+def listed_of(road, product):
+    """The contracts the sample market lists of a product, its main contract first."""
+    with open(os.path.join(road.root, "market", "quotes.json"), encoding="utf-8") as source:
+        return [r["code"] for r in json.load(source)["contracts"] if r["product"] == product]
+
+
+def row_chosen(road, picker, row):
+    """Whether the picker's list shows its row `row` chosen (the highlight's blue)."""
+    rgb = road.pixels(picker, PICKER_FIRST_ROW[0] - 80, PICKER_FIRST_ROW[1] + row * PICKER_ROW_HEIGHT - 4, 160, 8)
+    blue = sum(1 for i in range(0, len(rgb) - 2, 3) if rgb[i + 2] > rgb[i] + 60)
+    return blue * 2 > len(rgb) // 3
+
+
+def open_manual_box(road, code, listed, name="contract-picked"):
     """F12 opens a manual box; its "..." picker finds the contract typed into its search and
-    takes the contract's row."""
+    takes the contract's row; the box chases by CHASE_TICKS."""
     before = set(road.windows(BOX_TITLE))
     road.key(main_window(road), "F12")
     box = road.wait("F12 opens a box", lambda: [w for w in road.windows(BOX_TITLE) if w not in before], 15)[0]
     road.shot("manual-box-empty")
     road.click(box, *BOX_PICKER)
     picker = road.window("交易合约选择", 15)
-    road.type_text(picker, road.code)
-    time.sleep(1)
-    row = 1 + road.listed.index(road.code)  # below the main alias
+    road.type_text(picker, code)
+    row = 1 + listed.index(code)  # below the main alias
+    road.wait("the picker chooses %s's row" % code, lambda: row_chosen(road, picker, row), 10)
     road.click(picker, PICKER_FIRST_ROW[0], PICKER_FIRST_ROW[1] + row * PICKER_ROW_HEIGHT)
-    road.shot("contract-picked")
+    road.shot(name)
     road.click(picker, *PICKER_CONFIRM)
     road.wait("the picker closes", lambda: not road.windows("交易合约选择"), 10)
     set_chase(road, box)
@@ -109,7 +123,7 @@ def set_chase(road, box):
 
 
 def manual_box(road):
-    road.box = open_manual_box(road)
+    road.box = open_manual_box(road, road.code, road.listed)
 
 
 def buried(road, boxes):
@@ -190,14 +204,18 @@ def breakout_order(road):
     model = sm.PriceModel(road.seed, road.product, road.code)
     tick = road.product.tick
     submitted = 0
+    nudged = [0.0]
     fired_before = len(road.log_lines(BREAKOUT_FIRED, "formula.txt"))
 
     def nudge():
         # A market that stays between the two prices is moved on a few seconds at a time (a
-        # breakout fires only within the chase beyond its price); once it fired, the clock stays.
-        if time.monotonic() - submitted > 20 and len(road.log_lines(BREAKOUT_FIRED, "formula.txt")) == fired_before:
+        # breakout fires only within the chase beyond its price), at most once per publisher's
+        # pass of two quotes; once it fired, the clock stays.
+        now = time.monotonic()
+        if (now - submitted > 20 and now - nudged[0] >= NUDGE_EVERY
+                and len(road.log_lines(BREAKOUT_FIRED, "formula.txt")) == fired_before):
             road.move_clock(5)
-            time.sleep(1)
+            nudged[0] = now
     for _ in range(BREAKOUT_ATTEMPTS):
         # The box refuses prices that no longer hold the market between them (it moves while
         # they are typed in): the refusal is answered and the prices typed in again.
@@ -241,7 +259,7 @@ def real_buy(road):
     window = main_window(road)
     road.click(window, *LIST_TABS["持仓明细"])
     empty = road.pixels(window, *POSITION_ROW)
-    box = open_manual_box(road)
+    box = open_manual_box(road, road.code, road.listed)
     road.click(box, *BOX_BUY)
     road.wait("the real buy fills at the exchange", lambda: road.pixels(window, *POSITION_ROW) != empty, 40)
 

@@ -268,22 +268,10 @@ def annotation(road):
 def ec_fill(road):
     """A market buy of EC in a manual box fills; 成交记录 and 持仓明细 show its price with five
     decimals (looked at in the screenshots)."""
-    with open(os.path.join(road.root, "market", "quotes.json"), encoding="utf-8") as source:
-        listed = [r["code"] for r in json.load(source)["contracts"] if r["product"] == EC_PRODUCT]
+    listed = ts.listed_of(road, EC_PRODUCT)
     code = listed[0]
     window = main_window(road)
-    before = set(road.windows(BOX_TITLE))
-    road.key(window, "F12")
-    box = road.wait("F12 opens a box", lambda: [w for w in road.windows(BOX_TITLE) if w not in before], 15)[0]
-    road.click(box, *ts.BOX_PICKER)
-    picker = road.window("交易合约选择", 15)
-    road.type_text(picker, code)
-    time.sleep(1)
-    row = 1 + listed.index(code)
-    road.click(picker, ts.PICKER_FIRST_ROW[0], ts.PICKER_FIRST_ROW[1] + row * ts.PICKER_ROW_HEIGHT)
-    road.click(picker, *ts.PICKER_CONFIRM)
-    road.wait("the picker closes", lambda: not road.windows("交易合约选择"), 10)
-    ts.set_chase(road, box)
+    box = ts.open_manual_box(road, code, listed, "ec-contract-picked")
     old = len(ts.sim_fills(road))
     road.click(box, *ts.BOX_BUY)
     fills = ts.fills_or_prompt(road, "the EC buy fills", old, 30)

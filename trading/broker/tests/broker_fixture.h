@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -24,6 +22,7 @@
 #include "brokerapi/simexchange/sim_setup.h"
 #include "foundation/log_writer.h"
 #include "platform/program_dir.h"
+#include "platform/tests/temp_dir.h"
 #include "records/position_class.h"
 #include "records/rsp_msg.h"
 #include "tools/testing/test_deadline.h"
@@ -166,11 +165,13 @@ template <int N> void RecordTo(RspMsg* msg) {
     RecorderOf(N).Add(msg);
 }
 
-// The process's program folder: a temporary folder holding the stand-in library, made once.
+// The process's program folder: a temporary folder holding the stand-in library, made once and
+// removed at the process's end.
 inline const std::string& TestProgramFolder() {
+    static const platform::TempDir tree("broker-tests-");
     static const std::string folder = [] {
         namespace fs = std::filesystem;
-        const fs::path dir = fs::temp_directory_path() / ("broker-tests-" + std::to_string(::getpid()));
+        const fs::path dir = tree.Path();
         fs::create_directories(dir / "system" / "error");
         fs::copy_file(std::string(SUITE_OUT_DIR) + "/spapidllm32.so", dir / "spapidllm32.so",
                       fs::copy_options::overwrite_existing);

@@ -267,6 +267,8 @@ TEST_F(BrokerFixture, SpTraderWithoutItsLibraryStaysLoggedOut) {
             EXPECT_EQ(sp.SendCommand(Command(CMD_OPEN_LONG, 1, 1, 3500)), -99999);
             EXPECT_EQ(sp.SendCommand(Command(CMD_QRY_POSITION_DETAIL)), 1);
             EXPECT_FALSE(sp.IsLogin());
+            // The process ends without its destructors: its own program folder goes here.
+            std::filesystem::remove_all(TestProgramFolder());
             std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");

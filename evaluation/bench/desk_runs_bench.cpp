@@ -152,12 +152,15 @@ std::string UseSource(Source source) {
 }
 
 // `runners` runners, all started at once: the seconds from the start until all are idle, with the
-// trades of all; negative when the strategy did not load.
-double TimeDeskRun(int runners, std::size_t& trades) {
+// trades of all and the seconds the start itself took (the runners are started one after the
+// other); negative when the strategy did not load.
+double TimeDeskRun(int runners, std::size_t& trades, double* startSeconds = nullptr) {
     for (int i = 0; i < runners; ++i)
         if (Evaluation_CreatModal(evaluation_test::MinuteSettings(Contract(i), kStrategy)) < 0) return -1;
     const auto start = std::chrono::steady_clock::now();
     Evaluation_StartAll("20230101", "20231231", 1000000, true);
+    if (startSeconds)
+        *startSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     while (!Evaluation_IsAllIdle())
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -179,10 +182,11 @@ void DeskRuns(benchmark::State& state, Source source) {
     }
     const int runners = static_cast<int>(state.range(0));
     std::size_t trades = 0;
+    double startSeconds = 0;
     for (auto _ : state) {
         // A fresh store each time: the day files are read again, not found in memory.
         if (source == Source::kDayFiles) UseSource(source);
-        const double seconds = TimeDeskRun(runners, trades);
+        const double seconds = TimeDeskRun(runners, trades, &startSeconds);
         if (seconds < 0) {
             state.SkipWithError("the strategy did not load");
             return;
@@ -191,6 +195,7 @@ void DeskRuns(benchmark::State& state, Source source) {
     }
     state.counters["bars_per_second"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * static_cast<double>(kBars) * runners, benchmark::Counter::kIsRate);
+    state.counters["start_all_ms"] = 1000 * startSeconds / static_cast<double>(state.iterations());
     // Both sources hold the same minutes, so a strategy trades alike on both.
     state.counters["trades"] = static_cast<double>(trades);
 }

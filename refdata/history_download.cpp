@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "foundation/file_helpers.h"
 #include "foundation/json_reply.h"
@@ -24,6 +25,18 @@
 std::recursive_mutex& Data_PlaybackDownloadLock() {
     static std::recursive_mutex lock;
     return lock;
+}
+
+std::mutex& Data_ContractFilesLock(const std::string& code) {
+    static std::mutex mapLock;
+    // One lock per contract met, kept for the process's life: a few hundred at most.
+    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    std::string named = code;
+    CFuturesInstrumentInfo::DateCodeToLetterCode(named);
+    std::lock_guard guard(mapLock);
+    std::unique_ptr<std::mutex>& lock = locks[named];
+    if (!lock) lock = std::make_unique<std::mutex>();
+    return *lock;
 }
 
 namespace {
@@ -82,6 +95,8 @@ bool Data_IsSoundDownload(const std::string& path) {
 
 bool Data_DownloadFileFromFileName(const std::string& relativePath) {
     std::lock_guard guard(Data_PlaybackDownloadLock());
+    const std::string name = relativePath.substr(relativePath.find_last_of("/\\") + 1);
+    std::lock_guard files(Data_ContractFilesLock(name.substr(0, name.find('-'))));
     const std::string full = File_GetFullPath(relativePath);
     for (int round = 0; round < 2; ++round) {
         if (!File_IsAppFileExist(relativePath) && !FetchDayFile(relativePath)) return false;

@@ -6,9 +6,13 @@
 
 #include "records/bar_record.h"
 
-// The lock of the playback downloads: one playback thread fetches a contract's day files at a
-// time, and a fetch by name waits for it.
+// The lock of the playback downloads: one thread at a time cuts a whole file or builds the files
+// of a walk's days, and a fetch by name waits for it.
 std::recursive_mutex& Data_PlaybackDownloadLock();
+// The lock of one contract's day files, by the code their names begin with: the walks over the
+// days of different contracts run side by side, those of one contract one at a time. Where both
+// are taken, the playback-download lock comes first.
+std::mutex& Data_ContractFilesLock(const std::string& code);
 
 // True when the file (full path) is a whole history file: its size is a multiple of a bar
 // record and its bars' times never go backwards and lie before 2100 (not NaN, inf or 1e300).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -100,6 +101,24 @@ std::string FetchWalkDay(int count, char letter, const std::string& contract, co
     const std::string local = folder + name;
     bars = Data_FetchPlaybackDayFile(contract, letter, local, remote, fromReply);
     return local;
+}
+
+// A day of a walk under its contract's lock: the walks of other contracts go on meanwhile.
+std::string LockedWalkDay(int count, char letter, const std::string& contract, const std::string& date,
+                          const char* tag, std::string& tomorrow, int& tomorrowBars, int& bars) {
+    std::lock_guard guard(Data_ContractFilesLock(contract));
+    return FetchWalkDay(count, letter, contract, date, tag, tomorrow, tomorrowBars, bars);
+}
+
+// Lists the files of a walk's days. Files of a longer period are built from them by one walk at
+// a time, under today's contract's lock too, as a walk rewrites today's file; the base period's
+// are only listed.
+void ListWalkFiles(int count, char letter, const std::string& todayContract,
+                   const std::function<void()>& list) {
+    if (Data_GetBaseBarMultiple(count, letter) == 1) return list();
+    std::lock_guard guard(Data_PlaybackDownloadLock());
+    std::lock_guard today(Data_ContractFilesLock(todayContract));
+    list();
 }
 
 std::string WithoutDat(const std::string& path) {
@@ -245,9 +264,8 @@ bool Data_GetMainPlaybackData(int count, char letter, const std::string& date, i
                               std::vector<std::string>& out, std::int32_t key, const std::string& code) {
     // The code names the files of the walk: it must stay one name inside hisdata/.
     if (!File_CheckNameComponent("Data_GetMainPlaybackData", code)) return false;
-    // The span walk writes the same day files: both walks take the playback-download lock.
-    std::lock_guard guard(Data_PlaybackDownloadLock());
     if (letter != 's' && letter != 'f' && letter != 't') {
+        std::lock_guard guard(Data_PlaybackDownloadLock());
         CutWholeFile(count, letter, code, out, "", date, "mainplayback");
         return true;
     }
@@ -265,8 +283,8 @@ bool Data_GetMainPlaybackData(int count, char letter, const std::string& date, i
         const auto at = static_cast<std::size_t>(i);
         std::string tomorrow;
         int tomorrowBars = 0, bars = 0;
-        const std::string local = FetchWalkDay(count, letter, codes[at], dates[at], "Data_GetDataFromServer",
-                                               tomorrow, tomorrowBars, bars);
+        const std::string local = LockedWalkDay(count, letter, codes[at], dates[at], "Data_GetDataFromServer",
+                                                tomorrow, tomorrowBars, bars);
         if (!tomorrow.empty()) {
             total += tomorrowBars;
             files.push_back(tomorrow);
@@ -278,7 +296,8 @@ bool Data_GetMainPlaybackData(int count, char letter, const std::string& date, i
         }
         AddProgress(key);
     }
-    Data_BuildMultiPeriodFiles(count, letter, files, out);
+    ListWalkFiles(count, letter, codes.back(),
+                  [&] { Data_BuildMultiPeriodFiles(count, letter, files, out); });
     AddProgress(key);
     return true;
 }
@@ -287,8 +306,8 @@ bool Data_GetDataFromServerFromStartTime(int count, char letter, const std::stri
                                          const std::string& endDay, std::vector<std::string>& out,
                                          std::int32_t key, const std::string& code) {
     if (!File_CheckNameComponent("Data_GetDataFromServerFromStartTime", code)) return false;
-    std::lock_guard guard(Data_PlaybackDownloadLock());
     if (letter != 's' && letter != 'f' && letter != 't') {
+        std::lock_guard guard(Data_PlaybackDownloadLock());
         CutWholeFile(count, letter, code, out, startDay, endDay, "playback");
         return true;
     }
@@ -303,13 +322,14 @@ bool Data_GetDataFromServerFromStartTime(int count, char letter, const std::stri
         std::string tomorrow;
         int tomorrowBars = 0, bars = 0;
         const std::string local =
-            FetchWalkDay(count, letter, codes[at], dates[at], "Data_GetDataFromServerFromStartTime", tomorrow,
-                         tomorrowBars, bars);
+            LockedWalkDay(count, letter, codes[at], dates[at], "Data_GetDataFromServerFromStartTime",
+                          tomorrow, tomorrowBars, bars);
         if (!tomorrow.empty()) files.push_back(tomorrow);
         if (bars > 0) files.push_back(local);
         AddProgress(key);
     }
-    Data_GetMultiPeriodFiles(code, count, letter, files, out, false);
+    ListWalkFiles(count, letter, codes.back(),
+                  [&] { Data_GetMultiPeriodFiles(code, count, letter, files, out, false); });
     AddProgress(key);
     return true;
 }

@@ -1,7 +1,8 @@
 #include "strategy/history_calc.h"
 
+#include <fcntl.h>
+
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "foundation/time_helpers.h"
 #include "marketstore/tick_store.h"
 #include "platform/debug_output.h"
+#include "platform/fd_io.h"
 #include "refdata/chunk_cache.h"
 #include "refdata/history_download.h"
 #include "refdata/periods.h"
@@ -95,10 +97,13 @@ bool FillStore(const std::string& seriesKey, std::int32_t period, const std::vec
         static_cast<std::size_t>(CMemPoolFix::Instance().BlockSize()) / sizeof(BarRecord) - 1;
     const auto store = Pm_KlineStore();
     for (auto file = files.rbegin(); file != files.rend(); ++file) {
-        std::ifstream in(*file, std::ios::binary);
-        while (in) {
-            in.read(buffer.get(), static_cast<std::streamsize>(room * sizeof(BarRecord)));
-            const auto n = static_cast<std::size_t>(in.gcount()) / sizeof(BarRecord);
+        // Read through the descriptor: a stdio stream's open and close take the C library's one
+        // lock of all streams, which the runners loading their days side by side would share.
+        const platform::UniqueFd in(::open(file->c_str(), O_RDONLY | O_CLOEXEC));
+        while (in.Valid()) {
+            const std::ptrdiff_t read =
+                platform::FdReadFull(in.Get(), buffer.get(), room * sizeof(BarRecord));
+            const std::size_t n = read > 0 ? static_cast<std::size_t>(read) / sizeof(BarRecord) : 0;
             if (n == 0) break;
             if (period != 0) {
                 if (store) store->AddHisData(seriesKey, bars, n, fix);

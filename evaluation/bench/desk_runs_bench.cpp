@@ -26,6 +26,7 @@
 #include "platform/program_dir.h"
 #include "platform/tests/temp_dir.h"
 #include "refdata/history_files.h"
+#include "strategy/bench/bare_crossover_threads.h"
 #include "strategy/bench/synthetic_market.h"
 #include "strategy/policy_engine.h"
 #include "tools/standin/testing/standin.h"
@@ -150,6 +151,29 @@ std::string UseSource(Source source) {
     return "";
 }
 
+// `runners` runners, all started at once: the seconds from the start until all are idle, with the
+// trades of all and the seconds the start itself took (the runners are started one after the
+// other); negative when the strategy did not load.
+double TimeDeskRun(int runners, std::size_t& trades, double* startSeconds = nullptr) {
+    for (int i = 0; i < runners; ++i)
+        if (Evaluation_CreatModal(evaluation_test::MinuteSettings(Contract(i), kStrategy)) < 0) return -1;
+    const auto start = std::chrono::steady_clock::now();
+    Evaluation_StartAll("20230101", "20231231", 1000000, true);
+    if (startSeconds)
+        *startSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    while (!Evaluation_IsAllIdle())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    trades = 0;
+    for (int i = 0; i < runners; ++i) {
+        ModalInfo info;
+        Evaluation_GetModalInfo(info, static_cast<unsigned>(i));
+        trades += info.trades ? info.trades->size() : 0;
+    }
+    Evaluation_Release();
+    return seconds;
+}
+
 // state.range(0) runners, all started at once; the time is from the start until all are idle.
 void DeskRuns(benchmark::State& state, Source source) {
     if (const std::string problem = UseSource(source); !problem.empty()) {
@@ -158,31 +182,20 @@ void DeskRuns(benchmark::State& state, Source source) {
     }
     const int runners = static_cast<int>(state.range(0));
     std::size_t trades = 0;
+    double startSeconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         // A fresh store each time: the day files are read again, not found in memory.
         if (source == Source::kDayFiles) UseSource(source);
-        for (int i = 0; i < runners; ++i)
-            if (Evaluation_CreatModal(evaluation_test::MinuteSettings(Contract(i), kStrategy)) < 0) {
-                state.SkipWithError("the strategy did not load");
-                return;
-            }
-        state.ResumeTiming();
-        Evaluation_StartAll("20230101", "20231231", 1000000, true);
-        while (!Evaluation_IsAllIdle())
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        state.PauseTiming();
-        trades = 0;
-        for (int i = 0; i < runners; ++i) {
-            ModalInfo info;
-            Evaluation_GetModalInfo(info, static_cast<unsigned>(i));
-            trades += info.trades ? info.trades->size() : 0;
+        const double seconds = TimeDeskRun(runners, trades, &startSeconds);
+        if (seconds < 0) {
+            state.SkipWithError("the strategy did not load");
+            return;
         }
-        Evaluation_Release();
-        state.ResumeTiming();
+        state.SetIterationTime(seconds);
     }
     state.counters["bars_per_second"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * static_cast<double>(kBars) * runners, benchmark::Counter::kIsRate);
+    state.counters["start_all_ms"] = 1000 * startSeconds / static_cast<double>(state.iterations());
     // Both sources hold the same minutes, so a strategy trades alike on both.
     state.counters["trades"] = static_cast<double>(trades);
 }
@@ -190,11 +203,69 @@ void DeskRuns(benchmark::State& state, Source source) {
 void BM_DeskRuns(benchmark::State& state) {
     DeskRuns(state, Source::kMemory);
 }
-BENCHMARK(BM_DeskRuns)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DeskRuns)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_DeskRunsFromDayFiles(benchmark::State& state) {
     DeskRuns(state, Source::kDayFiles);
 }
-BENCHMARK(BM_DeskRunsFromDayFiles)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DeskRunsFromDayFiles)
+    ->Arg(1)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
+
+// 20 runners against one beside the same for the bare loop (20 threads at once against one), in
+// memory, each iteration all four, so load swings touch them alike: bare_20_to_1 is what the
+// machine gives 20 runs at once, ours_of_bare the share of it that ours keeps.
+void BM_DeskAgainstBare(benchmark::State& state) {
+    if (const std::string problem = UseSource(Source::kMemory); !problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    const int runners = static_cast<int>(state.range(0));
+    // The bare runs are short: repeated so their time is not the clock's grain.
+    constexpr int kBareRepeats = 5;
+    const auto bare = [](int threads) {
+        const auto start = std::chrono::steady_clock::now();
+        std::size_t orders = 0;
+        for (int r = 0; r < kBareRepeats; ++r)
+            orders = BareCrossover_RunOnThreads(
+                static_cast<unsigned>(threads), static_cast<std::size_t>(threads), true,
+                [](std::size_t) {
+                    return std::pair{5, 20};
+                },
+                [](std::size_t) -> const std::vector<BarRecord>& { return MarketBars(); });
+        return std::pair{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                         orders};
+    };
+    double ours1 = 0, oursN = 0, bare1 = 0, bareN = 0;
+    std::size_t trades = 0, bareTrades = 0, one = 0;
+    for (auto _ : state) {
+        const double alone = TimeDeskRun(1, one), together = TimeDeskRun(runners, trades);
+        if (alone < 0 || together < 0) {
+            state.SkipWithError("the strategy did not load");
+            return;
+        }
+        ours1 += alone;
+        oursN += together;
+        bare1 += bare(1).first;
+        const auto [seconds, orders] = bare(runners);
+        bareN += seconds;
+        bareTrades = orders;
+        state.SetIterationTime(together);
+    }
+    if (trades != bareTrades) state.SkipWithError("ours and the bare loop traded differently");
+    const double oursRatio = runners * ours1 / oursN, bareRatio = runners * bare1 / bareN;
+    state.counters["ours_bars_per_second"] =
+        static_cast<double>(state.iterations()) * kBars * runners / oursN;
+    state.counters["bare_bars_per_second"] =
+        static_cast<double>(state.iterations()) * kBareRepeats * kBars * runners / bareN;
+    state.counters["ours_20_to_1"] = oursRatio;
+    state.counters["bare_20_to_1"] = bareRatio;
+    state.counters["ours_of_bare"] = oursRatio / bareRatio;
+    state.counters["trades"] = static_cast<double>(trades);
+}
+BENCHMARK(BM_DeskAgainstBare)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2)->UseManualTime();
 
 } // namespace

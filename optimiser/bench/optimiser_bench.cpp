@@ -6,6 +6,7 @@
 // run. The store holds the bars already, so the figures are the engine's, not file reading.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "platform/program_dir.h"
 #include "platform/tests/temp_dir.h"
 #include "strategy/bench/bare_crossover.h"
+#include "strategy/bench/bare_crossover_threads.h"
 #include "strategy/bench/strategy_bench_tree.h"
 #include "strategy/bench/synthetic_market.h"
 #include "strategy/policy_engine.h"
@@ -49,6 +51,13 @@ double ProcessCpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The cores this process may run on (all of them unless started under taskset).
+std::int64_t UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return std::thread::hardware_concurrency();
+    return CPU_COUNT(&set);
 }
 
 // Empty when the program folder holds the shipped strategy and the engine is ready.
@@ -115,15 +124,77 @@ void BM_GridRuns(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate);
     state.counters["trades"] = static_cast<double>(trades);
 }
-BENCHMARK(BM_GridRuns)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(static_cast<std::int64_t>(std::thread::hardware_concurrency()))
-    ->Unit(benchmark::kMillisecond)
-    ->MinWarmUpTime(1)
-    ->MinTime(3)
-    ->UseRealTime();
+// 2, 4 and all workers (each once on a machine of 2 or 4 cores), timed over 3 s after 1 s.
+void WorkerCounts(benchmark::internal::Benchmark* bench) {
+    for (const std::int64_t workers : {std::int64_t{2}, std::int64_t{4}})
+        if (workers < UsableCores()) bench->Arg(workers);
+    bench->Arg(UsableCores())->Unit(benchmark::kMillisecond)->MinWarmUpTime(1)->MinTime(3);
+}
+BENCHMARK(BM_GridRuns)->Arg(1)->Apply(WorkerCounts)->UseRealTime();
+
+// The same grid's runs of the bare loop on `threads` threads at once; the orders of all.
+std::size_t RunBareGrid(const TunesmithClass& engine, unsigned threads) {
+    const std::vector<Combination>& grid = engine.Combinations();
+    return BareCrossover_RunOnThreads(
+        threads, grid.size(), true,
+        [&grid](std::size_t i) {
+            return std::pair{grid[i][0], grid[i][1]};
+        },
+        [](std::size_t) -> const std::vector<BarRecord>& { return MarketBars(); });
+}
+
+// Parallel efficiency beside its ceiling: in each iteration ours on one worker and on N, then the
+// bare loop of the same rules on one thread and on N, so load swings touch all four alike.
+// bare_efficiency is what the machine gives N threads (shared cache and memory, clock, other
+// load); ours_of_bare_efficiency is the share of it that ours keeps.
+void BM_EfficiencyAgainstBare(benchmark::State& state) {
+    if (const std::string problem = Prepare(); !problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    constexpr std::int32_t kPerWorker = 8;
+    // The bare runs are short: repeated so their time is not the clock's grain.
+    constexpr int kBareRepeats = 4;
+    const auto workers = static_cast<std::uint32_t>(state.range(0));
+    TunesmithClass one({}, 1), many({}, workers);
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
+    double ours1 = 0, oursN = 0, bare1 = 0, bareN = 0;
+    std::size_t trades = 0, bareTrades = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        RunGrid(one, kPerWorker);
+        ours1 += seconds(start);
+        start = Clock::now();
+        trades = RunGrid(many, kPerWorker * static_cast<std::int32_t>(workers));
+        const double oursSeconds = seconds(start);
+        oursN += oursSeconds;
+        start = Clock::now();
+        for (int r = 0; r < kBareRepeats; ++r)
+            benchmark::DoNotOptimize(RunBareGrid(one, 1));
+        bare1 += seconds(start);
+        start = Clock::now();
+        for (int r = 0; r < kBareRepeats; ++r)
+            bareTrades = RunBareGrid(many, workers);
+        bareN += seconds(start);
+        state.SetIterationTime(oursSeconds);
+    }
+    if (trades != bareTrades) state.SkipWithError("ours and the bare loop traded differently");
+    const double iterations = static_cast<double>(state.iterations());
+    const double runs1 = iterations * kPerWorker, runsN = runs1 * workers;
+    const double oursEfficiency = (runsN / oursN) / (workers * runs1 / ours1);
+    const double bareEfficiency = (runsN / bareN) / (workers * runs1 / bare1);
+    state.counters["workers"] = workers;
+    state.counters["ours_runs_per_second"] = runsN / oursN;
+    state.counters["bare_runs_per_second"] = kBareRepeats * runsN / bareN;
+    state.counters["ours_efficiency"] = oursEfficiency;
+    state.counters["bare_efficiency"] = bareEfficiency;
+    state.counters["ours_of_bare_efficiency"] = oursEfficiency / bareEfficiency;
+    state.counters["trades"] = static_cast<double>(trades);
+}
+BENCHMARK(BM_EfficiencyAgainstBare)->Apply(WorkerCounts)->UseManualTime();
 
 // One worker's grid and the bare loop over the same bars for the same combinations, in the same
 // iteration; the iteration's time is the engine's.

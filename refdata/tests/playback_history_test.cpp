@@ -1,6 +1,10 @@
+#include <atomic>
+#include <thread>
+
 #include "history_fixture.h"
 #include "refdata/playback_history.h"
 #include "strategy/progress_map.h"
+#include "tools/testing/test_deadline.h"
 
 namespace refdata_test {
 namespace {
@@ -111,6 +115,39 @@ TEST_F(PlaybackTest, ASpanListsOnlyItsDaysOldestFirst) {
     out.clear();
     ASSERT_TRUE(Data_GetDataFromServerFromStartTime(1, 'f', "20240409", "20240402", out, 74, "rbZL"));
     EXPECT_TRUE(out.empty());
+}
+
+TEST_F(PlaybackTest, AWalkGoesOnWhileAnotherContractsDayIsStillDownloading) {
+    const std::string stalledDay = "/his/2024/20240409/rb2405-f-20240409.dat.zep";
+    auto rules = DayFiles();
+    rules.insert(rules.begin(), Rule::For(stalledDay)
+                                    .StallMs(60000)
+                                    .Body(BarBytes(MinuteBars("rb2405", "20240409090000", 10)))
+                                    .Gzip());
+    rules.push_back(
+        Rule::For("/webjson/hcZL-f.json").Body(R"({"dataCode":["hc2405"],"dataTime":["20240409"]})"));
+    rules.push_back(Rule::For("/his/2024/20240409/hc2405-f-20240409.dat.zep")
+                        .Body(BarBytes(MinuteBars("hc2405", "20240409090000", 10)))
+                        .Gzip());
+    server_.Script(rules);
+    CFuturesInstrumentInfo::SetCodeDownloadAddr("hc2405", 'f', "his", "", host_, server_.Port(), "");
+    std::atomic<bool> stalledDone{false};
+    std::thread stalled([&] {
+        std::vector<std::string> files;
+        Data_GetDataFromServerFromStartTime(1, 'f', "20240409", "20240409", files, 78, "rbZL");
+        stalledDone = true;
+    });
+    ASSERT_TRUE(suite_testing::WaitUntil([&] { return !server_.RequestsTo(stalledDay).empty(); },
+                                         std::chrono::milliseconds(10000)));
+    // Both walks over another contract's days end while the download is held.
+    std::vector<std::string> out;
+    EXPECT_TRUE(Data_GetMainPlaybackData(1, 'f', "20240409", 10, out, 79, "hcZL"));
+    EXPECT_TRUE(Data_GetDataFromServerFromStartTime(1, 'f', "20240409", "20240409", out, 79, "hcZL"));
+    EXPECT_FALSE(stalledDone);
+    EXPECT_THAT(
+        out, ElementsAre(File("hisdata/f/hc2405-f-20240409.dat"), File("hisdata/f/hc2405-f-20240409.dat")));
+    server_.Reset();
+    stalled.join();
 }
 
 TEST_F(PlaybackTest, AnEmptyOrUnsafeIndexFetchesNothing) {

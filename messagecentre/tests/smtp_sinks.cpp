@@ -107,10 +107,19 @@ AiosmtpdSink::AiosmtpdSink(const std::string& folder, const Certificate& certifi
                     folder);
 }
 
-std::vector<std::string> AiosmtpdSink::Mails() const {
+std::vector<std::string> AiosmtpdSink::MailNames() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(outDir_))
         if (entry.path().extension() == ".json") names.push_back(entry.path().filename().string());
+    return names;
+}
+
+std::size_t AiosmtpdSink::MailCount() const {
+    return MailNames().size();
+}
+
+std::vector<std::string> AiosmtpdSink::Mails() const {
+    std::vector<std::string> names = MailNames();
     // mail-1.json, mail-2.json, ... in the order taken.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;

@@ -64,8 +64,11 @@ public:
     bool started = false;
     // The JSON texts of the mails taken so far, in order.
     std::vector<std::string> Mails() const;
+    // How many mails it took, without reading them: cheap enough to ask between two events.
+    std::size_t MailCount() const;
 
 private:
+    std::vector<std::string> MailNames() const;
     std::string outDir_;
 };
 

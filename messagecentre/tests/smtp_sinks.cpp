@@ -107,19 +107,15 @@ AiosmtpdSink::AiosmtpdSink(const std::string& folder, const Certificate& certifi
                     folder);
 }
 
-std::vector<std::string> AiosmtpdSink::MailNames() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(outDir_))
-        if (entry.path().extension() == ".json") names.push_back(entry.path().filename().string());
-    return names;
-}
-
-std::size_t AiosmtpdSink::MailCount() const {
-    return MailNames().size();
+bool AiosmtpdSink::Took(std::size_t count) const {
+    // Each mail is written whole under the next number.
+    return count == 0 || fs::exists(outDir_ + "/mail-" + std::to_string(count) + ".json");
 }
 
 std::vector<std::string> AiosmtpdSink::Mails() const {
-    std::vector<std::string> names = MailNames();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(outDir_))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().filename().string());
     // mail-1.json, mail-2.json, ... in the order taken.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;

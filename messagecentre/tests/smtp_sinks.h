@@ -64,11 +64,11 @@ public:
     bool started = false;
     // The JSON texts of the mails taken so far, in order.
     std::vector<std::string> Mails() const;
-    // How many mails it took, without reading them: cheap enough to ask between two events.
-    std::size_t MailCount() const;
+    // Whether it took `count` mails: one look for the file of the last, cheap enough to ask
+    // between two events.
+    bool Took(std::size_t count) const;
 
 private:
-    std::vector<std::string> MailNames() const;
     std::string outDir_;
 };
 

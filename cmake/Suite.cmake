@@ -137,13 +137,15 @@ add_library(suite_test_main STATIC ${PROJECT_SOURCE_DIR}/tools/testing/suite_tes
 target_link_libraries(suite_test_main PUBLIC GTest::gtest GTest::gmock suite_paths suite_test_deadline)
 
 # suite_test(name SOURCES ... [DEPS ...] [LABELS ...] [TEST_PREFIX prefix] [RESOURCE_LOCK lock]
-#            [TIMEOUT seconds]):
+#            [TIMEOUT seconds] [COST seconds]):
 # a GoogleTest program beside its module; TEST_PREFIX leads every ctest name, so `ctest -R` can
 # pick the program's tests; RESOURCE_LOCK runs them one at a time (they share something of the
 # machine, such as a program's one-instance lock); each case gets TIMEOUT seconds (300), beyond
-# the deadlines of its own waits.
+# the deadlines of its own waits. COST is about what a case takes on the ASan tree: a tree that
+# has no times of its own yet starts the long cases first, so a run on few cores does not end on
+# one of them.
 function(suite_test name)
-    cmake_parse_arguments(ARG "" "TEST_PREFIX;RESOURCE_LOCK;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TEST_PREFIX;RESOURCE_LOCK;TIMEOUT;COST" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     _suite_common(${name})
     set_target_properties(${name} PROPERTIES SUITE_TEST ON)
@@ -159,6 +161,9 @@ function(suite_test name)
     endif()
     if(ARG_RESOURCE_LOCK)
         list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
+    if(ARG_COST)
+        list(APPEND properties COST ${ARG_COST})
     endif()
     if(ARG_LABELS)
         string(REPLACE ";" "\\;" labels "${ARG_LABELS}")

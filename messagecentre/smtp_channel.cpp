@@ -1,9 +1,16 @@
 #include "messagecentre/smtp_channel.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
 
 #include "platform/tcp_client.h"
 
@@ -24,14 +31,62 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+using ContextPtr = std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)>;
+
+// The file as it stands: its size and change time, or empty when it cannot be read.
+std::string FileStamp(const std::string& path) {
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) return {};
+    return std::to_string(status.st_size) + ':' + std::to_string(status.st_mtim.tv_sec) + '.' +
+           std::to_string(status.st_mtim.tv_nsec);
+}
+
+// TLS 1.2 or later, the peer checked against the system's trusted certificates and `caFile`.
+ContextPtr NewClientContext(const std::string& caFile) {
+    ContextPtr context(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
+    if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1 ||
+        SSL_CTX_set_default_verify_paths(context.get()) != 1)
+        return ContextPtr(nullptr, &SSL_CTX_free);
+    if (!caFile.empty() && SSL_CTX_load_verify_locations(context.get(), caFile.c_str(), nullptr) != 1)
+        return ContextPtr(nullptr, &SSL_CTX_free);
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    return context;
+}
+
+// A connection of its own on the context of `caFile`. Reading the system's certificates takes
+// tens of milliseconds, so each CA file has one context while the file stays as it was; one that
+// changed is read again. The connection holds its own reference to the context.
+std::unique_ptr<SSL, decltype(&SSL_free)> NewClientConnection(const std::string& caFile) {
+    struct Kept {
+        std::string stamp;
+        ContextPtr context{nullptr, &SSL_CTX_free};
+    };
+    static std::mutex lock;
+    static std::map<std::string, Kept> contexts;
+    const std::string stamp = FileStamp(caFile);
+    std::lock_guard guard(lock);
+    Kept& kept = contexts[caFile];
+    if (!kept.context || kept.stamp != stamp) {
+        kept.context = NewClientContext(caFile);
+        kept.stamp = stamp;
+    }
+    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(kept.context ? SSL_new(kept.context.get()) : nullptr, &SSL_free);
+    if (!kept.context) contexts.erase(caFile);
+    return ssl;
+}
+
 } // namespace
 
 struct SmtpChannel::Tls {
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context{nullptr, &SSL_CTX_free};
     std::unique_ptr<SSL, decltype(&SSL_free)> ssl{nullptr, &SSL_free};
 };
 
-SmtpChannel::SmtpChannel(platform::UniqueFd socket) : socket_(std::move(socket)) {}
+SmtpChannel::SmtpChannel(platform::UniqueFd socket) : socket_(std::move(socket)) {
+    // The end of the data follows the message before the server answered it: with Nagle on,
+    // it waits for the server's delayed acknowledgement, 40 ms a mail.
+    const int on = 1;
+    ::setsockopt(socket_.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
 
 SmtpChannel::~SmtpChannel() {
     if (tls_) SSL_shutdown(tls_->ssl.get());
@@ -88,14 +143,7 @@ bool SmtpChannel::StartTls(const std::string& host, const std::string& caFile) {
     // TLS dialogue would let anyone on the road speak for the server.
     if (!pending_.empty()) return false;
     auto tls = std::make_unique<Tls>();
-    tls->context.reset(SSL_CTX_new(TLS_client_method()));
-    SSL_CTX* context = tls->context.get();
-    if (context == nullptr || SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1 ||
-        SSL_CTX_set_default_verify_paths(context) != 1)
-        return false;
-    if (!caFile.empty() && SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr) != 1) return false;
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    tls->ssl.reset(SSL_new(context));
+    tls->ssl = NewClientConnection(caFile);
     SSL* ssl = tls->ssl.get();
     if (ssl == nullptr || SSL_set_fd(ssl, socket_.Get()) != 1) return false;
     X509_VERIFY_PARAM* check = SSL_get0_param(ssl);

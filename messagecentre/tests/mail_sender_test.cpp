@@ -8,6 +8,8 @@
 #include <time.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "install_tree.h"
 #include "platform/clock.h"
@@ -352,6 +354,25 @@ TEST_F(MailSenderTest, TheDialogueTakesOnlyWholeRepliesWithTheirCodeAndLogsInOnl
         for (const char* line : c.notSeen)
             EXPECT_FALSE(Holds(log, line)) << line;
     }
+}
+
+// The trusted certificates are read once per CA file, and again when the file changes.
+TEST_F(MailSenderTest, ACaFileRewrittenInPlaceDecidesTheNextSend) {
+    sinks::AiosmtpdSink server(PathOf("aiosmtpd"), s_good, "robot", "s3cret");
+    ASSERT_TRUE(server.started);
+    MailAccount account = Account(server.Port());
+    account.server.caFile = PathOf("trusted.crt");
+    const auto trust = [](const sinks::Certificate& certificate) {
+        std::ifstream in(certificate.certFile, std::ios::binary);
+        WriteFile("trusted.crt", std::string(std::istreambuf_iterator<char>(in), {}));
+    };
+    const std::pair<const sinks::Certificate*, const char*> sends[] = {
+        {&s_good, "OK"}, {&s_good, "OK"}, {&s_other, "Secure connection error"}, {&s_good, "OK"}};
+    for (const auto& [certificate, result] : sends) {
+        trust(*certificate);
+        EXPECT_EQ(EMAIL_sendmail("t", "body", "a@x.cn", account, "c@x.cn"), result);
+    }
+    EXPECT_EQ(server.Mails().size(), 3u);
 }
 
 TEST_F(MailSenderTest, TheSecondAccountSendsWhenTheFirstFailsWithTheCopyStillToTheFirstMailbox) {

@@ -165,7 +165,7 @@ TEST_F(NotehubWindowTest, StartShowsTheNewest500AndEveryLaterRowArrivesAndIsMail
     dlg.ClickButton(CNotehubDlg::kIdAutoRefresh);
     ASSERT_EQ(dlg.IsDlgButtonChecked(CNotehubDlg::kIdAutoRefresh), ui::BST_UNCHECKED);
     WriteRows("acct01", 150, 0);
-    ASSERT_TRUE(WaitFor([&] { return sink_->Mails().size() >= 150; }, 120s)) << sink_->Mails().size();
+    ASSERT_TRUE(WaitFor([&] { return sink_->Took(150); }, 120s)) << sink_->Mails().size();
     ui::test::ProcessEvents(static_cast<int>(Scaled(1500ms).count()));
     EXPECT_EQ(dlg.SystemList().GetItemCount(), 500) << "nothing is shown while the drain is off";
 
@@ -254,7 +254,7 @@ TEST_F(NotehubWindowTest, ANoticeBecomesAnUnreadRowMailedToTheAccountAndItsPageM
     ASSERT_NE(dlg.Popup(), nullptr);
     const QString pageUrl = u"http://127.0.0.1:%1/Notice/infoE.aspx?appKey=acct01|7"_s.arg(server_.Port());
     EXPECT_EQ(dlg.Popup()->Link(), pageUrl);
-    ASSERT_TRUE(WaitFor([&] { return !sink_->Mails().empty(); }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return sink_->Took(1); }, 30s));
     const Json::Value mail = Mails()[0];
     EXPECT_EQ(mail["subject"].asString(), Utf8(u8"acct01通知事件"));
     EXPECT_EQ(mail["rcpt_tos"][0].asString(), "ops@sink.test");
@@ -301,7 +301,7 @@ TEST_F(NotehubWindowTest, TheCrashListGivesOneAlertPerAccountToItsListAndIsLeftE
     NotifyList("b", "ops-b@sink.test;");
     WriteFile("system/error/crash.txt", "a;b;");
     Open();
-    ASSERT_TRUE(WaitFor([&] { return sink_->Mails().size() >= 2; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return sink_->Took(2); }, 30s));
     const std::vector<Json::Value> mails = Mails();
     ASSERT_EQ(mails.size(), 2u);
     EXPECT_EQ(mails[0]["subject"].asString(), Utf8(u8"a账号异常退出消息"));

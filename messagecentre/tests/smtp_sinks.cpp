@@ -107,6 +107,11 @@ AiosmtpdSink::AiosmtpdSink(const std::string& folder, const Certificate& certifi
                     folder);
 }
 
+bool AiosmtpdSink::Took(std::size_t count) const {
+    // Each mail is written whole under the next number.
+    return count == 0 || fs::exists(outDir_ + "/mail-" + std::to_string(count) + ".json");
+}
+
 std::vector<std::string> AiosmtpdSink::Mails() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(outDir_))

@@ -64,6 +64,9 @@ public:
     bool started = false;
     // The JSON texts of the mails taken so far, in order.
     std::vector<std::string> Mails() const;
+    // Whether it took `count` mails: one look for the file of the last, cheap enough to ask
+    // between two events.
+    bool Took(std::size_t count) const;
 
 private:
     std::string outDir_;

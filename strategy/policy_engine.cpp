@@ -10,10 +10,10 @@
 #include "foundation/file_helpers.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/log_writer.h"
-#include "platform/private_temp_dir.h"
 #include "platform/program_dir.h"
 #include "refdata/playback_history.h"
 #include "strategy/import_indicators.h"
+#include "strategy/plugin_copy_folder.h"
 #include "strategy/progress_map.h"
 #include "strategy/view_manager.h"
 
@@ -26,11 +26,10 @@ using EntryList = std::vector<std::unique_ptr<PolicyInfo>>;
 struct EngineState {
     std::map<ViewKey, EntryList> views;
     std::map<ViewKey, std::vector<int>> live;
-    std::map<std::string, std::vector<std::string>> copies; // plug-in path -> its copies
     std::int32_t lastId = 0;
     std::uint64_t copyCounter = 0;
     std::string hostTag;
-    std::optional<platform::PrivateTempDir> copyFolder;
+    std::optional<PluginCopyFolder> copyFolder;
     std::vector<BarRecord> spareBars;
 };
 
@@ -140,7 +139,8 @@ bool IsFormulaPath(const fs::path& full) {
 }
 
 // Copies the plug-in to a name of its own in the private copy folder, so a plug-in rebuilt while
-// the host runs loads afresh and nobody else can put a file where the engine loads from.
+// the host runs loads afresh and nobody else can put a file where the engine loads from. The
+// copies stay until the engine is released.
 // Empty when the copy failed.
 std::string CopyPlugin(const std::string& dllPath) {
     const fs::path source = File_GetFullPath(Slashes(dllPath));
@@ -148,7 +148,7 @@ std::string CopyPlugin(const std::string& dllPath) {
         File_Log("Pm_CreateIndicator", "%s 不在指标目录下\r\n", dllPath.c_str());
         return "";
     }
-    if (!g_engine.copyFolder) g_engine.copyFolder = platform::PrivateTempDir::Create("formula-");
+    if (!g_engine.copyFolder) g_engine.copyFolder = PluginCopyFolder::Create();
     if (!g_engine.copyFolder) return "";
     const fs::path name = Pm_GetFileName(Slashes(dllPath));
     const std::string target = g_engine.copyFolder->Path() + name.stem().string() + g_engine.hostTag + "_" +
@@ -158,7 +158,6 @@ std::string CopyPlugin(const std::string& dllPath) {
         File_Log("Pm_CreateIndicator", "dll没拷贝成功,错误返回 %s 错误码=%d\r\n", target.c_str(), ec.value());
         return "";
     }
-    g_engine.copies[dllPath].push_back(target);
     File_Log("Pm_CreateIndicator", "拷贝指标新的路径appPath %s\r\n", target.c_str());
     return target;
 }
@@ -234,8 +233,8 @@ bool Pm_Init(const std::string& hostTag) {
     std::lock_guard guard(g_engineLock);
     g_engine.views.clear();
     g_engine.live.clear();
-    g_engine.copies.clear();
     g_engine.hostTag = hostTag;
+    PluginCopyFolder_ClearLeftovers();
     g_hostContext.callbacks = &g_callbacks;
     // The playback downloads count their days on the runs of this engine.
     Data_SetProgressReporter(Pm_AddProgress);
@@ -250,13 +249,7 @@ bool Pm_Release() {
             Pm_ReleasePolicy(key, position);
     g_engine.views.clear();
     g_engine.live.clear();
-    for (const auto& [path, copies] : g_engine.copies)
-        for (const std::string& copy : copies) {
-            std::error_code ec;
-            fs::remove(copy, ec);
-        }
-    g_engine.copies.clear();
-    g_engine.copyFolder.reset();
+    g_engine.copyFolder.reset(); // the libraries are unloaded: their copies go
     std::vector<BarRecord>().swap(g_engine.spareBars);
     return true;
 }

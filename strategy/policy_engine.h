@@ -10,7 +10,8 @@
 
 #include "strategy/policy_info.h"
 
-// Resets the engine; `hostTag` ("main", "script", "eval", "Optimize") names the copies.
+// Resets the engine; `hostTag` ("main", "script", "eval", "Optimize") names the copies. Clears
+// the plug-in copies that hosts which were killed left behind.
 bool Pm_Init(const std::string& hostTag);
 // Releases every entry of every view, then deletes the private copies.
 bool Pm_Release();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formula_records.h"
+#include "formula_time_text.h"
 
 struct debugCallBackInfo;
 
@@ -231,6 +232,9 @@ protected:
     FormulaBase() = default;
     // Not virtual: a formula is destroyed through its concrete class (DeleteFormula).
     ~FormulaBase() { BaseClear(); }
+
+    // The span of this formula's last local-time conversion; a formula runs on one thread at a time.
+    mutable FormulaZoneSpan m_zoneSpan;
 
 private:
     int BookInnerFill(int type, int quantity, double price, bool timeGated);

@@ -36,48 +36,49 @@ inline double FormulaTime_ClockNumber(const std::tm& tm) {
 }
 
 // Calendar fields of the current bar; -1 without bars.
-inline double FormulaTime_BarField(const DataSourceRecord& data, int std::tm::*field, int offset) {
+inline double FormulaTime_BarField(const DataSourceRecord& data, int std::tm::*field, int offset,
+                                   FormulaZoneSpan& kept) {
     std::tm tm{};
-    if (data.BarCount() == 0 || !FormulaTime_Local(data.BarTime(0), tm)) return -1;
+    if (data.BarCount() == 0 || !FormulaTime_Local(data.BarTime(0), tm, kept)) return -1;
     return tm.*field + offset;
 }
 
 inline double FormulaBase::Date(double offset) const {
     std::tm tm{};
-    if (Data(0).BarCount() == 0 || !FormulaTime_Local(Data(0).BarTime(offset), tm)) return m_Infinite;
+    if (Data(0).BarCount() == 0 || !FormulaTime_Local(Data(0).BarTime(offset), tm, m_zoneSpan)) return m_Infinite;
     return FormulaTime_DateNumber(tm);
 }
 inline double FormulaBase::Year() const {
-    return FormulaTime_BarField(Data(0), &std::tm::tm_year, 1900);
+    return FormulaTime_BarField(Data(0), &std::tm::tm_year, 1900, m_zoneSpan);
 }
 inline double FormulaBase::Month() const {
-    return FormulaTime_BarField(Data(0), &std::tm::tm_mon, 1);
+    return FormulaTime_BarField(Data(0), &std::tm::tm_mon, 1, m_zoneSpan);
 }
 inline double FormulaBase::Day() const {
-    return FormulaTime_BarField(Data(0), &std::tm::tm_mday, 0);
+    return FormulaTime_BarField(Data(0), &std::tm::tm_mday, 0, m_zoneSpan);
 }
 inline double FormulaBase::Hour() const {
-    return FormulaTime_BarField(Data(0), &std::tm::tm_hour, 0);
+    return FormulaTime_BarField(Data(0), &std::tm::tm_hour, 0, m_zoneSpan);
 }
 inline double FormulaBase::Minute() const {
-    return FormulaTime_BarField(Data(0), &std::tm::tm_min, 0);
+    return FormulaTime_BarField(Data(0), &std::tm::tm_min, 0, m_zoneSpan);
 }
 inline double FormulaBase::Second() const {
-    return FormulaTime_BarField(Data(0), &std::tm::tm_sec, 0);
+    return FormulaTime_BarField(Data(0), &std::tm::tm_sec, 0, m_zoneSpan);
 }
 inline double FormulaBase::Weekday() const {
-    return FormulaTime_BarField(Data(0), &std::tm::tm_wday, 0);
+    return FormulaTime_BarField(Data(0), &std::tm::tm_wday, 0, m_zoneSpan);
 }
 inline double FormulaBase::CurrentDate() const {
     std::tm tm{};
-    return FormulaTime_Local(static_cast<double>(std::time(nullptr)), tm) ? FormulaTime_DateNumber(tm) : 0.0;
+    return FormulaTime_Local(static_cast<double>(std::time(nullptr)), tm, m_zoneSpan) ? FormulaTime_DateNumber(tm) : 0.0;
 }
 inline double FormulaBase::CurrentTime() const {
     std::tm tm{};
-    return FormulaTime_Local(static_cast<double>(std::time(nullptr)), tm) ? FormulaTime_ClockNumber(tm) : 0.0;
+    return FormulaTime_Local(static_cast<double>(std::time(nullptr)), tm, m_zoneSpan) ? FormulaTime_ClockNumber(tm) : 0.0;
 }
 inline std::string FormulaBase::TimeToString(double time, double format) const {
-    return FormatBarTime(time, DoubleToInt(format));
+    return FormatBarTime(time, DoubleToInt(format), m_zoneSpan);
 }
 
 // The money value of a price change of 1 for one lot; 1 while the contract is not known, so
@@ -248,7 +249,7 @@ inline double FormulaBase::ProfitTarget(double points) {
 inline double FormulaBase::ExitOnClose() {
     const DataSourceRecord& main = Data(0);
     if (CurrentContracts() == 0 || main.BarCount() == 0) return 0;
-    const std::int64_t start = FormulaTime_SecondsOfDay(main.BarTime(0));
+    const std::int64_t start = FormulaTime_SecondsOfDay(main.BarTime(0), m_zoneSpan);
     const std::int64_t finish = start + std::max(main.kind, 1);
     std::vector<std::string> sessions;
     SplitText(main.instrument.sessionRemarks, "|", sessions);

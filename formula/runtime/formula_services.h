@@ -77,7 +77,7 @@ inline double FormulaBase::CalcAvgPrice(int position, int change, double average
 
 inline bool FormulaBase::IsTradeTimeAllowed() const {
     const FormulaTradeSettings& settings = m_tradeSettings;
-    const std::int64_t t = FormulaTime_SecondsOfDay(Data(0).latest.time);
+    const std::int64_t t = FormulaTime_SecondsOfDay(Data(0).latest.time, m_zoneSpan);
     for (const TimeWindow* excluded : {&settings.excluded1, &settings.excluded2, &settings.excluded3,
                                        &settings.closeOut, &settings.endOfDay})
         if (excluded->on && FormulaTime_InWindow(*excluded, t)) return false;
@@ -173,10 +173,10 @@ inline bool FormulaBase::CloseOutDue(const TimeWindow& window, std::int64_t& las
         if (!(now >= static_cast<double>(window.start) && now <= static_cast<double>(window.end)))
             return false;
     } else {
-        const std::int64_t t = FormulaTime_SecondsOfDay(now);
+        const std::int64_t t = FormulaTime_SecondsOfDay(now, m_zoneSpan);
         if (t < window.start || (window.start <= window.end && t > window.end)) return false;
         std::tm tm{};
-        if (!FormulaTime_Local(now, tm)) return false;
+        if (!FormulaTime_Local(now, tm, m_zoneSpan)) return false;
         day = (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
     }
     if (day == lastDay) return false;

@@ -151,7 +151,7 @@ public:
     }
     double Calculate(double /*Length1*/, double& Line) {
         if (GetUpdateStatus()) {
-            const int hour = GetBarHour(Data(0));
+            const int hour = GetBarHour(Data(0), m_zoneSpan);
             const double close = Data(0).Close(0);
             if ((m_lastHour == 14 || m_lastHour == 15) && std::abs(hour - m_lastHour) >= 5) {
                 m_sum = close;

@@ -41,14 +41,32 @@ inline double Ns(const NumericSeries& series, double offset) {
     return NsRight(series, offset);
 }
 
-// The element `offset` bars back as an assignment target; writes to a bar the series does not
-// hold go to a scratch value and are lost.
-inline double& NsLeft(NumericSeries& series, double offset) {
-    std::size_t i = 0;
-    if (Series_BackIndex(series.size(), offset, i)) return series[i];
-    thread_local double scratch;
-    scratch = kFormulaInvalid;
-    return scratch;
+// The element `offset` bars back as an assignment target; a write to a bar the series does not
+// hold is lost, and that bar reads as `missing`. A value, not a reference to a scratch element,
+// so that plug-in code keeps no thread-local data.
+template <class Series> class SeriesTarget {
+public:
+    using Value = typename Series::value_type;
+    SeriesTarget(Series& series, double offset, Value missing)
+        : series_(series), held_(Series_BackIndex(series.size(), offset, index_)), missing_(missing) {}
+    SeriesTarget(const SeriesTarget&) = default;
+    SeriesTarget& operator=(const Value& value) {
+        if (held_) series_[index_] = value;
+        return *this;
+    }
+    // One target given another writes the other's value.
+    SeriesTarget& operator=(const SeriesTarget& other) { return *this = static_cast<Value>(other); }
+    operator Value() const { return held_ ? static_cast<Value>(series_[index_]) : missing_; }
+
+private:
+    Series& series_;
+    std::size_t index_ = 0;
+    bool held_;
+    Value missing_;
+};
+
+inline SeriesTarget<NumericSeries> NsLeft(NumericSeries& series, double offset) {
+    return {series, offset, kFormulaInvalid};
 }
 
 // The same for flag series; a missing bar reads as false.
@@ -59,11 +77,8 @@ inline bool BsRight(const BoolSeries& series, double offset) {
 inline bool Bs(const BoolSeries& series, double offset) {
     return BsRight(series, offset);
 }
-inline BoolSeries::reference BsLeft(BoolSeries& series, double offset) {
-    std::size_t i = 0;
-    if (Series_BackIndex(series.size(), offset, i)) return series[i];
-    thread_local BoolSeries scratch(1);
-    return scratch[0];
+inline SeriesTarget<BoolSeries> BsLeft(BoolSeries& series, double offset) {
+    return {series, offset, false};
 }
 
 // What the debug snippets of generated code fill before they call m_DebugFunPtr.

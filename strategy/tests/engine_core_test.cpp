@@ -1,4 +1,10 @@
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
 
 #include "engine_fixture.h"
 #include "foundation/time_helpers.h"
@@ -39,6 +45,71 @@ TEST_F(EngineTest, APlugInLoadsFromItsOwnCopyInAPrivateFolder) {
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_FALSE(fs::exists(second));
     EXPECT_TRUE(fs::exists(ProgramTree().File(kAvgline)));
+}
+
+// The lines of /proc/<pid>/maps naming `file`.
+std::vector<std::string> MappingsOf(pid_t pid, const std::string& file) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<std::string> found;
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(file) != std::string::npos) found.push_back(line);
+    return found;
+}
+
+// A host of its own, with `temp` as its temporary folder, that runs `body` and ends with its
+// result, without the test program's exit handlers.
+pid_t StartHost(const std::string& temp, const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("TMPDIR", temp.c_str(), 1);
+        _exit(body());
+    }
+    return child;
+}
+
+// A host killed while its plug-in runs leaves its copy behind; the next host's start clears it,
+// and keeps the copies of a host that still runs and the folders that are not copy folders.
+TEST_F(EngineTest, TheNextStartClearsTheCopiesOfAKilledHost) {
+    const platform::TempDir temp("engine-tmp-");
+    fs::create_directory(temp.File("formula-build-kept"));
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t running = StartHost(temp.Path(), [&] {
+        close(pipeFds[0]);
+        if (Pm_CreateIndicatorFun(2, 0x1100, nullptr, kAvgline, "") != 0) return 3;
+        Pm_Lock(L"test");
+        const std::string copy = Pm_FindEntry(0x1100, 0)->loadPath + "\n";
+        Pm_Unlock(L"test");
+        if (write(pipeFds[1], copy.data(), copy.size()) != static_cast<ssize_t>(copy.size())) return 4;
+        for (;;) pause();
+    });
+    ASSERT_GE(running, 0);
+    close(pipeFds[1]);
+    std::string copy;
+    char c = 0;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') copy += c;
+    close(pipeFds[0]);
+    const auto nextStart = [&] {
+        int status = -1;
+        const pid_t host = StartHost(temp.Path(), [] { return Pm_Init("main") ? 0 : 5; });
+        return host > 0 && waitpid(host, &status, 0) == host && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(nextStart(), 0);
+    const bool keptWhileRunning = fs::exists(copy);
+    const std::vector<std::string> mapped = MappingsOf(running, copy);
+    kill(running, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(running, &status, 0), running);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the host failed: " << WEXITSTATUS(status);
+    ASSERT_EQ(copy.rfind(temp.Path(), 0), 0u) << copy;
+    EXPECT_FALSE(mapped.empty()) << "the plug-in was not loaded from " << copy;
+    EXPECT_TRUE(keptWhileRunning) << "the copy of a running host was cleared";
+    EXPECT_TRUE(fs::exists(copy)) << "a killed host cannot clear its copy";
+    EXPECT_EQ(nextStart(), 0);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(temp.Path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"formula-build-kept"});
 }
 
 TEST_F(EngineTest, RefusedPlugInsLeaveTheViewAsItWas) {

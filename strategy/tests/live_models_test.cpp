@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "crossover_plugin.h"
+#include "formula/runtime/tests/plugin_library.h"
 #include "foundation/time_helpers.h"
 #include "marketstore/kline_store.h"
 #include "marketstore/tick_conversion.h"
@@ -101,6 +102,8 @@ protected:
         ModelsTest::SetUp();
         store_.emplace();
         ASSERT_FALSE(CrossoverPlugin().empty());
+        // No dynamic TLS, which gcc 12's address sanitizer misreads so that its leak check crashes.
+        ASSERT_EQ(PluginTest_HasThreadLocalSegment(CrossoverPlugin()), std::optional<bool>(false));
         ASSERT_NO_FATAL_FAILURE(ListStrategy(kCrossoverClass, kCrossoverClass));
         {
             std::lock_guard guard(g_sentLock);

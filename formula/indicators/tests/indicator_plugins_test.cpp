@@ -112,6 +112,11 @@ TEST(IndicatorPluginsTest, ExportExactlyTheSevenFunctions) {
         EXPECT_EQ(PluginTest_DefinedSymbols(PluginPath(name)), PluginTest_SevenExports()) << name;
 }
 
+TEST(IndicatorPluginsTest, KeepNoThreadLocalData) {
+    for (const char* name : kIndicators)
+        EXPECT_EQ(PluginTest_HasThreadLocalSegment(PluginPath(name)), std::optional<bool>(false)) << name;
+}
+
 struct Identity {
     std::string name;
     std::string chName;

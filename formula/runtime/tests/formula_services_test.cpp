@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -294,7 +296,7 @@ TEST(DailyCloseOutTest, FiresOnceADayAtItsTimeBeforeOrAfterThreePm) {
             f.m_logicPositionLongCount = 1;
             host.main().latest.time = pass.quoteTime;
             host.AddBar(100, pass.quoteTime);
-            EXPECT_EQ(f.m_logicPositionLongCount, pass.closes ? 0 : 1) << FormatBarTime(pass.quoteTime, 0);
+            EXPECT_EQ(f.m_logicPositionLongCount, pass.closes ? 0 : 1) << static_cast<std::int64_t>(pass.quoteTime);
         }
     }
 }
@@ -345,10 +347,11 @@ TEST(TimeTextTest, FormatsBarTimes) {
                                                "13:05:09.109",
                                                "20170101130509109",
                                                "130509109"};
+    FormulaZoneSpan kept;
     for (int format = 0; format < 10; ++format)
-        EXPECT_EQ(FormatBarTime(t, format), expected[static_cast<std::size_t>(format)]) << format;
-    EXPECT_EQ(FormatBarTime(t, 10), "");
-    EXPECT_EQ(FormatBarTime(t, -1), "");
+        EXPECT_EQ(FormatBarTime(t, format, kept), expected[static_cast<std::size_t>(format)]) << format;
+    EXPECT_EQ(FormatBarTime(t, 10, kept), "");
+    EXPECT_EQ(FormatBarTime(t, -1, kept), "");
 }
 
 TEST(TimeTextTest, SplitsAsIfOneMoreSeparatorFollowed) {
@@ -366,9 +369,75 @@ TEST(TimeTextTest, SplitsAsIfOneMoreSeparatorFollowed) {
 TEST(TimeTextTest, ReadsTheLastBarsClock) {
     ProbeHost host;
     host.AddBar(1, At(21, 7, 33));
-    EXPECT_EQ(GetBarHour(host.main()), 21);
-    EXPECT_EQ(GetBarMinute(host.main()), 7);
-    EXPECT_EQ(GetBarSecond(host.main()), 33);
+    FormulaZoneSpan kept;
+    EXPECT_EQ(GetBarHour(host.main(), kept), 21);
+    EXPECT_EQ(GetBarMinute(host.main(), kept), 7);
+    EXPECT_EQ(GetBarSecond(host.main(), kept), 33);
+}
+
+// The fields read through a kept span are localtime_r's, in the market's zones and in zones
+// whose offset changes (China's summers of 1986-1991, New York, Berlin, Lord Howe's half hour, a
+// rule of the TZ text): on a walk forwards through the years around the changes, to the second
+// around each change, and on jumps back and forth. Each zone starts with an empty span.
+TEST(TimeTextTest, LocalFieldsReadAsTheLibraryGivesThemAcrossZoneChanges) {
+    const auto differs = [](std::int64_t t, FormulaZoneSpan& kept) -> std::string {
+        const std::time_t tt = static_cast<std::time_t>(t);
+        std::tm want{}, got{};
+        localtime_r(&tt, &want);
+        if (!FormulaTime_Local(static_cast<double>(t), got, kept)) return " no fields at " + std::to_string(t);
+        const bool same = got.tm_year == want.tm_year && got.tm_mon == want.tm_mon && got.tm_mday == want.tm_mday &&
+                          got.tm_hour == want.tm_hour && got.tm_min == want.tm_min && got.tm_sec == want.tm_sec &&
+                          got.tm_wday == want.tm_wday && got.tm_yday == want.tm_yday &&
+                          got.tm_isdst == want.tm_isdst && got.tm_gmtoff == want.tm_gmtoff &&
+                          std::string(got.tm_zone ? got.tm_zone : "") == (want.tm_zone ? want.tm_zone : "");
+        return same ? "" : " " + std::to_string(t);
+    };
+    const char* const before = std::getenv("TZ");
+    const std::optional<std::string> zoneBefore = before ? std::optional<std::string>(before) : std::nullopt;
+    struct Zone {
+        const char* name;
+        bool changes; // within the walked years
+    };
+    for (const auto& [zone, changing] :
+         {Zone{"Asia/Shanghai", true}, Zone{"Asia/Hong_Kong", false}, Zone{"ZEP-5", false},
+          Zone{"America/New_York", true}, Zone{"Europe/Berlin", true}, Zone{"Australia/Lord_Howe", true},
+          Zone{"EST5EDT,M3.2.0,M11.1.0", true}}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        FormulaZoneSpan kept;
+        std::string failures;
+        int changes = 0;
+        const auto offset = [](std::int64_t t) {
+            const std::time_t tt = static_cast<std::time_t>(t);
+            std::tm fields{};
+            localtime_r(&tt, &fields);
+            return fields.tm_gmtoff;
+        };
+        for (const auto& [from, to] : {std::pair<std::int64_t, std::int64_t>{473385600, 694224000}, // 1985-1992
+                                       {1672531200, 1767225600}}) {                               // 2023-2025
+            constexpr std::int64_t kStep = 1799;
+            for (std::int64_t t = from; t < to && failures.size() < 200; t += kStep) {
+                if (offset(t) != offset(t + kStep)) {
+                    ++changes;
+                    for (std::int64_t s = t; s <= t + kStep && failures.size() < 200; ++s)
+                        failures += differs(s, kept);
+                }
+                failures += differs(t, kept);
+            }
+        }
+        std::uint64_t seed = 88172645463325252u;
+        for (int i = 0; i < 20000 && failures.size() < 200; ++i) {
+            seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+            failures += differs(static_cast<std::int64_t>(seed % 6'000'000'000u) - 2'000'000'000, kept);
+        }
+        EXPECT_EQ(failures, "") << zone;
+        EXPECT_EQ(changes > 0, changing) << zone << ": " << changes << " changes of offset met";
+    }
+    if (zoneBefore)
+        setenv("TZ", zoneBefore->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST(ScriptHelpersTest, SeriesReadsAndComparisons) {
@@ -379,10 +448,16 @@ TEST(ScriptHelpersTest, SeriesReadsAndComparisons) {
     NsLeft(series, 1) = 20;
     EXPECT_EQ(series, (NumericSeries{1, 20, 3}));
     NsLeft(series, 9) = 5; // a bar the series does not hold: nothing changes
-    EXPECT_EQ(series.size(), 3u);
+    EXPECT_EQ(series, (NumericSeries{1, 20, 3}));
+    EXPECT_TRUE(std::isnan(static_cast<double>(NsLeft(series, 9))));
+    NsLeft(series, 0) = NsLeft(series, 2); // one target given another takes its value
+    EXPECT_EQ(series, (NumericSeries{1, 20, 1}));
     BoolSeries flags{true, false};
     BsLeft(flags, 0) = true;
     EXPECT_TRUE(BsRight(flags, 0));
+    BsLeft(flags, 4) = true;
+    EXPECT_EQ(flags, (BoolSeries{true, true}));
+    EXPECT_FALSE(static_cast<bool>(BsLeft(flags, 4)));
     EXPECT_FALSE(Bs(flags, 5));
 
     EXPECT_TRUE(Double_Compare(1.000001, 1, COMPARE_EQUAL));

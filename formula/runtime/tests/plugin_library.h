@@ -4,8 +4,11 @@
 // and lists the dynamic symbols the file defines.
 
 #include <dlfcn.h>
+#include <elf.h>
 
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -36,6 +39,24 @@ inline std::set<std::string> PluginTest_DefinedSymbols(const std::string& path) 
         if (fields >> address >> kind >> name) names.insert(name);
     }
     return names;
+}
+
+// Whether a 64-bit shared object has a thread-local segment; nothing when it cannot be read.
+// Such a segment in a loaded library is dynamic TLS, whose blocks gcc 12's address sanitizer
+// misreads, so that its leak check crashes at the host's exit.
+inline std::optional<bool> PluginTest_HasThreadLocalSegment(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Elf64_Ehdr header{};
+    if (!in.read(reinterpret_cast<char*>(&header), sizeof header) || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_phentsize != sizeof(Elf64_Phdr))
+        return std::nullopt;
+    in.seekg(static_cast<std::streamoff>(header.e_phoff));
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        if (!in.read(reinterpret_cast<char*>(&segment), sizeof segment)) return std::nullopt;
+        if (segment.p_type == PT_TLS) return true;
+    }
+    return false;
 }
 
 inline const std::set<std::string>& PluginTest_SevenExports() {

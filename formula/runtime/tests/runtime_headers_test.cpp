@@ -144,6 +144,7 @@ TEST(RuntimeHeadersTest, GeneratedFormulaBuildsWithThePlainCompiler) {
         &exitCode);
     ASSERT_EQ(exitCode, 0) << output;
     EXPECT_EQ(PluginTest_DefinedSymbols(library), PluginTest_SevenExports());
+    EXPECT_EQ(PluginTest_HasThreadLocalSegment(library), std::optional<bool>(false));
 
     PluginLibrary plugin(library);
     ASSERT_TRUE(plugin.Loaded()) << plugin.Error();

@@ -15,11 +15,24 @@ file(MAKE_DIRECTORY ${SUITE_OUT_DIR})
 # The compiler cache sees every path below the source folder as a relative one and leaves the
 # working folder out of its hash, so a clone in another folder reuses the cache of an earlier
 # build of the same sources (the debug information then names the folder of that build).
+# The precompiled headers below take the sloppiness the cache needs for them; a header made in
+# this build is newer than the compile that reads it, which would otherwise turn the cache's
+# direct mode off for every file that uses it.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-    set(launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE_PROGRAM})
+    set(launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+    # A unity batch includes its sources by their full paths: __FILE__ names them below the
+    # source folder, so the batch's preprocessed text is the same in every clone.
+    add_compile_options(-fpch-preprocess -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+endif()
+
+# mold links the many test programs in a fraction of the default linker's time.
+find_program(SUITE_MOLD mold)
+if(SUITE_MOLD)
+    add_link_options(-fuse-ld=mold)
 endif()
 
 # address: ASan + UBSan; thread: TSan.
@@ -36,6 +49,15 @@ if(SUITE_SANITIZE)
     # third to a half of the time of -O1 and a sixth of -O2 -g. Below -O2 GCC 12 takes
     # libstdc++'s own <regex> for using uninitialised values.
     add_compile_options(-Og -g1 -Wno-maybe-uninitialized)
+endif()
+
+# Unity builds in the sanitizer trees, which are built whole and only run tests: a target's
+# sources are compiled eight to a file, so the headers and templates they share are compiled once
+# per batch. The plain tree keeps a file per object for quick rebuilds while editing. A file
+# whose file-local names clash with a neighbour's is kept out with SKIP_UNITY_BUILD_INCLUSION.
+if(SUITE_SANITIZE)
+    set(CMAKE_UNITY_BUILD ON CACHE BOOL "Compile each target's sources in batches")
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
 endif()
 
 # Narrow literals are GBK text: GB18030 gives every GBK character the same bytes,
@@ -67,6 +89,7 @@ function(suite_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     _suite_common(${name})
+    _suite_reuse_pch(${name} library)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
@@ -86,6 +109,7 @@ function(suite_module name)
     cmake_parse_arguments(ARG "" "DIR" "SOURCES;DEPS" ${ARGN})
     add_library(${name} MODULE ${ARG_SOURCES})
     _suite_common(${name})
+    _suite_reuse_pch(${name} library)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     set(dir ${SUITE_OUT_DIR})
     if(ARG_DIR)
@@ -100,6 +124,7 @@ function(suite_shared_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_library(${name} SHARED ${ARG_SOURCES})
     _suite_common(${name})
+    _suite_reuse_pch(${name} library)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${SUITE_OUT_DIR})
 endfunction()
@@ -117,7 +142,10 @@ set(SUITE_PATHS_INCLUDE "SHELL:-include ${PROJECT_SOURCE_DIR}/tools/testing/suit
 function(suite_build_path target macro path)
     set(relative "$<PATH:RELATIVE_PATH,${path},${CMAKE_BINARY_DIR}>")
     target_compile_definitions(${target} PRIVATE "${macro}=(::suite_testing::BuildPath(\"${relative}\"))")
-    target_compile_options(${target} PRIVATE "${SUITE_PATHS_INCLUDE}")
+    get_target_property(is_test ${target} SUITE_TEST)
+    if(NOT is_test)
+        target_compile_options(${target} PRIVATE "${SUITE_PATHS_INCLUDE}")
+    endif()
     target_link_libraries(${target} PRIVATE suite_paths)
 endfunction()
 
@@ -136,6 +164,36 @@ _suite_common(suite_test_deadline)
 add_library(suite_test_main STATIC ${PROJECT_SOURCE_DIR}/tools/testing/suite_test_main.cpp)
 target_link_libraries(suite_test_main PUBLIC GTest::gtest GTest::gmock suite_paths suite_test_deadline)
 
+# Precompiled headers, one per kind of target, each made once and reused by every target of its
+# kind: parsing the standard library, GoogleTest and GoogleMock is most of a small file's
+# compile. Targets of a kind share their flags; a target whose flags do not fit gets a warning
+# (an error in the plain tree).
+# CMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them.
+set(SUITE_PCH_STANDARD <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable>
+    <cstdint> <cstdio> <cstdlib> <cstring> <ctime> <deque> <filesystem> <fstream> <functional>
+    <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <thread> <utility>
+    <vector>)
+# CMake makes a target's header only for a target with a source of its own.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/suite_pch.cpp CONTENT "")
+add_library(suite_pch_library OBJECT ${CMAKE_BINARY_DIR}/suite_pch.cpp)
+_suite_common(suite_pch_library)
+target_precompile_headers(suite_pch_library PRIVATE ${SUITE_PCH_STANDARD})
+
+# Qt gives the programs that use it -fPIC; every test takes it, so one header serves all tests.
+add_library(suite_pch_test OBJECT ${CMAKE_BINARY_DIR}/suite_pch.cpp)
+_suite_common(suite_pch_test)
+target_link_libraries(suite_pch_test PRIVATE GTest::gtest GTest::gmock)
+# Every test sees the paths of tools/testing/suite_paths.h, here or by -include, which must come
+# before any other code.
+target_precompile_headers(suite_pch_test PRIVATE <tools/testing/suite_paths.h> <gtest/gtest.h>
+    <gmock/gmock.h> ${SUITE_PCH_STANDARD})
+
+function(_suite_reuse_pch target kind)
+    if(NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
+        target_precompile_headers(${target} REUSE_FROM suite_pch_${kind})
+    endif()
+endfunction()
+
 # suite_test(name SOURCES ... [DEPS ...] [LABELS ...] [TEST_PREFIX prefix] [RESOURCE_LOCK lock]
 #            [TIMEOUT seconds] [COST seconds]):
 # a GoogleTest program beside its module; TEST_PREFIX leads every ctest name, so `ctest -R` can
@@ -150,7 +208,12 @@ function(suite_test name)
     _suite_common(${name})
     set_target_properties(${name} PROPERTIES SUITE_TEST ON)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} suite_test_main)
-    target_compile_options(${name} PRIVATE "${SUITE_PATHS_INCLUDE}")
+    if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+        target_compile_options(${name} PRIVATE "${SUITE_PATHS_INCLUDE}")
+    else()
+        target_compile_options(${name} PRIVATE -fPIC) # as the tests' precompiled header
+        _suite_reuse_pch(${name} test)
+    endif()
     add_dependencies(${name} suite_install_tree)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)

@@ -3,7 +3,7 @@
 # Safe to run again: it only calls apt-get when something is missing.
 set -eu
 
-PACKAGES="build-essential pkg-config cmake ninja-build ccache git
+PACKAGES="build-essential pkg-config cmake ninja-build ccache mold git
 libsqlite3-dev sqlite3 libssl-dev libcurl4-openssl-dev libjsoncpp-dev zlib1g-dev libminizip-dev
 libmosquittopp-dev mosquitto mosquitto-clients
 qt6-base-dev qt6-multimedia-dev libqscintilla2-qt6-dev fonts-noto-cjk fonts-wqy-zenhei fonts-dejavu-core fonts-dejavu-extra

@@ -372,6 +372,8 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
         const auto turn = [&](const std::function<testsupport::FeedMessage(long)>& make) {
             const auto start = std::chrono::steady_clock::now();
             testsupport::PublishAtRate(publisher, rate, burst, rate, make);
+            // The whole second, also after a turn's last burst of 1,000 at its half.
+            std::this_thread::sleep_until(start + std::chrono::seconds(1));
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
         for (auto _ : state)

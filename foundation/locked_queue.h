@@ -42,6 +42,7 @@ public:
     std::size_t TakeAll(std::vector<T>& out) {
         std::lock_guard<std::mutex> lock(m_mutex);
         const std::size_t taken = m_count;
+        NoteTakeAllLocked();
         while (m_count != 0)
             out.push_back(TakeFront());
         return taken;
@@ -52,6 +53,7 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         WaitLocked(lock, timeout, [&] { return m_count != 0; });
         const std::size_t taken = m_count;
+        NoteTakeAllLocked();
         while (m_count != 0)
             out.push_back(TakeFront());
         return taken;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -12,6 +13,10 @@
 // A taker may also pause after a pass, so that what arrives meanwhile comes as one batch. The
 // pause ends at its latest time, or earlier at the first push from its earliest time on: in a
 // steady stream the pusher, awake anyway, ends it, which costs the taker less than a timer.
+// After a pass that took the start of a burst (a push after a quiet gap), the pause's earliest
+// time counts from that start rather than from the pass: bursts at even intervals then keep
+// ending the pauses however late the taker woke for one, where a pause counted from a late pass
+// would let the next burst come too early and end by its timer, later.
 class QueueWaits {
 public:
     using Clock = std::chrono::steady_clock;
@@ -32,6 +37,18 @@ public:
         return m_takerWaits;
     }
 
+    // The pause after a pass (see above): `length` from now at the latest, ended by a push in
+    // its last `stretch`, counted from the start of the burst the pass took, if it took one.
+    void PauseAfterPass(Clock::duration length, Clock::duration stretch) {
+        const auto now = Clock::now();
+        Clock::time_point start = now;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_tookBurstStart) start = std::min(m_takenBurstStart, now);
+        }
+        Pause(start + length - stretch, now + length);
+    }
+
     // The taker's pause (see above); Wake ends it too. One taker pauses at a time.
     void Pause(Clock::time_point earliest, Clock::time_point latest) {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -47,10 +64,23 @@ protected:
     // Under the lock, for a push that found the queue empty (`wasEmpty`) or not: whether it
     // wakes the taker, to be handed to Arrived.
     bool WakesTakerLocked(bool wasEmpty) {
+        const auto now = Clock::now();
+        if (now - m_lastPush >= kBurstGap) {
+            m_burstStart = now;
+            m_burstQueued = true;
+        }
+        m_lastPush = now;
         if (!m_pausing) return wasEmpty;
-        if (m_pauseEnded || Clock::now() < m_earliest) return false;
+        if (m_pauseEnded || now < m_earliest) return false;
         m_pauseEnded = true;
         return true;
+    }
+
+    // Under the lock, for a take of everything queued: whether it took a burst's start.
+    void NoteTakeAllLocked() {
+        m_tookBurstStart = m_burstQueued;
+        m_takenBurstStart = m_burstStart;
+        m_burstQueued = false;
     }
 
     // After a push, the lock released: `wake` is what WakesTakerLocked answered under it.
@@ -75,10 +105,19 @@ protected:
     mutable std::mutex m_mutex;
 
 private:
+    // Quiet for this long before a push, the queue's feed starts a burst: longer than the gaps
+    // within the adapter's bursts, shorter than the strategy data thread's pause.
+    static constexpr Clock::duration kBurstGap = std::chrono::milliseconds(2);
+
     std::condition_variable m_arrived;
     std::uint64_t m_wakes = 0;
     bool m_takerWaits = false; // a taker is in WaitLocked
     bool m_pausing = false;    // a taker is in Pause
     bool m_pauseEnded = false; // a push ended the pause
     Clock::time_point m_earliest;
+    Clock::time_point m_lastPush;
+    Clock::time_point m_burstStart;   // the latest push after a quiet gap
+    bool m_burstQueued = false;       // ... not taken yet
+    bool m_tookBurstStart = false;    // the last take took one
+    Clock::time_point m_takenBurstStart;
 };

@@ -47,6 +47,7 @@ public:
         notes.clear();
         std::unique_lock lock(m_mutex);
         if (timeout.count() > 0) WaitLocked(lock, timeout, [&] { return Count() != 0; });
+        NoteTakeAllLocked();
         if (head_ != 0) { // single pops took the front: the rest moves to the start
             ticks_.erase(ticks_.begin(), ticks_.begin() + static_cast<std::ptrdiff_t>(head_));
             notes_.erase(notes_.begin(), notes_.begin() + static_cast<std::ptrdiff_t>(head_));

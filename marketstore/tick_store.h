@@ -95,9 +95,9 @@ public:
     // FIFO's and the store's lock each taken once; waiting up to `timeout` for the first when
     // asked to (QueueWaits::kUntilArrival: with no limit). How many were appended.
     std::size_t TakeTicks(std::vector<TickRecord>& out, std::chrono::milliseconds timeout = {});
-    // The taker's pause after a pass (QueueWaits::Pause): the intake's ticks end it.
-    void PauseTaker(QueueWaits::Clock::time_point earliest, QueueWaits::Clock::time_point latest) {
-        fifo_.Pause(earliest, latest);
+    // The taker's pause after a pass (QueueWaits::PauseAfterPass): the intake's ticks end it.
+    void PauseTaker(QueueWaits::Clock::duration length, QueueWaits::Clock::duration stretch) {
+        fifo_.PauseAfterPass(length, stretch);
     }
     void WakeTakers() { fifo_.Wake(); }
     bool TakerWaits() const { return fifo_.TakerWaits(); }

@@ -40,14 +40,34 @@ bool WantsConnection(int result) {
 } // namespace
 
 mqttServer::mqttServer(const std::string& clientId, KWData& source)
-    : mosqpp::mosquittopp(clientId.c_str(), true), source_(source) {}
+    : source_(source), client_(mosquitto_new(clientId.c_str(), true, this)) {
+    if (!client_) return;
+    mosquitto_connect_callback_set(client_, [](struct mosquitto*, void* self, int rc) {
+        static_cast<mqttServer*>(self)->on_connect(rc);
+    });
+    mosquitto_message_callback_set(client_, [](struct mosquitto*, void* self, const mosquitto_message* message) {
+        static_cast<mqttServer*>(self)->on_message(message);
+    });
+}
+
+mqttServer::~mqttServer() {
+    if (client_) mosquitto_destroy(client_);
+}
+
+int mqttServer::SetLogin(const std::string& user, const std::string& password) {
+    return mosquitto_username_pw_set(client_, user.c_str(), password.c_str());
+}
+
+int mqttServer::Connect(const std::string& host, int port, int keepAliveSeconds) {
+    return mosquitto_connect(client_, host.c_str(), port, keepAliveSeconds);
+}
 
 int mqttServer::Subscribe(const std::string& topic) {
     {
         std::lock_guard guard(topicsLock_);
         ++topics_[topic];
     }
-    return subscribe(nullptr, topic.c_str(), 0);
+    return mosquitto_subscribe(client_, nullptr, topic.c_str(), 0);
 }
 
 int mqttServer::Unsubscribe(const std::string& topic) {
@@ -57,7 +77,7 @@ int mqttServer::Unsubscribe(const std::string& topic) {
         auto it = topics_.find(topic);
         if (it != topics_.end()) --it->second;
     }
-    const int result = unsubscribe(nullptr, topic.c_str());
+    const int result = mosquitto_unsubscribe(client_, nullptr, topic.c_str());
     if (result != MOSQ_ERR_SUCCESS && !WantsConnection(result)) return result;
     std::lock_guard guard(topicsLock_);
     topics_.erase(topic);
@@ -79,7 +99,7 @@ void mqttServer::on_connect(int rc) {
     for (const auto& [topic, count] : Topics()) {
         AdapterLog("mqttServer::on_connect",
                    "on_connect 重新订阅 " + topic + " count=" + std::to_string(count - 1) + "\r\n");
-        subscribe(nullptr, topic.c_str(), 0);
+        mosquitto_subscribe(client_, nullptr, topic.c_str(), 0);
     }
 }
 
@@ -106,10 +126,6 @@ void mqttServer::Drop(std::string_view topic, const char* reason) {
                                                  " count=" + std::to_string(count) + "\r\n");
 }
 
-void mqttServer::on_error() {
-    AdapterLog("mqttServer::on_error", "on_error\r\n");
-}
-
 KWData::KWData(HqQueues& queues, TickBatchSink sink, std::string defaultHost, std::int32_t defaultPort)
     : queues_(queues), sink_(std::move(sink)), defaultHost_(std::move(defaultHost)),
       defaultPort_(defaultPort) {}
@@ -129,11 +145,12 @@ bool KWData::Start() {
     library_ = std::make_unique<MosquittoLibrary>();
     client_ = std::make_unique<mqttServer>("CLIENTID_" + std::to_string(TickCount()), *this);
     // The quote server may ask who is connecting; no account is built in.
-    if (!settings.User.empty()) client_->username_pw_set(settings.User.c_str(), settings.Password.c_str());
-    const int result = client_->connect(settings.IP.c_str(), PortNumber(settings.Port), kKeepAliveSeconds);
+    int result = client_->IsValid() ? MOSQ_ERR_SUCCESS : MOSQ_ERR_NOMEM;
+    if (result == MOSQ_ERR_SUCCESS && !settings.User.empty()) result = client_->SetLogin(settings.User, settings.Password);
+    if (result == MOSQ_ERR_SUCCESS) result = client_->Connect(settings.IP, PortNumber(settings.Port), kKeepAliveSeconds);
     if (result != MOSQ_ERR_SUCCESS) {
         AdapterLog("KWData::StartQuoteServerSource",
-                   "连接失败 " + settings.IP + ":" + settings.Port + " " + mosqpp::strerror(result) + "\r\n");
+                   "连接失败 " + settings.IP + ":" + settings.Port + " " + mosquitto_strerror(result) + "\r\n");
         client_.reset();
         library_.reset();
         run_ = false;
@@ -171,9 +188,9 @@ void KWData::QuoteServerLoop() {
     // thread reads, reconnects and closes the socket; a stopped source never reconnects.
     while (run_) {
         int result = MOSQ_ERR_NO_CONN;
-        if (const int socket = client_->socket(); socket >= 0) {
+        if (const int socket = client_->Socket(); socket >= 0) {
             pollfd waits[2] = {
-                {socket, static_cast<short>(POLLIN | (client_->want_write() ? POLLOUT : 0)), 0},
+                {socket, static_cast<short>(POLLIN | (client_->WantsWrite() ? POLLOUT : 0)), 0},
                 {wake_.Fd(), POLLIN, 0}};
             const int ready = ::poll(waits, 2, kIdleWaitMs);
             if (ready > 0 && waits[1].revents) wake_.Clear();
@@ -182,14 +199,14 @@ void KWData::QuoteServerLoop() {
                 result = ReadBatch();
             // Requests made meanwhile (on_connect's, or the host's while a message was handled)
             // go out now.
-            if (result == MOSQ_ERR_SUCCESS && run_ && client_->want_write()) result = client_->loop_write(1);
-            if (result == MOSQ_ERR_SUCCESS) result = client_->loop_misc();
+            if (result == MOSQ_ERR_SUCCESS && run_ && client_->WantsWrite()) result = client_->WritePackets();
+            if (result == MOSQ_ERR_SUCCESS) result = client_->KeepAlive();
         }
         if (result == MOSQ_ERR_SUCCESS || !run_) continue;
         // Lost or refused: try again after the library's usual delay, unless stopped meanwhile.
         for (int slice = 0; slice < 10 && run_; ++slice)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (run_) client_->reconnect();
+        if (run_) client_->Reconnect();
     }
     platform::DebugOutput("OnRespon 退出\r\n");
 }
@@ -202,7 +219,7 @@ int KWData::ReadBatch() {
         // The library reads one packet a call and finds an empty socket as a read that would
         // block; errno is read before the host's callbacks can change it.
         errno = 0;
-        result = client_->loop_read(1);
+        result = client_->ReadPacket();
         drained = errno == EAGAIN || errno == EWOULDBLOCK;
         // What one holding of the tick lock delivers goes on at once: its first record waits
         // no longer for the ones behind.
@@ -235,7 +252,7 @@ void KWData::Stop() {
     wake_.Signal();
     if (loop_.joinable()) loop_.join();
     // The library closes the socket once the disconnect is written: only after the intake ended.
-    client_->disconnect();
+    client_->Disconnect();
     platform::DebugOutput("KWBase::Delete 2\r\n");
     batch_.clear();
     client_.reset();
@@ -258,7 +275,7 @@ bool KWData::Unsubscribe(const std::string& code) {
 }
 
 void KWData::WakeForWrite() {
-    if (client_->want_write()) wake_.Signal();
+    if (client_->WantsWrite()) wake_.Signal();
 }
 
 } // namespace quoteport

@@ -1,6 +1,6 @@
 #pragma once
 
-// The quote-server source: one MQTT connection (mosquittopp) to the maker's quote server, one
+// The quote-server source: one MQTT connection (libmosquitto) to the maker's quote server, one
 // topic per contract at QoS 0, each message one tick of 21 "|"-separated fields. One intake
 // thread drives the library's socket: it reads all that is there (for at most 1 ms), parses
 // each message into the batch in place and hands the batch on in the same pass, at most 30
@@ -11,7 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mosquittopp.h>
+#include <mosquitto.h>
 #include <mutex>
 #include <span>
 #include <string>
@@ -27,9 +27,17 @@ namespace quoteport {
 
 class KWData;
 
-class mqttServer : public mosqpp::mosquittopp {
+// One client of the library, driven by the intake thread. No log callback is set: the library
+// formats a log line for every packet it reads or writes only when one is.
+class mqttServer {
 public:
     mqttServer(const std::string& clientId, KWData& source);
+    ~mqttServer();
+    mqttServer(const mqttServer&) = delete;
+    mqttServer& operator=(const mqttServer&) = delete;
+
+    // False when the library could not make the client (out of memory).
+    bool IsValid() const { return client_ != nullptr; }
 
     // Raises the topic's count and subscribes it at the broker: the library's result (0 = done).
     int Subscribe(const std::string& topic);
@@ -37,15 +45,26 @@ public:
     // topic is forgotten whatever its count (its one subscriber count is kept by the caller).
     int Unsubscribe(const std::string& topic);
 
-    void on_connect(int rc) override;
-    void on_message(const struct mosquitto_message* message) override;
-    void on_error() override;
+    // The library's calls, each its result code.
+    int SetLogin(const std::string& user, const std::string& password);
+    int Connect(const std::string& host, int port, int keepAliveSeconds);
+    int Reconnect() { return mosquitto_reconnect(client_); }
+    int Disconnect() { return mosquitto_disconnect(client_); }
+    int Socket() const { return mosquitto_socket(client_); }
+    bool WantsWrite() const { return mosquitto_want_write(client_); }
+    int ReadPacket() { return mosquitto_loop_read(client_, 1); }
+    int WritePackets() { return mosquitto_loop_write(client_, 1); }
+    int KeepAlive() { return mosquitto_loop_misc(client_); }
+
+    void on_connect(int rc);
+    void on_message(const struct mosquitto_message* message);
 
 private:
     std::map<std::string, std::int32_t> Topics() const;
     void Drop(std::string_view topic, const char* reason);
 
     KWData& source_;
+    struct mosquitto* client_;
     mutable std::mutex topicsLock_;
     std::map<std::string, std::int32_t> topics_;
     std::uint64_t dropped_ = 0; // intake thread only
@@ -75,8 +94,8 @@ public:
 private:
     // Pairs lib_init with lib_cleanup.
     struct MosquittoLibrary {
-        MosquittoLibrary() { mosqpp::lib_init(); }
-        ~MosquittoLibrary() { mosqpp::lib_cleanup(); }
+        MosquittoLibrary() { mosquitto_lib_init(); }
+        ~MosquittoLibrary() { mosquitto_lib_cleanup(); }
         MosquittoLibrary(const MosquittoLibrary&) = delete;
         MosquittoLibrary& operator=(const MosquittoLibrary&) = delete;
     };

@@ -124,4 +124,37 @@ TEST(LockedQueueTest, APauseEndsAtTheFirstPushFromItsEarliestTimeOrForWake) {
     stopper.join();
 }
 
+// A pass that took the start of a burst (a push after a quiet gap) pauses until a push from one
+// stretch after that start, not after the pass: bursts at even intervals keep ending the pauses
+// when the taker woke late for one. Counted from the late pass, the next burst, due before the
+// pass's earliest time, would not end the pause.
+TEST(LockedQueueTest, APauseAfterABurstCountsFromTheBurstsStart) {
+    using Clock = QueueWaits::Clock;
+    LockedQueue<int> queue;
+    std::this_thread::sleep_for(10ms); // quiet before the burst
+    const auto burst = Clock::now();
+    queue.Push(1);
+    const auto late = suite_testing::Scaled(400ms);
+    const auto earliest = late + 100ms; // of the pause, counted from the burst
+    std::this_thread::sleep_until(burst + late);
+    std::vector<int> taken;
+    ASSERT_EQ(queue.TakeAll(taken), 1u);
+    const auto pass = Clock::now();
+    // The next bursts, one every 10 ms from the pause's earliest time on, until it has ended.
+    std::atomic<bool> paused{true};
+    std::thread feed([&] {
+        std::this_thread::sleep_until(burst + earliest);
+        for (int n = 2; paused; ++n) {
+            queue.Push(n);
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    queue.PauseAfterPass(earliest + 1h, 1h);
+    const auto ended = Clock::now();
+    paused = false;
+    feed.join();
+    EXPECT_GE(ended, burst + earliest);
+    EXPECT_LT(ended, pass + earliest) << "the pause counted from the pass";
+}
+
 } // namespace

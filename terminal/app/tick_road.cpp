@@ -61,6 +61,7 @@ std::size_t TickQueue::Size() const {
 
 std::size_t TickQueue::MoveAllLocked(std::vector<Slice>& out) {
     const std::size_t taken = count_;
+    NoteTakeAllLocked();
     for (Slice& slice : slices_)
         out.push_back(std::move(slice));
     slices_.clear();

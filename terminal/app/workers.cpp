@@ -67,7 +67,7 @@ bool SleepPolicy(int ms) {
 // One pass of a worker fed by a queue (see above): what is queued, or else what arrives within
 // `idleWait`, goes to `handle` as one batch; then the pause, when something came.
 // `take(batch, timeout)` appends what is queued, waiting up to `timeout` when that is not 0;
-// `pause(earliest, latest)` is the queue's Pause.
+// `pause(length, stretch)` is the queue's PauseAfterPass.
 template <class Item, class Take, class PauseFn, class Handle>
 void ReactPass(Take take, std::chrono::milliseconds idleWait, PauseFn pause, Pace pace, Handle handle) {
     thread_local std::vector<Item> batch;
@@ -75,9 +75,7 @@ void ReactPass(Take take, std::chrono::milliseconds idleWait, PauseFn pause, Pac
     if (take(batch, std::chrono::milliseconds(0)) == 0 && take(batch, idleWait) == 0) return;
     handle(batch);
     batch.clear(); // what it shares with other queues is not held through the pause
-    if (pace.pause.count() == 0) return;
-    const auto now = QueueWaits::Clock::now();
-    pause(now + pace.pause - pace.endedByPush, now + pace.pause);
+    if (pace.pause.count() != 0) pause(pace.pause, pace.endedByPush);
 }
 
 template <class Queue> auto TakerOf(Queue& queue) {
@@ -87,8 +85,8 @@ template <class Queue> auto TakerOf(Queue& queue) {
 }
 
 template <class Queue> auto PauseOf(Queue& queue) {
-    return [&queue](QueueWaits::Clock::time_point earliest, QueueWaits::Clock::time_point latest) {
-        queue.Pause(earliest, latest);
+    return [&queue](QueueWaits::Clock::duration length, QueueWaits::Clock::duration stretch) {
+        queue.PauseAfterPass(length, stretch);
     };
 }
 
@@ -153,8 +151,8 @@ void Policy_DataFun(std::shared_future<void> gate) {
                 return store.TakeTicks(ticks, timeout);
             },
             QueueWaits::kUntilArrival,
-            [&store](QueueWaits::Clock::time_point earliest, QueueWaits::Clock::time_point latest) {
-                store.PauseTaker(earliest, latest);
+            [&store](QueueWaits::Clock::duration length, QueueWaits::Clock::duration stretch) {
+                store.PauseTaker(length, stretch);
             },
             kQueuePace, TickRoad_DistributeTicks);
     LogExit("Policy_DataFun");

@@ -170,9 +170,9 @@ bool MqttTestPublisher::Flush(std::chrono::milliseconds timeout) {
 
 class MqttTestSubscriber::Client : private MosquittoLibrary, public mosqpp::mosquittopp {
 public:
-    Client(const std::string& host, int port) : mosqpp::mosquittopp(nullptr, true) {
+    Client(const std::string& host, int port, const std::string& filter) : mosqpp::mosquittopp(nullptr, true) {
         ready_ = connect(host.c_str(), port, 60) == MOSQ_ERR_SUCCESS &&
-                 subscribe(nullptr, "#", 0) == MOSQ_ERR_SUCCESS;
+                 subscribe(nullptr, filter.c_str(), 0) == MOSQ_ERR_SUCCESS;
         if (!ready_) return;
         run_ = true;
         loop_ = std::thread([this] {
@@ -227,8 +227,8 @@ private:
     std::atomic<bool> noting_{false};
 };
 
-MqttTestSubscriber::MqttTestSubscriber(const std::string& host, int port)
-    : client_(std::make_unique<Client>(host, port)) {}
+MqttTestSubscriber::MqttTestSubscriber(const std::string& host, int port, const std::string& filter)
+    : client_(std::make_unique<Client>(host, port, filter)) {}
 
 MqttTestSubscriber::~MqttTestSubscriber() = default;
 

@@ -61,16 +61,17 @@ private:
     std::unique_ptr<Client> client_;
 };
 
-// The least a program can do with a feed: one client on a thread of its own that receives every
-// topic and only counts the messages; what it costs is the floor of any quote adapter's intake.
+// The least a program can do with a feed: one client on a thread of its own that receives the
+// topics of `filter` (every topic by default) and only counts the messages; what it costs is the
+// floor of any quote adapter's intake.
 class MqttTestSubscriber {
 public:
-    MqttTestSubscriber(const std::string& host, int port);
+    MqttTestSubscriber(const std::string& host, int port, const std::string& filter = "#");
     ~MqttTestSubscriber();
     MqttTestSubscriber(const MqttTestSubscriber&) = delete;
     MqttTestSubscriber& operator=(const MqttTestSubscriber&) = delete;
 
-    // Connected, subscribed to every topic and its thread running.
+    // Connected, subscribed and its thread running.
     bool IsReady() const;
     long Messages() const;
     // The CPU seconds its thread has used so far.

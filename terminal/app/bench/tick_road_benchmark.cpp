@@ -15,15 +15,15 @@
 //
 // BM_WholeMarketFromBroker: the same with the real adapter in the feeder's place, fed by a real
 // mosquitto at the whole market's rate (Arg 0, payloads per second, in bursts of Arg 1) for
-// 10 s; cpu_percent is then the CPU time of the adapter's threads and of the workers,
-// road_cpu_percent that of the adapter's threads and of the workers a tick goes through (the
-// others, such as the network and automatic-cancel threads, run whether ticks come or not),
-// wakes_per_s their wake-ups, and store_p50_ms, store_p99_ms and charts_p50_ms the times from
-// publishing a payload to its tick in the tick store and at the charts. After the adapter has
-// gone, a bare client of the same broker receives as many payloads at the same rate and only
-// counts them (bare_messages): bare_cpu_percent is its thread's share, the floor of taking the
-// feed in at all, and ours_over_bare the road's share over it; bare_p50_ms and bare_p99_ms are the
-// times from publishing a payload to the bare client's receiving it.
+// 10 s, in turns of a second with a bare client (below); cpu_percent is then the CPU time of the
+// adapter's threads and of the workers, road_cpu_percent that of the adapter's threads and of
+// the workers a tick goes through (the others, such as the network and automatic-cancel
+// threads, run whether ticks come or not), wakes_per_s their wake-ups, and store_p50_ms, store_p99_ms and charts_p50_ms the times from
+// publishing a payload to its tick in the tick store and at the charts. Between the adapter's
+// turns a bare client of the same broker receives as many payloads at the same rate on topics of
+// its own and only counts them (bare_messages): bare_cpu_percent is its thread's share, the floor
+// of taking the feed in at all, and ours_over_bare the road's share over it; bare_p50_ms and
+// bare_p99_ms are the times from publishing a payload to the bare client's receiving it.
 //
 // Both also count per named thread (the workers, the adapter's data, message and MQTT loop
 // threads) its wake-ups per second, wakes_NAME, and its CPU share, cpu_NAME.
@@ -38,6 +38,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -293,6 +294,11 @@ void OnBrokerTick(const TickRecord* tick) {
     g_storeLatency.Note(*tick);
 }
 
+// Ours and the bare client take the feed in turns of a second, so that both see the machine's
+// load of the same moments; the bare client's topics have a prefix of their own.
+constexpr int kTurns = 10;
+const std::string kBarePrefix = "bare/";
+
 // Args: payloads per second, payloads per burst.
 void BM_WholeMarketFromBroker(benchmark::State& state) {
     Terminal& terminal = TheTerminal();
@@ -308,6 +314,8 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
         << "[HQ Module]\r\nZEP=1\r\n[MqttServer]\r\nIP=" << broker.Host() << "\r\nPort=" << broker.Port()
         << "\r\n";
     testsupport::MqttTestPublisher publisher(broker.Host(), broker.Port());
+    // The floor: a client that only counts the same payloads, on its own topics.
+    testsupport::MqttTestSubscriber bare(broker.Host(), broker.Port(), kBarePrefix + "#");
     const std::set<pid_t> feeder = testsupport::CurrentThreadIds();
     MainWindowWorkers workers;
     quoteport::Adapter adapter;
@@ -321,7 +329,12 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
         return testsupport::FeedMessage{
             code, testsupport::StampedPayload(code, "", TickTime(n), tick.last, static_cast<double>(n))};
     };
-    bool ready = adapter.Init(&OnBrokerTick, nullptr, nullptr, 0);
+    const auto bareMessage = [&](std::size_t n) {
+        testsupport::FeedMessage one = message(n);
+        one.topic = kBarePrefix + one.topic;
+        return one;
+    };
+    bool ready = bare.IsReady() && adapter.Init(&OnBrokerTick, nullptr, nullptr, 0);
     for (const TickRecord& tick : Market())
         ready = ready && adapter.Subscribe(std::string(TickRecord_Text(tick.code)).c_str());
     for (int k = 0; k < kContracts; ++k)
@@ -329,8 +342,11 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
     // Every subscription in place and every contract with a tick (a session under way).
     ready = ready && testsupport::PublishUntilAllArrive(publisher, first,
                                                         [](std::size_t i) { return g_arrived[i].load(); });
+    const std::vector<testsupport::FeedMessage> probe{bareMessage(sent++)};
+    ready = ready && testsupport::PublishUntilAllArrive(publisher, probe, [&](std::size_t) { return bare.Messages() > 0; });
     double cpu = 0;
     double wall = 0;
+    double road = 0;
     long waits = 0;
     std::map<std::string, testsupport::ThreadUse> use;
     const long lists = terminal.consumers.lists.load();
@@ -340,25 +356,42 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
     std::vector<double> bareLatency;
     if (ready) {
         // Repeats of the set-up's payloads may still be on their way.
-        testsupport::WaitUntilQuiet([] { return g_brokerTicks.load(); }, std::chrono::milliseconds(200));
+        testsupport::WaitUntilQuiet([&] { return g_brokerTicks.load() + bare.Messages(); },
+                                    std::chrono::milliseconds(200));
         WaitForQuietRoad();
         g_storeLatency.Start();
         g_chartLatency.Start();
+        bare.NoteLatencies(true);
         const double cpu0 = testsupport::CpuSecondsOfThreadsExcept(feeder);
         const long waits0 = testsupport::WaitsOfThreadsExcept(feeder);
         const auto use0 = testsupport::UseByThreadNameExcept(feeder);
-        const auto start = std::chrono::steady_clock::now();
+        const double bareCpu0 = bare.CpuSeconds();
+        const long bareMessages0 = bare.Messages();
+        // Each side's time is its turns'; its CPU is counted over the whole run, its idle
+        // through the other's turns included.
+        const auto turn = [&](const std::function<testsupport::FeedMessage(long)>& make) {
+            const auto start = std::chrono::steady_clock::now();
+            testsupport::PublishAtRate(publisher, rate, burst, rate, make);
+            // The whole second, also after a turn's last burst of 1,000 at its half.
+            std::this_thread::sleep_until(start + std::chrono::seconds(1));
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
         for (auto _ : state)
-            testsupport::PublishAtRate(publisher, rate, burst, 10L * rate,
-                                       [&](long) { return message(sent++); });
+            for (int k = 0; k < kTurns; ++k) {
+                wall += turn([&](long) { return message(sent++); });
+                bareWall += turn([&](long) { return bareMessage(sent++); });
+            }
         // The last burst's way through the road.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpu = testsupport::CpuSecondsOfThreadsExcept(feeder) - cpu0;
         waits = testsupport::WaitsOfThreadsExcept(feeder) - waits0;
         use = testsupport::UseBetween(use0, testsupport::UseByThreadNameExcept(feeder));
+        bareCpu = bare.CpuSeconds() - bareCpu0;
+        bareMessages = bare.Messages() - bareMessages0;
+        bare.NoteLatencies(false);
+        bareLatency = bare.Latencies();
     } else {
-        state.SkipWithError("the adapter did not deliver every contract");
+        state.SkipWithError("the adapter or the bare client did not receive every payload");
         for (auto _ : state) {
         }
     }
@@ -369,35 +402,14 @@ void BM_WholeMarketFromBroker(benchmark::State& state) {
     workers.Join();
     TickRoad_ClearQueues();
     if (!ready) return;
-    // The floor, after ours and alone on the broker: a client that only counts the same payloads.
-    {
-        testsupport::MqttTestSubscriber bare(broker.Host(), broker.Port());
-        const std::vector<testsupport::FeedMessage> probe{message(sent++)};
-        if (bare.IsReady() &&
-            testsupport::PublishUntilAllArrive(publisher, probe, [&](std::size_t) { return bare.Messages() > 0; })) {
-            testsupport::WaitUntilQuiet([&] { return bare.Messages(); }, std::chrono::milliseconds(200));
-            const double bareCpu0 = bare.CpuSeconds();
-            const long bareMessages0 = bare.Messages();
-            bare.NoteLatencies(true);
-            const auto start = std::chrono::steady_clock::now();
-            testsupport::PublishAtRate(publisher, rate, burst, 10L * rate, [&](long) { return message(sent++); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            bareWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            bareCpu = bare.CpuSeconds() - bareCpu0;
-            bareMessages = bare.Messages() - bareMessages0;
-            bare.NoteLatencies(false);
-            bareLatency = bare.Latencies();
-        }
-    }
     const std::vector<double> store = g_storeLatency.Stop();
     const std::vector<double> charts = g_chartLatency.Stop();
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
-    double road = 0;
     for (const char* name : {"HqDataThread", "HqMqttLoop", "HqMsgThread", "Policy_DataFun", "SimMatching",
                              "TopRefresh", "HqListRefresh"})
         if (const auto it = use.find(name); it != use.end()) road += it->second.cpuSeconds;
     state.counters["road_cpu_percent"] = 100.0 * road / wall;
-    state.counters["bare_cpu_percent"] = bareWall > 0 ? 100.0 * bareCpu / bareWall : 0;
+    state.counters["bare_cpu_percent"] = 100.0 * bareCpu / bareWall;
     state.counters["ours_over_bare"] = bareCpu > 0 ? (road / wall) / (bareCpu / bareWall) : 0;
     state.counters["bare_messages"] = static_cast<double>(bareMessages);
     state.counters["store_p50_ms"] = testsupport::Percentile(store, 0.5);

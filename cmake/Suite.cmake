@@ -169,7 +169,12 @@ target_link_libraries(suite_test_main PUBLIC GTest::gtest GTest::gmock suite_pat
 # kind: parsing the standard library, GoogleTest and GoogleMock is most of a small file's
 # compile. Targets of a kind share their flags; a target whose flags do not fit gets a warning
 # (an error in the plain tree).
-# CMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them.
+# CMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them. The plain tree, which compiles at -O2
+# with warnings as errors, does so by default: there GCC 12's -Warray-bounds misfires on inlined
+# string concatenations once the standard headers come precompiled.
+if(NOT SUITE_SANITIZE AND NOT DEFINED CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
+endif()
 set(SUITE_PCH_STANDARD <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable>
     <cstdint> <cstdio> <cstdlib> <cstring> <ctime> <deque> <filesystem> <fstream> <functional>
     <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <thread> <utility>

@@ -252,16 +252,35 @@ class Market:
 
     def tick_files(self):
         """Tick day files below his/ for the main contracts' recent trading days, the playback's
-        data: written when missing, as they depend on the seed alone."""
+        data, and for today in the night part of its evening session (the terminal then asks for
+        today's file too), holding the ticks until now. A file is written when missing or short of
+        its day, as its ticks depend on the seed alone."""
         for p in self.products:
             code = self.contracts[p.code][0]
             for day in self.tick_days(p):
-                stamp = day.strftime("%Y%m%d")
-                name = self.www("his/%s/%s/%s-t-%s.dat" % (stamp[:4], stamp, code, stamp))
-                if os.path.exists(name):
-                    continue
-                intervals = sm.session_intervals(p, day, self.previous_trading_day(day))
-                write(name, sm.tick_records(self.models[code], intervals, intervals[0][0], TICK_SECONDS))
+                self.tick_file(p, code, day)
+            if self.in_night_part(p):
+                self.tick_file(p, code, self.today, int(self.now))
+
+    def in_night_part(self, product):
+        """Whether today is the product's day in progress and its day sessions have not begun: after
+        midnight of the evening session that opened it."""
+        if self.current_day(product) != self.today:
+            return False
+        intervals = sm.session_intervals(product, self.today, self.previous_trading_day(self.today))
+        day_begins = [begin for begin, _ in intervals if datetime.date.fromtimestamp(begin) == self.today]
+        return bool(day_begins) and self.now < min(day_begins)
+
+    def tick_file(self, product, code, day, until=None):
+        stamp = day.strftime("%Y%m%d")
+        name = self.www("his/%s/%s/%s-t-%s.dat" % (stamp[:4], stamp, code, stamp))
+        intervals = sm.session_intervals(product, day, self.previous_trading_day(day))
+        if until is not None:
+            intervals = [(begin, min(end, until)) for begin, end in intervals if begin < until]
+        size = sum(len(range(begin, end, TICK_SECONDS)) for begin, end in intervals) * sm.BAR.size
+        if os.path.exists(name) and os.path.getsize(name) == size:
+            return
+        write(name, sm.tick_records(self.models[code], intervals, intervals[0][0], TICK_SECONDS))
 
     def history(self):
         """Minute bars: one file per contract and past trading day below his/, the same files as

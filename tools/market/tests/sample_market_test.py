@@ -172,6 +172,23 @@ class PlaybackAndBrokerTest(unittest.TestCase):
                 market.tick_files()
                 self.assertEqual(sorted(os.listdir(os.path.join(out, "www/his/2026"))), days, when)
 
+    def test_after_midnight_of_an_evening_session_todays_file_holds_the_ticks_until_now(self):
+        # Wednesday 01:00: the day in progress is today, opened by Tuesday's 17:15 session; the
+        # terminal asks for today's file in the night part. Later the same night it grows.
+        with tempfile.TemporaryDirectory() as out:
+            for when, seconds in (("2026-12-16 01:00", 7 * 3600 + 45 * 60), ("2026-12-16 02:30", 9 * 3600 + 15 * 60)):
+                self.market(when, out).tick_files()
+                with open(os.path.join(out, "www/his/2026/20261216/HSIF7-t-20261216.dat"), "rb") as source:
+                    data = source.read()
+                ticks = [sm.BAR.unpack_from(data, i) for i in range(0, len(data), sm.BAR.size)]
+                self.assertEqual(len(ticks), seconds // 15, when)
+                self.assertEqual(ticks[0][1], at("2026-12-15 17:15"))
+                self.assertEqual(ticks[-1][1], at(when) - 15)
+            # By day the terminal takes today from the history reply: no file of today.
+            later = os.path.join(out, "day")
+            self.market("2026-12-16 10:00", later).tick_files()
+            self.assertNotIn("20261216", os.listdir(os.path.join(later, "www/his/2026")))
+
     def test_every_editions_section_lists_the_simulated_exchange(self):
         with tempfile.TemporaryDirectory() as out:
             self.market("2026-12-18 10:00", out).servers()

@@ -38,6 +38,8 @@ TICK_SECONDS = 15
 # The terminal's playback panel first offers the main contract over the days since this many
 # calendar days before today.
 PLAYBACK_RANGE_DAYS = 5
+# The hour of the local clock before which a run lies in a night session begun the evening before.
+NIGHT_PART_ENDS = 7
 
 
 def day_seconds(day):
@@ -56,9 +58,15 @@ class Market:
         first = self.today - datetime.timedelta(days=400)
         last = self.today + datetime.timedelta(days=400)
         self.closed = sm.holidays(first, last)
-        # The market trades on the day of the run and the next, whatever the calendar says.
-        for keep in (self.today, self.today + datetime.timedelta(days=1)):
-            self.closed.discard(keep)
+        # The market trades on the day of the run and the next, whatever the calendar says; a run
+        # after midnight, before the day sessions (07:00), is in the night session that began the
+        # evening before, so that evening's day trades too (else the day in progress would take
+        # its night session from the last open day, days before the quotes of now).
+        keep = [self.today, self.today + datetime.timedelta(days=1)]
+        if time.localtime(self.now).tm_hour < NIGHT_PART_ENDS:
+            keep.append(self.today - datetime.timedelta(days=1))
+        for day in keep:
+            self.closed.discard(day)
         self.rules = []
 
     def previous_trading_day(self, day):

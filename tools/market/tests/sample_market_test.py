@@ -189,6 +189,18 @@ class PlaybackAndBrokerTest(unittest.TestCase):
             self.market("2026-12-16 10:00", later).tick_files()
             self.assertNotIn("20261216", os.listdir(os.path.join(later, "www/his/2026")))
 
+    def test_a_sunday_night_runs_day_in_progress_has_its_bars_until_now(self):
+        # Sunday 01:00 trades by the run's rule, in the night session begun on Saturday evening:
+        # the history of the day in progress runs up to the minute before now, where the live
+        # quotes go on (it used to hold Friday's session, two days before).
+        with tempfile.TemporaryDirectory() as out:
+            market = self.market("2026-12-20 01:00", out)
+            market.products = [PRODUCTS["EC"]]
+            market.history()
+            with open(os.path.join(out, "www/history/ECH7.json"), encoding="gbk") as source:
+                rows = json.load(source)["data_list"]
+        self.assertEqual(float(rows[-1]["data"].split("|")[0]), at("2026-12-20 00:59"))
+
     def test_every_editions_section_lists_the_simulated_exchange(self):
         with tempfile.TemporaryDirectory() as out:
             self.market("2026-12-18 10:00", out).servers()

@@ -31,6 +31,10 @@ def trading_share(t):
     return sum(sm.in_session(p, t) for p in products) / len(products)
 
 
+# The local hours of the day sessions a "/day" clock asks for.
+DAY_HOURS = (9, 15)
+
+
 def with_zone(zone):
     os.environ["TZ"] = zone
     time.tzset()
@@ -42,8 +46,12 @@ def clock(product_code=None):
     zone where that product's session holds the next hour (for a run that must trade it)."""
     now = time.time()
     if product_code:
+        # "HSI/day": the product's day session, clear of the night sessions after midnight.
+        product_code, _, part = product_code.partition("/")
         product = next(p for p in sm.products() if p.code == product_code)
         def open_now():
+            if part == "day" and not DAY_HOURS[0] <= time.localtime(now).tm_hour < DAY_HOURS[1]:
+                return False
             return all(sm.in_session(product, now + 60 * minute) for minute in range(61))
     else:
         def open_now():

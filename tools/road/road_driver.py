@@ -98,7 +98,7 @@ class Road:
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 20)
 
     def start_road(self):
-        env = dict(self.env, MARKET_SESSION=PRODUCT)
+        env = dict(self.env, MARKET_SESSION=PRODUCT + "/day")
         self.log = open(self.log_path, "wb")
         self.run = subprocess.Popen(["sh", os.path.join(SOURCE, "tools", "market", "run-market.sh"), self.root],
                                     env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)

@@ -136,7 +136,8 @@ if [ "$mode" = "--headless" ]; then
     # A virtual X display of a desktop's size where there is one, else Qt's offscreen windows
     # (also when the caller asks for them with QT_QPA_PLATFORM=offscreen).
     if [ "${QT_QPA_PLATFORM:-}" != offscreen ] && command -v xvfb-run >/dev/null 2>&1; then
-        QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp" \
+        # No session bus to launch on a display of its own (the bus library would fork for it).
+        DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:} QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp" \
             "$out/Zephdesk" >"$run/zephdesk.log" 2>&1 || true
     else
         QT_QPA_PLATFORM=offscreen "$out/Zephdesk" >"$run/zephdesk.log" 2>&1 || true

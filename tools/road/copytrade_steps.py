@@ -70,8 +70,7 @@ def open_mirrordesk(road):
         road.key(panel, "alt+F4")
     road.wait("the playback panel closes", lambda: not road.windows("行情回放"), 10)
     road.click(main_window(road), *FIRST_PAGE_TAB)
-    road.click(main_window(road), *TOOLBAR_COPY)
-    window = road.window(TITLE + road.account, 30, program=PROGRAM)
+    window = road.start_program(TOOLBAR_COPY, PROGRAM, TITLE + road.account)
     road.wait("the copy engine has started", lambda: "Qry_" in road.log_text(LOG) or os.path.exists(
         os.path.join(road.out, "user", road.account, "documentary.db")), 15)
     road.activate(window)
@@ -161,8 +160,7 @@ def close_mirrordesk(road):
     """Closing the window ends the program; the terminal keeps running."""
     window = copy_window(road)
     road.key(window, "alt+F4")
-    road.wait("Mirrordesk ends", lambda: not [line for line in road.processes_of_root() if "/Mirrordesk " in line or
-                                              line.endswith("/Mirrordesk")], 30)
+    road.wait("Mirrordesk ends", lambda: not road.running(PROGRAM), 30)
 
 
 STEPS = [

@@ -48,8 +48,7 @@ def client_height(road, window):
 
 def open_desk(road):
     """回测评估 starts the desk of the logged-in user."""
-    road.click(main_window(road), *TOOLBAR_DESK)
-    road.desk = road.window(DESK_TITLE + road.account, 60, program=DESK)
+    road.desk = road.start_program(TOOLBAR_DESK, DESK, DESK_TITLE + road.account, 60)
 
 
 def pick_strategy(road, settings, name):

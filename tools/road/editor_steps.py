@@ -61,10 +61,6 @@ SCRIPT = [
 TYPING_DELAY_MS = 40
 
 
-def editor_window(road, seconds=60):
-    return road.window(EDITOR_TITLE + road.account, seconds, program=EDITOR)
-
-
 def user_files(road, pattern):
     return glob.glob(os.path.join(road.out, "system", "user", road.account, pattern))
 
@@ -122,8 +118,7 @@ def map_characters(road, text):
 def start_editor(road):
     """编 on the terminal's toolbar starts the editor for the logged-in account."""
     map_characters(road, "".join(SCRIPT))
-    road.click(main_window(road), *TOOLBAR_EDITOR)
-    road.editor = editor_window(road)
+    road.editor = road.start_program(TOOLBAR_EDITOR, EDITOR, EDITOR_TITLE + road.account, 60)
 
 
 def type_lines(road, window, lines):
@@ -246,8 +241,7 @@ def exit_editor(road):
 def exit_and_restart(road):
     """文件->退出 ends the editor; the next 编 opens it again on the script, and Ctrl+S saves it."""
     exit_editor(road)
-    road.click(main_window(road), *TOOLBAR_EDITOR)
-    road.editor = editor_window(road)
+    road.editor = road.start_program(TOOLBAR_EDITOR, EDITOR, EDITOR_TITLE + road.account, 60)
     road.shot("editor-reopened")
     road.click(road.editor, *EDITOR_TEXT)
     road.x("key", "End", "space")

@@ -8,7 +8,7 @@ import glob
 import os
 import sqlite3
 
-from road_driver import StepFailed, main_window
+from road_driver import StepFailed
 from windows_steps import TOOL_RED, near
 
 GENERATOR = "Stratsmith"
@@ -47,8 +47,7 @@ def prompt(road, title, seconds=30):
 
 def start_generator(road):
     """组 on the terminal's toolbar starts the generator for the logged-in user."""
-    road.click(main_window(road), *TOOLBAR_GENERATOR)
-    generator_window(road)
+    road.start_program(TOOLBAR_GENERATOR, GENERATOR, GENERATOR_TITLE + road.account, 60)
     road.shot("generator-open")
 
 

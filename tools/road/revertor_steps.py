@@ -100,6 +100,8 @@ def roll_back(road):
     for pid in restarted:
         os.kill(pid, signal.SIGTERM)
     road.wait("the restarted terminal ends", lambda: not terminals(road), 30)
+    # What it started (the message centre) may outlive it a moment, holding the run's lock.
+    road.wait("the last run's programs end", road.run_lock_free, 30)
     lines = road.log_text()
     if "Sanitizer" in lines or "runtime error" in lines:
         raise StepFailed("the sanitizer reported before the roll-back:\n" + lines[-4000:])

@@ -5,10 +5,14 @@ program share: finding windows by title, clicks and keys, screenshots, pixels, t
 database and the programs' debug output. Deadlines grow for sanitizer trees.
 """
 
+import ctypes
+import fcntl
 import os
 import shutil
 import signal
+import socket
 import sqlite3
+import struct
 import subprocess
 import sys
 import tempfile
@@ -28,6 +32,23 @@ PRODUCT = "HSI"
 
 class StepFailed(Exception):
     pass
+
+
+def private_network():
+    """Gives this process and what it starts a network of their own with only its loopback up,
+    so another run on the machine (its ports, the programs' one-instance names, which live in
+    the network's abstract sockets) cannot meet this one. False where that is not permitted."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    clone_newnet = 0x40000000
+    if libc.unshare(clone_newnet) != 0:
+        return False
+    siocgifflags, siocsifflags, iff_up = 0x8913, 0x8914, 0x1
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        request = bytearray(struct.pack("16sH22x", b"lo", 0))
+        fcntl.ioctl(probe, siocgifflags, request)
+        flags = struct.unpack_from("16sH", request)[1]
+        fcntl.ioctl(probe, siocsifflags, struct.pack("16sH22x", b"lo", flags | iff_up))
+    return True
 
 
 def setting(path, key):
@@ -78,6 +99,9 @@ class Road:
         os.makedirs(self.shots)
 
     def start_display(self):
+        if not private_network():
+            print("road test: no network of its own here (%s); the road shares the machine's" %
+                  os.strerror(ctypes.get_errno()))
         read, write = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
                                  "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
@@ -89,7 +113,8 @@ class Road:
         if not number:
             raise StepFailed("Xvfb did not start")
         self.display = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb",
+                        DBUS_SESSION_BUS_ADDRESS=self.start_session_bus())
         self.env.pop("WAYLAND_DISPLAY", None)
         manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -97,11 +122,41 @@ class Road:
         self.wait("the window manager runs", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.output(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 20)
 
+    def start_session_bus(self):
+        """A desktop's session bus, which the toolkit asks for its accessibility bridge. Without
+        one the bus library forks to launch a bus, and a sanitizer's forked child can deadlock
+        on the allocator's lock before it runs anything: the program never shows its window."""
+        if not shutil.which("dbus-daemon"):
+            print("road test: no dbus-daemon here; the programs get no session bus")
+            return "disabled:"
+        # A socket of a random name (not in the road's folder, whose leftovers the close checks).
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
+                                "--address", "unix:tmpdir=" + tempfile.gettempdir()],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.processes.append(bus)
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise StepFailed("the session bus did not start")
+        return address
+
     def start_road(self):
         env = dict(self.env, MARKET_SESSION=PRODUCT + "/day")
         self.log = open(self.log_path, "wb")
         self.run = subprocess.Popen(["sh", os.path.join(SOURCE, "tools", "market", "run-market.sh"), self.root],
                                     env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+
+    def run_lock_free(self):
+        """No process of an earlier run command holds its lock (the run command starts only then)."""
+        path = os.path.join(self.root, "market", "run.lock")
+        if not os.path.exists(path):
+            return True
+        with open(path, "a") as lock:
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                return False
+            fcntl.flock(lock, fcntl.LOCK_UN)
+            return True
 
     # ---- helpers ----
 
@@ -263,6 +318,79 @@ class Road:
         for box in boxes:
             self.key(box, "Return")
         return len(boxes)
+
+    def running(self, program):
+        """The processes of a program of the road's tree (its command lines)."""
+        path = os.path.join(self.out, program)
+        return [p for p in self.processes_of_root() if (p + " ").split(": ", 1)[1].startswith(path + " ")]
+
+    def start_program(self, button, program, title, seconds=30):
+        """A click on a toolbar button of the main window starts a side program; its window with
+        the title. A click that started nothing is said and given once more (the pointer's click
+        can reach the window before it takes input); a program that ends, or shows another window
+        first and keeps it (a message box), fails the step with what it showed."""
+        window = main_window(self)
+        self.click(window, *button)
+        try:
+            self.wait(program + " starts", lambda: self.running(program) or self.windows(title, program), 10)
+        except StepFailed:
+            print("road test: the click on the toolbar started no %s; clicked again" % program)
+            self.click(window, *button)
+        others_since = []
+        def shown():
+            found = self.windows(title, program)
+            if found:
+                return found
+            others = [name for _, name in self.titled(program)]
+            if not others:
+                others_since.clear()
+            elif not others_since:
+                others_since.append(time.monotonic())
+            elif time.monotonic() - others_since[0] > 10 * self.slow:
+                raise StepFailed("%s shows %s instead of its window" % (program, others))
+            if not self.running(program):
+                raise StepFailed("%s ended before its window showed" % program)
+            return None
+        return self.wait("a window " + title, shown, seconds)[0]
+
+    def report(self):
+        """What a failed step leaves to read: the shown windows, the road's processes and the
+        last lines of the programs' logs."""
+        lines = ["shown windows:"]
+        for window in self.x("search", "--all", "--onlyvisible", "--name", "").split():
+            values = self.output(["xprop", "-id", window, "WM_CLASS", "_NET_WM_NAME"]).replace("\n", " ")
+            if "WM_CLASS(" in values and "_NET_WM_NAME(" in values:
+                lines.append("  " + " ".join(v.split(" = ", 1)[-1] for v in values.strip().splitlines()))
+        lines.append("processes (pid: parent, state, what it waits in, its tracer):")
+        for process in self.processes_of_root():
+            pid = process.split(":")[0]
+            try:
+                with open("/proc/%s/stat" % pid) as source:
+                    fields = source.read().rsplit(")", 1)[1].split()
+                with open("/proc/%s/wchan" % pid) as source:
+                    waits = source.read()
+                with open("/proc/%s/status" % pid) as source:
+                    tracer = next(line.split()[1] for line in source if line.startswith("TracerPid:"))
+            except (OSError, StopIteration):
+                continue
+            lines.append("  %s: %s %s %s %s %s" % (pid, fields[1], fields[0], waits, tracer,
+                                                  process.split(": ", 1)[1][:160]))
+        # The threads of a side program that shows no window, where a debugger is at hand.
+        for program in {p.split(": ", 1)[1].split()[0] for p in self.processes_of_root()}:
+            name = os.path.basename(program)
+            if os.path.dirname(program) != self.out or name == "Zephdesk" or self.titled(name) or \
+                    not shutil.which("gdb"):
+                continue
+            for process in self.running(name)[:2]:
+                stacks = self.output(["gdb", "-batch", "-p", process.split(":")[0], "-ex", "thread apply all bt 25"])
+                lines.append("the threads of %s:" % process[:80])
+                lines += ["  " + line for line in stacks.splitlines() if line.startswith(("#", "Thread"))][:300]
+        folder = os.path.join(self.out, "system", "error")
+        for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+            if name.endswith((".txt", ".log")):
+                lines.append("the last lines of %s:" % name)
+                lines += ["  " + line for line in self.log_text(name).splitlines()[-8:]]
+        return "\n".join(lines)
 
     def processes_of_root(self):
         found = []

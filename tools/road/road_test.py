@@ -56,9 +56,10 @@ def main():
     except Exception as failure:  # a failed check, or a window gone while it was being read
         road.shot(step + "-failed")
         print("road test: step \"%s\" failed: %s" % (step, failure))
-        print("the run's output:\n" + road.log_text()[-4000:])
+        print(road.report())
+        print("the run's output:\n" + without_repeats(road.log_text().splitlines()[-400:])[-6000:])
         if os.path.isdir(road.shots):
-            print("screenshots:\n" + "\n".join(sorted(os.path.join(road.shots, n) for n in os.listdir(road.shots))))
+            print("screenshots:\n" + "\n".join(sorted((os.path.join(road.shots, n) for n in os.listdir(road.shots)), key=shot_order)))
         road.stop()
         return 1
     finally:
@@ -69,6 +70,24 @@ def main():
             print("road test: left running: " + "; ".join(left))
     print("road test: %d steps in %.0f s; screenshots in %s" % (len(STEPS), time.monotonic() - started, road.shots))
     return 0
+
+
+def shot_order(path):
+    """Screenshots in the order they were taken ("9-..." before "10-...")."""
+    number = os.path.basename(path).split("-", 1)[0]
+    return (int(number) if number.isdigit() else 0, path)
+
+
+def without_repeats(lines):
+    """The lines with a line seen twice already left out (a program's periodic debug line would
+    fill the tail)."""
+    seen = {}
+    kept = []
+    for line in lines:
+        seen[line] = seen.get(line, 0) + 1
+        if seen[line] <= 2:
+            kept.append(line)
+    return "\n".join(kept)
 
 
 def close(road):

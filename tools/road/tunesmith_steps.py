@@ -10,7 +10,7 @@ import os
 import re
 import time
 
-from road_driver import StepFailed, main_window
+from road_driver import StepFailed
 
 # The terminal's toolbar button 编 (main window pixels).
 TOOLBAR_EDITOR = (1558, 78)
@@ -41,8 +41,7 @@ GRID = ((2, 11, 1), (12, 21, 1))
 
 
 def editor_starts_optimiser(road):
-    road.click(main_window(road), *TOOLBAR_EDITOR)
-    editor = road.window(EDITOR_TITLE, 60, program="Scribwell")
+    editor = road.start_program(TOOLBAR_EDITOR, "Scribwell", EDITOR_TITLE, 60)
     road.key(editor, "ctrl+o")
     dialog = road.window("打开指标", 15, program="Scribwell")
     road.click(dialog, *OPEN_SYSTEM_TAB)

@@ -132,6 +132,23 @@ def ec_price_labels(road):
 def f5_twice(road):
     """F5 turns the focused chart into its time-share chart and back: the same bars again."""
     window = main_window(road)
+    for _ in range(3):
+        minute = market_minute(road)
+        try:
+            return f5_there_and_back(road, window)
+        except StepFailed:
+            # A new bar moved every bar one place: the check is taken again within the next minute.
+            if market_minute(road) == minute:
+                raise
+            print("road test: F5 and F5 ran over the market's minute; taken again")
+    raise StepFailed("three tries of F5 and F5 ran over a minute each")
+
+
+def market_minute(road):
+    return int((time.time() + road.clock_offset()) // 60)
+
+
+def f5_there_and_back(road, window):
     # Within one minute of the market's clock (the road moves it on by half minutes): a new bar
     # would move every bar one place.
     road.wait("the minute has room", lambda: (time.time() + road.clock_offset()) % 60 < 35, 40)

@@ -40,14 +40,20 @@ def private_network():
     the network's abstract sockets) cannot meet this one. False where that is not permitted."""
     libc = ctypes.CDLL(None, use_errno=True)
     clone_newnet = 0x40000000
-    if libc.unshare(clone_newnet) != 0:
-        return False
     siocgifflags, siocsifflags, iff_up = 0x8913, 0x8914, 0x1
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
-        request = bytearray(struct.pack("16sH22x", b"lo", 0))
-        fcntl.ioctl(probe, siocgifflags, request)
-        flags = struct.unpack_from("16sH", request)[1]
-        fcntl.ioctl(probe, siocsifflags, struct.pack("16sH22x", b"lo", flags | iff_up))
+    with open("/proc/self/ns/net") as machines:
+        if libc.unshare(clone_newnet) != 0:
+            return False
+        try:
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+                request = bytearray(struct.pack("16sH22x", b"lo", 0))
+                fcntl.ioctl(probe, siocgifflags, request)
+                flags = struct.unpack_from("16sH", request)[1]
+                fcntl.ioctl(probe, siocsifflags, struct.pack("16sH22x", b"lo", flags | iff_up))
+        except OSError as error:
+            libc.setns(machines.fileno(), clone_newnet)  # back to the machine's, loopback and all
+            ctypes.set_errno(error.errno)
+            return False
     return True
 
 

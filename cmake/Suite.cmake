@@ -201,15 +201,19 @@ function(_suite_reuse_pch target kind)
 endfunction()
 
 # suite_test(name SOURCES ... [DEPS ...] [LABELS ...] [TEST_PREFIX prefix] [RESOURCE_LOCK lock]
-#            [TIMEOUT seconds] [COST seconds]):
+#            [TIMEOUT seconds] [COST seconds] [PER_CASE]):
 # a GoogleTest program beside its module; TEST_PREFIX leads every ctest name, so `ctest -R` can
 # pick the program's tests; RESOURCE_LOCK runs them one at a time (they share something of the
 # machine, such as a program's one-instance lock); each case gets TIMEOUT seconds (300), beyond
 # the deadlines of its own waits. COST is about what a case takes on the ASan tree: a tree that
 # has no times of its own yet starts the long cases first, so a run on few cores does not end on
 # one of them.
+# A ctest entry runs one GoogleTest suite, its cases one after another in one process: a process
+# of a sanitizer tree takes a second or two to start (Qt's fonts most of it), which short cases
+# would otherwise pay each. Programs whose cases are long (COST) or that ask for PER_CASE get an
+# entry per case, so parallel runs can spread them.
 function(suite_test name)
-    cmake_parse_arguments(ARG "" "TEST_PREFIX;RESOURCE_LOCK;TIMEOUT;COST" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "PER_CASE" "TEST_PREFIX;RESOURCE_LOCK;TIMEOUT;COST" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     _suite_common(${name})
     set_target_properties(${name} PROPERTIES SUITE_TEST ON)
@@ -238,6 +242,14 @@ function(suite_test name)
         string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
         list(APPEND properties LABELS "${labels}")
     endif()
+    if(NOT ARG_COST AND NOT ARG_PER_CASE)
+        # Suites of one name live in several programs: the program's name tells them apart.
+        if(NOT ARG_TEST_PREFIX)
+            set(ARG_TEST_PREFIX ${name}.)
+        endif()
+        _suite_group_tests(${name} "${ARG_TEST_PREFIX}" ${ARG_TIMEOUT} "${ARG_LABELS}" "${ARG_RESOURCE_LOCK}")
+        return()
+    endif()
     set(prefix)
     if(ARG_TEST_PREFIX)
         set(prefix TEST_PREFIX "${ARG_TEST_PREFIX}")
@@ -247,6 +259,34 @@ function(suite_test name)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES ${properties})
+endfunction()
+
+# An entry per GoogleTest suite of `name`, listed before the tests run as gtest_discover_tests'
+# PRE_TEST mode does (cmake/SuiteAddGroupTests.cmake).
+function(_suite_group_tests name prefix timeout labels lock)
+    set(base ${CMAKE_CURRENT_BINARY_DIR}/${name})
+    set(ctest_file ${base}_suites.cmake)
+    set(script ${PROJECT_SOURCE_DIR}/cmake/SuiteAddGroupTests.cmake)
+    file(GENERATE OUTPUT ${base}_suites_include.cmake CONTENT
+"set(EXECUTABLE [==[$<TARGET_FILE:${name}>]==])
+set(WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(PREFIX [==[${prefix}]==])
+set(CASE_TIMEOUT ${timeout})
+set(LABELS [==[${labels}]==])
+set(RESOURCE_LOCK [==[${lock}]==])
+set(CTEST_FILE [==[${ctest_file}]==])
+if(NOT EXISTS \"\${EXECUTABLE}\")
+    add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])
+    return()
+endif()
+if(NOT EXISTS \"\${CTEST_FILE}\" OR NOT \"\${CTEST_FILE}\" IS_NEWER_THAN \"\${EXECUTABLE}\"
+   OR NOT \"\${CTEST_FILE}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\"
+   OR NOT \"\${CTEST_FILE}\" IS_NEWER_THAN [==[${script}]==])
+    include([==[${script}]==])
+endif()
+include(\"\${CTEST_FILE}\")
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_suites_include.cmake)
 endfunction()
 
 # suite_benchmark(name SOURCES ... [DEPS ...]): built, never run by ctest.

@@ -20,6 +20,7 @@
 #include "terminal/brokerlogin/broker_login_dlg.h"
 #include "tools/standin/testing/standin.h"
 #include "tools/testing/test_deadline.h"
+#include "tools/testing/waiting_clock.h"
 #include "trading/books/trading_core.h"
 #include "trading/broker/command_sender.h"
 #include "trading/broker/trade_base.h"
@@ -64,8 +65,12 @@ inline constexpr const char* kServerData = R"({
   "SP模拟": []
 })";
 
+// The terminal spaces its broker queries by its clock: moved on while a test waits, a login's
+// queries go out as fast as the exchange answers them.
+inline suite_testing::WaitingClock g_clock;
+
 inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-    return suite_testing::WaitUntil(done, timeout);
+    return suite_testing::WaitUntil(done, timeout, [] { g_clock.MoveOn(); });
 }
 
 // A window that keeps the login/logout kinds posted to it.
@@ -84,6 +89,7 @@ protected:
     void SetUp() override {
         ui::test::EnsureApplication();
         DatabaseTest::SetUp();
+        platform::SetClockForTesting(&g_clock);
         CopyBuilt("resource/Template/tradeData.db");
         CopyBuilt("spapidllm32.so");
         UseServersAt(server_.Port());
@@ -118,6 +124,7 @@ protected:
         CFuturesInstrumentInfo::ResetForTesting();
         g_tradeEnv = ENV_NONE;
         Trade_InstallCore(std::make_shared<FakeInstruments>());
+        platform::SetClockForTesting(nullptr);
     }
     // The firm login's reply and the edition (0 CTP, 1 Devir Izedo) for the next dialog.
     void UseBroker(int edition, const std::string& firmReply) {

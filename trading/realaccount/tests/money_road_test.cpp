@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/program_dir.h"
 #include "tools/testing/test_deadline.h"
+#include "tools/testing/waiting_clock.h"
 #include "trading/books/trading_core.h"
 #include "trading/broker/trade_base.h"
 #include "trading/ctp/ctp_trader.h"
@@ -56,8 +57,12 @@ constexpr const char* kSetup = R"({
                                "openDate": "20250101"}]}]
 })";
 
+// The terminal spaces its broker queries by its clock: moved on while the test waits, a login's
+// or a reconnection's queries go out as fast as the exchange answers them.
+suite_testing::WaitingClock g_clock;
+
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-    return suite_testing::WaitUntil(done, timeout);
+    return suite_testing::WaitUntil(done, timeout, [] { g_clock.MoveOn(); });
 }
 
 enum class Adapter { Ctp, Sp };
@@ -235,6 +240,7 @@ class MoneyRoad : public DatabaseTest,
 protected:
     void SetUp() override {
         DatabaseTest::SetUp();
+        platform::SetClockForTesting(&g_clock);
         adapter_ = std::get<0>(GetParam());
         CopyBuilt("resource/Template/tradeData.db");
         CopyBuilt("spapidllm32.so");
@@ -274,6 +280,7 @@ protected:
         g_tradeEnv = ENV_NONE;
         g_bSaveTradeRecords = 0;
         Trade_InstallCore(std::make_shared<FakeInstruments>());
+        platform::SetClockForTesting(nullptr);
     }
 
     static std::shared_ptr<simx::SimExchange> NewExchange() {

@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
-export TSAN_OPTIONS=halt_on_error=1
+export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tools/testing/tsan-suppressions.txt"
 
 times=""
 running=""

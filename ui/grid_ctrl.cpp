@@ -64,7 +64,7 @@ public:
     void CellChanged(int row, int col) {
         if (row == 0 && fixedRows > 0) {
             if (col >= ColOffset())
-                emit headerDataChanged(Qt::Horizontal, col - ColOffset(), col - ColOffset());
+                Q_EMIT headerDataChanged(Qt::Horizontal, col - ColOffset(), col - ColOffset());
             return;
         }
         if (col == 0 && fixedCols > 0) {
@@ -79,7 +79,7 @@ public:
             return;
         }
         const QModelIndex at = IndexOf(row, col);
-        emit dataChanged(at, at);
+        Q_EMIT dataChanged(at, at);
     }
 
     void InsertRowAt(int at, const QString& heading) {
@@ -102,9 +102,9 @@ public:
 
     void AllChanged() {
         if (rowCount() > 0 && columnCount() > 0)
-            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-        if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-        if (rowCount() > 0) emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        if (columnCount() > 0) Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+        if (rowCount() > 0) Q_EMIT headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
     }
 
     int rowCount(const QModelIndex& parent = {}) const override {

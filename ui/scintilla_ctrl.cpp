@@ -1,6 +1,6 @@
 #include "ui/scintilla_ctrl.h"
 
-#include <Qsci/qsciscintillabase.h>
+#include "ui/qsci_base.h"
 
 namespace ui {
 

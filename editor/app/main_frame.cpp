@@ -1,6 +1,6 @@
 #include "editor/app/main_frame.h"
 
-#include <Qsci/qsciscintillabase.h>
+#include "ui/qsci_base.h"
 
 #include <QApplication>
 #include <QKeySequence>

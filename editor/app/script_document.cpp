@@ -1,6 +1,6 @@
 #include "editor/app/script_document.h"
 
-#include <Qsci/qsciscintillabase.h>
+#include "ui/qsci_base.h"
 
 #include <algorithm>
 #include <ctime>

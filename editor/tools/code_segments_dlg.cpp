@@ -1,6 +1,6 @@
 #include "editor/tools/code_segments_dlg.h"
 
-#include <Qsci/qsciscintillabase.h>
+#include "ui/qsci_base.h"
 
 #include "editor/views/keyword_lists.h"
 #include "editor/views/script_styles.h"

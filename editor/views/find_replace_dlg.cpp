@@ -1,6 +1,6 @@
 #include "editor/views/find_replace_dlg.h"
 
-#include <Qsci/qsciscintillabase.h>
+#include "ui/qsci_base.h"
 
 #include <memory>
 

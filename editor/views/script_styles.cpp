@@ -1,6 +1,6 @@
 #include "editor/views/script_styles.h"
 
-#include <Qsci/qsciscintillabase.h>
+#include "ui/qsci_base.h"
 
 #include <algorithm>
 

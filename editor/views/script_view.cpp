@@ -1,6 +1,6 @@
 #include "editor/views/script_view.h"
 
-#include <Qsci/qsciscintillabase.h>
+#include "ui/qsci_base.h"
 
 #include <chrono>
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <Qsci/qsciscintillabase.h>
+#include "ui/qsci_base.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <Qsci/qsciscintillabase.h>
+#include "ui/qsci_base.h"
 
 #include <QDir>
 

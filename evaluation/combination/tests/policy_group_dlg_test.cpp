@@ -156,7 +156,10 @@ TEST_F(PolicyGroupDlgTest, ClosingDuringARunEndsItsThreads) {
     dialog_->SetEvaluationData(Input(std::move(results)));
     ASSERT_TRUE(dialog_->CreateModeless());
     dialog_->ShowWindow(ui::SW_SHOW);
-    EXPECT_EQ(RunThreads(), 5u); // the control thread and four workers
+    // The control thread and four workers, each of which names itself once it runs.
+    EXPECT_TRUE(ui::test::WaitUntil([] { return RunThreads() == 5u; },
+                                    static_cast<int>(suite_testing::Scaled(std::chrono::seconds(10)).count())));
+    EXPECT_EQ(RunThreads(), 5u);
     Press(u"10"_s);                        // 184,756 groups
     ASSERT_TRUE(dialog_->IsRunning());
     ASSERT_TRUE(ui::test::WaitUntil([this] { return dialog_->Analysis().Progress() > 0; },

@@ -71,10 +71,6 @@ def store_rows(road, query):
         return []
 
 
-def running(road):
-    return [p for p in road.processes_of_root() if "/" + PROGRAM + " " in p + " " or p.endswith("/" + PROGRAM)]
-
-
 def show_tabs(road, window, prefix):
     show(road, window)
     road.click(window, *TAB_SYSTEM)
@@ -100,7 +96,7 @@ def notice_popup_and_mail(road):
     notice poll every second: the market's notice becomes an unread activity row, pops up at the
     screen's corner and reaches the account's list at the sink."""
     road.key(windows_named(road, MAIN_TITLE)[0], "alt+F4")
-    road.wait("the message centre ends", lambda: not running(road), 30)
+    road.wait("the message centre ends", lambda: not road.running(PROGRAM), 30)
     sink = os.path.join(road.root, "sink")
     os.makedirs(os.path.join(sink, "mails"))
     cert, key = os.path.join(sink, "cert.pem"), os.path.join(sink, "key.pem")
@@ -163,7 +159,7 @@ def notice_page(road):
 def quit_notehub(road):
     """Its close box ends the message centre (no notification area to keep it in)."""
     road.key(windows_named(road, MAIN_TITLE)[0], "alt+F4")
-    road.wait("the message centre ends", lambda: not running(road), 30)
+    road.wait("the message centre ends", lambda: not road.running(PROGRAM), 30)
     road.notehub_sink.terminate()
     road.notehub_sink.wait(10)
 

@@ -325,10 +325,12 @@ class Road:
             self.key(box, "Return")
         return len(boxes)
 
-    def running(self, program):
-        """The processes of a program of the road's tree (its command lines)."""
+    def running(self, program, processes=None):
+        """The processes of a program of the road's tree (its command lines), among `processes`
+        when given (a list of processes_of_root)."""
         path = os.path.join(self.out, program)
-        return [p for p in self.processes_of_root() if (p + " ").split(": ", 1)[1].startswith(path + " ")]
+        return [p for p in processes or self.processes_of_root()
+                if (p + " ").split(": ", 1)[1].startswith(path + " ")]
 
     def start_program(self, button, program, title, seconds=30):
         """A click on a toolbar button of the main window starts a side program; its window with
@@ -367,8 +369,9 @@ class Road:
             values = self.output(["xprop", "-id", window, "WM_CLASS", "_NET_WM_NAME"]).replace("\n", " ")
             if "WM_CLASS(" in values and "_NET_WM_NAME(" in values:
                 lines.append("  " + " ".join(v.split(" = ", 1)[-1] for v in values.strip().splitlines()))
+        processes = self.processes_of_root()
         lines.append("processes (pid: parent, state, what it waits in, its tracer):")
-        for process in self.processes_of_root():
+        for process in processes:
             pid = process.split(":")[0]
             try:
                 with open("/proc/%s/stat" % pid) as source:
@@ -382,12 +385,12 @@ class Road:
             lines.append("  %s: %s %s %s %s %s" % (pid, fields[1], fields[0], waits, tracer,
                                                   process.split(": ", 1)[1][:160]))
         # The threads of a side program that shows no window, where a debugger is at hand.
-        for program in {p.split(": ", 1)[1].split()[0] for p in self.processes_of_root()}:
+        for program in {p.split(": ", 1)[1].split()[0] for p in processes}:
             name = os.path.basename(program)
             if os.path.dirname(program) != self.out or name == "Zephdesk" or self.titled(name) or \
                     not shutil.which("gdb"):
                 continue
-            for process in self.running(name)[:2]:
+            for process in self.running(name, processes)[:2]:
                 stacks = self.output(["gdb", "-batch", "-p", process.split(":")[0], "-ex", "thread apply all bt 25"])
                 lines.append("the threads of %s:" % process[:80])
                 lines += ["  " + line for line in stacks.splitlines() if line.startswith(("#", "Thread"))][:300]

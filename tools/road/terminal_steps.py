@@ -67,7 +67,7 @@ def log_in(road):
     else:
         # Started once the login is done, so the window of that title is then the main window.
         road.wait("the terminal starts the message centre",
-                  lambda: [p for p in road.processes_of_root() if "/out/Notehub " in p], 120)
+                  lambda: road.running("Notehub"), 120)
     road.wait("the main window opens", lambda: road.windows(MAIN_TITLE), 120)
     road.listed = listed_of(road, PRODUCT)
     road.code = road.listed[0]  # the main contract, of which the market keeps tick files

@@ -124,10 +124,10 @@ def optimiser_closes(road):
     road.key(road.optimiser, "Escape")
     road.wait("the optimiser ends", lambda: not road.windows(OPTIMISER_TITLE, program="Tunesmith"), 30)
     road.wait("no optimiser process is left",
-              lambda: not [p for p in road.processes_of_root() if "/Tunesmith" in p], 30)
+              lambda: not road.running("Tunesmith"), 30)
     road.key(road.window(EDITOR_TITLE, 5, program="Scribwell"), "alt+F4")
     road.wait("no editor process is left",
-              lambda: not [p for p in road.processes_of_root() if "/Scribwell" in p], 30)
+              lambda: not road.running("Scribwell"), 30)
 
 
 STEPS = [

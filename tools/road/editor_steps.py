@@ -1,4 +1,4 @@
-"""The editor's steps of the road: the terminal's 编 starts the strategy editor; a 5/20 moving-average
+"""The editor's steps of the road: the terminal's 编 starts the strategy editor; a 3/8 moving-average
 crossover typed in Chinese keywords compiles; its K-line back-test on the market's history shows
 its figures, with the opening trades counted here from the same bars; 退出 ends the editor and
 the next 编 opens it again on the script, whose commands work; the terminal's 智能加载 offers the
@@ -27,7 +27,8 @@ SMART_LOAD_MOST_LOTS = (149, 502)
 SMART_LOAD_MOST_SAME_SIDE = (180, 532)
 SMART_LOAD_START = (160, 621)
 # The market's clock moves a minute at a time, so the strategy's one-minute bars follow each other
-# fast; a crossover comes within a few dozen bars.
+# fast. Averages of 3 and 8 bars cross within about ten bars of the sample market's fastest wave
+# (12 minutes or so); 5 and 20 could lie apart for 45 bars where the hours' wave is steep.
 CLOCK_STEPS = 45
 # Minutes the clock runs on after the first fill, in which a second open would show.
 AFTER_TRADE_STEPS = 5
@@ -43,7 +44,7 @@ PREVIEW_CURVE = (40, 640, 230, 150)
 PREVIEW_TRADES = (290, 630, 780, 160)
 
 NAME = "RoadMa"
-FAST, SLOW = 5, 20
+FAST, SLOW = 3, 8
 SCRIPT = [
     "参数声明",
     "数值类型 FastLength(%d);" % FAST,
@@ -181,7 +182,7 @@ def history_bars(road, alias, first_day, last_day, zone):
 
 
 def opening_trades(closes, tick):
-    """A second reckoning of the crossover: the opens of a 5/20 crossover, each cross one
+    """A second reckoning of the crossover: the opens of the FAST/SLOW crossover, each cross one
     (上穿: this bar's fast average above the slow one, the bar before not above). The averages
     are compared in whole ticks, so the sign is exact; an exact tie is a bar either reckoning
     may read either way, and each widens the allowance by one."""

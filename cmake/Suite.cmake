@@ -50,6 +50,13 @@ if(SUITE_SANITIZE)
     # libstdc++'s own <regex> for using uninitialised values.
     add_compile_options(-Og -g1 -Wno-maybe-uninitialized)
 endif()
+# The tests' own code is checked by ASan alone: UBSan's checks of every member call and access
+# make GoogleTest's macros a third more work for the compiler's back end, about a fifth of a
+# test's compile; the code under test keeps both.
+set(SUITE_TEST_CXX_FLAGS)
+if(SUITE_SANITIZE STREQUAL "address")
+    set(SUITE_TEST_CXX_FLAGS -fno-sanitize=undefined)
+endif()
 
 # Unity builds in the sanitizer trees, which are built whole and only run tests: a target's
 # sources are compiled eight to a file, so the headers and templates they share are compiled once
@@ -189,6 +196,7 @@ target_precompile_headers(suite_pch_library PRIVATE ${SUITE_PCH_STANDARD})
 # Qt gives the programs that use it -fPIC; every test takes it, so one header serves all tests.
 add_library(suite_pch_test OBJECT ${CMAKE_BINARY_DIR}/suite_pch.cpp)
 _suite_common(suite_pch_test)
+target_compile_options(suite_pch_test PRIVATE ${SUITE_TEST_CXX_FLAGS})
 target_link_libraries(suite_pch_test PRIVATE GTest::gtest GTest::gmock)
 # Every test sees the paths of tools/testing/suite_paths.h, here or by -include, which must come
 # before any other code.
@@ -218,6 +226,9 @@ if(NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
             target_link_libraries(suite_pch_qt_${kind} PRIVATE ${links})
         endif()
         target_precompile_headers(suite_pch_qt_${kind} PRIVATE ${headers} ${SUITE_PCH_QT})
+        if(kind STREQUAL "test")
+            target_compile_options(suite_pch_qt_test PRIVATE ${SUITE_TEST_CXX_FLAGS})
+        endif()
     endforeach()
 endif()
 
@@ -328,6 +339,7 @@ function(suite_test name)
     cmake_parse_arguments(ARG "PER_CASE" "TEST_PREFIX;RESOURCE_LOCK;TIMEOUT;COST" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     _suite_common(${name})
+    target_compile_options(${name} PRIVATE ${SUITE_TEST_CXX_FLAGS})
     set_target_properties(${name} PROPERTIES SUITE_TEST ON)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} suite_test_main)
     if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
@@ -408,6 +420,7 @@ function(suite_test_support name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_library(${name} OBJECT ${ARG_SOURCES})
     _suite_common(${name})
+    target_compile_options(${name} PRIVATE ${SUITE_TEST_CXX_FLAGS})
     set_target_properties(${name} PROPERTIES SUITE_TEST ON)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} GTest::gtest GTest::gmock)
     if(CMAKE_DISABLE_PRECOMPILE_HEADERS)

@@ -11,8 +11,10 @@ export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tools/testing/tsan-suppre
 
 times=""
 running=""
+thread_build=""
 summary() {
     [ -z "$running" ] || times="$times$running: failed after $(($(date +%s) - begin)) s\n"
+    [ -z "$thread_build" ] || kill -- "-$thread_build" 2>/dev/null || true
     printf '%b' "$times"
 }
 trap summary EXIT
@@ -34,14 +36,31 @@ configure() { # build folder, sanitizer
     [ -f "$1/build.ninja" ] || cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_SANITIZE="$2" >/dev/null
 }
 
+# The thread tree builds at the lowest priority while the ASan tests and the road run, on the
+# cores their waits leave idle (a third of two cores in the tests); its output goes to
+# build-tsan/build.log and is shown if it fails. It runs in a process group of its own, which an
+# early end of this script stops.
+start_thread_build() {
+    thread_begin=$(date +%s)
+    setsid nice -n 19 cmake --build build-tsan -j "$JOBS" --target thread_tests >build-tsan/build.log 2>&1 &
+    thread_build=$!
+}
+finish_thread_build() {
+    status=0
+    wait "$thread_build" || status=$?
+    thread_build=""
+    echo "build build-tsan: $(($(date +%s) - thread_begin)) s since it started beside the ASan tests"
+    [ "$status" -eq 0 ] || { tail -n 80 build-tsan/build.log; return "$status"; }
+}
+
 # Both trees compile through the same compiler cache, which keeps the objects of any folder.
 step "install packages" tools/install-deps.sh
 step "configure build-asan" configure build-asan address
 step "build build-asan" cmake --build build-asan -j "$JOBS"
+step "configure build-tsan" configure build-tsan thread
+start_thread_build
 # A test without a time-out of its own gets 300 s (suite_test gives every GoogleTest case 300 s).
 step "tests build-asan" ctest --test-dir build-asan -LE road -j "$JOBS" --output-on-failure --timeout 300
-# The road runs the programs end to end on its own cores.
 step "road test build-asan" ctest --test-dir build-asan -L road --output-on-failure --no-tests=ignore
-step "configure build-tsan" configure build-tsan thread
-step "build build-tsan" cmake --build build-tsan -j "$JOBS" --target thread_tests
+step "build build-tsan (the rest)" finish_thread_build
 step "thread tests build-tsan" ctest --test-dir build-tsan -L threads -LE road -j "$JOBS" --output-on-failure --timeout 300 --no-tests=ignore

@@ -50,12 +50,13 @@ if(SUITE_SANITIZE)
     # libstdc++'s own <regex> for using uninitialised values.
     add_compile_options(-Og -g1 -Wno-maybe-uninitialized)
 endif()
-# The tests' own code is checked by ASan alone: UBSan's checks of every member call and access
-# make GoogleTest's macros a third more work for the compiler's back end, about a fifth of a
-# test's compile; the code under test keeps both.
+# In the ASan tree the tests' own code is checked by ASan alone and not optimised: UBSan's checks
+# of every member call and access make GoogleTest's macros a third more work for the compiler's
+# back end, and -Og a further sixth, together a third of the tree's compiling; the code under
+# test keeps both sanitizers and -Og. The tests' precompiled headers take the same flags.
 set(SUITE_TEST_CXX_FLAGS)
 if(SUITE_SANITIZE STREQUAL "address")
-    set(SUITE_TEST_CXX_FLAGS -fno-sanitize=undefined)
+    set(SUITE_TEST_CXX_FLAGS -fno-sanitize=undefined -O0)
 endif()
 
 # Unity builds in the sanitizer trees, which are built whole and only run tests: a target's
@@ -65,6 +66,9 @@ endif()
 if(SUITE_SANITIZE)
     set(CMAKE_UNITY_BUILD ON CACHE BOOL "Compile each target's sources in batches")
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+    # A batch includes its sources, and GCC takes a class of an included file that uses a type
+    # of the file's anonymous namespace for one in a header, which it warns of.
+    add_compile_options(-Wno-subobject-linkage)
 endif()
 
 # Narrow literals are GBK text: GB18030 gives every GBK character the same bytes,

@@ -41,16 +41,18 @@ configure() { # build folder, sanitizer
 # build-tsan/build.log and is shown if it fails. It runs in a process group of its own, which an
 # early end of this script stops.
 start_thread_build() {
-    thread_begin=$(date +%s)
-    setsid nice -n 19 cmake --build build-tsan -j "$JOBS" --target thread_tests >build-tsan/build.log 2>&1 &
+    setsid nice -n 19 sh -c 'begin=$(date +%s); status=0
+        cmake --build build-tsan -j "$1" --target thread_tests || status=$?
+        echo "build build-tsan took $(($(date +%s) - begin)) s beside the ASan tests and the road"
+        exit $status' sh "$JOBS" >build-tsan/build.log 2>&1 &
     thread_build=$!
 }
 finish_thread_build() {
     status=0
     wait "$thread_build" || status=$?
     thread_build=""
-    echo "build build-tsan: $(($(date +%s) - thread_begin)) s since it started beside the ASan tests"
-    [ "$status" -eq 0 ] || { tail -n 80 build-tsan/build.log; return "$status"; }
+    if [ "$status" -eq 0 ]; then tail -n 1 build-tsan/build.log; else tail -n 80 build-tsan/build.log; fi
+    return "$status"
 }
 
 # Both trees compile through the same compiler cache, which keeps the objects of any folder.

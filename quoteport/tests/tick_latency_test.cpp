@@ -196,11 +196,12 @@ TEST(TickLatencyTest, ARecordQueuedWhileTheDataThreadIsIdleIsFiledAtOnce) {
         << "slowest " << latencies.back() << " ms";
 
     // The data thread waits, the message thread sleeps: both end as soon as they are told (two
-    // wakes on this machine's load, far short of the message thread's 100 ms pause).
+    // wakes on this machine's load and the stop's own work: on a quiet plain tree far short of
+    // the message thread's 100 ms pause; a sanitizer tree's work is stretched as its deadlines).
     const std::chrono::duration<double, std::milli> wake(floor[floor.size() * 95 / 100]);
     const auto stop = Clock::now();
     adapter.Delete();
-    EXPECT_LT(Clock::now() - stop, 50ms + 2 * wake);
+    EXPECT_LT(Clock::now() - stop, suite_testing::Scaled(50ms) + 2 * wake);
     EXPECT_EQ(test::ThreadCount(), threads);
 
     Tv_SetTickIntake(false, nullptr);

@@ -50,13 +50,15 @@ if(SUITE_SANITIZE)
     # libstdc++'s own <regex> for using uninitialised values.
     add_compile_options(-Og -g1 -Wno-maybe-uninitialized)
 endif()
-# In the ASan tree the tests' own code is checked by ASan alone and not optimised: UBSan's checks
-# of every member call and access make GoogleTest's macros a third more work for the compiler's
-# back end, and -Og a further sixth, together a third of the tree's compiling; the code under
-# test keeps both sanitizers and -Og. The tests' precompiled headers take the same flags.
+# In the ASan tree the tests' own code is checked by ASan for the heap and globals alone and not
+# optimised: UBSan's checks of every member call and access make GoogleTest's macros a third
+# more work for the compiler's back end, -Og a further sixth, and the guards around each of
+# their many temporaries on the stack a fifth of the rest; the code under test keeps every
+# check and -Og. The tests' precompiled headers take the same flags.
 set(SUITE_TEST_CXX_FLAGS)
 if(SUITE_SANITIZE STREQUAL "address")
-    set(SUITE_TEST_CXX_FLAGS -fno-sanitize=undefined -O0)
+    set(SUITE_TEST_CXX_FLAGS -fno-sanitize=undefined -O0 --param=asan-stack=0
+        -fno-sanitize-address-use-after-scope)
 endif()
 
 # Unity builds in the sanitizer trees, which are built whole and only run tests: a target's

@@ -49,7 +49,7 @@ flock -n 9 || {
     exit 1
 }
 
-# The sample clock: the exchanges' own time while one of their sessions is open, else a zone
+# The sample clock: the exchanges' own time while one of their sessions holds the next minutes, else a zone
 # whose clock lies in the nearest session (the command says so); MARKET_SESSION names a product
 # whose session the clock holds for the next hour.
 clock=$(python3 "$here/run_support.py" clock ${MARKET_SESSION:-})

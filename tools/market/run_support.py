@@ -4,7 +4,7 @@
     run_support.py clock [PRODUCT]        the sample clock: a TZ value, then a note when it is
                                           not the exchanges' own time; with a product code, a
                                           clock in that product's session for the next hour
-    run_support.py open QUOTES_JSON       the contracts of the list whose session holds the next ten minutes
+    run_support.py open QUOTES_JSON       the contracts of the list whose session holds the next minutes of a run
     run_support.py ports N                N free loopback ports
     run_support.py wait PORT...           waits (at most 20 s) until each port accepts
     run_support.py settings --out DIR --market DIR --account ID --demo FILE --business-port P
@@ -33,6 +33,8 @@ def trading_share(t):
 
 # The local hours of the day sessions a "/day" clock asks for.
 DAY_HOURS = (9, 15)
+# The minutes a run uses a contract for: a clock's zone has one whose session holds them all.
+OPEN_MINUTES = 11
 
 
 def with_zone(zone):
@@ -40,38 +42,48 @@ def with_zone(zone):
     time.tzset()
 
 
-def clock(product_code=None):
-    """The zone of the sample clock: the exchanges' own while a session is open, else the whole
-    hours east of UTC nearest to theirs where half the products trade. With a product code, the
-    zone where that product's session holds the next hour (for a run that must trade it)."""
-    now = time.time()
+def holds(product, t, minutes):
+    """Whether the product's session holds every minute from t on for `minutes`."""
+    return all(sm.in_session(product, t + 60 * minute) for minute in range(minutes))
+
+
+def zone_of(now, product_code=None):
+    """The zone of the sample clock at `now`, and a note when it is not the exchanges' own: the
+    exchanges' zone while a session holds the next minutes of a run (`OPEN_MINUTES`), else the
+    whole hours east of UTC nearest to theirs where half the products trade and one holds them.
+    With a product code, the zone where that product's session holds the next hour (for a run
+    that must trade it)."""
+    products = sm.products()
     if product_code:
         # "HSI/day": the product's day session, clear of the night sessions after midnight.
         product_code, _, part = product_code.partition("/")
-        product = next(p for p in sm.products() if p.code == product_code)
-        def open_now():
+        product = next(p for p in products if p.code == product_code)
+        def fits(exchanges):
             if part == "day" and not DAY_HOURS[0] <= time.localtime(now).tm_hour < DAY_HOURS[1]:
                 return False
-            return all(sm.in_session(product, now + 60 * minute) for minute in range(61))
+            return (not exchanges or trading_share(now) > 0) and holds(product, now, 61)
     else:
-        def open_now():
-            return trading_share(now) >= 0.5
+        def fits(exchanges):
+            share = trading_share(now)
+            return (share > 0 if exchanges else share >= 0.5) and any(holds(p, now, OPEN_MINUTES) for p in products)
     with_zone(EXCHANGE_ZONE)
-    if trading_share(now) > 0 and (not product_code or open_now()):
-        print(EXCHANGE_ZONE)
-        return
+    if fits(True):
+        return EXCHANGE_ZONE, None
     closed_at = time.strftime("%H:%M", time.localtime(now))
     closed = "%s does not trade for the next hour" % product_code if product_code else "the exchanges are closed"
     # Whole hours east of UTC, nearest to the exchanges' UTC+8 first.
     for hours in sorted(range(-12, 15), key=lambda h: (abs(h - 8), h)):
         zone = "ZEP%+d" % -hours  # POSIX zones count hours west of UTC
         with_zone(zone)
-        if open_now():
-            print("%s %s (%s in Beijing): the sample market runs on the clock of UTC%+d, where it is %s"
-                  % (zone, closed, closed_at, hours, time.strftime("%H:%M", time.localtime(now))))
-            return
-    print(EXCHANGE_ZONE)
+        if fits(False):
+            return zone, "%s (%s in Beijing): the sample market runs on the clock of UTC%+d, where it is %s" % (
+                closed, closed_at, hours, time.strftime("%H:%M", time.localtime(now)))
+    return EXCHANGE_ZONE, None
 
+
+def clock(product_code=None):
+    zone, note = zone_of(time.time(), product_code)
+    print(zone if note is None else "%s %s" % (zone, note))
 
 def ports(count):
     sockets = []
@@ -181,10 +193,7 @@ def main():
             rows = json.load(source)["contracts"]
         by_code = {p.code: p for p in sm.products()}
         now = time.time()
-        # A test uses the contract for some minutes: its session must hold them all.
-        def open_for_a_while(product):
-            return all(sm.in_session(product, now + 60 * minute) for minute in range(11))
-        print(" ".join(r["code"] for r in rows if open_for_a_while(by_code[r["product"]])))
+        print(" ".join(r["code"] for r in rows if holds(by_code[r["product"]], now, OPEN_MINUTES)))
     elif command == "ports":
         ports(int(sys.argv[2]))
     elif command == "wait":

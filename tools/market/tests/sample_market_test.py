@@ -14,6 +14,7 @@ os.environ["TZ"] = "Asia/Shanghai"
 time.tzset()
 
 import make_market  # noqa: E402
+import run_support  # noqa: E402
 import sample_market as sm  # noqa: E402
 
 PRODUCTS = {p.code: p for p in sm.products()}
@@ -66,6 +67,31 @@ class SampleMarketTest(unittest.TestCase):
                                           datetime.date(2026, 12, 27), datetime.date(2027, 1, 1),
                                           datetime.date(2027, 1, 2), datetime.date(2027, 1, 3)])
 
+
+
+class ClockTest(unittest.TestCase):
+    def tearDown(self):
+        run_support.with_zone("Asia/Shanghai")
+
+    def test_the_clock_lies_where_a_session_holds_the_next_minutes_of_a_run(self):
+        """Across the American close (06:00 in Beijing in winter, when the exchanges' zone still
+        has a few minutes of trading) and the small hours, a plain clock has a contract whose
+        session holds the next eleven minutes, and an "HSI/day" clock holds HSI's day session for
+        the next hour."""
+        hsi = PRODUCTS["HSI"]
+        for start in ("2026-12-18 05:40", "2026-12-18 02:50", "2026-12-18 16:20"):
+            for minute in range(0, 25):
+                now = at(start) + 60 * minute
+                zone, _ = run_support.zone_of(now)
+                run_support.with_zone(zone)
+                self.assertTrue(any(all(sm.in_session(p, now + 60 * m) for m in range(11)) for p in PRODUCTS.values()),
+                                (start, minute, zone))
+                run_support.with_zone("Asia/Shanghai")
+                zone, _ = run_support.zone_of(now, "HSI/day")
+                run_support.with_zone(zone)
+                self.assertTrue(9 <= time.localtime(now).tm_hour < 15, (start, minute, zone))
+                self.assertTrue(all(sm.in_session(hsi, now + 60 * m) for m in range(61)), (start, minute, zone))
+                run_support.with_zone("Asia/Shanghai")
 
 
 class HistoryTest(unittest.TestCase):

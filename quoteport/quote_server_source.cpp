@@ -22,6 +22,9 @@ constexpr int kIdleWaitMs = 1000;
 // A pass reads until the socket is empty, or for this long in a steady stream, so that writes
 // and the keep-alive get their turn.
 constexpr std::chrono::microseconds kGather{1000};
+// A poll that returns sooner than this found its data already queued, so more is likely to be
+// behind it.
+constexpr std::chrono::microseconds kQueuedWithin{10};
 
 // Milliseconds since the machine started, as a 32-bit tick count.
 std::int32_t TickCount() {
@@ -192,11 +195,14 @@ void KWData::QuoteServerLoop() {
             pollfd waits[2] = {
                 {socket, static_cast<short>(POLLIN | (client_->WantsWrite() ? POLLOUT : 0)), 0},
                 {wake_.Fd(), POLLIN, 0}};
+            const auto polled = std::chrono::steady_clock::now();
             const int ready = ::poll(waits, 2, kIdleWaitMs);
+            const auto woke = std::chrono::steady_clock::now();
+            const bool queued = woke - polled < kQueuedWithin;
             if (ready > 0 && waits[1].revents) wake_.Clear();
             result = MOSQ_ERR_SUCCESS;
             if (ready > 0 && (waits[0].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)))
-                result = ReadBatch();
+                result = ReadBatch(queued || packetsLastPass_ > 1, woke + kGather);
             // Requests made meanwhile (on_connect's, or the host's while a message was handled)
             // go out now.
             if (result == MOSQ_ERR_SUCCESS && run_ && client_->WantsWrite()) result = client_->WritePackets();
@@ -211,20 +217,23 @@ void KWData::QuoteServerLoop() {
     platform::DebugOutput("OnRespon 退出\r\n");
 }
 
-int KWData::ReadBatch() {
-    const auto end = std::chrono::steady_clock::now() + kGather;
+int KWData::ReadBatch(bool untilEmpty, std::chrono::steady_clock::time_point end) {
     int result = MOSQ_ERR_SUCCESS;
     bool drained = false;
+    int packets = 0;
     do {
         // The library reads one packet a call and finds an empty socket as a read that would
         // block; errno is read before the host's callbacks can change it.
         errno = 0;
         result = client_->ReadPacket();
         drained = errno == EAGAIN || errno == EWOULDBLOCK;
+        packets += !drained;
         // What one holding of the tick lock delivers goes on at once: its first record waits
         // no longer for the ones behind.
         if (batch_.size() >= kPollBatch) HandOnBatch();
-    } while (result == MOSQ_ERR_SUCCESS && !drained && run_ && std::chrono::steady_clock::now() < end);
+    } while (untilEmpty && result == MOSQ_ERR_SUCCESS && !drained && run_ &&
+             std::chrono::steady_clock::now() < end);
+    packetsLastPass_ = packets;
     HandOnBatch();
     return result;
 }

@@ -7,6 +7,7 @@
 // records at a time. Every remembered topic is subscribed again on each connection.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -119,8 +120,11 @@ private:
     void QuoteServerLoop();
     // The host's request may have left bytes to write: the intake writes them.
     void WakeForWrite();
-    // Reads what the socket holds into the batch and hands it on; the library's result.
-    int ReadBatch();
+    // Reads what the socket holds into the batch until `end`, or one packet only, and hands it
+    // on; the library's result. One packet is read when a message comes alone (the poll waited for it
+    // and the last pass read one): a read that finds the socket empty would cost as much as the
+    // poll that follows.
+    int ReadBatch(bool untilEmpty, std::chrono::steady_clock::time_point end);
     // The batch goes on unless the stop began.
     void HandOnBatch();
 
@@ -130,6 +134,7 @@ private:
     const std::int32_t defaultPort_;
     std::recursive_mutex lock_;     // the quote-server lock: guards accepting_ and the hand-on
     std::vector<TickRecord> batch_; // intake thread only
+    int packetsLastPass_ = 0;       // intake thread only
     Wake wake_;
     bool accepting_ = false; // the owner link of the client: set after the connect, cleared by Stop
     std::atomic<bool> run_{false};

@@ -1,5 +1,6 @@
 #include "terminal/app/tick_road.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "marketstore/tick_conversion.h"
@@ -112,9 +113,11 @@ namespace {
 
 // What one pass of the strategy data thread queues for the other workers, pushed at its end:
 // each queue takes its batch under one taking of its lock and wakes its worker once. The top
-// bar and the quotes lists share one batch. Made when the pass has a tick for them.
+// bar and the quotes lists share one batch, made when the pass has a tick for them. The
+// matching's ticks are noted by their place in the pass and copied only when the environment
+// has work for them (most passes it has none).
 struct PassQueues {
-    TickQueue::Batch simMatch;
+    std::vector<std::uint32_t>& simMatch;
     TickQueue::Batch displays;
 };
 
@@ -126,7 +129,7 @@ void Add(TickQueue::Batch& batch, const TickRecord& tick, std::size_t passSize) 
     batch->push_back(tick);
 }
 
-void Distribute(const TickRecord& tick, PassQueues& queues, std::size_t passSize) {
+void Distribute(const TickRecord& tick, std::uint32_t place, PassQueues& queues, std::size_t passSize) {
     Modal_PushData(tick);
     const std::int32_t type = tick.filterType;
     const std::int32_t env = g_tradeEnv.load();
@@ -140,7 +143,7 @@ void Distribute(const TickRecord& tick, PassQueues& queues, std::size_t passSize
         if (env != ENV_HIS_SIM) Pm_UpdatePolicyByEnv(bar);
         for (ViewKey view : views)
             Pm_UpdatePolicy(view, bar);
-        if (env != ENV_HIS_SIM) Add(queues.simMatch, tick, passSize);
+        if (env != ENV_HIS_SIM) queues.simMatch.push_back(place);
     }
     if (type == kHqFilterList || type == kHqFilterBoth) Add(queues.displays, tick, passSize);
     TickConsumers* consumers = g_consumers.load();
@@ -160,12 +163,20 @@ void HandToLists(const TickRecord& tick) {
 } // namespace
 
 void TickRoad_DistributeTicks(const std::vector<TickRecord>& ticks) {
-    PassQueues queues;
-    for (const TickRecord& tick : ticks)
-        Distribute(tick, queues, ticks.size());
+    thread_local std::vector<std::uint32_t> simMatch;
+    simMatch.clear();
+    PassQueues queues{simMatch, nullptr};
+    for (std::size_t i = 0; i < ticks.size(); ++i)
+        Distribute(ticks[i], static_cast<std::uint32_t>(i), queues, ticks.size());
     // Asked after the pass: an order a strategy sent on one of its ticks is matched from that
     // tick on. Without orders or positions the matching thread is not woken at all.
-    if (queues.simMatch && Trade_HasTickWork()) g_simMatchTickQueue.PushBatch(queues.simMatch);
+    if (!simMatch.empty() && Trade_HasTickWork()) {
+        auto batch = std::make_shared<std::vector<TickRecord>>();
+        batch->reserve(simMatch.size());
+        for (const std::uint32_t place : simMatch)
+            batch->push_back(ticks[place]);
+        g_simMatchTickQueue.PushBatch(batch);
+    }
     g_topBarTickQueue.PushBatch(queues.displays);
     g_hqListTickQueue.PushBatch(queues.displays);
 }

@@ -168,25 +168,36 @@ bool MqttTestPublisher::Flush(std::chrono::milliseconds timeout) {
     return suite_testing::WaitUntil([this] { return client_->AllSent(); }, timeout);
 }
 
-class MqttTestSubscriber::Client : private MosquittoLibrary, public mosqpp::mosquittopp {
+// On the library's C interface with no log callback (the C++ wrapper sets one, and the library
+// then formats a line for every packet): the least that taking a feed costs.
+class MqttTestSubscriber::Client : private MosquittoLibrary {
 public:
-    Client(const std::string& host, int port, const std::string& filter) : mosqpp::mosquittopp(nullptr, true) {
-        ready_ = connect(host.c_str(), port, 60) == MOSQ_ERR_SUCCESS &&
-                 subscribe(nullptr, filter.c_str(), 0) == MOSQ_ERR_SUCCESS;
+    Client(const std::string& host, int port, const std::string& filter)
+        : client_(mosquitto_new(nullptr, true, this)) {
+        if (!client_) return;
+        mosquitto_message_callback_set(client_, [](mosquitto*, void* self, const mosquitto_message* message) {
+            static_cast<Client*>(self)->on_message(message);
+        });
+        ready_ = mosquitto_connect(client_, host.c_str(), port, 60) == MOSQ_ERR_SUCCESS &&
+                 mosquitto_subscribe(client_, nullptr, filter.c_str(), 0) == MOSQ_ERR_SUCCESS;
         if (!ready_) return;
         run_ = true;
         loop_ = std::thread([this] {
             platform::SetCurrentThreadName("BareMqtt");
             while (run_)
-                if (loop(1000, 1) != MOSQ_ERR_SUCCESS) std::this_thread::sleep_for(10ms);
+                if (mosquitto_loop(client_, 1000, 1) != MOSQ_ERR_SUCCESS) std::this_thread::sleep_for(10ms);
         });
     }
-    ~Client() override {
-        if (!ready_) return;
-        run_ = false;
-        disconnect();
-        loop_.join();
+    ~Client() {
+        if (ready_) {
+            run_ = false;
+            mosquitto_disconnect(client_);
+            loop_.join();
+        }
+        if (client_) mosquitto_destroy(client_);
     }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
     bool Ready() const { return ready_; }
     long Messages() const { return messages_; }
     double CpuSeconds() {
@@ -196,7 +207,7 @@ public:
             return 0;
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
     }
-    void on_message(const mosquitto_message* message) override {
+    void on_message(const mosquitto_message* message) {
         ++messages_;
         if (!noting_.load(std::memory_order_relaxed)) return;
         const long n = noted_.load(std::memory_order_relaxed);
@@ -218,6 +229,7 @@ public:
     }
 
 private:
+    mosquitto* client_;
     bool ready_ = false;
     std::atomic<bool> run_{false};
     std::atomic<long> messages_{0};

@@ -15,6 +15,7 @@
 import argparse
 import json
 import os
+import random
 import shutil
 import socket
 import sys
@@ -85,15 +86,34 @@ def clock(product_code=None):
     zone, note = zone_of(time.time(), product_code)
     print(zone if note is None else "%s %s" % (zone, note))
 
+def ephemeral_range():
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            low, high = (int(x) for x in f.read().split())
+        return low, high
+    except (OSError, ValueError):
+        return 32768, 60999
+
+
 def ports(count):
-    sockets = []
-    for _ in range(count):
+    """Free ports below the range the kernel hands to outgoing connections: a port picked there
+    and released could be taken as a client's own port (of another test running beside) before
+    the server binds it."""
+    low, _ = ephemeral_range()
+    first = 20000 if low > 21000 else 1024
+    picked = []
+    for port in random.sample(range(first, low), low - first):
         s = socket.socket()
-        s.bind(("127.0.0.1", 0))
-        sockets.append(s)
-    print(" ".join(str(s.getsockname()[1]) for s in sockets))
-    for s in sockets:
-        s.close()
+        try:
+            s.bind(("127.0.0.1", port))
+        except OSError:
+            continue
+        finally:
+            s.close()
+        picked.append(port)
+        if len(picked) == count:
+            break
+    print(" ".join(str(p) for p in picked))
 
 
 def wait(port_list):
@@ -105,7 +125,7 @@ def wait(port_list):
                 break
             except OSError:
                 if time.monotonic() > deadline:
-                    sys.exit(1)
+                    sys.exit("run_support: nothing accepts on port %d" % port)
                 time.sleep(0.1)
 
 

@@ -59,10 +59,10 @@ def zone_of(now, product_code=None):
         # "HSI/day": the product's day session, clear of the night sessions after midnight.
         product_code, _, part = product_code.partition("/")
         product = next(p for p in products if p.code == product_code)
-        def fits(exchanges):
+        def fits(_exchanges):
             if part == "day" and not DAY_HOURS[0] <= time.localtime(now).tm_hour < DAY_HOURS[1]:
                 return False
-            return (not exchanges or trading_share(now) > 0) and holds(product, now, 61)
+            return holds(product, now, 61)
     else:
         def fits(exchanges):
             share = trading_share(now)
@@ -85,6 +85,7 @@ def zone_of(now, product_code=None):
 def clock(product_code=None):
     zone, note = zone_of(time.time(), product_code)
     print(zone if note is None else "%s %s" % (zone, note))
+
 
 def ephemeral_range():
     try:

@@ -87,20 +87,19 @@ def clock(product_code=None):
     print(zone if note is None else "%s %s" % (zone, note))
 
 
-def ephemeral_range():
+def lowest_ephemeral_port():
     try:
         with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
-            low, high = (int(x) for x in f.read().split())
-        return low, high
-    except (OSError, ValueError):
-        return 32768, 60999
+            return int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return 32768
 
 
 def ports(count):
     """Free ports below the range the kernel hands to outgoing connections: a port picked there
     and released could be taken as a client's own port (of another test running beside) before
     the server binds it."""
-    low, _ = ephemeral_range()
+    low = lowest_ephemeral_port()
     first = 20000 if low > 21000 else 1024
     picked = []
     for port in random.sample(range(first, low), low - first):

@@ -405,7 +405,10 @@ class Market:
         os.chmod(path, 0o600)
 
     def quote_list(self):
-        rows = [{"code": code, "exchange": p.exchange, "product": p.code}
+        # Each contract with the names of its history replies: its own and, for the main
+        # contract, its main alias's.
+        rows = [{"code": code, "exchange": p.exchange, "product": p.code,
+                 "replies": [code, p.code + "ZL"] if code == self.contracts[p.code][0] else [code]}
                 for p in self.products for code in self.contracts[p.code]]
         write(os.path.join(self.args.out, "quotes.json"),
               json.dumps({"seed": self.args.seed, "contracts": rows}, ensure_ascii=False, indent=1).encode())

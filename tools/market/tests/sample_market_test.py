@@ -14,6 +14,7 @@ os.environ["TZ"] = "Asia/Shanghai"
 time.tzset()
 
 import make_market  # noqa: E402
+import market_replies  # noqa: E402
 import run_support  # noqa: E402
 import sample_market as sm  # noqa: E402
 
@@ -214,6 +215,57 @@ class HistoryTest(unittest.TestCase):
                     for day in past:
                         self.assertTrue(os.path.exists(os.path.join(
                             out, "www/his/%s/%s/%s-f-%s.dat.zep" % (day[:4], day, contract, day))), day)
+
+
+class LiveRepliesTest(unittest.TestCase):
+    """The data server's replies as the published quotes keep them: asked for later in a run, the
+    history holds the minutes since the start and the latest tick is the last one published."""
+
+    def test_three_minutes_after_the_start_the_history_holds_the_minutes_since(self):
+        start = at("2026-12-18 10:00") + 20
+        with tempfile.TemporaryDirectory() as out:
+            args = argparse.Namespace(out=out, seed=3, account="M1", standin_port=1, mqtt_port=2, exchange_port=3,
+                                      days=2, now=start)
+            market = make_market.Market(args)
+            market.products = [PRODUCTS["HSI"]]
+            market.history()
+            market.ticks()
+            market.quote_list()
+            www = os.path.join(out, "www")
+            with open(os.path.join(out, "quotes.json"), encoding="utf-8") as source:
+                rows = json.load(source)["contracts"]
+            sources = {row["code"]: sm.QuoteSource(3, PRODUCTS["HSI"], row["code"]) for row in rows}
+            replies = market_replies.DataReplies(www, rows)
+            # Two ticks a second for three minutes, as the publisher sends them.
+            for half in range(2 * 180):
+                now = start + half / 2
+                for source in sources.values():
+                    replies.publish(now, source)
+                replies.store(list(sources))
+            for name in ("HSIF7", "HSIZL", "HSIG7"):
+                with open(os.path.join(www, "history/%s.json" % name), encoding="gbk") as source:
+                    bars = [item["data"].split("|") for item in json.load(source)["data_list"]]
+                times = [float(bar[0]) for bar in bars]
+                # The night session, then every minute of the morning up to the one before now.
+                self.assertEqual(times[0], at("2026-12-17 17:15"), name)
+                self.assertEqual(times[-1], at("2026-12-18 10:02"), name)
+                morning = times[times.index(at("2026-12-18 09:15")):]
+                self.assertEqual(morning, [at("2026-12-18 09:15") + 60 * i for i in range(48)], name)
+                # A minute of the run: its first and last published prices and the extremes between.
+                model = sm.PriceModel(3, PRODUCTS["HSI"], "HSIG7" if name == "HSIG7" else "HSIF7")
+                minute = at("2026-12-18 10:01")
+                prices = [model.price(minute + s / 2) for s in range(120)]
+                opened, close, high, low = (float(v) for v in bars[-2][1:5])
+                self.assertEqual((opened, close, high, low), (prices[0], prices[-1], max(prices), min(prices)), name)
+            with open(os.path.join(www, "market/get_lastest_tick_data"), encoding="gbk") as source:
+                latest = {item["first_data"].split("|")[0]: item["first_data"].split("|")
+                          for item in json.load(source)["data_list"]}
+            last = start + 179.5
+            self.assertEqual(float(latest["HSIZL"][2]), last)
+            self.assertEqual(float(latest["HSIF7"][3]), sm.PriceModel(3, PRODUCTS["HSI"], "HSIF7").price(last))
+            with open(os.path.join(www, "today/HSIF7.json"), encoding="gbk") as source:
+                today = [float(item["data"].split("|")[0]) for item in json.load(source)["data_list"]]
+            self.assertEqual(today, [last - 29 + s for s in range(30)])
 
 
 class PlaybackAndBrokerTest(unittest.TestCase):

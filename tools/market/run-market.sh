@@ -2,7 +2,8 @@
 # Starts the sample market on 127.0.0.1 and the terminal on it, logged in with the demo account:
 # a real mosquitto broker with the quote publisher, the stand-in business and data server with
 # the generated reference data and history, and the simulated exchange, which the publisher
-# keeps on the published prices. When the terminal ends,
+# keeps on the published prices; the stand-in keeps what the terminal uploads (its fills) in
+# MARKET_DIR/uploads.txt across runs, as the business server does. When the terminal ends,
 # everything this started is stopped.
 #
 #   run-market.sh BUILD_DIR            the terminal of BUILD_DIR/out on the display (started
@@ -99,7 +100,7 @@ EOF
 mosquitto -c "$run/mosquitto.conf" >/dev/null 2>&1 &
 pids="$pids $!"
 "$build/bin/standin_server" --root "$market/www" --script "$market/standin-script.json" \
-    --port "$standin_port" --exit-with-parent >"$run/standin.log" 2>&1 &
+    --keep "$market/uploads.txt" --port "$standin_port" --exit-with-parent >"$run/standin.log" 2>&1 &
 pids="$pids $!"
 "$build/bin/simexchange_server" --setup "$market/simexchange.json" --port "$exchange_port" \
     >"$run/simexchange.log" 2>&1 &

@@ -4,10 +4,12 @@ import argparse
 import datetime
 import json
 import os
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 os.environ["TZ"] = "Asia/Shanghai"
@@ -266,6 +268,47 @@ class LiveRepliesTest(unittest.TestCase):
             with open(os.path.join(www, "today/HSIF7.json"), encoding="gbk") as source:
                 today = [float(item["data"].split("|")[0]) for item in json.load(source)["data_list"]]
             self.assertEqual(today, [last - 29 + s for s in range(30)])
+
+
+@unittest.skipUnless(os.environ.get("STANDIN_SERVER"), "STANDIN_SERVER names the built stand-in server")
+class UploadsTest(unittest.TestCase):
+    """The stand-in keeps the demo account's uploads as the business server does: the order reply
+    of a second run of the market holds the fills the terminal sent in the first."""
+
+    def serve(self, out, keep):
+        server = subprocess.Popen([os.environ["STANDIN_SERVER"], "--root", os.path.join(out, "www"), "--script",
+                                   os.path.join(out, "standin-script.json"), "--keep", keep, "--port", "0"],
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(server.stdout.close)
+        self.addCleanup(server.wait)
+        self.addCleanup(server.terminate)
+        return "http://" + server.stdout.readline().strip()
+
+    @staticmethod
+    def get(base, path):
+        with urllib.request.urlopen(base + path, timeout=30) as reply:
+            return reply.read().decode("gbk")
+
+    def test_a_second_run_keeps_the_first_runs_uploaded_orders(self):
+        with tempfile.TemporaryDirectory() as out:
+            demo = os.path.join(out, "demo.ini")
+            with open(demo, "w", encoding="utf-8") as target:
+                target.write("[DemoAccount]\nAccount=F1\nPassword=pw\n")
+            keep = os.path.join(out, "uploads.txt")
+            for run, sent in enumerate((["F1%7C1%7CHSIF7%7C1%7CT1", "F2%7C1%7CHSIF7%7C2%7CT2"],
+                                        ["F1%7C1%7CESH7%7C1%7CT3"])):
+                args = argparse.Namespace(out=out, seed=3, account="F1", password_file=demo, cash=10000000,
+                                          standin_port=1, mqtt_port=2, exchange_port=3, now=at("2026-12-18 10:00"))
+                market = make_market.Market(args)
+                market.account()
+                market.script()
+                base = self.serve(out, keep)
+                for text in sent:
+                    self.assertEqual(self.get(base, "/Trade/RecOrder.ashx?data=" + text), "1")
+                orders = json.loads(self.get(base, "/trade/getorder.ashx?appKey=F1%7C1%7C0"))["data"]
+                expected = ["F1|1|HSIF7|1|T1"] + (["F1|1|ESH7|1|T3"] if run else [])
+                self.assertEqual(orders, expected, run)
+                self.doCleanups()
 
 
 class PlaybackAndBrokerTest(unittest.TestCase):

@@ -3,8 +3,9 @@
 # a real mosquitto broker with the quote publisher, the stand-in business and data server with
 # the generated reference data and history, and the simulated exchange, which the publisher
 # keeps on the published prices; the stand-in keeps what the terminal uploads (its fills) in
-# MARKET_DIR/uploads.txt across runs, as the business server does. When the terminal ends,
-# everything this started is stopped.
+# MARKET_DIR/uploads.txt across runs, as the business server does. When the last terminal of
+# the run ends (one started again by the roll-back or by hand included), everything this started
+# is stopped.
 #
 #   run-market.sh BUILD_DIR            the terminal of BUILD_DIR/out on the display (started
 #                                      again when it ends while MARKET_DIR/run/restart-terminal
@@ -65,19 +66,30 @@ export TZ
 note=${clock#* }
 [ "$note" = "$clock" ] || echo "run-market: $note"
 
+# The pids of the processes running the named programs of the tree (also of a program file the
+# roll-back has since replaced).
+programs_running() {
+    for name in "$@"; do
+        program=$(realpath "$out/$name" 2>/dev/null) || continue
+        for proc in /proc/[0-9]*; do
+            case "$(readlink "$proc/exe" 2>/dev/null)" in
+                "$program" | "$program (deleted)") echo "${proc#/proc/}" ;;
+            esac
+        done
+    done
+    return 0
+}
+
 pids=""
 stop_all() {
     trap - EXIT INT TERM
     for pid in $pids; do kill "$pid" 2>/dev/null || true; done
     for pid in $pids; do wait "$pid" 2>/dev/null || true; done
     # The message centre the terminal started stays in the tray; it goes with the market.
-    notehub=$(realpath "$out/Notehub" 2>/dev/null || true)
-    for proc in /proc/[0-9]*; do
-        if [ -n "$notehub" ] && [ "$(readlink "$proc/exe" 2>/dev/null)" = "$notehub" ]; then
-            kill "${proc#/proc/}" 2>/dev/null || true
-            tries=50
-            while [ -e "$proc" ] && [ $tries -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
-        fi
+    for pid in $(programs_running Notehub); do
+        kill "$pid" 2>/dev/null || true
+        tries=50
+        while [ -e "/proc/$pid" ] && [ $tries -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
     done
     rm -f "$out/DebugSettings.json" "$out/Hq_Config.ini" # both were for this run
 }
@@ -164,4 +176,7 @@ else
         [ -e "$run/restart-terminal" ] || break
         rm -f "$run/restart-terminal"
     done
+    # A terminal started again meanwhile (by the roll-back, which ends this one, or by hand)
+    # finds the market up and logs in as the first did: the market stops with the last terminal.
+    while [ -n "$(programs_running Zephdesk Revertor)" ]; do sleep 1; done
 fi

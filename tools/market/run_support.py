@@ -25,6 +25,7 @@ import os
 import random
 import shutil
 import socket
+import sqlite3
 import sys
 import time
 
@@ -149,20 +150,32 @@ def wait(port_list):
                 time.sleep(0.1)
 
 
-def set_ports(ini_text, ports_by_section):
-    """The INI text with the Port and IP of the named sections set, the rest kept."""
-    lines, section = [], None
+# How often the message centre asks for the notices on the sample market.
+NOTICE_PERIOD_MS = 30000
+
+
+def set_values(ini_text, values_by_section):
+    """The INI text with the named keys of the named sections set (added at the section's end, or
+    in a new section, where missing), the rest kept."""
+    lines, section, missing = [], None, {name: dict(values) for name, values in values_by_section.items()}
+
+    def close(section):
+        lines.extend("%s=%s" % item for item in missing.pop(section, {}).items())
+
     for line in ini_text.splitlines():
         stripped = line.strip()
         if stripped.startswith("[") and stripped.endswith("]"):
+            close(section)
             section = stripped[1:-1]
-        elif section in ports_by_section and "=" in stripped:
+        elif section in missing and "=" in stripped:
             key = stripped.split("=", 1)[0].strip()
-            if key == "Port":
-                line = "Port=%d" % ports_by_section[section]
-            elif key == "IP":
-                line = "IP=127.0.0.1"
+            if key in missing[section]:
+                line = "%s=%s" % (key, missing[section].pop(key))
         lines.append(line)
+    close(section)
+    for name in list(missing):
+        lines.append("[%s]" % name)
+        close(name)
     return "\r\n".join(lines) + "\r\n"
 
 
@@ -175,13 +188,46 @@ def setting(text, key):
     return ""
 
 
+def announce_market(out, account):
+    """A row of the message centre's store for the demo user, saying that the market opened: the
+    centre polls the notices of the accounts its rows name from its start on, so the market's
+    notice reaches the demo user at the first poll."""
+    folder = os.path.join(out, "system", "error")
+    os.makedirs(folder, exist_ok=True)
+    with sqlite3.connect(os.path.join(folder, "notehub.db"), timeout=30) as db:
+        db.execute("CREATE TABLE IF NOT EXISTS message (event, level, description, time, userid, msgid, msg_status, "
+                   "id INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE)")
+        db.execute("INSERT INTO message (event, level, description, time, userid, msgid, msg_status) "
+                   "VALUES (?, '1', ?, ?, ?, '', '')",
+                   ("样例行情", "样例行情已开市，行情与成交由本机的样例服务提供", time.strftime("%Y-%m-%d %H:%M:%S"), account))
+
+
+# The contract the side programs' settings name for the demo user where the programs' own default
+# is a contract the sample market does not list.
+DEFAULT_CONTRACT = "HSIZL"
+
+
+def default_contracts(out, account):
+    """The optimiser's settings of the demo user, when it has none, on the market's contract (with
+    the optimiser's own defaults for the rest)."""
+    path = os.path.join(out, "system", "user", account, "TunesmithSetting.json")
+    if os.path.exists(path):
+        return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as target:
+        json.dump({"ContractDef": DEFAULT_CONTRACT, "Contract": DEFAULT_CONTRACT, "CycType": 60, "CycVal": 1,
+                   "Capital": 1000000, "TimeStart": "", "TimeEnd": ""}, target, indent=3)
+
+
 def settings(args):
     out = args.out
     ini = os.path.join(out, "config", "config.ini")
     with open(ini, encoding="gbk") as source:
         text = source.read()
-    text = set_ports(text, {"BusinessServer": args.business_port, "DataServer": args.business_port,
-                            "MqttServer": args.mqtt_port})
+    servers = {section: {"IP": "127.0.0.1", "Port": port} for section, port in (
+        ("BusinessServer", args.business_port), ("DataServer", args.business_port), ("MqttServer", args.mqtt_port))}
+    # The message centre polls the notices every half minute: the market's notice comes soon.
+    text = set_values(text, dict(servers, Notehub={"NoticePeriodMs": NOTICE_PERIOD_MS}))
     with open(ini, "w", encoding="gbk", newline="") as target:
         target.write(text)
     # The automatic login of the demo account; its password comes from the environment.
@@ -198,6 +244,8 @@ def settings(args):
     values["DisclaimerStatus"] = "1"  # the demo account has accepted the disclaimer
     with open(sysset, "w", encoding="gbk") as target:
         json.dump(values, target, ensure_ascii=False)
+    announce_market(out, args.account)
+    default_contracts(out, args.account)
     os.makedirs(os.path.join(out, "update"), exist_ok=True)
     shutil.copyfile(os.path.join(args.market, "update", "tradingtimerule.json"),
                     os.path.join(out, "update", "tradingtimerule.json"))

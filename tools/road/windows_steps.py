@@ -1,6 +1,7 @@
 """The steps of the terminal's windows: a chart of EC (quoted to 0.00005) shows its price labels,
 F5 twice brings back the same bars, Up widens them, a line drawn keeps its colour across a
-restart of the terminal, and a fill of EC shows in the lists. Each step waits for what it
+restart of the terminal, a switch of its period reloads its minutes without a hole, and a fill
+of EC shows in the lists. Each step waits for what it
 checks and reads it from the screen or the trade database."""
 
 import json
@@ -261,6 +262,17 @@ def seconds_panel(road):
     road.shot("five-seconds")
     road.click(window, *TOOLBAR_MINUTE)
     road.wait("the minutes come back", lambda: bar_width(road, window) > 0, 30)
+    # The minutes come from the data server again, asked minutes into the run: its history holds
+    # them all up to the bar in progress, with no empty stretch since the run's start.
+    marked = settled_columns(road, window)
+    if True not in marked:
+        raise StepFailed("the reloaded chart shows no bars")
+    first, last = marked.index(True), len(marked) - 1 - marked[::-1].index(True)
+    widest = max(runs([not m for m in marked[first:last + 1]]), default=0)
+    # Between two bars lies a few pixels' gap; a missing minute leaves a bar's width and more.
+    if widest > max(8, bar_width(road, window)):
+        road.shot("minutes-with-a-hole")
+        raise StepFailed("the reloaded minutes have an empty stretch of %d pixels" % widest)
 
 
 def annotation(road):

@@ -158,6 +158,17 @@ class ClockTest(unittest.TestCase):
                 run_support.with_zone("Asia/Shanghai")
 
 
+class SettingsTest(unittest.TestCase):
+    def test_ini_values_are_set_in_place_added_to_their_section_or_in_a_new_one(self):
+        text = "[A]\r\nPort=1\r\nName=x\r\n\r\n[B]\r\nIP=10.0.0.1\r\n"
+        got = run_support.set_values(text, {"A": {"Port": 7}, "B": {"IP": "127.0.0.1", "Port": 8},
+                                            "Notehub": {"NoticePeriodMs": 30000}})
+        self.assertEqual(got, "[A]\r\nPort=7\r\nName=x\r\n\r\n[B]\r\nIP=127.0.0.1\r\nPort=8\r\n"
+                              "[Notehub]\r\nNoticePeriodMs=30000\r\n")
+        # A second run finds its own values and sets them again, adding nothing.
+        self.assertEqual(run_support.set_values(got, {"Notehub": {"NoticePeriodMs": 30000}}), got)
+
+
 class HistoryTest(unittest.TestCase):
     """The history the data server gives a chart: the bars of the trading day in progress in the
     reply, the days before as numbered chunks, oldest first."""

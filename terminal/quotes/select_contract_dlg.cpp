@@ -135,7 +135,10 @@ bool CSelectContractDlg::OnInitDialog() {
     tree_.Expand(saved);
     if (auto* picture = GetItem<ui::Picture>(kIdPicture))
         picture->SetBitmap(libraryForm_ ? kLibraryBitmap : kTerminalBitmap);
-    if (initialKey_ != -1) SetTimer(kKeyTimer, 100);
+    if (initialKey_ != -1) {
+        keyTimerPending_ = true;
+        SetTimer(kKeyTimer, 100);
+    }
     return true;
 }
 
@@ -154,9 +157,24 @@ void CSelectContractDlg::OnTimer(int id) {
         return;
     }
     KillTimer(kKeyTimer);
+    keyTimerPending_ = false;
     auto* search = GetItem<ui::Edit>(kIdSearch);
     if (!search) return;
-    search->SetWindowText(QString(QChar(initialKey_ + 32)));
+    search->SetWindowText(QChar(initialKey_ + 32) + typedAhead_);
+    typedAhead_.clear();
+    search->SetSel(-1, -1);
+    search->SetFocus();
+}
+
+void CSelectContractDlg::TypeKey(QChar key) {
+    const QChar typed = key.toLower();
+    if (keyTimerPending_) {
+        typedAhead_ += typed;
+        return;
+    }
+    auto* search = GetItem<ui::Edit>(kIdSearch);
+    if (!search) return;
+    search->SetWindowText(search->GetWindowText() + typed);
     search->SetSel(-1, -1);
     search->SetFocus();
 }

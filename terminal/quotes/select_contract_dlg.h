@@ -62,6 +62,8 @@ protected:
     bool OnInitDialog() override;
     void OnTimer(int id) override;
     bool PreTranslateKey(const ui::KeyEvent& e) override;
+    // Enter chooses as 确定 does: the dialog never ends with OK and no contract chosen.
+    void OnOK() override { OnConfirm(); }
 
 private:
     CSelectContractDlg(const ui::DialogTemplate& form, int mode, bool realCode, ui::Wnd* parent);

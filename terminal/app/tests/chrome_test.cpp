@@ -306,8 +306,8 @@ TEST_F(ChromeTest, KeysActAndEveryKeyDownIsConsumed) {
 }
 
 // A contract typed on the chart: the keys after the first reach the main window while the
-// picker opens; they go into its search, one picker only, and its choice switches the chart,
-// which keeps its period.
+// picker opens; they go into its search, one picker only, and Enter chooses the contract found,
+// which the chart switches to, keeping its period.
 TEST_F(ChromeTest, AContractTypedOnTheChartSwitchesItInOnePicker) {
     CZEPCustomGraph& chart = ListBesideChart();
     commands_->OnCommandRange(3012); // 1分钟
@@ -318,7 +318,8 @@ TEST_F(ChromeTest, AContractTypedOnTheChartSwitchesItInOnePicker) {
         for (const char key : std::string("U2405"))
             EXPECT_TRUE(commands_->PreTranslateKey(Key(key)));
         EXPECT_TRUE(ui::test::WaitUntil([&] { return picker.GetDlgItemText(CSelectContractDlg::kIdSearch) == "cu2405"; }));
-        picker.ClickButton(CSelectContractDlg::kIdConfirm);
+        picker.ClickButton(ui::IDOK); // Enter
+        EXPECT_TRUE(picker.HasEnded());
         return ui::IDOK;
     });
     EXPECT_TRUE(commands_->PreTranslateKey(Key('C')));

@@ -40,8 +40,10 @@ def trading_share(t):
     return sum(sm.in_session(p, t) for p in products) / len(products)
 
 
-# The local hours of the day sessions a "/day" clock asks for.
+# The local hours of the day sessions a "/day" clock asks for, and of the small hours a
+# "/night" clock asks for (an evening session run on past midnight).
 DAY_HOURS = (9, 15)
+NIGHT_HOURS = (0, 4)
 # The minutes a run uses a contract for: a clock's zone has one whose session holds them all.
 OPEN_MINUTES = 11
 
@@ -64,11 +66,13 @@ def zone_of(now, product_code=None):
     that must trade it)."""
     products = sm.products()
     if product_code:
-        # "HSI/day": the product's day session, clear of the night sessions after midnight.
+        # "HSI/day": the product's day session, clear of the night sessions after midnight;
+        # "EC/night": its evening session after midnight.
         product_code, _, part = product_code.partition("/")
         product = next(p for p in products if p.code == product_code)
+        wanted = {"day": DAY_HOURS, "night": NIGHT_HOURS}.get(part)
         def fits(_exchanges):
-            if part == "day" and not DAY_HOURS[0] <= time.localtime(now).tm_hour < DAY_HOURS[1]:
+            if wanted and not wanted[0] <= time.localtime(now).tm_hour < wanted[1]:
                 return False
             return holds(product, now, 61)
     else:

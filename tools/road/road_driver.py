@@ -89,6 +89,8 @@ class Road:
         self.run = None
         self.display = None
         self.log_path = os.path.join(self.root, "road.log")
+        # The session the run's clock is put in (tools/market/run_support.py).
+        self.session = PRODUCT + "/day"
 
     # ---- the set-up: a program tree of its own, a display, a window manager, the run road ----
 
@@ -146,7 +148,7 @@ class Road:
         return address
 
     def start_road(self):
-        env = dict(self.env, MARKET_SESSION=PRODUCT + "/day")
+        env = dict(self.env, MARKET_SESSION=self.session)
         self.log = open(self.log_path, "wb")
         self.run = subprocess.Popen(["sh", os.path.join(SOURCE, "tools", "market", "run-market.sh"), self.root],
                                     env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)

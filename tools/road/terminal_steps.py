@@ -57,6 +57,8 @@ PANEL_FASTEST = (289, 100)
 PANEL_START = (36, 142)
 PANEL_PAUSE = (73, 142)
 PANEL_STEP_BACK = (110, 142)
+# The engine's debug line when a replay's thread ends (played out or stopped).
+PLAYBACK_ENDED = "Pm_HistoryPlayback 退出了"
 
 
 def log_in(road):
@@ -327,6 +329,26 @@ def step_back(road):
         raise StepFailed("the step back was refused")
 
 
+def playback_to_end(road):
+    """启动 plays the paused replay on at 极速 to its end; 回放 then takes the last bar off too."""
+    window = main_window(road)
+    ended = len(road.log_lines(PLAYBACK_ENDED))
+    road.click(road.panel, *PANEL_START)
+    road.wait("the replay plays to its end", lambda: len(road.log_lines(PLAYBACK_ENDED)) > ended, 120)
+    steady(road, window, CHART_RECT)
+    road.shot("playback-ended")
+    before = road.pixels(window, *CHART_RECT)
+    road.click(road.panel, *PANEL_STEP_BACK)
+    def stepped():
+        if road.prompts():
+            raise StepFailed("the step back at the end was refused")
+        return road.pixels(window, *CHART_RECT) != before
+    road.wait("the last bar goes", stepped, 20)
+    steady(road, window, CHART_RECT)
+    if road.prompts():
+        raise StepFailed("the step back at the end was refused")
+
+
 STEPS = [
     ("login", log_in),
     ("quotes-move", quotes_move),
@@ -340,4 +362,5 @@ STEPS = [
     ("real-logout", real_logout),
     ("playback", playback),
     ("step-back", step_back),
+    ("playback-to-end", playback_to_end),
 ]

@@ -140,8 +140,8 @@ class ClockTest(unittest.TestCase):
     def test_the_clock_lies_where_a_session_holds_the_next_minutes_of_a_run(self):
         """Across the American close (06:00 in Beijing in winter, when the exchanges' zone still
         has a few minutes of trading) and the small hours, a plain clock has a contract whose
-        session holds the next eleven minutes, and an "HSI/day" clock holds HSI's day session for
-        the next hour."""
+        session holds the next eleven minutes, an "HSI/day" clock holds HSI's day session for
+        the next hour and an "EC/night" clock EC's evening session after midnight."""
         hsi = PRODUCTS["HSI"]
         for start in ("2026-12-18 05:40", "2026-12-18 02:50", "2026-12-18 16:20"):
             for minute in range(0, 25):
@@ -155,6 +155,11 @@ class ClockTest(unittest.TestCase):
                 run_support.with_zone(zone)
                 self.assertTrue(9 <= time.localtime(now).tm_hour < 15, (start, minute, zone))
                 self.assertTrue(all(sm.in_session(hsi, now + 60 * m) for m in range(61)), (start, minute, zone))
+                run_support.with_zone("Asia/Shanghai")
+                zone, _ = run_support.zone_of(now, "EC/night")
+                run_support.with_zone(zone)
+                self.assertTrue(0 <= time.localtime(now).tm_hour < 4, (start, minute, zone))
+                self.assertTrue(all(sm.in_session(PRODUCTS["EC"], now + 60 * m) for m in range(61)), (start, minute, zone))
                 run_support.with_zone("Asia/Shanghai")
 
 

@@ -667,8 +667,8 @@ void CAssaydeskDlg::ShowStrategyResult(int row) {
 void CAssaydeskDlg::GoToTrade(int row) {
     double time = 0;
     if (!views_.TradeTime(row, time)) return;
+    ShowUpperPage(0); // the chart is laid out before it moves
     SignalChart_GotoTime(chart_->Graph(), time);
-    ShowUpperPage(0);
     chart_->Invalidate();
 }
 

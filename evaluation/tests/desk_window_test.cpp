@@ -165,6 +165,27 @@ TEST_F(DeskWindowTest, AKlineRunOfTwoStrategiesHandsOverTheirTradesAndShowsTheFi
     EXPECT_TRUE(desk_->IncompleteRuns().empty());
     ui::Window_SavePng(*desk_, Snapshot("desk-after-run"));
 
+    // A double click on the first trade brings its bar into the chart's view, which stays there
+    // through the next paint.
+    // Wide bars: the view holds the newest few only.
+    auto& graph = desk_->Chart().Graph();
+    graph.barWidth = 40;
+    ui::Window_Grab(desk_->Chart());
+    const std::vector<BarRecord>* bars = CStockGraph::KlineBars(graph.klineIndicators, false);
+    ASSERT_TRUE(bars != nullptr && !bars->empty());
+    const double tradeTime = desk_->Results()[0].trades.front().time;
+    const int tradeBar = static_cast<int>(
+        std::lower_bound(bars->begin(), bars->end(), tradeTime,
+                         [](const BarRecord& bar, double t) { return bar.time < t; }) -
+        bars->begin());
+    ASSERT_LT(tradeBar, graph.firstVisible) << "the first trade is in view already";
+    desk_->GoToTrade(1);
+    ui::Window_Grab(desk_->Chart());
+    EXPECT_LE(graph.firstVisible, tradeBar);
+    EXPECT_GE(graph.lastVisible, tradeBar);
+    EXPECT_LT(graph.lastVisible, static_cast<int>(bars->size()) - 1);
+    EXPECT_EQ(desk_->UpperTabs().GetCurSel(), 0);
+
     // A refused start keeps the shown results.
     const std::size_t shownTrades = desk_->Results()[0].trades.size();
     desk_->SetDlgItemText(CAssaydeskDlg::kIdCapital, u"0"_s);

@@ -193,7 +193,11 @@ TEST_F(MirrordeskTest, AddUserStopsAtTwentyListedAccounts) {
 TEST_F(MirrordeskTest, ACopyShowsInTheRecordsAndTheOrdersFollowTheConnection) {
     Open();
     WhenLoggedIn();
+    EXPECT_FALSE(window_->GetWindowText().contains(U(u"主账户已登录")));
     LoginMain();
+    // The title says the main account is logged in.
+    ASSERT_TRUE(ui::test::WaitUntil([&] { return window_->GetWindowText().endsWith(U(u"  主账户已登录")); },
+                                    static_cast<int>(suite_testing::Scaled(10s).count())));
     StartSessions();
     auto& tabs = window_->RecordsTabs();
     auto& grid = window_->RecordsGrid();

@@ -214,6 +214,8 @@ TEST_F(TunesmithWindowTest, KlineRunsAreRankedSelectedSortedAndSaved) {
             const QString strategy = d.Statistics().GetItemText(0, 1);
             EXPECT_EQ(strategy, u"MaCross"_s);
             EXPECT_EQ(d.Statistics().GetItemText(1, 1), u"rbZL"_s);
+            EXPECT_EQ(d.Statistics().GetItemText(3, 0), u" 开始日期"_s);
+            EXPECT_EQ(d.Statistics().GetItemText(4, 0), u" 结束日期"_s);
             EXPECT_EQ(d.Statistics().GetItemText(2, 1), u"1 分钟"_s);
             const int tradeRows = d.ResultPage().TradeGrid().GetRowCount();
             EXPECT_EQ(static_cast<std::size_t>(tradeRows), rows[0].trades.size() + 1);
@@ -290,6 +292,10 @@ TEST_F(TunesmithWindowTest, AStoppedRunRanksWhatItCollected) {
         Press(d, D::kIdStop);
         EXPECT_FALSE(d.IsRunning());
         EXPECT_TRUE(d.GetDlgItem(D::kIdKlineStart)->IsWindowEnabled());
+        // The estimate of the stopped run is gone.
+        EXPECT_TRUE(d.StatusText().startsWith(u"优化已停止,共%1组数据,已经完成"_s.arg(d.Engine().Total())))
+            << d.StatusText().toStdString();
+        EXPECT_FALSE(d.StatusText().contains(u"预计"_s));
         ASSERT_TRUE(ui::test::WaitUntil([&] { return d.IsRanked(); }, 60000));
         const std::size_t ranked = d.Rows().size();
         EXPECT_GT(ranked, 0u);

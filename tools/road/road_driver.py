@@ -146,7 +146,8 @@ class Road:
         return address
 
     def start_road(self):
-        env = dict(self.env, MARKET_SESSION=PRODUCT + "/day")
+        # The developer switch of the debug output, which the steps read.
+        env = dict(self.env, MARKET_SESSION=PRODUCT + "/day", ZEPHDESK_DEBUG_OUTPUT="1")
         self.log = open(self.log_path, "wb")
         self.run = subprocess.Popen(["sh", os.path.join(SOURCE, "tools", "market", "run-market.sh"), self.root],
                                     env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)

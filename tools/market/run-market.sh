@@ -16,8 +16,8 @@
 #                                      of its main window into BUILD_DIR/screenshots and closes
 #   run-market.sh BUILD_DIR --services FILE
 #                                      the market and the terminal's settings, no terminal:
-#                                      writes the market's clock and ports as shell assignments
-#                                      to FILE and runs until stopped (SIGTERM); seconds written
+#                                      writes the market's clock, ports and the automatic
+#                                      login's password file as shell assignments to FILE and runs until stopped (SIGTERM); seconds written
 #                                      to MARKET_DIR/run/clock-offset move the quotes' clock ahead
 #
 # MARKET_CLOCK, a Beijing time "YYYY-MM-DD HH:MM", sets the market's clock for a test: the market
@@ -81,6 +81,7 @@ programs_running() {
 }
 
 pids=""
+password_file="$run/autologin-password"
 stop_all() {
     trap - EXIT INT TERM
     for pid in $pids; do kill "$pid" 2>/dev/null || true; done
@@ -91,7 +92,7 @@ stop_all() {
         tries=50
         while [ -e "/proc/$pid" ] && [ $tries -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
     done
-    rm -f "$out/DebugSettings.json" "$out/Hq_Config.ini" # both were for this run
+    rm -f "$out/DebugSettings.json" "$out/Hq_Config.ini" "$password_file" # all were for this run
 }
 trap stop_all EXIT
 trap 'exit 130' INT TERM
@@ -132,8 +133,10 @@ python3 "$here/run_support.py" settings --out "$out" --market "$market" --accoun
     --demo "$demo" --business-port "$standin_port" --mqtt-port "$mqtt_port" --exchange-port "$exchange_port"
 # The demo account holds the example strategies of the evaluation desk.
 python3 "$here/demo_strategies.py" "$out" "$account"
-ZEPHDESK_AUTOLOGIN_PWD=$(setting Password)
-export ZEPHDESK_AUTOLOGIN_PWD
+# Its password reaches the terminal by a file only this user can read, never the environment.
+rm -f "$password_file"
+(umask 077 && setting Password >"$password_file")
+export ZEPHDESK_AUTOLOGIN_PWD_FILE="$password_file"
 
 if [ "$mode" = "--services" ]; then
     cat >"$arg.part" <<EOF
@@ -142,6 +145,7 @@ MQTT_PORT=$mqtt_port
 STANDIN_PORT=$standin_port
 EXCHANGE_PORT=$exchange_port
 MARKET_DIR='$market'
+ZEPHDESK_AUTOLOGIN_PWD_FILE='$password_file'
 EOF
     mv "$arg.part" "$arg"
     while :; do sleep 1; done
@@ -157,15 +161,15 @@ if [ "$mode" = "--headless" ]; then
     if [ "${QT_QPA_PLATFORM:-}" != offscreen ] && command -v xvfb-run >/dev/null 2>&1; then
         # No session bus to launch on a display of its own (the bus library would fork for it).
         DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:} QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp" \
-            "$out/Zephdesk" >"$run/zephdesk.log" 2>&1 || true
+            "$out/Zephdesk" >"$run/zephdesk.log" 2>"$run/zephdesk.err" || true
     else
-        QT_QPA_PLATFORM=offscreen "$out/Zephdesk" >"$run/zephdesk.log" 2>&1 || true
+        QT_QPA_PLATFORM=offscreen "$out/Zephdesk" >"$run/zephdesk.log" 2>"$run/zephdesk.err" || true
     fi
     if ls "$shots"/*.png >/dev/null 2>&1; then
         echo "Screenshots of the main window:"
         ls -1 "$shots"/*.png
     else
-        echo "run-market: the terminal saved no screenshot (its log: $run/zephdesk.log)" >&2
+        echo "run-market: the terminal saved no screenshot (its output: $run/zephdesk.log, $run/zephdesk.err)" >&2
         exit 1
     fi
 else

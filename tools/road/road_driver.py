@@ -148,7 +148,8 @@ class Road:
         return address
 
     def start_road(self):
-        env = dict(self.env, MARKET_SESSION=self.session)
+        # The developer switch of the debug output, which the steps read.
+        env = dict(self.env, MARKET_SESSION=self.session, ZEPHDESK_DEBUG_OUTPUT="1")
         self.log = open(self.log_path, "wb")
         self.run = subprocess.Popen(["sh", os.path.join(SOURCE, "tools", "market", "run-market.sh"), self.root],
                                     env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)

@@ -90,7 +90,6 @@ protected:
         settings_ = settings.string();
         www_ = fs::path(Shell(". '" + settings_ + "' && printf %s \"$MARKET_DIR\"").output) / "www";
         const std::string demo = (Out() / "config/demo.ini").string();
-        password_ = platform::ProfileGetString(demo, "DemoAccount", "Password", "");
         user_ = Out() / "user" / platform::ProfileGetString(demo, "DemoAccount", "Account", "");
     }
     void TearDown() override {
@@ -110,8 +109,7 @@ protected:
     Start Run() {
         const fs::path shots = root_ / ("shots-" + std::to_string(++starts_));
         return Shell(
-            "set -a && . '" + settings_ + "' && cd '" + Out().string() + "' && ZEPHDESK_AUTOLOGIN_PWD='" +
-            password_ + "' QT_QPA_PLATFORM=offscreen ZEPHDESK_SCREENSHOT_DIR='" + shots.string() +
+            "set -a && . '" + settings_ + "' && cd '" + Out().string() + "' && QT_QPA_PLATFORM=offscreen ZEPHDESK_SCREENSHOT_DIR='" + shots.string() +
             "' ZEPHDESK_RUN_SECONDS=3 ZEPHDESK_LOGIN_SECONDS=240 timeout -s KILL 600 ./Zephdesk 2>&1");
     }
 
@@ -123,7 +121,7 @@ protected:
     }
 
     fs::path root_, www_, user_;
-    std::string settings_, password_;
+    std::string settings_;
     pid_t market_ = -1;
     int starts_ = 0;
 };

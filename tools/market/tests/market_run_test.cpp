@@ -408,11 +408,10 @@ TEST(MarketRunTerminal, DISABLED_LogsInSeesLiveQuotesAndFillsItsSimulatedOrders)
     ASSERT_NE(settingsFile, nullptr);
     const fs::path settings = settingsFile;
     // As the command starts the terminal: the market's clock, the tree's settings (its
-    // automatic login included) and the demo account's password from its setting.
+    // automatic login included) and the demo account's password from the run's file.
     ::setenv("TZ", Setting(settings, "TZ").c_str(), 1);
     ::tzset();
-    const fs::path out = platform::ProgramDir();
-    ::setenv("ZEPHDESK_AUTOLOGIN_PWD", Setting(out / "config/demo.ini", "Password").c_str(), 1);
+    ::setenv("ZEPHDESK_AUTOLOGIN_PWD_FILE", Setting(settings, "ZEPHDESK_AUTOLOGIN_PWD_FILE").c_str(), 1);
     const std::string quotes = Setting(settings, "MARKET_DIR") + "/quotes.json";
     const fs::path offset = Setting(settings, "MARKET_DIR") + "/run/clock-offset";
     MarketClock clock(ClockOffset(offset));
@@ -511,7 +510,7 @@ TEST(MarketRunTest, ASecondRunOnTheSameTreeRefusesAndLeavesTheFirstRunsSettingsA
 
 TEST(MarketRunTest, HeadlessTheCommandSavesScreenshotsOfTheMainWindowAndLeavesNothingRunning) {
     RunTree tree;
-    const std::string output = Output("QT_QPA_PLATFORM=offscreen ZEPHDESK_SCREENSHOT_EVERY=5 sh " +
+    const std::string output = Output("unset ZEPHDESK_DEBUG_OUTPUT; QT_QPA_PLATFORM=offscreen ZEPHDESK_SCREENSHOT_EVERY=5 sh " +
                                       tree.Script() + " " + tree.Root().string() + " --headless 12 2>&1");
     const std::string heading = "Screenshots of the main window:\n";
     const auto at = output.find(heading);
@@ -529,6 +528,15 @@ TEST(MarketRunTest, HeadlessTheCommandSavesScreenshotsOfTheMainWindowAndLeavesNo
         << ProcessesNaming(tree.Root().string()).front();
     EXPECT_FALSE(fs::exists(tree.Root() / "out/DebugSettings.json"))
         << "the automatic login was for that run";
+    // Without the developer switch the terminal's standard error holds no line that comes back
+    // every few seconds (its numbers aside), such as a ping's result.
+    const std::string errors = ReadText(tree.Root() / "market/run/zephdesk.err");
+    std::map<std::string, int> seen;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        std::replace_if(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
+        EXPECT_LT(++seen[line], 3) << line << "\nin:\n" << errors;
+    }
 }
 
 } // namespace

@@ -134,16 +134,30 @@ const Json::Value& Json_Member(const Json::Value& value, const char* key) {
     return value.isObject() ? value[key] : null;
 }
 
-std::int64_t Json_Int64(const Json::Value& value, std::int64_t fallback) {
-    return WholeNumber(value).value_or(fallback);
+std::optional<std::int64_t> Json_TryInt64(const Json::Value& value) {
+    return WholeNumber(value);
 }
 
-std::int32_t Json_Int(const Json::Value& value, std::int32_t fallback) {
+std::optional<std::int32_t> Json_TryInt(const Json::Value& value) {
     const std::optional<std::int64_t> number = WholeNumber(value);
     if (!number || *number < std::numeric_limits<std::int32_t>::min() ||
         *number > std::numeric_limits<std::int32_t>::max())
-        return fallback;
+        return std::nullopt;
     return static_cast<std::int32_t>(*number);
+}
+
+std::optional<double> Json_TryDouble(const Json::Value& value) {
+    const std::optional<double> number = Number(value);
+    if (!number || !std::isfinite(*number)) return std::nullopt;
+    return number;
+}
+
+std::int64_t Json_Int64(const Json::Value& value, std::int64_t fallback) {
+    return Json_TryInt64(value).value_or(fallback);
+}
+
+std::int32_t Json_Int(const Json::Value& value, std::int32_t fallback) {
+    return Json_TryInt(value).value_or(fallback);
 }
 
 std::int32_t Json_IntClamped(const Json::Value& value, std::int32_t fallback) {
@@ -155,8 +169,7 @@ std::int32_t Json_IntClamped(const Json::Value& value, std::int32_t fallback) {
 }
 
 double Json_Double(const Json::Value& value, double fallback) {
-    const std::optional<double> number = Number(value);
-    return number && std::isfinite(*number) ? *number : fallback;
+    return Json_TryDouble(value).value_or(fallback);
 }
 
 bool Json_Bool(const Json::Value& value, bool fallback) {

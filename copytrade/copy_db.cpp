@@ -7,6 +7,7 @@
 #include "foundation/protected_secret.h"
 #include "foundation/sqlite_db.h"
 #include "foundation/text_helpers.h"
+#include "foundation/user_databases.h"
 #include "refdata/instrument_info.h"
 
 namespace {
@@ -109,6 +110,17 @@ std::int32_t AddTradeRow(const char* tag, const char* table, CopyTradeRecord& r)
 }
 
 } // namespace
+
+std::string Qry_RenewDamagedCopyDb() {
+    const std::string user = CFuturesInstrumentInfo::GetUserId();
+    if (!File_CheckNameComponent("Qry_RenewDamagedCopyDb", user)) return {};
+    const std::string folder = "user/" + user + "/";
+    std::lock_guard guard(Db().lock);
+    Db().db.Close();
+    const std::string kept = File_SetAsideDamagedDb(folder + "documentary.db");
+    if (!kept.empty()) File_CopyResourceToDir(kTemplateFolder, folder, "documentary.db");
+    return kept;
+}
 
 bool Qry_OpenCopyDb() {
     const std::string user = CFuturesInstrumentInfo::GetUserId();

@@ -229,9 +229,10 @@ std::vector<std::string> File_InitUserDb(const std::string& account) {
     if (!File_CheckNameComponent("File_InitUserDb", account)) return kept;
     const std::string systemUser = "system/user/" + account + "/";
     const std::string user = "user/" + account + "/";
-    for (const auto& [folder, name] : {std::pair{systemUser, "userformula.db"}, std::pair{systemUser, "evaluationdb.db"},
-                                       std::pair{user, "downloadformula"}, std::pair{user, "AutoFormula.db"},
-                                       std::pair{user, "documentary.db"}}) {
+    for (const auto& [folder, name] :
+         {std::pair{systemUser, "userformula.db"}, std::pair{systemUser, "evaluationdb.db"},
+          std::pair{user, "downloadformula"}, std::pair{user, "AutoFormula.db"},
+          std::pair{user, "documentary.db"}}) {
         std::string aside = File_SetAsideDamagedDb(folder + name);
         if (!aside.empty()) kept.push_back(std::move(aside));
     }

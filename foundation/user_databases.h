@@ -23,8 +23,8 @@ std::vector<std::string> File_InitUserDb(const std::string& account);
 // before its schema). A file that is only busy, locked or unreadable is not damaged.
 bool File_DbIsDamaged(const std::string& relativePath);
 
-// Sets a damaged database aside with File_MoveAside, so that the caller makes it anew; the kept file relative to the program folder,
-// empty when the file is missing, sound, or cannot be renamed.
+// Sets a damaged database aside with File_MoveAside, so that the caller makes it anew; the kept file relative
+// to the program folder, empty when the file is missing, sound, or cannot be renamed.
 std::string File_SetAsideDamagedDb(const std::string& relativePath);
 
 // The one message that tells the user of a database set aside: the kept file named.

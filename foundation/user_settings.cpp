@@ -380,7 +380,8 @@ bool CSelectedContractFileToJson::LoadFile(const std::string& fullPath, Selected
     return SetFileToJson::LoadFile(kSelectedContractKeys, fullPath, &record);
 }
 bool CSelectedContractFileToJson::ReadFromMap(TextMap& map, void* record) {
-    ReadFields(map, *static_cast<SelectedContractList*>(record), SelectedContractFields(), kSelectedContractKeys);
+    ReadFields(map, *static_cast<SelectedContractList*>(record), SelectedContractFields(),
+               kSelectedContractKeys);
     return true;
 }
 bool CSelectedContractFileToJson::WriteToMap(TextMap& map, void* record) {
@@ -393,7 +394,8 @@ bool MarketSetFileToJson::Load(MarketPlaybackSetting& record) {
                                &record);
 }
 bool MarketSetFileToJson::ReadFromMap(TextMap& map, void* record) {
-    ReadFields(map, *static_cast<MarketPlaybackSetting*>(record), MarketPlaybackFields(), kMarketPlaybackKeys);
+    ReadFields(map, *static_cast<MarketPlaybackSetting*>(record), MarketPlaybackFields(),
+               kMarketPlaybackKeys);
     return true;
 }
 bool MarketSetFileToJson::WriteToMap(TextMap& map, void* record) {
@@ -434,8 +436,8 @@ bool CCapitalManageFileToJson::Load(std::int32_t& initCapital) {
                                &initCapital);
 }
 bool CCapitalManageFileToJson::ReadFromMap(TextMap& map, void* record) {
-    *static_cast<std::int32_t*>(record) =
-        ReadNumber<std::int32_t>(TextOf(map, "nPlaybackInitCapital"), kCapitalManageKeys, "nPlaybackInitCapital");
+    *static_cast<std::int32_t*>(record) = ReadNumber<std::int32_t>(
+        TextOf(map, "nPlaybackInitCapital"), kCapitalManageKeys, "nPlaybackInitCapital");
     return true;
 }
 bool CCapitalManageFileToJson::WriteToMap(TextMap& map, void* record) {

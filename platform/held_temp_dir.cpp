@@ -21,7 +21,8 @@ UniqueFd LockFolder(const std::string& path) {
 }
 
 bool SameFolder(int fd, const std::string& path) {
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
            opened.st_ino == named.st_ino;
 }
@@ -49,7 +50,8 @@ void HeldTempDir::ClearLeftovers(const std::string& prefix) {
         if (name.rfind(prefix, 0) != 0) continue;
         const std::string path = it->path().string();
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+            continue;
         const UniqueFd lock = LockFolder(path);
         if (!lock.Valid() || !SameFolder(lock.Get(), path)) continue;
         std::error_code ignored;

@@ -107,10 +107,10 @@ TEST_F(TradeDbTest, AFileOfAnotherVersionOrWithoutDbInfoIsMovedAsideAndReplaced)
         const char* name;
         const char* sql;
     };
-    for (const Case& c : {Case{"older version", "update DbInfo set strVersion='0.9'"},
-                          Case{"newer version", "update DbInfo set strVersion='9.0'"},
-                          Case{"no DbInfo", "drop table DbInfo"}, Case{"damaged", nullptr},
-                          Case{"zero length", nullptr}, Case{"truncated", nullptr}}) {
+    for (const Case& c :
+         {Case{"older version", "update DbInfo set strVersion='0.9'"},
+          Case{"newer version", "update DbInfo set strVersion='9.0'"}, Case{"no DbInfo", "drop table DbInfo"},
+          Case{"damaged", nullptr}, Case{"zero length", nullptr}, Case{"truncated", nullptr}}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(PathOf("system/user"));
         std::string damaged = "SQLite format 3 and then garbage";

@@ -117,9 +117,7 @@ std::string Qry_RenewDamagedCopyDb() {
     const std::string folder = "user/" + user + "/";
     std::lock_guard guard(Db().lock);
     Db().db.Close();
-    const std::string kept = File_SetAsideDamagedDb(folder + "documentary.db");
-    if (!kept.empty()) File_CopyResourceToDir(kTemplateFolder, folder, "documentary.db");
-    return kept;
+    return File_RenewDamagedDb(kTemplateFolder, folder, "documentary.db");
 }
 
 bool Qry_OpenCopyDb() {

@@ -11,6 +11,7 @@
 #include "foundation/formula_catalogue.h"
 #include "foundation/formula_db.h"
 #include "foundation/log_writer.h"
+#include "foundation/message_box_hook.h"
 #include "foundation/path_guard.h"
 #include "foundation/sqlite_value.h"
 #include "foundation/text_helpers.h"
@@ -259,6 +260,19 @@ std::string File_SetAsideDamagedDb(const std::string& relativePath) {
         fs::path(relativePath).parent_path().append(fs::path(aside).filename().string()).string();
     File_Log("File_SetAsideDamagedDb", "%s 数据库文件已损坏,另存为 %s", relativePath.c_str(), kept.c_str());
     return kept;
+}
+
+std::string File_RenewDamagedDb(const std::string& resourceFolder, const std::string& targetFolder,
+                                const std::string& fileName) {
+    const std::string kept = File_SetAsideDamagedDb(targetFolder + fileName);
+    if (!kept.empty()) File_CopyResourceToDir(resourceFolder, targetFolder, fileName);
+    return kept;
+}
+
+void File_RenewDamagedDbTold(const std::string& resourceFolder, const std::string& targetFolder,
+                             const std::string& fileName) {
+    const std::string kept = File_RenewDamagedDb(resourceFolder, targetFolder, fileName);
+    if (!kept.empty()) Sys_ShowMessageBox(File_SetAsideNotice(kept));
 }
 
 std::string File_SetAsideNotice(const std::string& kept) {

@@ -27,6 +27,15 @@ bool File_DbIsDamaged(const std::string& relativePath);
 // to the program folder, empty when the file is missing, sound, or cannot be renamed.
 std::string File_SetAsideDamagedDb(const std::string& relativePath);
 
+// File_SetAsideDamagedDb of target folder + name, then a copy of the template in its place; the
+// kept file, empty when the file was sound or missing (a missing one is not made here).
+std::string File_RenewDamagedDb(const std::string& resourceFolder, const std::string& targetFolder,
+                                const std::string& fileName);
+// File_RenewDamagedDb that tells the user of a kept file (File_SetAsideNotice) by a message box;
+// for a program that opens the database alone.
+void File_RenewDamagedDbTold(const std::string& resourceFolder, const std::string& targetFolder,
+                             const std::string& fileName);
+
 // The one message that tells the user of a database set aside: the kept file named.
 std::string File_SetAsideNotice(const std::string& kept);
 

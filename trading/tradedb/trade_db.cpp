@@ -253,6 +253,7 @@ bool TradeDbClass::DbInit() {
 
 void TradeDbClass::OpenEvaluationDb() {
     if (m_evaluationDb.IsOpen() || m_folder.empty()) return;
+    File_RenewDamagedDbTold(kTemplateFolder, m_folder, "evaluationdb.db");
     m_evaluationDb.Open(Wide(m_folder + "evaluationdb.db"));
 }
 

@@ -334,7 +334,7 @@ TEST_F(BrokerMessagesTest, AForeignEntrustBecomesAnOrderOfTheList) {
 }
 
 // Position counts of fills: closes by their day, opens today, and Devir Izedo netting an open
-// against the other side's yesterday hands first.
+// against the other side's yesterday hands first, opening its own side with what is left.
 TEST_F(BrokerMessagesTest, FillsMoveThePositionCounts) {
     struct Case {
         const char* name;
@@ -359,7 +359,8 @@ TEST_F(BrokerMessagesTest, FillsMoveThePositionCounts) {
         {"open long", 0, DIR_OPEN_LONG, false, 3, counts(1, 0, 5, 2), counts(4, 0, 5, 2)},
         {"netted buy", 1, DIR_OPEN_LONG, false, 3, counts(0, 0, 5, 2), counts(0, 0, 4, 0)},
         {"netted sell", 1, DIR_OPEN_SHORT, false, 1, counts(2, 3, 0, 0), counts(2, 2, 0, 0)},
-        {"netted buy with a long", 1, DIR_OPEN_LONG, false, 1, counts(1, 0, 5, 2), counts(2, 0, 5, 2)},
+        {"netted buy with a long", 1, DIR_OPEN_LONG, false, 1, counts(1, 0, 0, 0), counts(2, 0, 0, 0)},
+        {"netted buy beyond the short", 1, DIR_OPEN_LONG, false, 3, counts(0, 0, 1, 0), counts(2, 0, 0, 0)},
     };
     for (const Case& c : cases) {
         instruments->brokerKind = c.brokerKind;

@@ -267,7 +267,7 @@ bool TradeListManager::AddPositionToMap(std::int32_t env, const TradeListClass& 
     return true;
 }
 
-bool TradeListManager::AddPositionToMap_Sp(std::int32_t env, const TradeListClass& t,
+bool TradeListManager::AddPositionToMap_Sp(std::int32_t env, TradeListClass& t,
                                            std::int32_t fillIndex) {
     if (!Trade_IsListEnv(env)) return false;
     EnvBook& book = Book(env);
@@ -289,8 +289,11 @@ bool TradeListManager::AddPositionToMap_Sp(std::int32_t env, const TradeListClas
         double z = 0;
         const double commission = CalOpenCommision(env, t.strCode, closed, z, closed * point * openPrice) +
                                   t.commision * closed / t.TradedVolume;
-        AddTradeContractData(env, t.strCode, closed, buy ? DIR_CLOSE_SHORT : DIR_CLOSE_LONG, openPrice, profit,
-                             commission);
+        AddTradeContractData(env, t.strCode, closed, Trade_OffsetCloseOf(t.m_tradeVar.tradeDirection), openPrice,
+                             profit, commission);
+        t.nettedClose = closed;
+        // Lots opened on an earlier day are taken first; none left, the close is of today's.
+        t.isCloseToday = opposite.yesterdayStart == -1 || opposite.yesterdayStart >= opposite.yesterdayEnd;
         BookClosedProfit(env, profit, commission, t.strTradeTime, false);
     }
     AppendOpenIndex(book, own, t, fillIndex);

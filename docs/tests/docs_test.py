@@ -19,7 +19,7 @@ import shutil
 import subprocess
 import sys
 
-MARK = re.compile(r"^\s*<!--\s*check:\s*(\w+)\s*(.*?)\s*-->\s*$")
+MARK = re.compile(r"^\s*<!--\s*check:\s*([\w-]+)\s*(.*?)\s*-->\s*$")
 FENCE = re.compile(r"^(\s*)```")
 LINK = re.compile(r"\]\(([^)#\s]+)")
 CODE_SUFFIXES = (".cpp", ".h", ".py", ".sh")
@@ -220,6 +220,17 @@ def check_settings(tree, lines):
     return faults
 
 
+def check_road_script(tree, lines):
+    """The block is the script the road test types into the editor, compiles, back-tests and runs
+    in the terminal."""
+    for folder in ("tools/road", "tools/market"):
+        sys.path.insert(0, os.path.join(tree.source, folder))
+    import editor_steps
+    typed = [line.strip() for line in editor_steps.SCRIPT]
+    shown = [line.strip() for line in lines]
+    return [] if shown == typed else ["the script is not the road's: %s" % "; ".join(typed)]
+
+
 def check_paths(tree, lines):
     return ["no %s" % line.strip() for line in lines if not os.path.exists(tree.path(line.strip()))]
 
@@ -260,6 +271,7 @@ def main():
         "keys": lambda lines, arg: check_keys(tree, lines),
         "settings": lambda lines, arg: check_settings(tree, lines),
         "paths": lambda lines, arg: check_paths(tree, lines),
+        "road-script": lambda lines, arg: check_road_script(tree, lines),
     }
     faults = []
     marked = 0

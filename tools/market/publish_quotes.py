@@ -128,17 +128,6 @@ def load(path):
     return [sm.QuoteSource(listing["seed"], by_code[row["product"]], row["code"]) for row in listing["contracts"]]
 
 
-def clock_offset(path):
-    """Seconds the market's clock runs ahead: the number in the file, 0 without one."""
-    if not path:
-        return 0.0
-    try:
-        with open(path, encoding="utf-8") as source:
-            return float(source.read().strip() or 0)
-    except (OSError, ValueError):
-        return 0.0
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--contracts", required=True)
@@ -167,7 +156,7 @@ def main():
                 publisher = Publisher(args.host, args.port)
             if feed is None and args.exchange_port:
                 feed = ExchangeFeed(args.host, args.exchange_port)
-            now = time.time() + clock_offset(args.offset_file)
+            now = sm.market_now(args.offset_file)
             prices = []
             for contract in contracts:
                 if sm.in_session(contract.product, now):

@@ -18,6 +18,9 @@
 #                                      to FILE and runs until stopped (SIGTERM); seconds written
 #                                      to MARKET_DIR/run/clock-offset move the quotes' clock ahead
 #
+# MARKET_CLOCK, a Beijing time "YYYY-MM-DD HH:MM", sets the market's clock for a test: the market
+# runs on from that time (its clock-offset file holds how far ahead of the local clock).
+#
 # The demo account is the setting [DemoAccount] of BUILD_DIR/out/config/demo.ini; the sample
 # data come from the seed MARKET_SEED (default 20240410), the demo account's cash from MARKET_CASH
 # (default 10000000).
@@ -49,10 +52,13 @@ flock -n 9 || {
     exit 1
 }
 
+rm -f "$run/restart-terminal"
+python3 "$here/run_support.py" offset >"$run/clock-offset"
+
 # The sample clock: the exchanges' own time while one of their sessions holds the next minutes, else a zone
 # whose clock lies in the nearest session (the command says so); MARKET_SESSION names a product
 # whose session the clock holds for the next hour.
-clock=$(python3 "$here/run_support.py" clock ${MARKET_SESSION:-})
+clock=$(python3 "$here/run_support.py" clock "$run/clock-offset" ${MARKET_SESSION:-})
 TZ=${clock%% *}
 export TZ
 note=${clock#* }
@@ -82,7 +88,7 @@ mqtt_port=$1 standin_port=$2 exchange_port=$3
 
 python3 "$here/make_market.py" --out "$market" --seed "$seed" --account "$account" \
     --password-file "$demo" --standin-port "$standin_port" --mqtt-port "$mqtt_port" \
-    --exchange-port "$exchange_port" --cash "${MARKET_CASH:-10000000}"
+    --exchange-port "$exchange_port" --cash "${MARKET_CASH:-10000000}" --offset-file "$run/clock-offset"
 
 cat >"$run/mosquitto.conf" <<EOF
 listener $mqtt_port 127.0.0.1
@@ -100,7 +106,6 @@ pids="$pids $!"
 pids="$pids $!"
 python3 "$here/run_support.py" wait "$mqtt_port" "$standin_port" "$exchange_port" ||
     { echo "run-market: the market did not come up (logs in $run)" >&2; exit 1; }
-rm -f "$run/clock-offset" "$run/restart-terminal"
 python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqtt_port" --exit-with-parent \
     --offset-file "$run/clock-offset" --exchange-port "$exchange_port" >"$run/publisher.log" 2>&1 &
 pids="$pids $!"

@@ -1,10 +1,17 @@
 #!/usr/bin/env python3
 """The small steps of run-market.sh:
 
-    run_support.py clock [PRODUCT]        the sample clock: a TZ value, then a note when it is
-                                          not the exchanges' own time; with a product code, a
-                                          clock in that product's session for the next hour
-    run_support.py open QUOTES_JSON       the contracts of the list whose session holds the next minutes of a run
+    run_support.py offset                 the seconds the market's clock runs ahead: to the
+                                          Beijing time MARKET_CLOCK ("YYYY-MM-DD HH:MM", for a
+                                          test) from now, 0 without it
+    run_support.py clock OFFSET_FILE [PRODUCT]
+                                          the sample clock at the market's time: a TZ value, then
+                                          a note when it is not the exchanges' own time; with a
+                                          product code, a clock in that product's session for
+                                          the next hour
+    run_support.py open QUOTES_JSON OFFSET_FILE
+                                          the contracts of the list whose session holds the next
+                                          minutes of a run at the market's time
     run_support.py ports N                N free loopback ports
     run_support.py wait PORT...           waits (at most 20 s) until each port accepts
     run_support.py settings --out DIR --market DIR --account ID --demo FILE --business-port P
@@ -79,12 +86,25 @@ def zone_of(now, product_code=None):
         if fits(False):
             return zone, "%s (%s in Beijing): the sample market runs on the clock of UTC%+d, where it is %s" % (
                 closed, closed_at, hours, time.strftime("%H:%M", time.localtime(now)))
-    return EXCHANGE_ZONE, None
+    with_zone(EXCHANGE_ZONE)
+    return EXCHANGE_ZONE, "%s (%s in Beijing) and no clock of whole hours has a session: the sample market " \
+        "runs on Beijing time without quotes" % (closed, closed_at)
 
 
-def clock(product_code=None):
-    zone, note = zone_of(time.time(), product_code)
+def clock(offset_path, product_code=None):
+    zone, note = zone_of(sm.market_now(offset_path), product_code)
     print(zone if note is None else "%s %s" % (zone, note))
+
+
+def offset(text):
+    """Seconds from now to the Beijing time `text` ("YYYY-MM-DD HH:MM"); 0 for an empty text."""
+    if not text:
+        return 0
+    with_zone(EXCHANGE_ZONE)
+    try:
+        return int(time.mktime(time.strptime(text, "%Y-%m-%d %H:%M")) - time.time())
+    except ValueError:
+        sys.exit("run_support: MARKET_CLOCK %r is not a Beijing time YYYY-MM-DD HH:MM" % text)
 
 
 def lowest_ephemeral_port():
@@ -206,13 +226,15 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     command = sys.argv[1]
-    if command == "clock":
-        clock(sys.argv[2] if len(sys.argv) > 2 else None)
+    if command == "offset":
+        print(offset(os.environ.get("MARKET_CLOCK", "")))
+    elif command == "clock":
+        clock(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
     elif command == "open":
         with open(sys.argv[2], encoding="utf-8") as source:
             rows = json.load(source)["contracts"]
         by_code = {p.code: p for p in sm.products()}
-        now = time.time()
+        now = sm.market_now(sys.argv[3])
         print(" ".join(r["code"] for r in rows if holds(by_code[r["product"]], now, OPEN_MINUTES)))
     elif command == "ports":
         ports(int(sys.argv[2]))

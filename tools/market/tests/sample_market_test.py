@@ -37,17 +37,21 @@ class SampleMarketTest(unittest.TestCase):
                  ("HSI", "2026-12-18 09:10", False), ("HSI", "2026-12-18 09:15", True),
                  ("HSI", "2026-12-18 12:30", False), ("CL", "2026-12-18 06:30", False),
                  ("CL", "2026-12-18 07:30", True), ("CL", "2026-07-17 05:30", False),
-                 ("CL", "2026-07-17 06:30", True), ("NK", "2026-12-18 14:40", False)]
+                 ("CL", "2026-07-17 06:30", True), ("NK", "2026-12-18 14:40", False),
+                 # No trading day holds a Sunday evening or the small hours of a Monday.
+                 ("HSI", "2026-12-14 02:17", False), ("HSI", "2026-12-13 20:00", False),
+                 ("HSI", "2026-12-12 01:00", True), ("CN", "2026-12-14 04:30", False),
+                 ("ES", "2026-12-14 02:17", True)]
         for product, when, expected in cases:
             self.assertEqual(sm.in_session(PRODUCTS[product], at(when)), expected, (product, when))
 
     def test_a_monday_night_session_lies_on_the_friday_before(self):
         hsi = PRODUCTS["HSI"]
         monday, friday = datetime.date(2026, 12, 14), datetime.date(2026, 12, 11)
-        first, last = sm.session_intervals(hsi, monday, friday)[0]
+        first, last = sm.session_intervals(hsi, monday)[0]
         self.assertEqual(first, at("2026-12-11 17:15"))
         self.assertEqual(last, at("2026-12-12 03:00"))
-        minutes = sm.session_minutes(hsi, monday, friday)
+        minutes = sm.session_minutes(hsi, monday)
         self.assertEqual(len(minutes), (585 + 165 + 210))  # 17:15-03:00, 09:15-12:00, 13:00-16:30
 
     def test_prices_come_from_the_seed_on_the_tick_grid_and_run_on(self):
@@ -67,6 +71,63 @@ class SampleMarketTest(unittest.TestCase):
                                           datetime.date(2026, 12, 27), datetime.date(2027, 1, 1),
                                           datetime.date(2027, 1, 2), datetime.date(2027, 1, 3)])
 
+
+class RuleFileTest(unittest.TestCase):
+    """The market's own test of an open session against the rule file it hands the terminal, read
+    as the terminal places a tick: the trading day of the tick's date, the next while the tick lies
+    after that day's first session, the one before while before it."""
+
+    WEEKS = [("2026-12-14", True), ("2026-07-13", False)]  # Mondays, in American winter or summer
+
+    @staticmethod
+    def sessions_of(rule, day, winter):
+        groups, i = [], 1
+        for _ in range(rule[0]):
+            first, last, count = rule[i:i + 3]
+            groups.append((first, last, [rule[i + 3 + 4 * k:i + 7 + 4 * k] for k in range(count)]))
+            i += 3 + 4 * count
+        weekday = time.localtime(day).tm_wday  # Monday 0
+        shift = 100 if winter else 0
+        out = []
+        for first, last, sessions in groups:
+            if first <= weekday <= last:
+                for start_day, start, end_day, end in sessions:
+                    out.append((day + start_day * 86400 + (start + shift) // 100 * 3600 + (start + shift) % 100 * 60,
+                                day + end_day * 86400 + (end + shift) // 100 * 3600 + (end + shift) % 100 * 60))
+                break
+        return out
+
+    def terminal_places(self, rule, t, winter):
+        day = sm.midnight(t)
+        for _ in range(5):
+            sessions = self.sessions_of(rule, day, winter)
+            if any(begin <= t < end for begin, end in sessions):
+                return True
+            if not sessions or t >= sessions[0][0]:
+                day += 86400
+            elif sm.midnight(sessions[0][0]) == day:
+                day -= 86400
+            else:
+                return False
+        return False
+
+    def test_every_half_hour_of_a_week_the_market_and_its_rule_file_agree(self):
+        with tempfile.TemporaryDirectory() as out:
+            args = argparse.Namespace(out=out, seed=3, account="M1", now=at("2026-12-14 10:00"))
+            make_market.Market(args).trading_time_rules()
+            with open(os.path.join(out, "update/tradingtimerule.json"), encoding="utf-8") as source:
+                table = json.load(source)["tradingtime"]
+        for monday, american_winter in self.WEEKS:
+            for p in PRODUCTS.values():
+                rule = table[p.exchange][p.code]["rule"]
+                winter = american_winter and p.exchange in ("CME", "NYMEX")
+                opened = 0
+                for half_hour in range(336):
+                    t = at(monday + " 00:00") + 1800 * half_hour
+                    expected = self.terminal_places(rule, t, winter)
+                    self.assertEqual(sm.in_session(p, t), expected, (p.code, time.ctime(t)))
+                    opened += expected
+                self.assertGreater(opened, 60, p.code)  # every product trades some of the week
 
 
 class ClockTest(unittest.TestCase):

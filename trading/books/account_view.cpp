@@ -239,7 +239,10 @@ std::int32_t Trade_GetEntrustRows(std::vector<OptionRowRecord>& out) {
         r.strCode = t.strCode;
         r.strName = t.m_tradeVar.strCodeChName;
         Trade_DirectionTexts(t.m_tradeVar.tradeDirection, false, r.strBuySell, r.strKaiPing);
-        r.strPrice = Price(t.strCode, t.m_tradeVar.price);
+        // A one-way limit (a chart line's order) shows its line's price; `price` is only the
+        // market's when the order was entered.
+        const std::int32_t kind = t.m_tradeVar.conditionType;
+        r.strPrice = Price(t.strCode, kind == 0 || kind == 1 ? t.m_tradeVar.dVar1 : t.m_tradeVar.price);
         r.strVol = std::to_string(t.SurplusVolume);
         r.strValidity = "即日";
         r.strMemo = t.strMemo;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/locked_value.h"
+#include "foundation/request_paths.h"
 #include "foundation/text_helpers.h"
 #include "refdata/instrument_info.h"
 #include "trading/books/trading_core.h"
@@ -172,7 +173,7 @@ std::string& Trade_FormatNumber(std::string& out, double value) {
 
 std::string& Trade_FormatMoney(std::string& out, double value) {
     Trade_FormatNumber(out, value);
-    out += Trade_Core().instruments->BrokerKind() == 1 ? "HKD" : "RMB";
+    out += Data_MoneyUnit(Trade_Core().instruments->BrokerKind());
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/protected_secret.h"
 #include "foundation/sqlite_db.h"
 #include "foundation/text_helpers.h"
+#include "foundation/user_databases.h"
 #include "refdata/instrument_info.h"
 
 namespace {
@@ -45,7 +46,8 @@ bool AddMissingColumns(SQLite& db) {
     static const char* const kAdded[][2] = {{"strTradingDay", "TEXT"},
                                             {"nOrderRef", "INTEGER DEFAULT -1"},
                                             {"nStatus", "INTEGER DEFAULT 0"},
-                                            {"strStatusMsg", "TEXT"}};
+                                            {"strStatusMsg", "TEXT"},
+                                            {"strExchangeId", "TEXT"}};
     for (const char* table : {kRevTradeData, kSendTradeData})
         for (const auto& [column, type] : kAdded)
             if (!HasColumn(db, table, column) &&
@@ -98,17 +100,27 @@ std::int32_t AddTradeRow(const char* tag, const char* table, CopyTradeRecord& r)
     const std::string sql =
         std::string("INSERT INTO ") + table +
         " (strUserId, strCode, direction, strTradeNo, tradePrice, tradedVolume, tradeTime, "
-        "strTradingDay, nOrderRef, nStatus, strStatusMsg) VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+        "strTradingDay, nOrderRef, nStatus, strStatusMsg, strExchangeId) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
     // The price with seven decimals, as the file has always held it.
     const double price = Fun_StringToDouble(Fun_DoubleToString(7, r.tradePrice));
     const bool done =
         d.db.ExecuteDML(sql, {r.strUserId, r.strCode, r.direction, r.strTradeNo, price, r.tradedVolume,
-                              r.tradeTime, r.strTradingDay, r.nOrderRef, r.nStatus, r.strStatusMsg});
+                              r.tradeTime, r.strTradingDay, r.nOrderRef, r.nStatus, r.strStatusMsg,
+                              r.strExchangeId});
     if (done) r.rowId = sqlite3_last_insert_rowid(d.db.Handle());
     return Logged(d, tag, done);
 }
 
 } // namespace
+
+std::string Qry_RenewDamagedCopyDb() {
+    const std::string user = CFuturesInstrumentInfo::GetUserId();
+    if (!File_CheckNameComponent("Qry_RenewDamagedCopyDb", user)) return {};
+    const std::string folder = "user/" + user + "/";
+    std::lock_guard guard(Db().lock);
+    Db().db.Close();
+    return File_RenewDamagedDb(kTemplateFolder, folder, "documentary.db");
+}
 
 bool Qry_OpenCopyDb() {
     const std::string user = CFuturesInstrumentInfo::GetUserId();
@@ -248,6 +260,7 @@ std::int32_t Qry_ReadTradeData(std::vector<CopyTradeRecord>& list, const char* t
         if (d.db.FieldCount() > 9) r.nOrderRef = Int(d.db, 9);
         r.nStatus = Int(d.db, 10);
         r.strStatusMsg = Text(d.db, 11);
+        if (d.db.FieldCount() > 12) r.strExchangeId = Text(d.db, 12);
         list.push_back(std::move(r));
     }
     return 0;

@@ -18,6 +18,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 #include "foundation/trade_hours.h"
+#include "foundation/user_databases.h"
 #include "platform/profile.h"
 #include "platform/thread_priority.h"
 #include "refdata/instrument_info.h"
@@ -106,8 +107,14 @@ std::string KeyOfUser(Engine& e, const std::string& userId) {
     return it == e.userIds.end() ? std::string() : it->second;
 }
 
+// Trade numbers repeat across exchanges: the exchange is part of a fill's name.
+std::string FillKey(const std::string& key, const std::string& tradingDay, const std::string& exchange,
+                    const std::string& tradeNo) {
+    return key + "|" + tradingDay + "|" + exchange + "|" + tradeNo;
+}
+
 std::string FillKey(const std::string& key, const RspMsg& fill) {
-    return key + "|" + fill.strTradingDay + "|" + fill.strTradeNo;
+    return FillKey(key, fill.strTradingDay, fill.strExchangeId, fill.strTradeNo);
 }
 
 void QueueLoginJob(std::function<void()> job) {
@@ -313,7 +320,9 @@ void CopyFill(const RspMsg& fill) {
         const CopyAccount* main = Find(e, e.mainKey);
         const CopyAccount* a = Find(e, key);
         if (!a || key == e.mainKey || !main || !main->bLogin || !main->connection || a->bPause) return;
-        if (e.copiedFills.count(FillKey(key, fill))) {
+        // Rows of an older file were stored without their exchange.
+        if (e.copiedFills.count(FillKey(key, fill)) ||
+            e.copiedFills.count(FillKey(key, fill.strTradingDay, "", fill.strTradeNo))) {
             File_Log("Qry_CopyThread", "成交已跟过 key=%s tradeNo=%s", key.c_str(), fill.strTradeNo.c_str());
             return;
         }
@@ -337,6 +346,7 @@ void CopyFill(const RspMsg& fill) {
         send.tradedVolume = command.volume;
         send.tradeTime = Fun_GetCurTimeString(kTimeLog);
         send.strTradingDay = rev.strTradingDay = fill.strTradingDay;
+        send.strExchangeId = rev.strExchangeId = fill.strExchangeId;
         send.nOrderRef = command.orderRef;
         rev.strCode = fill.strCode;
         rev.direction = fill.direction;
@@ -494,6 +504,8 @@ void Qry_StartCopyEngine() {
     g_bListChanged = true;
     // The login worker first: the stored accounts queue their logins on it.
     e.loginWorker = std::thread(LoginThread);
+    if (const std::string kept = Qry_RenewDamagedCopyDb(); !kept.empty())
+        Sys_ShowMessageBox(File_SetAsideNotice(kept));
     if (!Qry_OpenCopyDb()) Sys_ShowMessageBox("跟单数据库初始化失败!");
     Qry_ReadDb();
     std::vector<CopyTradeRecord> rev, send;
@@ -502,7 +514,7 @@ void Qry_StartCopyEngine() {
     {
         std::lock_guard guard(e.accountLock);
         for (const CopyTradeRecord& r : rev)
-            e.copiedFills.insert(r.strUserId + "|" + r.strTradingDay + "|" + r.strTradeNo);
+            e.copiedFills.insert(FillKey(r.strUserId, r.strTradingDay, r.strExchangeId, r.strTradeNo));
         e.revTradeData = std::move(rev);
         e.sendTradeData = std::move(send);
     }

@@ -84,6 +84,7 @@ struct CopyTradeRecord {
     std::int32_t tradedVolume = 0;
     std::string tradeTime;
     std::string strTradingDay; // RevTradeData: the fill's trading day, with the trade number its key
+    std::string strExchangeId; // the fill's exchange, part of the key too
     // SendTradeData: the order reference and the main account's answer.
     std::int32_t nOrderRef = -1;
     std::int32_t nStatus = kCopySent;

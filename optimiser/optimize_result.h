@@ -17,6 +17,7 @@ struct OptimizeResult {
     std::vector<ModalTradeInfo> trades;
     std::uint32_t run = 0;
     bool failed = false; // the run could not start: no trades to show
+    std::string skippedDays; // the days (GBK text) whose tick files the run could not use
 };
 
 namespace Tunesmith {

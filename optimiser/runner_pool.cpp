@@ -27,6 +27,8 @@ public:
                         OptimizeResult result;
                         result.paramText = info.paramText;
                         if (info.trades) result.trades = *info.trades;
+                        if (const RunModalClass* runner = Evaluation_GetModal(static_cast<unsigned>(worker)))
+                            result.skippedDays = runner->SkippedDaysText();
                         done(worker, std::move(result));
                     },
                     k);

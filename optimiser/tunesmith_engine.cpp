@@ -40,22 +40,47 @@ std::string Tunesmith_CreateFailureText(int status) {
     return {};
 }
 
-std::string Tunesmith_ProgressText(std::int32_t total, std::int32_t done, std::int64_t elapsed) {
+namespace {
+
+// "%.2f秒", or "%.2f毫秒" for an average that would show as 0.00 seconds.
+std::string AverageText(double averageMs) {
+    char text[64];
+    if (averageMs < 5)
+        std::snprintf(text, sizeof text, "%.2f毫秒", averageMs);
+    else
+        std::snprintf(text, sizeof text, "%.2f秒", averageMs / 1000);
+    return text;
+}
+
+} // namespace
+
+std::string Tunesmith_ProgressText(std::int32_t total, std::int32_t done, std::int64_t elapsedMs) {
     char text[512];
     if (total == 0) return "没有优化的数据";
+    const std::int64_t elapsed = elapsedMs / 1000;
     if (done < total) {
+        // Before the first result the elapsed time stands for the average.
         const double average = done == 0 ? static_cast<double>(elapsed) : static_cast<double>(elapsed) / done;
         const double estimate = total * average - static_cast<double>(elapsed);
+        const std::string averageText =
+            done == 0 ? AverageText(static_cast<double>(elapsed) * 1000) : AverageText(static_cast<double>(elapsedMs) / done);
         std::snprintf(text, sizeof text,
-                      "当前共有%d组数据需要计算优化.\r\n目前已经完成%d组数据\r\n平均每组完成时间%.2f秒\r\n"
+                      "当前共有%d组数据需要计算优化.\r\n目前已经完成%d组数据\r\n平均每组完成时间%s\r\n"
                       "预计还需要%d秒(%.2f小时)完成",
-                      total, done, average, static_cast<int>(estimate), estimate / 3600);
+                      total, done, done == 0 && elapsed == 0 ? "0.00秒" : averageText.c_str(),
+                      static_cast<int>(estimate), estimate / 3600);
     } else {
         std::snprintf(text, sizeof text,
-                      "优化已完成,共优化%d组数据.\r\n平均每组完成时间%.2f秒\r\n共耗时%d秒(%.2f小时)完成优化",
-                      total, static_cast<double>(elapsed) / done, static_cast<int>(elapsed),
+                      "优化已完成,共优化%d组数据.\r\n平均每组完成时间%s\r\n共耗时%d秒(%.2f小时)完成优化", total,
+                      AverageText(static_cast<double>(elapsedMs) / done).c_str(), static_cast<int>(elapsed),
                       static_cast<double>(elapsed) / 3600);
     }
+    return text;
+}
+
+std::string Tunesmith_StoppedText(std::int32_t total, std::int32_t done) {
+    char text[256];
+    std::snprintf(text, sizeof text, "优化已停止,共%d组数据,已经完成%d组数据", total, done);
     return text;
 }
 
@@ -250,8 +275,7 @@ void TunesmithClass::GetProgressText(std::wstring& out) {
     const std::int32_t total = m_total, done = m_doneCount;
     if (total != 0 && done < total) m_lastTick = NowMs();
     // The summary's duration ends at the last refresh before the run was complete.
-    const std::int64_t elapsed = (m_lastTick - m_startTick) / 1000;
-    out = Fun_GbkToUnicode(Tunesmith_ProgressText(total, done, elapsed));
+    out = Fun_GbkToUnicode(Tunesmith_ProgressText(total, done, m_lastTick - m_startTick));
 }
 
 void TunesmithClass::Stop() {

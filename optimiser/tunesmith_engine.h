@@ -30,9 +30,12 @@ namespace Tunesmith {
 // for others.
 std::string Tunesmith_CreateFailureText(int status);
 
-// The progress text (GBK) of a run of `total` combinations with `done` taken after `elapsed`
-// whole seconds, or once the run is complete the summary over `elapsed`.
-std::string Tunesmith_ProgressText(std::int32_t total, std::int32_t done, std::int64_t elapsed);
+// The progress text (GBK) of a run of `total` combinations with `done` taken after `elapsedMs`
+// milliseconds (counted in whole seconds, the average in milliseconds where it would show as
+// 0.00 seconds), or once the run is complete the summary over `elapsedMs`.
+std::string Tunesmith_ProgressText(std::int32_t total, std::int32_t done, std::int64_t elapsedMs);
+// The status of a run stopped after `done` of `total` combinations.
+std::string Tunesmith_StoppedText(std::int32_t total, std::int32_t done);
 
 class TunesmithClass {
 public:

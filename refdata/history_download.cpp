@@ -235,6 +235,9 @@ bool Data_GetDataFromServer(int count, char letter, std::vector<std::string>& ou
                 std::erase_if(fetch, [&](const auto& entry) { return entry.second == todayFile; });
         }
     }
+    // A day the server lacks does not cost the others: every missing file is tried, the list
+    // holds every day, and the answer says whether one could not be had.
+    bool fetchedAll = true;
     if (download) {
         std::string path, path1, ip, filename;
         std::int32_t port = 0;
@@ -248,12 +251,12 @@ bool Data_GetDataFromServer(int count, char letter, std::vector<std::string>& ou
             if (!fetched) {
                 File_DeleteAppFile(local); // a cut download is not kept as history
                 File_Log("Data_GetDataFromServer", "%s 下载错误\r\r\n", remote.c_str());
-                return false;
+                fetchedAll = false;
             }
         }
     }
     Data_BuildMultiPeriodFiles(count, letter, all, out);
-    return true;
+    return fetchedAll;
 }
 
 int Data_EstimateBarCount(int count, char letter, const std::string& startText, const std::string& endText) {

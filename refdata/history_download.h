@@ -47,7 +47,8 @@ bool Data_ParseHistoryReply(const std::string& text, const std::string& code, ch
 // `out` (derived files for a multi-unit period), newest first. Day files already on disk are
 // not fetched again, except today's (and in the night part tomorrow's); with `download` clear
 // nothing is fetched. False when the trading days cannot be computed or a day file could not
-// be fetched. Other letters go through MergeDataToData.
+// be fetched; the other days are fetched all the same and `out` lists every day, the missing
+// ones included. Other letters go through MergeDataToData.
 bool Data_GetDataFromServer(int count, char letter, std::vector<std::string>& out, bool download,
                             const std::string& code, const std::string& startDay, const std::string& endDay);
 

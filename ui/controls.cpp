@@ -219,8 +219,12 @@ QWidget* Button::CreateWidget(QWidget* parent, unsigned style) {
     }
     case BS_AUTORADIOBUTTON:
         return new QRadioButton(parent);
-    case BS_GROUPBOX:
-        return new QGroupBox(parent);
+    case BS_GROUPBOX: {
+        // As in Windows a group box takes no clicks: the controls inside it get them.
+        auto* group = new QGroupBox(parent);
+        group->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return group;
+    }
     default:
         return new QPushButton(parent);
     }

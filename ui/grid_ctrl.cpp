@@ -2,7 +2,9 @@
 
 #include "ui/gdi.h"
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -63,6 +65,8 @@ public:
     // Tells the view that a cell changed, whether it is a header or a body cell.
     void CellChanged(int row, int col) {
         if (row == 0 && fixedRows > 0) {
+            if (col == 0 && fixedCols > 0 && grid_.view_ != nullptr)
+                if (auto* corner = grid_.view_->findChild<QAbstractButton*>()) corner->update();
             if (col >= ColOffset())
                 Q_EMIT headerDataChanged(Qt::Horizontal, col - ColOffset(), col - ColOffset());
             return;
@@ -241,13 +245,45 @@ private:
     GridCtrl& grid_;
 };
 
+// The view's corner, where the fixed row and column meet, shows cell (0, 0) as the headers show
+// theirs: its background, text and grid lines.
+class CornerPainter : public QObject {
+public:
+    CornerPainter(GridModel& model, const ColorRef& lines, QObject* parent)
+        : QObject(parent), model_(model), lines_(lines) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* corner = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Paint || corner == nullptr || model_.fixedRows == 0 || model_.fixedCols == 0)
+            return false;
+        QPainter dc(corner);
+        const QRect r = corner->rect();
+        dc.fillRect(r, model_.CellData(0, 0, Qt::BackgroundRole).value<QBrush>());
+        dc.setPen(model_.CellData(0, 0, Qt::ForegroundRole).value<QBrush>().color());
+        dc.drawText(r, static_cast<int>(model_.CellData(0, 0, Qt::TextAlignmentRole).value<Qt::Alignment>()),
+                    model_.Text(0, 0));
+        dc.setPen(Color_FromRef(lines_));
+        dc.drawLine(r.topRight(), r.bottomRight());
+        dc.drawLine(r.bottomLeft(), r.bottomRight());
+        return true;
+    }
+
+private:
+    GridModel& model_;
+    const ColorRef& lines_;
+};
+
 } // namespace detail
 
 GridCtrl::GridCtrl() : model_(std::make_unique<detail::GridModel>(*this)) {}
 
 GridCtrl::~GridCtrl() {
-    // The view must let go of the model before the model goes.
-    if (auto* view = qobject_cast<QTableView*>(GetWidget())) view->setModel(nullptr);
+    // The view must let go of the model (and the corner of its painter) before the model goes.
+    if (auto* view = qobject_cast<QTableView*>(GetWidget())) {
+        delete cornerPainter_;
+        view->setModel(nullptr);
+    }
 }
 
 QWidget* GridCtrl::CreateWidget(QWidget* parent, unsigned /*style*/) {
@@ -288,6 +324,10 @@ void GridCtrl::OnAttached() {
     SetSelectedBkColour(model_->selectedBk);
     view_->horizontalHeader()->setVisible(false);
     view_->verticalHeader()->setVisible(false);
+    if (auto* corner = view_->findChild<QAbstractButton*>()) {
+        cornerPainter_ = new detail::CornerPainter(*model_, gridLineColor_, corner);
+        corner->installEventFilter(cornerPainter_);
+    }
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "ui/color.h"
 #include "ui/item_view.h"
 
+class QObject;
 class QPainter;
 class QTableView;
 
@@ -182,6 +183,7 @@ private:
     bool singleRow_ = false;
     int defaultHeight_ = 0;
     ColorRef gridLineColor_ = 0xC0C0C0;
+    QObject* cornerPainter_ = nullptr; // owned by the view's corner
 };
 
 } // namespace ui

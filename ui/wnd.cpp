@@ -661,6 +661,10 @@ bool Wnd::ShowWindow(int command) {
     case SW_RESTORE:
         w->showNormal();
         break;
+    case SW_SHOWNORMAL: // shown, activated and, when minimised or maximised, restored
+        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        w->showNormal();
+        break;
     default:
         w->setAttribute(Qt::WA_ShowWithoutActivating, false);
         w->show();

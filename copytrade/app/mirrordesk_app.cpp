@@ -39,16 +39,14 @@ bool CMirrordeskApp::InitInstance() {
         ui::MessageBox(u"请登录雀弓操盘手！"_s, QString::fromUtf16(ui::kMessageCaption), ui::MB_OK, nullptr);
         return false;
     }
-    SideProgram_PrepareLog(kLogFile);
-    File_Log(kTag, "====%s", argument.c_str());
     File_AttachProgramFiles();
     SideProgramArgs args;
     if (!SideProgram_AcceptArgument(argument, kVersion, args)) return false;
     userId_ = args.userId;
-    if (!instance_.Acquire(Mirrordesk_InstanceName(userId_), userId_)) {
-        File_Log(kTag, "Mirrordesk 存在,置顶");
-        return false;
-    }
+    // Only the program that stays prepares the log: a refused start leaves the running one's.
+    if (!instance_.Acquire(Mirrordesk_InstanceName(userId_), userId_)) return false;
+    SideProgram_PrepareLog(kLogFile);
+    File_Log(kTag, "====%s", argument.c_str());
 
     SideProgram_InstallMessageBoxHook();
     Trade_SoundNameMap();

@@ -247,6 +247,13 @@ void CMirrordeskDlg::FillAccountGrid(Pane pane) {
     grid.Invalidate();
 }
 
+void CMirrordeskDlg::ShowMainAccountState() {
+    // The title says whether copies can go out: the main account is logged in.
+    const QString title = u"雀弓跟单系统-"_s + ui::Text_FromGbk(userId_) +
+                          (Qry_IsAccountLogin(CFuturesInstrumentInfo::GetUserId()) ? u"  主账户已登录"_s : QString());
+    if (GetWindowText() != title) SetWindowText(title);
+}
+
 bool CMirrordeskDlg::CheckMainAccount() {
     if (Qry_IsAccountLogin(CFuturesInstrumentInfo::GetUserId())) return true;
     Copy_Tell(u"还没有启动跟单,请启动跟单并登陆主账户再重试!", this);
@@ -350,6 +357,7 @@ void CMirrordeskDlg::OnAccountCommand(int id) {
 
 void CMirrordeskDlg::OnTimer(int id) {
     if (!initialised_) return;
+    if (id == kAccountTimer) ShowMainAccountState();
     if (id == kAccountTimer && g_bAccountChanged.exchange(0)) {
         FillAccountGrid(Pane::Product);
         FillAccountGrid(Pane::Broker);

@@ -116,6 +116,7 @@ private:
     void SetGridCell(ui::GridCtrl& grid, int row, int col, const std::string& text, ui::ColorRef fg, ui::ColorRef bk);
     void LayoutTable(ui::GridCtrl& grid, const WindowTable& table);
     bool CheckMainAccount();
+    void ShowMainAccountState();
     void SelectAccount(Pane pane, const std::string& key);
     QString ActiveLabel(NoteTabs& tabs) const;
 

@@ -150,8 +150,22 @@ void Copy_BuildRecordsTable(const std::string& label, WindowTable& table) {
         std::vector<CopyTradeRecord> list;
         Qry_GetSendTradeData(list);
         TradeRecords(list, "跟单账户", table);
+        // What became of each copy: a refused one is not read as a copy made.
+        table[0].push_back("状态");
+        for (std::size_t i = 0; i < list.size(); ++i)
+            table[i + 1].push_back(Copy_StateText(list[i]));
     }
     Number(table);
+}
+
+std::string Copy_StateText(const CopyTradeRecord& copy) {
+    const char* state = copy.nStatus == kCopyAccepted    ? "未成交"
+                        : copy.nStatus == kCopyRefused   ? "已拒绝"
+                        : copy.nStatus == kCopyFilled    ? "已成交"
+                        : copy.nStatus == kCopyCancelled ? "已撤单"
+                                                         : "已发送";
+    if (copy.nStatus == kCopyRefused && !copy.strStatusMsg.empty()) return std::string(state) + ":" + copy.strStatusMsg;
+    return state;
 }
 
 void Copy_BuildListsTable(const std::string& label, const std::string& key, WindowTable& table) {

@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "copytrade/copy_records.h"
+
 using WindowTable = std::vector<std::vector<std::string>>;
 
 // The direction text of a copied fill or copy order.
 const char* Copy_DirectionText(int direction);
+// The state of a copy order as the records pane shows it: "已发送", "未成交", "已成交", "已撤单",
+// or "已拒绝" followed by ":" and the reason.
+std::string Copy_StateText(const CopyTradeRecord& copy);
 
 // "运行情况", "账号成交纪录"; any other label the copy records.
 void Copy_BuildRecordsTable(const std::string& label, WindowTable& table);

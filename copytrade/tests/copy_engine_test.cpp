@@ -203,6 +203,30 @@ TEST_F(CopyEngineTest, ARelogInOrARestartThatReplaysTheDaysTradesCopiesNothingTw
     EXPECT_EQ(StoredRows("select count(*) from RevTradeData"), std::vector<std::string>{"3"});
 }
 
+// Trade numbers repeat across exchanges: the same number on another exchange is another fill,
+// and a fill heard again stays one copy. The copy worker takes fills in order.
+TEST_F(CopyEngineTest, TheSameTradeNumberOnTwoExchangesIsTwoFills) {
+    StartWithAccounts();
+    StartSessions();
+    owner1_.Order(CMD_OPEN_SHORT, "rb2505", 1, 3500);
+    ASSERT_EQ(MainOrders(1).size(), 1u);
+    ASSERT_TRUE(WaitUntil([] { return Sent().size() == 1; }));
+    RspMsg fill = RecorderOf(0).WaitFor(MSG_TRADER, 1).at(0);
+    RspMsg other = fill;
+    other.strExchangeId = fill.strExchangeId + "X";
+    RspMsg later = fill;
+    later.strTradeNo = fill.strTradeNo + "9";
+    for (const RspMsg* heard : {&other, &other, &fill, &later})
+        Qry_PushFill(*heard);
+    ASSERT_TRUE(WaitUntil([] { return Sent().size() == 3; }));
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[1].strTradeNo, fill.strTradeNo);
+    EXPECT_EQ(sent[1].strExchangeId, other.strExchangeId);
+    EXPECT_EQ(sent[2].strTradeNo, later.strTradeNo);
+    EXPECT_EQ(StoredRows("select count(*) from RevTradeData"), std::vector<std::string>{"3"});
+}
+
 TEST_F(CopyEngineTest, ARefusedCopyShowsAsRefused) {
     StartWithAccounts();
     StartSessions();

@@ -193,7 +193,11 @@ TEST_F(MirrordeskTest, AddUserStopsAtTwentyListedAccounts) {
 TEST_F(MirrordeskTest, ACopyShowsInTheRecordsAndTheOrdersFollowTheConnection) {
     Open();
     WhenLoggedIn();
+    EXPECT_FALSE(window_->GetWindowText().contains(U(u"主账户已登录")));
     LoginMain();
+    // The title says the main account is logged in.
+    ASSERT_TRUE(ui::test::WaitUntil([&] { return window_->GetWindowText().endsWith(U(u"  主账户已登录")); },
+                                    static_cast<int>(suite_testing::Scaled(10s).count())));
     StartSessions();
     auto& tabs = window_->RecordsTabs();
     auto& grid = window_->RecordsGrid();
@@ -210,6 +214,7 @@ TEST_F(MirrordeskTest, ACopyShowsInTheRecordsAndTheOrdersFollowTheConnection) {
     EXPECT_EQ(grid.GetItemText(1, 3), U(u"开多"));
     EXPECT_EQ(grid.GetItemText(1, 5), u"3503.00"_s); // the ask 3501 and 2 ticks
     EXPECT_EQ(grid.GetItemText(1, 6), u"1"_s);
+    EXPECT_EQ(grid.GetItemText(0, 8), U(u"状态"));
     EXPECT_EQ(grid.GetItemBkColour(1, 0), kNoteBeige);
     EXPECT_EQ(grid.GetItemBkColour(1, 1), 0xFFFFFFu);
     Save(u"mirrordesk_copy_records.png"_s);
@@ -354,6 +359,21 @@ TEST(MirrordeskTables, DirectionCycleAndModeTexts) {
     EXPECT_EQ(Copy_CycleText(1, 86400), "1 日");
     EXPECT_STREQ(Copy_RunModeText(1), "全自动");
     EXPECT_STREQ(Copy_RunModeText(3), "无效");
+    // A refused copy reads refused, with the broker's reason.
+    const std::pair<CopyOrderStatus, const char*> states[] = {
+        {kCopySent, "已发送"}, {kCopyAccepted, "未成交"}, {kCopyFilled, "已成交"}, {kCopyCancelled, "已撤单"}};
+    for (const auto& [status, text] : states) {
+        CopyTradeRecord copy;
+        copy.nStatus = status;
+        copy.strStatusMsg = "ignored";
+        EXPECT_EQ(Copy_StateText(copy), text) << status;
+    }
+    CopyTradeRecord refused;
+    refused.nStatus = kCopyRefused;
+    refused.strStatusMsg = "CTP:资金不足";
+    EXPECT_EQ(Copy_StateText(refused), "已拒绝:CTP:资金不足");
+    refused.strStatusMsg.clear();
+    EXPECT_EQ(Copy_StateText(refused), "已拒绝");
     EXPECT_EQ(CGridCellButton::TextColor(U(u"运行中")), ui::Rgb(255, 0, 0));
     EXPECT_EQ(CGridCellButton::TextColor(U(u"已停止")), ui::Rgb(0, 0, 255));
     EXPECT_NE(CGridCellButton::FaceColor(true), CGridCellButton::FaceColor(false));

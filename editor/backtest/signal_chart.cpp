@@ -54,5 +54,15 @@ void SignalChart_GotoTime(CStockGraph& graph, double time) {
     if (bars == nullptr || bars->empty()) return;
     const auto it = std::lower_bound(bars->begin(), bars->end(), time,
                                      [](const BarRecord& bar, double t) { return bar.time < t; });
-    graph.MoveCursorToBar(static_cast<int>(std::min<std::ptrdiff_t>(it - bars->begin(), bars->size() - 1)));
+    const int bar = static_cast<int>(std::min<std::ptrdiff_t>(it - bars->begin(), bars->size() - 1));
+    // The view leaves the newest bars for good; a bar out of view comes to its middle.
+    graph.followLatest = false;
+    if (graph.barCount == 0 || bar < graph.firstVisible || bar > graph.lastVisible) {
+        const int shown = std::max(graph.lastVisible - graph.firstVisible + 1, 0);
+        graph.lastVisible = std::min(bar + shown / 2, static_cast<int>(bars->size()) - 1);
+        const PmLockGuard lock(L"SignalChart_GotoTime");
+        graph.VisibleRange();
+    }
+    graph.crosshair = true;
+    graph.MoveCursorToBar(bar);
 }

@@ -28,6 +28,7 @@ void SignalChart_ClearMarks(CStockGraph& graph);
 void SignalChart_ShowModel(CStockGraph& graph, const ModalInfo& model, const std::string& code,
                            std::int32_t cycleCount, std::int32_t cycleSeconds);
 
-// Moves the chart's cursor to the bar of `time` (the first bar not before it, else the last);
-// nothing without bars. The caller repaints.
+// Moves the chart's cursor to the bar of `time` (the first bar not before it, else the last),
+// scrolling it into the middle of the view when it is out of view, and stops the view from
+// following the newest bars; nothing without bars. The caller repaints.
 void SignalChart_GotoTime(CStockGraph& graph, double time);

@@ -55,6 +55,13 @@ std::string RelativeToProgram(const std::string& path) {
     return path.starts_with(program) ? path.substr(program.size()) : path;
 }
 
+// The day of a tick day file "<code>-t-YYYYMMDD.dat"; empty for another name.
+std::string DayOfTickFile(const std::string& path) {
+    const auto at = path.rfind("-t-");
+    if (at == std::string::npos || path.size() < at + 11) return {};
+    return path.substr(at + 3, 8);
+}
+
 } // namespace
 
 char Evaluation_CycleLetter(std::int32_t cycleSeconds) {
@@ -146,6 +153,8 @@ bool RunModalClass::Start(const std::string& startTime, const std::string& endTi
     const std::string& code = m_model.m_code;
     m_klineMode = klineMode;
     m_incomplete = false;
+    m_skippedDays.clear();
+    m_skippedStretches.clear();
     m_allFileVec.clear();
     if (!klineMode) {
         // Newest day first: the thread takes them from the back, so the days run forwards.
@@ -203,7 +212,7 @@ void RunModalClass::TickEvaluation() {
     foundation::PoolBuffer buffer(CMemPoolFix::Instance(), "Pm_GetBigBuffer", CMemPoolFix::kReaderWait);
     if (!buffer) {
         File_Log("RunModalClass::Handle", "没有可用的缓冲区");
-        m_incomplete = true;
+        SkipDays(m_testIndex);
         return;
     }
     char code[kCodeField] = {};
@@ -218,7 +227,7 @@ void RunModalClass::TickEvaluation() {
                  m_testIndex.load());
         if (!present) {
             File_Log("RunModalClass::Handle", "%s 不存在,跳过", path.c_str());
-            m_incomplete = true;
+            SkipDays(m_testIndex, m_testIndex);
             continue;
         }
         std::ifstream in(File_GetFullPath(RelativeToProgram(path)), std::ios::binary);
@@ -226,7 +235,7 @@ void RunModalClass::TickEvaluation() {
             platform::DebugOutput("<RunModalClass::Handle>: 文件打开错误\r\n");
             File_Log("RunModalClass::Handle", "%s 文件打开错误", path.c_str());
             m_runCount = m_total.load();
-            m_incomplete = true;
+            SkipDays(m_testIndex);
             return;
         }
         while (m_run) {
@@ -243,6 +252,34 @@ void RunModalClass::TickEvaluation() {
             }
         }
     }
+}
+
+void RunModalClass::SkipDays(std::int32_t newest, std::int32_t oldest) {
+    m_incomplete = true;
+    const auto compact = [](std::string text) {
+        std::erase(text, '-');
+        return text;
+    };
+    const std::string first = compact(m_startTime), last = compact(m_endTime);
+    // Files are listed newest first; a day outside the range (the next Monday's) is not named.
+    for (std::int32_t i = newest; i >= oldest && i >= 0; --i) {
+        const std::string day = DayOfTickFile(m_allFileVec[static_cast<std::size_t>(i)]);
+        if (day.empty() || day < first || day > last) continue;
+        // A day right after the last skipped one in the list lengthens its stretch.
+        if (!m_skippedStretches.empty() && m_lastSkipped == i + 1)
+            m_skippedStretches.back().second = day;
+        else
+            m_skippedStretches.emplace_back(day, day);
+        m_skippedDays.push_back(day);
+        m_lastSkipped = i;
+    }
+}
+
+std::string RunModalClass::SkippedDaysText() const {
+    std::string text;
+    for (const auto& [from, to] : m_skippedStretches)
+        text += (text.empty() ? "" : "、") + (from == to ? from : from + "至" + to);
+    return text;
 }
 
 void RunModalClass::Progress(int& done, int& total, std::string& text) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "formula/runtime/formula_records.h"
@@ -69,6 +70,12 @@ public:
     // Whether the last run skipped a day file, could not open one or had no read buffer: its
     // trades then cover part of the range only.
     bool Incomplete() const { return m_incomplete.load(); }
+    // The days (YYYYMMDD) of the range whose tick file the last run could not use, oldest first;
+    // read once the run has ended, or from its end notice.
+    const std::vector<std::string>& SkippedDays() const { return m_skippedDays; }
+    // The skipped days as the user reads them (GBK): stretches of days that follow each other
+    // in the range as "first至last", joined by "、"; empty when none was skipped.
+    std::string SkippedDaysText() const;
     // The model's description; its trades once the run has ended, or from the run's end notice.
     ModalInfo GetModalInfo();
     const std::string& StrategyName() const { return m_model.m_name; }
@@ -83,6 +90,9 @@ private:
     void Handle();
     void KlineEvaluation();
     void TickEvaluation();
+    // Marks the run incomplete and names the days of the files from index `newest` down to
+    // `oldest` (the whole rest by default).
+    void SkipDays(std::int32_t newest, std::int32_t oldest = 0);
     // Joins a thread that is no longer wanted.
     void Join();
     std::int32_t PeriodSeconds() const;
@@ -107,6 +117,9 @@ private:
     std::string m_startTime, m_endTime;
     // Set when a tick evaluation could not use every day file it was given.
     std::atomic<bool> m_incomplete{false};
+    std::vector<std::string> m_skippedDays;
+    std::vector<std::pair<std::string, std::string>> m_skippedStretches;
+    std::int32_t m_lastSkipped = -2;
 };
 
 // The letter of the cycle seconds: 1 's', 60 'f', 3600 'h', 86400 'd'; 'f' for any other.

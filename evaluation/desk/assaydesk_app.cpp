@@ -52,15 +52,13 @@ bool CAssaydeskApp::InitInstance() {
         ui::MessageBox(u"请登录雀弓操盘手！"_s, u"Assaydesk"_s, ui::MB_OK, nullptr);
         return false;
     }
-    SideProgram_PrepareLog(kLogFile);
-    File_Log(kTag, "====%s", argument.c_str());
     File_AttachProgramFiles();
     SideProgramArgs args;
     if (!SideProgram_AcceptArgument(argument, kVersion, args)) return false;
-    if (!CheckSingleInstance(args.userId)) {
-        File_Log(kTag, "评测系统已运行, 置顶");
-        return false;
-    }
+    // Only the desk that stays prepares the log: a refused start leaves the running desk's.
+    if (!CheckSingleInstance(args.userId)) return false;
+    SideProgram_PrepareLog(kLogFile);
+    File_Log(kTag, "====%s", argument.c_str());
     SideProgram_InstallMessageBoxHook();
     Kline_InitStore();
     Pm_Init("eval");

@@ -492,8 +492,7 @@ void CAssaydeskDlg::RemoveAllStrategies() {
 
 bool CAssaydeskDlg::StartRun(bool klineMode) {
     if (running_) return false;
-    ClearChartMarks();
-    ClearResults();
+    // A refused start changes nothing: the shown results stay until the run starts.
     if (StrategyCount() == 0) {
         Warn(u"请先加载策略！"_s, this);
         return false;
@@ -521,6 +520,8 @@ bool CAssaydeskDlg::StartRun(bool klineMode) {
         return false;
     }
 
+    ClearChartMarks();
+    ClearResults();
     capital_ = static_cast<std::int32_t>(capital);
     startTime_ = start;
     endTime_ = end;
@@ -610,10 +611,10 @@ void CAssaydeskDlg::FinishRun() {
     progress_->SetPos(0);
     SetDlgItemText(kIdProgressText, {});
     if (!incomplete_.empty()) {
-        QString names;
-        for (const std::string& name : incomplete_)
-            names += (names.isEmpty() ? u""_s : u"、"_s) + Text_FromGbk(name);
-        Warn(u"策略 %1 有交易日的数据未能读取，评测结果只含部分时间段。"_s.arg(names), this);
+        QString lines;
+        for (const std::string& line : incomplete_)
+            lines += u"\n"_s + Text_FromGbk(line);
+        Warn(u"以下策略缺少这些交易日的数据，评测结果只含其余交易日：%1"_s.arg(lines), this);
     }
 }
 
@@ -631,8 +632,10 @@ void CAssaydeskDlg::ComputeResults() {
         ModalInfo info;
         Evaluation_GetModalInfo(info, static_cast<unsigned>(i));
         if (const RunModalClass* runner = Evaluation_GetModal(static_cast<unsigned>(i));
-            runner != nullptr && runner->Incomplete())
-            incomplete_.push_back(settings_[i].strPolicyModel);
+            runner != nullptr && runner->Incomplete()) {
+            const std::string days = runner->SkippedDaysText();
+            incomplete_.push_back(settings_[i].strPolicyModel + (days.empty() ? "" : "：" + days));
+        }
         if (info.trades == nullptr || info.trades->empty()) continue;
         results_[i] = Backtest_Compute(*info.trades, runs_[i], costs);
         members.push_back(Evaluation_MemberOf(results_[i]));
@@ -664,8 +667,8 @@ void CAssaydeskDlg::ShowStrategyResult(int row) {
 void CAssaydeskDlg::GoToTrade(int row) {
     double time = 0;
     if (!views_.TradeTime(row, time)) return;
+    ShowUpperPage(0); // the chart is laid out before it moves
     SignalChart_GotoTime(chart_->Graph(), time);
-    ShowUpperPage(0);
     chart_->Invalidate();
 }
 

@@ -92,6 +92,9 @@ public:
     // Starts a run as the buttons 7656 and 7657 do; false when it was refused.
     bool StartRun(bool klineMode);
     void StopRun();
+    // What a double click on row `row` (from 1) of the trade list does: the signal chart shows
+    // the trade's bar.
+    void GoToTrade(int row);
 
     bool IsRunning() const { return running_; }
     bool IsEvaluated() const { return evaluated_; }
@@ -177,7 +180,6 @@ private:
     // Trades and statistics of every strategy of the run, by row.
     void ComputeResults();
     void ClearResults();
-    void GoToTrade(int row);
     void ShowUpperPage(int page);
     void OpenCombination();
     void OpenPublishing();

@@ -127,13 +127,13 @@ protected:
         File_ReadWhole((out_ / file).string(), text);
         return text;
     }
-    // Raises logged in the log and in the copy a later start made of it.
+    // Raises logged in the running desk's log.
     int Raises() const {
+        const std::string text = Log();
         int n = 0;
-        for (const std::string& text : {Log(), Log("system/error/eval.txt.bak")})
-            for (std::size_t at = text.find("CAssaydeskDlg::Raise"); at != std::string::npos;
-                 at = text.find("CAssaydeskDlg::Raise", at + 1))
-                ++n;
+        for (std::size_t at = text.find("CAssaydeskDlg::Raise"); at != std::string::npos;
+             at = text.find("CAssaydeskDlg::Raise", at + 1))
+            ++n;
         return n;
     }
     fs::path out_;
@@ -155,6 +155,8 @@ TEST_F(DeskProgramTest, ASecondStartOfTheUserRaisesTheFirstDeskAndAnotherEdition
     EXPECT_TRUE(suite_testing::WaitUntil(
         [&] { return Log().find("CAssaydeskDlg::Raise") != std::string::npos; }, 30s));
     EXPECT_EQ(Raises(), 1);
+    // The refused starts left the running desk's log whole.
+    EXPECT_NE(Log().find("OnInitDialog"), std::string::npos);
     int code = 0;
     EXPECT_FALSE(platform::WaitProgramFor(first, 0, code)); // the first desk runs on
 

@@ -164,6 +164,35 @@ TEST_F(DeskWindowTest, AKlineRunOfTwoStrategiesHandsOverTheirTradesAndShowsTheFi
     EXPECT_EQ(desk_->Chart().Graph().contractCode, "rbZL");
     EXPECT_TRUE(desk_->IncompleteRuns().empty());
     ui::Window_SavePng(*desk_, Snapshot("desk-after-run"));
+
+    // A double click on the first trade brings its bar into the chart's view, which stays there
+    // through the next paint.
+    // Wide bars: the view holds the newest few only.
+    auto& graph = desk_->Chart().Graph();
+    graph.barWidth = 40;
+    ui::Window_Grab(desk_->Chart());
+    const std::vector<BarRecord>* bars = CStockGraph::KlineBars(graph.klineIndicators, false);
+    ASSERT_TRUE(bars != nullptr && !bars->empty());
+    const double tradeTime = desk_->Results()[0].trades.front().time;
+    const int tradeBar = static_cast<int>(
+        std::lower_bound(bars->begin(), bars->end(), tradeTime,
+                         [](const BarRecord& bar, double t) { return bar.time < t; }) -
+        bars->begin());
+    ASSERT_LT(tradeBar, graph.firstVisible) << "the first trade is in view already";
+    desk_->GoToTrade(1);
+    ui::Window_Grab(desk_->Chart());
+    EXPECT_LE(graph.firstVisible, tradeBar);
+    EXPECT_GE(graph.lastVisible, tradeBar);
+    EXPECT_LT(graph.lastVisible, static_cast<int>(bars->size()) - 1);
+    EXPECT_EQ(desk_->UpperTabs().GetCurSel(), 0);
+
+    // A refused start keeps the shown results.
+    const std::size_t shownTrades = desk_->Results()[0].trades.size();
+    desk_->SetDlgItemText(CAssaydeskDlg::kIdCapital, u"0"_s);
+    EXPECT_FALSE(desk_->StartRun(true));
+    EXPECT_EQ(desk_->Results()[0].trades.size(), shownTrades);
+    EXPECT_EQ(desk_->ShownRow(), 0);
+    EXPECT_EQ(desk_->Chart().Graph().klineIndicators.size(), 2u);
 }
 
 // Counts rows of the user's evaluationdb.db with its own connection.
@@ -392,6 +421,22 @@ TEST_F(DeskTickTest, ATickRunHidesItsCueWhileMinimisedAndAStopShowsTheTradesSoFa
         EXPECT_EQ(desk_->Results()[i].trades.size(), RunnerTradeCount(i));
     EXPECT_GE(RunnerTradeCount(0), 1u);
     EXPECT_EQ(desk_->ShownRow(), 0);
+}
+
+// 2 and 3 April have no tick file: the run evaluates the other days and its end names the
+// skipped ones per strategy.
+TEST_F(DeskTickTest, ATickRunOverMissingDaysNamesThemAtItsEnd) {
+    for (const char* day : {"20240401", "20240408"})
+        WriteTickDay(day, 3600);
+    SetRange("20240401", "20240408");
+    ASSERT_TRUE(desk_->AddStrategy(Settings(kCrossoverClass, kCode)));
+    ASSERT_TRUE(desk_->StartRun(false)) << seam_.MessageTexts().join(u"; "_s).toStdString();
+    ASSERT_TRUE(WaitRunEnd());
+    EXPECT_GE(desk_->Results()[0].trades.size(), 1u);
+    EXPECT_EQ(Evaluation_GetModal(0)->SkippedDays(), (std::vector<std::string>{"20240402", "20240403"}));
+    EXPECT_EQ(desk_->IncompleteRuns(), std::vector<std::string>{std::string(kCrossoverClass) + "：20240402至20240403"});
+    ASSERT_FALSE(seam_.MessageTexts().isEmpty());
+    EXPECT_TRUE(seam_.MessageTexts().back().contains(u"20240402至20240403"_s)) << seam_.MessageTexts().back().toStdString();
 }
 
 TEST_F(DeskWindowTest, EnterAndEscapeDoNotCloseTheDesk) {

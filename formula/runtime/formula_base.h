@@ -173,9 +173,10 @@ public:
     double CurrentDate() const;
     double CurrentTime() const;
     std::string TimeToString(double time, double format) const;
-    // The quote holds the first level only: any other level is invalid.
-    double Q_AskPrice(double level = 0) const { return level == 0 ? Data(0).latest.askPrice : m_Infinite; }
-    double Q_BidPrice(double level = 0) const { return level == 0 ? Data(0).latest.bidPrice : m_Infinite; }
+    // The quote holds the first level only: any other level is invalid. History has no quote
+    // (bid and ask both 0): there the bar's close stands for both sides.
+    double Q_AskPrice(double level = 0) const { return level == 0 ? QuoteSide(Data(0).latest.askPrice) : m_Infinite; }
+    double Q_BidPrice(double level = 0) const { return level == 0 ? QuoteSide(Data(0).latest.bidPrice) : m_Infinite; }
     double Q_AskVol() const { return Data(0).latest.askVolume; }
     double Q_BidVol() const { return Data(0).latest.bidVolume; }
     double Q_Last() const { return Data(0).latest.close; }
@@ -240,6 +241,11 @@ private:
     int BookInnerFill(int type, int quantity, double price, bool timeGated);
     // The price bounded by the current bar's high and low (a finite price).
     double WithinBar(double price) const;
+    // A side of the quote; without a quote (history) the current bar's close.
+    double QuoteSide(double side) const {
+        const BarRecord& quote = Data(0).latest;
+        return quote.bidPrice == 0 && quote.askPrice == 0 ? Data(0).Close(0) : side;
+    }
     void CloseOutPositions();
     bool CloseOutDue(const TimeWindow& window, std::int64_t& lastDay) const;
     double TradeInfo(int selector) const;

@@ -26,8 +26,9 @@ CREATE TABLE Setting (
 );
 INSERT INTO Setting (Id, nCancel, nRepeatNum, emRepeat) VALUES (0, 3, 0, 4);
 
--- The followed fills that were copied and the copy orders made for them. strTradingDay with
--- the account and the trade number keys a fill; nOrderRef, nStatus and strStatusMsg hold the
+-- The followed fills that were copied and the copy orders made for them. strTradingDay and
+-- strExchangeId with the account and the trade number key a fill (trade numbers repeat across
+-- exchanges); nOrderRef, nStatus and strStatusMsg hold the
 -- main account's answer to the copy order.
 CREATE TABLE RevTradeData (
     Id            INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -41,7 +42,8 @@ CREATE TABLE RevTradeData (
     strTradingDay TEXT,
     nOrderRef     INTEGER DEFAULT -1,
     nStatus       INTEGER DEFAULT 0,
-    strStatusMsg  TEXT
+    strStatusMsg  TEXT,
+    strExchangeId TEXT
 );
 
 CREATE TABLE SendTradeData (
@@ -56,5 +58,6 @@ CREATE TABLE SendTradeData (
     strTradingDay TEXT,
     nOrderRef     INTEGER DEFAULT -1,
     nStatus       INTEGER DEFAULT 0,
-    strStatusMsg  TEXT
+    strStatusMsg  TEXT,
+    strExchangeId TEXT
 );

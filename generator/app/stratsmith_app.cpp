@@ -32,19 +32,17 @@ std::string CStratsmithApp::InstanceName() {
 
 bool CStratsmithApp::InitInstance() {
     const std::string argument = File_GetCommandVar();
-    SideProgram_PrepareLog(kLogFile);
     if (argument.empty()) {
         ui::MessageBox(QStringLiteral("请登录雀弓操盘手！"), QStringLiteral("Stratsmith"), ui::MB_OK, nullptr);
         return false;
     }
-    File_Log(kTag, "====%s", argument.c_str());
     File_AttachProgramFiles();
     SideProgramArgs args;
     if (!SideProgram_AcceptArgument(argument, kVersion, args)) return false;
-    if (!instance_.Acquire(InstanceName(), args.userId)) {
-        File_Log(kTag, "生成器已运行, 置顶");
-        return false;
-    }
+    // Only the generator that stays prepares the log: a refused start leaves the running one's.
+    if (!instance_.Acquire(InstanceName(), args.userId)) return false;
+    SideProgram_PrepareLog(kLogFile);
+    File_Log(kTag, "====%s", argument.c_str());
     SideProgram_InstallMessageBoxHook();
     Kline_InitStore();
     Pm_Init("eval");

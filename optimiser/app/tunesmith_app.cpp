@@ -40,15 +40,16 @@ bool CTunesmithApp::InitInstance() {
         ui::MessageBox(u"请登录雀弓操盘手！"_s);
         return false;
     }
-    SideProgram_PrepareLog(kLogFile);
     SideProgramArgs args;
     if (!SideProgram_AcceptArgument(argument, kVersion, args)) {
         ui::MessageBox(u"请登录雀弓操盘手！"_s);
         return false;
     }
-    File_Log(kTag, "%s 导入参数", argument.c_str());
     userId_ = args.userId;
+    // Only the optimiser that stays prepares the log: a refused start leaves the running one's.
     if (!instance_.Acquire(Tunesmith_InstanceName(), userId_)) return false;
+    SideProgram_PrepareLog(kLogFile);
+    File_Log(kTag, "%s 导入参数", argument.c_str());
     strategyName_ = args.extra;
 
     SideProgram_InstallMessageBoxHook();

@@ -251,7 +251,7 @@ void CTunesmithDlg::BuildStatistics() {
     statistics_.SetColumnWidth(0, 96);
     statistics_.SetColumnWidth(1, 130);
     for (int r = 0; r < static_cast<int>(kStatisticTexts); ++r) {
-        statistics_.SetItemText(r, 0, Text_FromGbk(Backtest_StatisticNames()[static_cast<std::size_t>(r)]));
+        statistics_.SetItemText(r, 0, Text_FromGbk(Backtest_StatisticNames(StatisticsForm::Desk)[static_cast<std::size_t>(r)]));
         statistics_.SetItemFormat(r, 0, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
         statistics_.SetItemFormat(r, 1, kCentred);
     }
@@ -427,6 +427,7 @@ void CTunesmithDlg::StartOptimize(bool kline) {
     File_Log(kStartTag, "1");
     rows_.clear();
     ranking_.Clear();
+    skippedDays_.clear();
     ClearDetails();
     SetTimer(kProgressTimer, 2000);
 
@@ -531,6 +532,8 @@ void CTunesmithDlg::StopOptimize() {
     engine_->Stop();
     running_ = false;
     EnableRunControls(true);
+    // The estimate of the stopped run no longer holds.
+    statusText_.SetWindowText(Text_FromGbk(Tunesmith_StoppedText(engine_->Total(), engine_->DoneCount())));
 }
 
 void CTunesmithDlg::CollectorThread() {
@@ -548,6 +551,7 @@ void CTunesmithDlg::CollectorThread() {
             collected.generation = collectGeneration_;
         }
         collected.traded = !result.trades.empty();
+        collected.skippedDays = std::move(result.skippedDays);
         if (collected.traded) {
             const ResultDetails details = Tunesmith_ComputeResult(result.trades, context, costs_);
             collected.row.texts = Tunesmith_ResultRow(0, result.paramText, details);
@@ -563,6 +567,7 @@ void CTunesmithDlg::TakeCollected() {
     for (CollectedResult& result : inbox_->Drain()) {
         if (result.generation != generation_ || ranked_) continue;
         ++taken_;
+        if (!result.skippedDays.empty()) skippedDays_.insert(result.skippedDays);
         if (result.traded) ranking_.Add(std::move(result.row));
     }
 }
@@ -573,6 +578,14 @@ void CTunesmithDlg::RankResults() {
     rows_ = ranking_.TakeRanked();
     File_Log("CTunesmithDlg::OnTimer", "排名完成 %d组", static_cast<int>(rows_.size()));
     FillResultGrid();
+    if (!skippedDays_.empty()) {
+        QString days;
+        for (const std::string& text : skippedDays_)
+            days += (days.isEmpty() ? u""_s : u"；"_s) + Text_FromGbk(text);
+        const QString line = u"缺少这些交易日的数据，优化结果只含其余交易日：%1"_s.arg(days);
+        AppendStatus(line);
+        Warn(line, this);
+    }
 }
 
 void CTunesmithDlg::FillResultGrid() {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,7 @@ struct CollectedResult {
     std::uint64_t generation = 0;
     Tunesmith::RankedResult row;
     bool traded = false;
+    std::string skippedDays;
 };
 
 class CTunesmithDlg : public ui::Dialog {
@@ -157,6 +159,8 @@ private:
     std::uint64_t generation_ = 0;
     std::int64_t taken_ = 0;
     Tunesmith::ResultRanking ranking_;
+    // The skipped days the run's combinations named (normally one text: they share the days).
+    std::set<std::string> skippedDays_;
     std::vector<Tunesmith::RankedResult> rows_;
     int rightClickedRow_ = -1;
     CurveHoverTip curveTip_;

@@ -210,14 +210,23 @@ TEST_F(EngineTest, AnIdleWorkerTakesTheRestOfAnotherBlock) {
 TEST(ProgressText, TextsBeforeDuringAndAfterARun) {
     EXPECT_EQ(Tunesmith_ProgressText(0, 0, 0), "没有优化的数据");
     // Before the first result the average is the elapsed time: 10 x 36 - 36 = 324 s left.
-    EXPECT_EQ(Tunesmith_ProgressText(10, 0, 36),
+    EXPECT_EQ(Tunesmith_ProgressText(10, 0, 36000),
               "当前共有10组数据需要计算优化.\r\n目前已经完成0组数据\r\n平均每组完成时间36.00秒\r\n"
               "预计还需要324秒(0.09小时)完成");
-    EXPECT_EQ(Tunesmith_ProgressText(10, 3, 90),
+    EXPECT_EQ(Tunesmith_ProgressText(10, 3, 90000),
               "当前共有10组数据需要计算优化.\r\n目前已经完成3组数据\r\n平均每组完成时间30.00秒\r\n"
               "预计还需要210秒(0.06小时)完成");
-    EXPECT_EQ(Tunesmith_ProgressText(3, 3, 5400),
+    EXPECT_EQ(Tunesmith_ProgressText(3, 3, 5400000),
               "优化已完成,共优化3组数据.\r\n平均每组完成时间1800.00秒\r\n共耗时5400秒(1.50小时)完成优化");
+    // 100 combinations in 0.35 s: 3.5 ms each, which in seconds would read 0.00; 10 ms each reads 0.01 s.
+    EXPECT_EQ(Tunesmith_ProgressText(100, 100, 350),
+              "优化已完成,共优化100组数据.\r\n平均每组完成时间3.50毫秒\r\n共耗时0秒(0.00小时)完成优化");
+    EXPECT_EQ(Tunesmith_ProgressText(100, 100, 1000),
+              "优化已完成,共优化100组数据.\r\n平均每组完成时间0.01秒\r\n共耗时1秒(0.00小时)完成优化");
+    EXPECT_EQ(Tunesmith_ProgressText(100, 40, 1200),
+              "当前共有100组数据需要计算优化.\r\n目前已经完成40组数据\r\n平均每组完成时间0.03秒\r\n"
+              "预计还需要1秒(0.00小时)完成");
+    EXPECT_EQ(Tunesmith_StoppedText(100, 40), "优化已停止,共100组数据,已经完成40组数据");
 }
 
 // The summary's duration ends at the last refresh made before the run was complete.

@@ -106,6 +106,20 @@ TEST_F(HistorySpanTest, ACutDayFileIsNotKeptAndTheRequestFails) {
     EXPECT_EQ(FileRequests().size(), 3u);
 }
 
+TEST_F(HistorySpanTest, AMissingDayDoesNotStopTheLaterDays) {
+    // The server lacks the first day: the two after it are still fetched and every day listed.
+    ScriptFiles({Rule::For("/his/2024/20240402/rb2405-f-20240402.dat").Body(DayBody("20240402")),
+                 Rule::For("/his/2024/20240403/rb2405-f-20240403.dat").Body(DayBody("20240403"))});
+    std::vector<std::string> out;
+    EXPECT_FALSE(Data_GetDataFromServer(1, 'f', out, true, "rb2405", "20240401", "20240403"));
+    EXPECT_THAT(out, testing::ElementsAre(File("hisdata/f/rb2405-f-20240403.dat"),
+                                          File("hisdata/f/rb2405-f-20240402.dat"),
+                                          File("hisdata/f/rb2405-f-20240401.dat")));
+    EXPECT_FALSE(std::filesystem::exists(File("hisdata/f/rb2405-f-20240401.dat")));
+    EXPECT_EQ(ReadBars(File("hisdata/f/rb2405-f-20240402.dat")).size(), 10u);
+    EXPECT_EQ(ReadBars(File("hisdata/f/rb2405-f-20240403.dat")).size(), 10u);
+}
+
 } // namespace
 } // namespace refdata_test
 

@@ -1,7 +1,9 @@
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 
 #include "ui/grid_ctrl.h"
+#include "ui/snapshot.h"
 #include "ui_fixture.h"
 
 using namespace ui;
@@ -106,6 +108,24 @@ TEST_F(GridTest, CellsAreFoundByPointHeaderIncluded) {
     test::RightClick(panel.grid, CentreOf(panel.grid, 2, 1));
     ASSERT_TRUE(panel.Saw(NM_RCLICK));
     EXPECT_EQ(panel.notes.back().second.row, 2);
+}
+
+// The corner where the fixed row and column meet shows cell (0, 0): its colour and its text.
+TEST_F(GridTest, TheCornerCellIsDrawn) {
+    Panel panel;
+    panel.grid.SetFixedColumnCount(1);
+    panel.grid.SetItemText(0, 0, u"序号"_s);
+    panel.grid.SetItemBkColour(0, 0, Rgb(217, 233, 236));
+    panel.grid.SetItemFgColour(0, 0, Rgb(0, 0, 0));
+    const QRect corner = panel.grid.GetCellRect(0, 0);
+    ASSERT_TRUE(corner.width() > 4 && corner.height() > 4);
+    const QImage image = Window_Grab(panel.grid);
+    EXPECT_EQ(image.pixelColor(corner.left() + 1, corner.top() + 1), QColor(217, 233, 236));
+    int dark = 0;
+    for (int y = corner.top(); y < corner.bottom(); ++y)
+        for (int x = corner.left(); x < corner.right() - 1; ++x)
+            if (image.pixelColor(x, y).lightness() < 100) ++dark;
+    EXPECT_GT(dark, 5) << "the text of the corner";
 }
 
 TEST_F(GridTest, RowsColoursAndVirtualMode) {

@@ -136,6 +136,20 @@ TEST_F(WndTest, ShowWithoutActivatingAndKeyPreview) {
     window.EnableKeyPreview(false);
 }
 
+// SW_SHOWNORMAL restores a minimised or maximised window, SW_SHOW keeps its state.
+TEST_F(WndTest, ShowNormalRestoresAMinimisedWindow) {
+    Probe window;
+    window.Create({}, WS_VISIBLE, QRect(0, 0, 100, 60), nullptr);
+    for (const int state : {SW_MINIMIZE, SW_SHOWMAXIMIZED}) {
+        window.ShowWindow(state);
+        window.ShowWindow(SW_SHOW);
+        EXPECT_NE(window.GetWidget()->windowState(), Qt::WindowNoState) << state;
+        window.ShowWindow(SW_SHOWNORMAL);
+        EXPECT_EQ(window.GetWidget()->windowState(), Qt::WindowNoState) << state;
+        EXPECT_TRUE(window.IsWindowVisible());
+    }
+}
+
 TEST_F(WndTest, ToolTipShowsAfterItsDelay) {
     Probe window;
     window.Create({}, WS_VISIBLE, QRect(0, 0, 100, 60), nullptr);

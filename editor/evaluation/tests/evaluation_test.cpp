@@ -288,6 +288,31 @@ TEST_F(TickEvaluationTest, TickEvaluationTradesTheCrossesRecordByRecordInDateOrd
     EXPECT_EQ(Pm_GetViewBarCount(Evaluation_GetModal(0)->Key()), 80);
 }
 
+// 2 April has no tick file anywhere: the run trades the other two days and names the one it
+// skipped; a second run that has every day names none.
+TEST_F(TickEvaluationTest, AMissingDayIsSkippedAndNamed) {
+    std::vector<double> prices, times;
+    for (int i = 0; i < 80; ++i)
+        prices.push_back(CrossoverPrice(i));
+    WriteTickDay("20240401", {prices.begin(), prices.begin() + 40}, 60, &times);
+    WriteTickDay("20240403", {prices.begin() + 40, prices.end()}, 60, &times);
+    const std::vector<Trade> expected = WorkedOut(prices, times);
+    ASSERT_GE(expected.size(), 4u);
+
+    ASSERT_GE(Evaluation_CreatModal(Settings(kCode)), 0);
+    Evaluation_StartAll("20240401", "20240403", 100000, false);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(RunnerTrades().size(), expected.size());
+    EXPECT_TRUE(Evaluation_GetModal(0)->Incomplete());
+    EXPECT_EQ(Evaluation_GetModal(0)->SkippedDays(), std::vector<std::string>{"20240402"});
+    EXPECT_EQ(Evaluation_GetModal(0)->SkippedDaysText(), "20240402");
+
+    Evaluation_StartAll("20240401", "20240401", 100000, false);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(Evaluation_GetModal(0)->Incomplete());
+    EXPECT_TRUE(Evaluation_GetModal(0)->SkippedDays().empty());
+}
+
 TEST_F(TickEvaluationTest, StopThenReleaseLeavesNoThread) {
     std::vector<double> prices;
     for (int i = 0; i < 200000; ++i)

@@ -474,8 +474,8 @@ TEST(ScriptHelpersTest, SeriesReadsAndComparisons) {
 
 } // namespace
 
-// A strategy's orders: without a quote (a history pass) a price beyond the bar, such as the
-// ask price of no quote plus two ticks, fills at the bar's end; with a quote it stands.
+// A strategy's orders: without a quote (a history pass) a price beyond the bar fills at the
+// bar's end; with a quote it stands.
 TEST(StrategyOrderTest, WithoutAQuoteThePriceStaysWithinTheBar) {
     struct Case {
         const char* what;
@@ -500,4 +500,39 @@ TEST(StrategyOrderTest, WithoutAQuoteThePriceStaysWithinTheBar) {
         ASSERT_EQ(fill.f.m_fills.size(), 1u);
         EXPECT_DOUBLE_EQ(fill.f.m_fills[0].price, c.booked);
     }
+}
+
+// 对手价 in history: the quote's sides are the bar's close, so a buy at the ask plus two ticks
+// and a sell at the bid minus two ticks fill apart, each within the bar (close 100, range 95-105,
+// tick 0.5).
+TEST(StrategyOrderTest, WithoutAQuoteTheQuoteSidesAreTheBarsClose) {
+    struct Case {
+        const char* what;
+        bool buy;
+        double ticks;
+        double booked;
+    };
+    const Case cases[] = {
+        {"buy at the ask plus 2 ticks", true, 2, 101},
+        {"sell short at the bid minus 2 ticks", false, 2, 99},
+        {"buy at the ask plus 20 ticks, beyond the bar", true, 20, 105},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FillHost fill;
+        fill.host.main().instrument.minChange = 0.5;
+        EXPECT_DOUBLE_EQ(fill.f.Q_AskPrice(0), 100);
+        EXPECT_DOUBLE_EQ(fill.f.Q_BidPrice(0), 100);
+        if (c.buy)
+            fill.f.Buy(1, fill.f.Q_AskPrice(0) + c.ticks * 0.5);
+        else
+            fill.f.SellShort(1, fill.f.Q_BidPrice(0) - c.ticks * 0.5);
+        ASSERT_EQ(fill.f.m_fills.size(), 1u);
+        EXPECT_DOUBLE_EQ(fill.f.m_fills[0].price, c.booked);
+    }
+    // With a quote the sides are the quote's own.
+    FillHost live;
+    live.Quote(100, 99.8, 100.2);
+    EXPECT_DOUBLE_EQ(live.f.Q_AskPrice(0), 100.2);
+    EXPECT_DOUBLE_EQ(live.f.Q_BidPrice(0), 99.8);
 }

@@ -193,8 +193,21 @@ TEST_F(PanesTest, QuickSelectionsMakeRowsOfFiveAndButtonsOnlyForAGroupWithTexts)
         others << control->GetWindowText();
     EXPECT_EQ(others, (Us({u"加入开多条件", u"加入平空条件", u"开多平空条件快捷选择", u"开空平多条件快捷选择"})));
 
-    pane.LongSide()[3]->SetCheck(ui::BST_CHECKED);
-    pane.LongSide()[7]->SetCheck(ui::BST_CHECKED);
+    // Clicks reach the boxes and buttons inside the group's frame, which is made after them.
+    // A check box takes a click on its box or text: near its left edge.
+    const auto clickOn = [&](ui::Wnd& control) {
+        const QRect rect = control.GetWidget()->rect();
+        ui::test::Click(pane, control.GetWidget()->mapTo(pane.GetWidget(), QPoint(rect.left() + 6, rect.center().y())));
+    };
+    clickOn(*pane.LongSide()[3]);
+    EXPECT_EQ(pane.LongSide()[3]->GetCheck(), ui::BST_CHECKED);
+    clickOn(*pane.LongSide()[7]);
+    ui::Wnd* add = nullptr;
+    for (const auto& control : pane.QuickControls())
+        if (control->GetWindowText() == u"加入开多条件") add = control.get();
+    ASSERT_NE(add, nullptr);
+    clickOn(*add);
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return !target_.received.empty(); }, 5000));
     QStringList ticked;
     pane.GetCheckedLongSide(ticked);
     EXPECT_EQ(ticked, (QStringList{"Q3", "Q7"}));

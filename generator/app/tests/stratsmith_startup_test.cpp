@@ -42,13 +42,14 @@ protected:
     ui::RecordingSeam seam_;
 };
 
-TEST_F(StratsmithStartupTest, WithoutItsArgumentOnlyTheMessageIsShownAndTheLogIsEmptied) {
+// A start that does not stay leaves the log as it was: it may be a running generator's.
+TEST_F(StratsmithStartupTest, WithoutItsArgumentOnlyTheMessageIsShownAndTheLogIsKept) {
     SetArgument("");
     CStratsmithApp app;
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(seam_.MessageTexts(), QStringList{QStringLiteral("请登录雀弓操盘手！")});
     EXPECT_TRUE(seam_.RecordsOf(ui::SeamRecord::Kind::Modal).empty());
-    EXPECT_EQ(ReadFile("system/error/stratsmith.txt").find("last run"), std::string::npos);
+    EXPECT_EQ(ReadFile("system/error/stratsmith.txt"), "the last run's lines");
     EXPECT_FALSE(GeneratorListening());
 }
 
@@ -78,6 +79,7 @@ TEST_F(StratsmithStartupTest, ASecondStartNamesItsUserToTheRunningGeneratorAndOp
     running.reset();
     EXPECT_EQ(heard, std::vector<std::string>{"M1001"});
     EXPECT_TRUE(seam_.RecordsOf(ui::SeamRecord::Kind::Modal).empty());
+    EXPECT_EQ(ReadFile("system/error/stratsmith.txt"), "the last run's lines");
 }
 
 // The whole start-up: the main window runs modally with the generator's title, a second start
@@ -97,6 +99,7 @@ TEST_F(StratsmithStartupTest, TheMainWindowRunsUntilClosedAndHoldsTheInstanceMea
     EXPECT_TRUE(listening);
     EXPECT_FALSE(GeneratorListening());
     EXPECT_NE(ReadFile("system/error/stratsmith.txt").find("OnInitDialog M1001"), std::string::npos);
+    EXPECT_EQ(ReadFile("system/error/stratsmith.txt").find("last run"), std::string::npos);
     app.ExitInstance();
 }
 

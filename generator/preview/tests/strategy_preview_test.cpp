@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numeric>
 
 #include "editor/evaluation/bench/bench_history_store.h"
@@ -175,7 +176,9 @@ TEST_F(StrategyPreviewTest, ShowsTheStrategyWithItsIndicatorsOverFiveThousandBar
     EXPECT_EQ(d.GetDlgItemText(D::kIdParamName), QStringLiteral("MA1_MA1"));
     for (int row = 0; row < D::kParamRows; ++row)
         EXPECT_TRUE(d.GetDlgItem(D::kIdParamValue + row)->IsWindowEnabled()) << row;
-    EXPECT_EQ(ui::Window_Grab(d).isNull(), false);
+    const QString folder = QString::fromUtf8(SUITE_OUT_DIR) + QStringLiteral("/../snapshots");
+    std::filesystem::create_directories(folder.toStdString());
+    EXPECT_TRUE(ui::Window_SavePng(d, folder + QStringLiteral("/generator-preview.png")));
 }
 
 TEST_F(StrategyPreviewTest, AParameterMovesItsIndicatorAndTheStrategyAndOutOfRangeIsRefused) {

@@ -5,6 +5,7 @@
 #include "optimiser/app/tunesmith_dlg.h"
 
 #include "optimiser/app/tunesmith_app.h"
+#include "optimiser/app/result_ranking.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,8 @@ TEST_F(TunesmithWindowTest, KlineRunsAreRankedSelectedSortedAndSaved) {
             const QString strategy = d.Statistics().GetItemText(0, 1);
             EXPECT_EQ(strategy, u"MaCross"_s);
             EXPECT_EQ(d.Statistics().GetItemText(1, 1), u"rbZL"_s);
+            EXPECT_EQ(d.Statistics().GetItemText(3, 0), u" 开始日期"_s);
+            EXPECT_EQ(d.Statistics().GetItemText(4, 0), u" 结束日期"_s);
             EXPECT_EQ(d.Statistics().GetItemText(2, 1), u"1 分钟"_s);
             const int tradeRows = d.ResultPage().TradeGrid().GetRowCount();
             EXPECT_EQ(static_cast<std::size_t>(tradeRows), rows[0].trades.size() + 1);
@@ -237,7 +240,9 @@ TEST_F(TunesmithWindowTest, KlineRunsAreRankedSelectedSortedAndSaved) {
             // 按回撤: the smallest drawdown first; the details are emptied.
             ui::test::Click(d.SortButton(3), d.SortButton(3).GetClientRect().center());
             for (std::size_t i = 1; i < d.Rows().size(); ++i)
-                EXPECT_LE(std::stod(d.Rows()[i - 1].texts[9]), std::stod(d.Rows()[i].texts[9]));
+                // A drawdown below its floor ("≤1.00 %") ranks as 0.
+                EXPECT_LE(Tunesmith::Ranking_LeadingNumber(d.Rows()[i - 1].texts[9]),
+                          Tunesmith::Ranking_LeadingNumber(d.Rows()[i].texts[9]));
             EXPECT_EQ(d.Statistics().GetItemText(0, 1), QString());
             EXPECT_EQ(d.ResultPage().TradeGrid().GetRowCount(), 1);
 
@@ -287,6 +292,10 @@ TEST_F(TunesmithWindowTest, AStoppedRunRanksWhatItCollected) {
         Press(d, D::kIdStop);
         EXPECT_FALSE(d.IsRunning());
         EXPECT_TRUE(d.GetDlgItem(D::kIdKlineStart)->IsWindowEnabled());
+        // The estimate of the stopped run is gone.
+        EXPECT_TRUE(d.StatusText().startsWith(u"优化已停止,共%1组数据,已经完成"_s.arg(d.Engine().Total())))
+            << d.StatusText().toStdString();
+        EXPECT_FALSE(d.StatusText().contains(u"预计"_s));
         ASSERT_TRUE(ui::test::WaitUntil([&] { return d.IsRanked(); }, 60000));
         const std::size_t ranked = d.Rows().size();
         EXPECT_GT(ranked, 0u);

@@ -20,6 +20,14 @@ int Data_GetMarketEdition() {
     return g_marketEdition;
 }
 
+const char* Data_MoneyUnit(int edition) {
+    return edition == 1 ? "HKD" : "RMB";
+}
+
+const char* Data_MoneyUnit() {
+    return Data_MoneyUnit(Data_GetMarketEdition());
+}
+
 void Data_InitRequestPaths() {
     const int edition = Data_GetMarketEdition();
     const std::string e = std::to_string(edition);

@@ -6,6 +6,10 @@
 // reference requests and selects their paths. Set by the settings start-up.
 void Data_SetMarketEdition(int edition);
 int Data_GetMarketEdition();
+// The currency word of an account's amounts in a market edition ("HKD" foreign, "RMB"
+// domestic; without one, the current edition's): every window writes its money with it.
+const char* Data_MoneyUnit(int edition);
+const char* Data_MoneyUnit();
 
 // Numbers of the business server's request paths.
 enum RequestPathNo : int {

@@ -15,6 +15,7 @@
 #include "strategy/view_manager.h"
 #include "trading/books/strategy_seam.h"
 #include "trading/books/trading_core.h"
+#include "trading/orders/instrument_source.h"
 #include "trading/orders/trade_var.h"
 
 namespace {
@@ -325,11 +326,13 @@ void Modal_SetModalPosition(std::int32_t policyId, std::int32_t direction, doubl
         File_Log("Modal_SetModalPosition", "%s策略计算后持仓,多仓=%d,空仓=%d,总仓=%d", name,
                  rec.nModalLongPosition, rec.nModalShortPosition, rec.ModalTotalPosition);
         ApplyLogic(rec, logic);
+        // The price with the contract's decimals: "以1.14705价格", not "以1.15价格".
         if (policyId >= 1)
             Event_AddMessage(kEvent,
-                             Format("模型%s在%s以%.2f价格%s%d手,目前持仓,多仓=%d,空仓=%d,总仓=%d", name,
-                                    timeText.c_str(), price, DirectionName(direction), volume,
-                                    rec.nModalLongPosition, rec.nModalShortPosition, rec.ModalTotalPosition),
+                             Format("模型%s在%s以%.*f价格%s%d手,目前持仓,多仓=%d,空仓=%d,总仓=%d", name,
+                                    timeText.c_str(), trading::Trade_PriceDecimals(*Trade_Core().instruments, rec.strCode),
+                                    price, DirectionName(direction), volume, rec.nModalLongPosition,
+                                    rec.nModalShortPosition, rec.ModalTotalPosition),
                              "", 2);
         r = rec;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 
+#include "foundation/request_paths.h"
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 #include "refdata/instrument_info.h"
@@ -20,8 +21,9 @@ bool IsClose(std::int32_t type) {
     return type == kCloseShort || type == kCloseLong;
 }
 
-std::string Money(double value, const char* unit = " RMB") {
-    return Evaluation_Number(2, value, unit);
+// Without a unit, the account's currency word of the edition, as the terminal writes it.
+std::string Money(double value, const char* unit = nullptr) {
+    return Evaluation_Number(2, value, unit != nullptr ? unit : (std::string(" ") + Data_MoneyUnit()).c_str());
 }
 std::string Count(double value, const char* unit) {
     return Evaluation_Number(0, value, unit);

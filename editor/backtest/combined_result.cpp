@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/request_paths.h"
 #include "foundation/time_helpers.h"
 
 namespace {
 
-std::string Money(double value, const char* unit = " RMB") {
-    return Evaluation_Number(2, value, unit);
+// Without a unit, the account's currency word of the edition, as the terminal writes it.
+std::string Money(double value, const char* unit = nullptr) {
+    return Evaluation_Number(2, value, unit != nullptr ? unit : (std::string(" ") + Data_MoneyUnit()).c_str());
 }
 std::string Count(double value, const char* unit) {
     return Evaluation_Number(0, value, unit);

@@ -128,27 +128,30 @@ inline int FormulaBase::BookInnerFill(int type, int quantity, double price, bool
     if (m_runMode == REAL_DATA && (bid != 0 || ask != 0)) {
         char message[512];
         // "内部成功发单  count=%d,price=%.2f  外部实际价格=%.2f", in the standard revision
-        // followed by " 方向=%d 参数nBuyNum=%d 参数dAddPrice=%.2f".
+        // followed by " 方向=%d 参数nBuyNum=%d 参数dAddPrice=%.2f"; prices with the contract's
+        // decimals (1.14705, not 1.15).
+        const int decimals = std::clamp(main.instrument.decimals, 2, 8);
         if (m_serviceRevision == FormulaServiceRevision::Compact)
             std::snprintf(message, sizeof message,
                           "\xc4\xda\xb2\xbf\xb3\xc9\xb9\xa6\xb7\xa2\xb5\xa5"
-                          "  count=%d,price=%.2f  "
+                          "  count=%d,price=%.*f  "
                           "\xcd\xe2\xb2\xbf\xca\xb5\xbc\xca\xbc\xdb\xb8\xf1"
-                          "=%.2f\r\n",
-                          booked, price, requestedPrice);
+                          "=%.*f\r\n",
+                          booked, decimals, price, decimals, requestedPrice);
         else
             std::snprintf(message, sizeof message,
                           "\xc4\xda\xb2\xbf\xb3\xc9\xb9\xa6\xb7\xa2\xb5\xa5"
-                          "  count=%d,price=%.2f  "
+                          "  count=%d,price=%.*f  "
                           "\xcd\xe2\xb2\xbf\xca\xb5\xbc\xca\xbc\xdb\xb8\xf1"
-                          "=%.2f "
+                          "=%.*f "
                           "\xb7\xbd\xcf\xf2"
                           "=%d "
                           "\xb2\xce\xca\xfd"
                           "nBuyNum=%d "
                           "\xb2\xce\xca\xfd"
                           "dAddPrice=%.2f\r\n",
-                          booked, price, requestedPrice, type, settings.nBuyNum, settings.dAddPrice);
+                          booked, decimals, price, decimals, requestedPrice, type, settings.nBuyNum,
+                          settings.dAddPrice);
         WriteFormulaLog(FormulaLog_Line("FormulaBase::InnerSendOrder", message));
     }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/debug_settings.h"
+#include "foundation/event_records.h"
 #include "foundation/log_writer.h"
 #include "platform/clock.h"
 #include "refdata/server_ticks.h"
@@ -69,6 +70,14 @@ void CancelOverdueOrders(const trading::AutoTradeModel& model, std::int32_t poli
                  "监控处理tlc.OrderRef=%d,tlc.policyId=%d CancelVolume=%d tlc.SurplusVolume=%d",
                  order.OrderRef, order.policyId, order.CancelVolume, order.SurplusVolume);
         Trade_OrderCancel(order.OrderRef, order.strReportNo);
+        // The order leaves the working list unfilled: the message list says which and why.
+        char word[512];
+        std::snprintf(word, sizeof word, "模型%s委托单%d(%s %s%s %d手)委托成功后%d秒未成交,已自动撤单",
+                      name.c_str(), order.OrderRef, order.strCode.c_str(),
+                      Trade_BuySellText(order.m_tradeVar.tradeDirection),
+                      Trade_KaiPingText(order.m_tradeVar.tradeDirection, order.isCloseToday != 0),
+                      order.SurplusVolume, model.nCancelOrder);
+        Event_AddMessage("交易事件", word, "", 2);
         if (decision.markResend) Trade_Core().books.SetCancelFlag(g_tradeEnv.load(), order.OrderRef, 3);
         Trade_SetReOrderCount(order.OrderRef, cancels + 1);
         if (!sleep(50)) return;

@@ -4,12 +4,8 @@ row's detail shows its statistics, curve and strategies, and 发布出租出售�
 demo account's MaCross to the sample market's business server, which takes the package."""
 
 import base64
-import configparser
 import io
-import json
-import os
 import re
-import urllib.request
 import zipfile
 
 import desk_steps
@@ -87,15 +83,6 @@ def combination(road):
     road.wait("the dialog closes", lambda: not road.windows("组合优化", program=DESK), 15)
 
 
-def business_requests(road):
-    config = configparser.ConfigParser(strict=False)
-    config.read(os.path.join(road.out, "config", "config.ini"), encoding="utf-8")
-    server = config["BusinessServer"]
-    url = "http://%s:%s/__standin/requests" % (server["IP"], server["Port"])
-    with urllib.request.urlopen(url, timeout=10) as reply:
-        return json.load(reply)
-
-
 def publishing(road):
     """发布出租出售信息: the form names MaCross, the agreement is ticked and 发布到官网 uploads the
     package; the server received it and the desk says it is published."""
@@ -111,7 +98,7 @@ def publishing(road):
     logged = road.log_lines("CDlgPolicyPubEditor::OnBnClickedPublish", LOG)
     if not logged or "成功" not in logged[-1]:
         raise StepFailed("not published: %s" % logged)
-    uploads = [r for r in business_requests(road)["requests"] if r.get("path") == "/CL/CLUpdateFile.ashx"]
+    uploads = [r for r in road.business_requests()["requests"] if r.get("path") == "/CL/CLUpdateFile.ashx"]
     if not uploads:
         raise StepFailed("the business server got no package")
     body = base64.b64decode(uploads[-1]["body"])

@@ -5,8 +5,10 @@ program share: finding windows by title, clicks and keys, screenshots, pixels, t
 database and the programs' debug output. Deadlines grow for sanitizer trees.
 """
 
+import configparser
 import ctypes
 import fcntl
+import json
 import os
 import shutil
 import signal
@@ -17,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "tools", "market"))
@@ -306,6 +309,15 @@ class Road:
     def log_lines(self, tag, name=None):
         """The lines of log_text(name) that hold `tag`."""
         return [line for line in self.log_text(name).splitlines() if tag in line]
+
+    def business_requests(self):
+        """What the sample market's business server was asked so far (its stand-in's record)."""
+        config = configparser.ConfigParser(strict=False)
+        config.read(os.path.join(self.out, "config", "config.ini"), encoding="utf-8")
+        server = config["BusinessServer"]
+        url = "http://%s:%s/__standin/requests" % (server["IP"], server["Port"])
+        with urllib.request.urlopen(url, timeout=10) as reply:
+            return json.load(reply)
 
     def database(self, query):
         path = os.path.join(self.out, "system", "user", self.account, "tradeData.db")

@@ -6,6 +6,7 @@ import json
 import os
 import shutil
 import time
+import urllib.parse
 
 import sample_market as sm
 from road_driver import BOX_TITLE, MAIN_TITLE, PRODUCT, PROMPT_TITLES, StepFailed, ink, main_window, setting, stacking, steady
@@ -53,6 +54,12 @@ BREAKOUT_ATTEMPTS = 3
 NUDGE_EVERY = 1.0
 # The terminal's log line of a breakout that fired.
 BREAKOUT_FIRED = "突破顺势开仓条件触发"
+# The account's starting money (the run command's MARKET_CASH, the README's 10,000,000).
+START_MONEY = float(os.environ.get("MARKET_CASH", "10000000"))
+# The fields of the account record the terminal sends the business server after its fills: the
+# account panel's figures 购买力, 资产净值, closed profit, 基本保证金, 维持保证金, 现金结余, fees and
+# floating profit, "|"-joined after the user id.
+RECORD_FIELDS = ("buy_power", "net_asset", "closed", "base_margin", "keep_margin", "cash", "fees", "floating")
 # The playback panel's buttons (client pixels).
 PANEL_FASTEST = (289, 100)
 PANEL_START = (36, 142)
@@ -266,6 +273,66 @@ def breakout_order(road):
         raise StepFailed("the fill is %s" % (fills[0],))
 
 
+def money_of_fills(road, fills):
+    """The fees and the closed profit worked out from the fills alone: the sample market's lot
+    fee, and the netting account's offsets (a buy takes the short lots first, a sell the long
+    ones) at the average price of the lots they close."""
+    product = road.product
+    fees = closed = 0.0
+    held, average = 0, 0.0  # held: lots, positive long
+    for direction, price, lots in fills:
+        fees += lots * product.fee if product.fee >= 1 else lots * price * product.multiplier * product.fee
+        side = 1 if direction in (3, 2) else -1
+        offset = min(lots, abs(held)) if held * side < 0 else 0
+        closed += offset * (price - average) * -side * product.multiplier
+        held += side * offset
+        opened = lots - offset
+        if opened:
+            average = (abs(held) * average + opened * price) / (abs(held) + opened)
+            held += side * opened
+        elif held == 0:
+            average = 0.0
+    return fees, closed
+
+
+def account_records(road):
+    """The account records the terminal sent the business server, oldest first, as dicts of
+    RECORD_FIELDS."""
+    records = []
+    for request in road.business_requests()["requests"]:
+        if not request.get("path", "").endswith("userwin.ashx"):
+            continue
+        key = urllib.parse.parse_qs(request.get("query", "")).get("appKey", [""])[0]
+        fields = key.split("|")[1:]
+        try:
+            if len(fields) == len(RECORD_FIELDS):
+                records.append(dict(zip(RECORD_FIELDS, (float(f) for f in fields))))
+        except ValueError:
+            continue
+    return records
+
+
+def account_money(road):
+    """After the buy and the breakout's fill the account's 现金结余 and 资产净值 are the money of the
+    fills: cash = the start less the fills' fees, the closed profit the fills' offsets, and net =
+    cash + closed + floating. The figures are the account panel's, as the terminal reports them to
+    the business server after each fill."""
+    fills = road.database("select tradeDirection, price, vol from SimTradeList order by Id")
+    fees, closed = money_of_fills(road, fills)
+
+    def counted():
+        found = [r for r in account_records(road) if abs(r["fees"] - fees) < 0.005]
+        return found[-1] if found else None
+    record = road.wait("the account's figures count the fees of %d fills (%.2f)" % (len(fills), fees), counted, 90)
+    road.shot("account-after-fills")
+    expected = {"cash": START_MONEY - fees, "closed": closed,
+                "net_asset": START_MONEY - fees + closed + record["floating"]}
+    wrong = ["%s %.2f, from the fills %.2f" % (name, record[name], value)
+             for name, value in expected.items() if abs(record[name] - value) > 0.005]
+    if wrong:
+        raise StepFailed("the account disagrees with the fills %s: %s" % (fills, "; ".join(wrong)))
+
+
 def real_login(road):
     """实盘登录 (F2) with the demo broker account logs in at the simulated exchange."""
     road.key(main_window(road), "F2")
@@ -360,6 +427,7 @@ STEPS = [
     ("market-buy", market_buy),
     ("positions-fills-account", positions_fills_account),
     ("breakout-order", breakout_order),
+    ("account-money", account_money),
     ("real-login", real_login),
     ("real-buy", real_buy),
     ("real-logout", real_logout),

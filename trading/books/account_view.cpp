@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/locked_value.h"
+#include "foundation/request_paths.h"
 #include "foundation/text_helpers.h"
 #include "refdata/instrument_info.h"
 #include "trading/books/trading_core.h"
@@ -172,7 +173,7 @@ std::string& Trade_FormatNumber(std::string& out, double value) {
 
 std::string& Trade_FormatMoney(std::string& out, double value) {
     Trade_FormatNumber(out, value);
-    out += Trade_Core().instruments->BrokerKind() == 1 ? "HKD" : "RMB";
+    out += Data_MoneyUnit(Trade_Core().instruments->BrokerKind());
     return out;
 }
 
@@ -239,7 +240,10 @@ std::int32_t Trade_GetEntrustRows(std::vector<OptionRowRecord>& out) {
         r.strCode = t.strCode;
         r.strName = t.m_tradeVar.strCodeChName;
         Trade_DirectionTexts(t.m_tradeVar.tradeDirection, false, r.strBuySell, r.strKaiPing);
-        r.strPrice = Price(t.strCode, t.m_tradeVar.price);
+        // A one-way limit (a chart line's order) shows its line's price; `price` is only the
+        // market's when the order was entered.
+        const std::int32_t kind = t.m_tradeVar.conditionType;
+        r.strPrice = Price(t.strCode, kind == 0 || kind == 1 ? t.m_tradeVar.dVar1 : t.m_tradeVar.price);
         r.strVol = std::to_string(t.SurplusVolume);
         r.strValidity = "即日";
         r.strMemo = t.strMemo;

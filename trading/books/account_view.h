@@ -67,7 +67,7 @@ struct ContractRowRecord {
 
 // "%.2f"; empty beyond +-1e9.
 std::string& Trade_FormatNumber(std::string& out, double value);
-// The number and the broker kind's currency ("HKD" Devir Izedo, "RMB" CTP).
+// The number and the broker kind's currency word (Data_MoneyUnit: "HKD" Devir Izedo, "RMB" CTP).
 std::string& Trade_FormatMoney(std::string& out, double value);
 std::string& Trade_FormatPercent(std::string& out, double value);
 // Buy/sell and open/close texts of a direction; other directions leave both unchanged.

@@ -331,9 +331,11 @@ std::int32_t Trade_TradeOrder(const char* code, std::int32_t direction, std::int
     order.strMemo = name.empty() ? std::string("策略下单") : name;
     order.strPolicyId = order.strMemo;
     order.policyId = modelId;
+    // Prices with the contract's decimals: 1.14705, not 1.15.
+    const int decimals = trading::Trade_PriceDecimals(*Trade_Core().instruments, order.strCode);
     File_Log("Trade_TradeOrder",
-             "Trade_TradeOrder策略发单 strCode=%s direction=%s price=%.2f vol=%d policyId=%d",
-             order.strCode.c_str(), Trade_DirectionText(direction), order.price, order.vol, modelId);
+             "Trade_TradeOrder策略发单 strCode=%s direction=%s price=%.*f vol=%d policyId=%d",
+             order.strCode.c_str(), Trade_DirectionText(direction), decimals, order.price, order.vol, modelId);
 
     if (env == ENV_HIS_SIM) {
         if (!Trade_CheckAutoTradeTime(model, bar, price, modelId, direction, order.vol)) return -1;
@@ -352,11 +354,12 @@ std::int32_t Trade_TradeOrder(const char* code, std::int32_t direction, std::int
             return -1;
         }
         File_Log("Trade_TradeOrder",
-                 "\r\n>>>>>>>>实时行情 策略发单strCode=%s direction=%s price=%.2f 策略手数vol=%d policyId=%d "
-                 " close=%.2f "
-                 "sell=%2f buy=%.2f strPolicyId=%s 真实手数=%d ",
-                 order.strCode.c_str(), Trade_DirectionText(direction), order.price, volume, modelId,
-                 bar.close, bar.bidPrice, bar.askPrice, order.strPolicyId.c_str(), order.vol);
+                 "\r\n>>>>>>>>实时行情 策略发单strCode=%s direction=%s price=%.*f 策略手数vol=%d policyId=%d "
+                 " close=%.*f "
+                 "sell=%.*f buy=%.*f strPolicyId=%s 真实手数=%d ",
+                 order.strCode.c_str(), Trade_DirectionText(direction), decimals, order.price, volume, modelId,
+                 decimals, bar.close, decimals, bar.bidPrice, decimals, bar.askPrice, order.strPolicyId.c_str(),
+                 order.vol);
         return SendStrategyOrder(order);
     }
     // Signal only: the model does not trade.

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/loaded_library.h"
 #include "platform/program_dir.h"
+#include "trading/orders/trade_env.h"
 
 namespace {
 
@@ -341,7 +342,19 @@ void SPTrader::ConnectingReply(std::int32_t hostType, std::int32_t status) {
     else if (hostType == 88)
         File_Log("SPTrader::ConnectingReply", "连接状态:[%d][%d]一般资讯连接... Please wait!\r\n\r\n",
                  hostType, status);
-    if (status == kSpLinkConnected) OnLogin();
+    if (status == kSpLinkConnected) {
+        OnLogin();
+        return;
+    }
+    // The trade link is lost: not logged in until the library's four login steps come again
+    // (the account panel redraws to say so, as it does when the CTP front drops).
+    if ((hostType == 80 || hostType == 81) && m_loggedIn.exchange(false)) {
+        {
+            std::lock_guard guard(m_lock);
+            m_loginSteps = 0;
+        }
+        g_bAccountChanged = 1;
+    }
 }
 
 void SPTrader::OnLogin() {
@@ -353,6 +366,7 @@ void SPTrader::OnLogin() {
     File_Log("SPTrader::OnLogin", "SP登录成功\r\n\r\n");
     m_counter.store(static_cast<std::int32_t>(static_cast<std::uint32_t>(platform::NowSeconds())));
     m_loggedIn.store(true);
+    g_bAccountChanged = 1; // the panel says the link is back
     RspMsg msg;
     msg.rspMsgType = MSG_LOGIN;
     msg.orderRef = m_counter.load();

@@ -4,6 +4,7 @@
 
 #include "foundation/log_writer.h"
 #include "foundation/network_check.h"
+#include "foundation/request_paths.h"
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 #include "refdata/instrument_info.h"
@@ -153,7 +154,7 @@ std::string& Trade_FormatAccountRecord(std::string& out) {
     out = info.strBuyPower + "|" + info.strNetAsset + "|" + info.strClosedPL + "|" + info.strBaseMargin +
           "|" + info.strKeepMargin + "|" + info.strCashBalance + "|" + info.strCommission + "|" +
           info.strFloatingPL;
-    Fun_ReplaceAll(out, foreign ? "HKD" : "RMB", "");
+    Fun_ReplaceAll(out, Data_MoneyUnit(foreign ? 1 : 0), "");
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "foundation/request_paths.h"
 #include "foundation/time_helpers.h"
 
 namespace {
@@ -123,6 +124,14 @@ TEST(BacktestStatistics, PartialClosesChargeTheOpenFeeWithTheLastClose) {
               (Row{"2", "rb2405", "卖", "平", "110", "1", "3.00", "10", "100.00", "2024-04-08 14:00:00"}));
     EXPECT_EQ(Backtest_TradeRow(r, 2, 1),
               (Row{"3", "rb2405", "卖", "平", "90.0", "1", "3.00", "-10.0", "-100.00", "2024-04-09 10:15:00"}));
+
+    // The foreign edition's back-test writes its money in that edition's account currency, the
+    // word the terminal's account panel uses.
+    Data_SetMarketEdition(1);
+    const BacktestResult foreign = Backtest_Compute(trades, RunOf(1000), FlatCosts());
+    Data_SetMarketEdition(0);
+    EXPECT_EQ(foreign.record.texts[8], "990.00 HKD");
+    EXPECT_EQ(foreign.record.texts[10], "10.00 HKD");
 
     ASSERT_EQ(r.displayTexts.size(), kBacktestStatisticRows);
     EXPECT_EQ(r.displayTexts[3], "2024-04-01");

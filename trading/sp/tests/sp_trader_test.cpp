@@ -4,6 +4,8 @@
 #include "brokerapi/simexchange/sim_server.h"
 #include "trading/broker/tests/broker_fixture.h"
 #include "trading/sp/sp_trader.h"
+#include "tools/testing/test_deadline.h"
+#include "trading/orders/trade_env.h"
 
 namespace brokertest {
 namespace {
@@ -48,6 +50,20 @@ TEST_F(SpTraderTest, FourLoginStepsReportOneLogin) {
     // Logged out is logged out.
     sp_->Stop();
     EXPECT_FALSE(sp_->IsLogin());
+}
+
+// A lost trade link logs the account out at once (and asks the account panel to redraw); the
+// library's login once the front is back logs it in again.
+TEST_F(SpTraderTest, ALostTradeLinkIsNotLoggedInUntilTheLibraryIsBack) {
+    LogIn();
+    simx::UnregisterInProcess(kFront);
+    g_bAccountChanged = 0;
+    exchange_->DropConnections(4097);
+    EXPECT_TRUE(suite_testing::WaitUntil([&] { return !sp_->IsLogin(); }, 5s));
+    EXPECT_EQ(g_bAccountChanged.load(), 1);
+    simx::RegisterInProcess(kFront, exchange_);
+    EXPECT_EQ(RecorderOf(0).WaitFor(MSG_LOGIN, 2).size(), 2u);
+    EXPECT_TRUE(sp_->IsLogin());
 }
 
 // A forced login again while the front is away: the logout and the new login lie further apart

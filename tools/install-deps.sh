@@ -8,7 +8,7 @@ libsqlite3-dev sqlite3 libssl-dev libcurl4-openssl-dev libjsoncpp-dev zlib1g-dev
 libmosquitto-dev libmosquittopp-dev mosquitto mosquitto-clients
 qt6-base-dev qt6-multimedia-dev libqscintilla2-qt6-dev fonts-noto-cjk fonts-wqy-zenhei fonts-dejavu-core fonts-dejavu-extra
 libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-locales tzdata xvfb xauth dbus-daemon python3 openssl python3-aiosmtpd openbox xdotool x11-utils x11-xserver-utils imagemagick
+locales tzdata procps xvfb xauth dbus-daemon python3 openssl python3-aiosmtpd openbox xdotool x11-utils x11-xserver-utils imagemagick
 slurm-wlm munge"
 
 missing=""

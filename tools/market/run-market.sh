@@ -66,15 +66,18 @@ export TZ
 note=${clock#* }
 [ "$note" = "$clock" ] || echo "run-market: $note"
 
-# The pids of the processes running the named programs of the tree (also of a program file the
-# roll-back has since replaced).
+# The pids of the processes running the named programs of the tree, by the path they were
+# started by (a program file the roll-back has since replaced included).
 programs_running() {
     for name in "$@"; do
-        program=$(realpath "$out/$name" 2>/dev/null) || continue
-        for proc in /proc/[0-9]*; do
-            case "$(readlink "$proc/exe" 2>/dev/null)" in
-                "$program" | "$program (deleted)") echo "${proc#/proc/}" ;;
+        file=$(realpath "$out/$name" 2>/dev/null) || file="$out/$name"
+        ps -eo pid=,args= | while read -r pid started _; do
+            case "$started" in
+                /*/"$name") ;;
+                */"$name" | "$name") started="/proc/$pid/cwd/$started" ;; # relative to where it started
+                *) continue ;;
             esac
+            if [ "$(realpath -m "$started" 2>/dev/null)" = "$file" ]; then echo "$pid"; fi
         done
     done
     return 0

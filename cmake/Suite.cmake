@@ -76,10 +76,23 @@ endif()
 # Narrow literals are GBK text: GB18030 gives every GBK character the same bytes,
 # and unlike GBK it can encode the "µ" in libstdc++'s <chrono>.
 set(SUITE_CXX_FLAGS -finput-charset=UTF-8 -fexec-charset=GB18030 -Wall -Wextra -Werror=return-local-addr)
-# The plain build keeps warnings at zero; a compiler's false alarm is silenced at its line.
-option(SUITE_WARNINGS_AS_ERRORS "Fail the plain build on any warning" ON)
+# The developers' plain tree (RelWithDebInfo or Debug, the project's GCC 12, no flags of the
+# user's) keeps warnings at zero; a compiler's false alarm is silenced at its line. Any other
+# build type, compiler or flags shows its warnings and builds on.
+set(_suite_werror_default OFF)
+if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Debug)$" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND CMAKE_CXX_COMPILER_VERSION MATCHES "^12\\." AND "${CMAKE_CXX_FLAGS}" STREQUAL "")
+    set(_suite_werror_default ON)
+endif()
+option(SUITE_WARNINGS_AS_ERRORS "Fail the plain build on any warning" ${_suite_werror_default})
 if(SUITE_WARNINGS_AS_ERRORS AND NOT SUITE_SANITIZE)
     list(APPEND SUITE_CXX_FLAGS -Werror)
+endif()
+# GCC 12 at -O3 takes the copy in libstdc++'s "text" + std::string for an overlapping one
+# (GCC bug 105329): a false alarm in the library's code, not ours.
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND SUITE_CXX_FLAGS -Wno-restrict)
 endif()
 
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)

@@ -7,6 +7,7 @@
 #include "foundation/protected_secret.h"
 #include "foundation/sqlite_db.h"
 #include "foundation/text_helpers.h"
+#include "foundation/user_databases.h"
 #include "refdata/instrument_info.h"
 
 namespace {
@@ -111,6 +112,15 @@ std::int32_t AddTradeRow(const char* tag, const char* table, CopyTradeRecord& r)
 }
 
 } // namespace
+
+std::string Qry_RenewDamagedCopyDb() {
+    const std::string user = CFuturesInstrumentInfo::GetUserId();
+    if (!File_CheckNameComponent("Qry_RenewDamagedCopyDb", user)) return {};
+    const std::string folder = "user/" + user + "/";
+    std::lock_guard guard(Db().lock);
+    Db().db.Close();
+    return File_RenewDamagedDb(kTemplateFolder, folder, "documentary.db");
+}
 
 bool Qry_OpenCopyDb() {
     const std::string user = CFuturesInstrumentInfo::GetUserId();

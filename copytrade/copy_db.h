@@ -22,6 +22,9 @@ struct DtaryUserRow {
 // version up to the columns this version adds; false without a user, for a user id that is no
 // plain name, or for a file without the four tables.
 bool Qry_OpenCopyDb();
+// A damaged file (File_DbIsDamaged) set aside and made anew from the template, before it is
+// opened; the kept file to tell the user, empty when the file was sound or missing.
+std::string Qry_RenewDamagedCopyDb();
 void Qry_CloseCopyDb();
 
 // Every row of User in table order; a password stored in the clear is taken as it is and

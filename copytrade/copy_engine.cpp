@@ -18,6 +18,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
 #include "foundation/trade_hours.h"
+#include "foundation/user_databases.h"
 #include "platform/profile.h"
 #include "platform/thread_priority.h"
 #include "refdata/instrument_info.h"
@@ -503,6 +504,8 @@ void Qry_StartCopyEngine() {
     g_bListChanged = true;
     // The login worker first: the stored accounts queue their logins on it.
     e.loginWorker = std::thread(LoginThread);
+    if (const std::string kept = Qry_RenewDamagedCopyDb(); !kept.empty())
+        Sys_ShowMessageBox(File_SetAsideNotice(kept));
     if (!Qry_OpenCopyDb()) Sys_ShowMessageBox("跟单数据库初始化失败!");
     Qry_ReadDb();
     std::vector<CopyTradeRecord> rev, send;

@@ -3,13 +3,18 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "foundation/file_helpers.h"
 #include "foundation/folder_helpers.h"
 #include "foundation/json_text.h"
+#include "foundation/log_writer.h"
+#include "platform/owner_file.h"
 #include "platform/process.h"
 
 namespace {
+
+constexpr std::size_t kPasswordFileBytes = 4096;
 
 // JsonCpp's idea of true, without its exception for texts.
 bool FlagOf(const Json::Value& value) {
@@ -37,6 +42,33 @@ void ReadFlag(const Json::Value& root, const char* key, bool& flag) {
     if (root.isMember(key)) flag = FlagOf(root[key]);
 }
 
+void Wipe(std::string& text) {
+    std::fill(text.begin(), text.end(), '\0');
+    text.clear();
+}
+
+// The first line of the password file; a file others may read is refused, and the log says why.
+void ReadAutoLoginPassword(std::string& password) {
+    std::string inEnvironment;
+    if (platform::TakeEnvironmentValue(kAutoLoginPasswordVariable, inEnvironment)) {
+        Wipe(inEnvironment);
+        File_Log("DebugSettings", "%s is not read: name a file only this user can read with %s",
+                 kAutoLoginPasswordVariable, kAutoLoginPasswordFileVariable);
+    }
+    const char* path = std::getenv(kAutoLoginPasswordFileVariable);
+    if (path == nullptr || *path == '\0') return;
+    std::string bytes;
+    const platform::OwnerFileRead read = platform::ReadOwnerOnlyFile(path, bytes, kPasswordFileBytes);
+    if (read == platform::OwnerFileRead::kRead) {
+        password.assign(bytes, 0, bytes.find_first_of("\r\n"));
+    } else {
+        File_Log("DebugSettings", "the automatic login's password file %s is %s", path,
+                 read == platform::OwnerFileRead::kUnsafe ? "not a file of this user's alone (mode 0600)"
+                                                          : "missing or unreadable");
+    }
+    Wipe(bytes);
+}
+
 } // namespace
 
 const DebugSettings& DebugSettings::Instance() {
@@ -45,8 +77,7 @@ const DebugSettings& DebugSettings::Instance() {
 }
 
 DebugSettings::DebugSettings() {
-    // Read once: the password must not stay in the environment every child program inherits.
-    platform::TakeEnvironmentValue(kAutoLoginPasswordVariable, autoLoginPwd_);
+    ReadAutoLoginPassword(autoLoginPwd_);
 
     const std::string path = File_GetFullPath(kDebugSettingsFileName);
     if (!Sys_FileExists(path)) return;
@@ -64,5 +95,5 @@ DebugSettings::DebugSettings() {
 }
 
 DebugSettings::~DebugSettings() {
-    std::fill(autoLoginPwd_.begin(), autoLoginPwd_.end(), '\0');
+    Wipe(autoLoginPwd_);
 }

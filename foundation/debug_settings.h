@@ -10,8 +10,9 @@
 //
 // What no file can change: the login dialog always runs (the key OpenLoader is not read), so the
 // terminal never starts on the built-in pre-login account; and the automatic login's password
-// never comes from the file (the key AutoLoginPwd is not read) but from the environment
-// variable named by kAutoLoginPasswordVariable.
+// never comes from the file (the key AutoLoginPwd is not read) nor from the environment (which
+// /proc/PID/environ shows for the life of the process) but from the first line of the file that
+// the variable kAutoLoginPasswordFileVariable names, one that only this user may read or write.
 class DebugSettings {
 public:
     // The process-wide instance, read on the first call (during start-up, on the main thread)
@@ -42,4 +43,6 @@ private:
 };
 
 inline constexpr const char* kDebugSettingsFileName = "DebugSettings.json";
+inline constexpr const char* kAutoLoginPasswordFileVariable = "ZEPHDESK_AUTOLOGIN_PWD_FILE";
+// The password itself in the environment: never read, and dropped so no child inherits it.
 inline constexpr const char* kAutoLoginPasswordVariable = "ZEPHDESK_AUTOLOGIN_PWD";

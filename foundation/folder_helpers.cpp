@@ -56,7 +56,9 @@ void Sys_CopyFolder(const std::wstring& source, const std::wstring& target) {
     std::error_code ec;
     for (fs::directory_iterator it(ToPath(source), ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& entry = it->path();
-        platform::DebugOutput(Fun_UnicodeToGbk(ToWide(entry.filename()))); // debug text is GBK
+        // Debug text is GBK; a name the file system holds in UTF-8 (pages, sounds) is converted once.
+        const std::string name = entry.filename().string();
+        platform::DebugOutput(Fun_IsUtf8BeyondAscii(name) ? Fun_Utf8ToGbk(name) : name);
         const std::wstring destination = base + L"/" + ToWide(entry.filename());
         std::error_code statusError;
         const fs::file_status status = it->symlink_status(statusError);

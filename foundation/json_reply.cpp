@@ -7,34 +7,6 @@
 
 namespace {
 
-// A well-formed UTF-8 sequence of 2 to 4 bytes starts at `at`: its length, else 0.
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4                                  ? 4
-                                                                                               : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
-    return length;
-}
-
-// True when `text` holds bytes beyond ASCII and all of them form UTF-8 sequences.
-bool IsUtf8BeyondAscii(std::string_view text) {
-    bool beyond = false;
-    for (std::size_t i = 0; i < text.size();) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = Utf8SequenceAt(text, i);
-        if (length == 0) return false;
-        beyond = true;
-        i += length;
-    }
-    return beyond;
-}
-
 // True when the text escapes a character beyond ASCII ("\u" and four hex digits, not "\u00XX").
 bool HasWideEscape(std::string_view text) {
     for (std::size_t at = text.find("\\u"); at != std::string_view::npos; at = text.find("\\u", at + 1)) {
@@ -47,7 +19,7 @@ bool HasWideEscape(std::string_view text) {
 }
 
 std::string ToGbk(const std::string& text) {
-    return IsUtf8BeyondAscii(text) ? Fun_Utf8ToGbk(text) : text;
+    return Fun_IsUtf8BeyondAscii(text) ? Fun_Utf8ToGbk(text) : text;
 }
 
 Json::Value StringsToGbk(const Json::Value& value) {
@@ -77,6 +49,6 @@ bool Json_ParseReply(const std::string& text, Json::Value& root) {
     Json::Value parsed;
     if (!Json_Parse(text, parsed)) return false;
     // JsonCpp hands strings over in the bytes they came in, escapes decoded to UTF-8.
-    root = IsUtf8BeyondAscii(text) || HasWideEscape(text) ? StringsToGbk(parsed) : std::move(parsed);
+    root = Fun_IsUtf8BeyondAscii(text) || HasWideEscape(text) ? StringsToGbk(parsed) : std::move(parsed);
     return true;
 }

@@ -11,6 +11,56 @@
 
 namespace {
 
+constexpr Json::CommentPlacement kPlacements[] = {Json::commentBefore, Json::commentAfterOnSameLine,
+                                                  Json::commentAfter};
+
+bool HasComments(const Json::Value& value) {
+    for (const Json::CommentPlacement placement : kPlacements)
+        if (value.hasComment(placement)) return true;
+    if (value.isArray() || value.isObject())
+        for (const Json::Value& member : value)
+            if (HasComments(member)) return true;
+    return false;
+}
+
+// A comment for a text without line ends: each "//" comment becomes a block comment (a "*/" in it
+// loses its meaning) and a block comment's line ends become blanks.
+std::string OneLineComment(const std::string& comment) {
+    std::string line;
+    for (std::size_t at = 0; at < comment.size();) {
+        if (comment.compare(at, 2, "//") == 0) {
+            const std::size_t end = std::min(comment.find('\n', at), comment.size());
+            std::string body = comment.substr(at + 2, end - at - 2);
+            for (std::size_t star = body.find("*/"); star != std::string::npos; star = body.find("*/", star))
+                body.replace(star, 2, "* /");
+            line += "/*" + body + "*/";
+            at = end;
+        } else if (comment.compare(at, 2, "/*") == 0) {
+            const std::size_t close = comment.find("*/", at + 2);
+            const std::size_t end = close == std::string::npos ? comment.size() : close + 2;
+            std::string block = comment.substr(at, end - at);
+            std::replace(block.begin(), block.end(), '\n', ' ');
+            std::replace(block.begin(), block.end(), '\r', ' ');
+            line += block;
+            at = end;
+        } else {
+            ++at; // the line ends and blanks between comments
+        }
+    }
+    return line;
+}
+
+void MakeCommentsOneLine(Json::Value& value) {
+    for (const Json::CommentPlacement placement : kPlacements)
+        if (value.hasComment(placement)) {
+            const std::string line = OneLineComment(value.getComment(placement));
+            value.setComment(line.empty() ? "/**/" : line, placement);
+        }
+    if (value.isArray() || value.isObject())
+        for (Json::Value& member : value)
+            MakeCommentsOneLine(member);
+}
+
 std::string Write(const Json::Value& value, const char* indentation) {
     Json::StreamWriterBuilder builder;
     builder["emitUTF8"] = true;
@@ -53,7 +103,11 @@ std::optional<std::int64_t> WholeNumber(const Json::Value& value) {
 } // namespace
 
 std::string Json_WriteCompact(const Json::Value& value) {
-    return Write(value, "");
+    // A "//" comment would swallow the rest of the one line.
+    if (!HasComments(value)) return Write(value, "");
+    Json::Value copy = value;
+    MakeCommentsOneLine(copy);
+    return Write(copy, "");
 }
 
 std::string Json_WriteStyled(const Json::Value& value) {
@@ -80,16 +134,30 @@ const Json::Value& Json_Member(const Json::Value& value, const char* key) {
     return value.isObject() ? value[key] : null;
 }
 
-std::int64_t Json_Int64(const Json::Value& value, std::int64_t fallback) {
-    return WholeNumber(value).value_or(fallback);
+std::optional<std::int64_t> Json_TryInt64(const Json::Value& value) {
+    return WholeNumber(value);
 }
 
-std::int32_t Json_Int(const Json::Value& value, std::int32_t fallback) {
+std::optional<std::int32_t> Json_TryInt(const Json::Value& value) {
     const std::optional<std::int64_t> number = WholeNumber(value);
     if (!number || *number < std::numeric_limits<std::int32_t>::min() ||
         *number > std::numeric_limits<std::int32_t>::max())
-        return fallback;
+        return std::nullopt;
     return static_cast<std::int32_t>(*number);
+}
+
+std::optional<double> Json_TryDouble(const Json::Value& value) {
+    const std::optional<double> number = Number(value);
+    if (!number || !std::isfinite(*number)) return std::nullopt;
+    return number;
+}
+
+std::int64_t Json_Int64(const Json::Value& value, std::int64_t fallback) {
+    return Json_TryInt64(value).value_or(fallback);
+}
+
+std::int32_t Json_Int(const Json::Value& value, std::int32_t fallback) {
+    return Json_TryInt(value).value_or(fallback);
 }
 
 std::int32_t Json_IntClamped(const Json::Value& value, std::int32_t fallback) {
@@ -101,8 +169,7 @@ std::int32_t Json_IntClamped(const Json::Value& value, std::int32_t fallback) {
 }
 
 double Json_Double(const Json::Value& value, double fallback) {
-    const std::optional<double> number = Number(value);
-    return number && std::isfinite(*number) ? *number : fallback;
+    return Json_TryDouble(value).value_or(fallback);
 }
 
 bool Json_Bool(const Json::Value& value, bool fallback) {

@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The one way the suite turns JSON into text and back. Strings keep their bytes as they are
@@ -33,6 +34,10 @@ std::int32_t Json_Int(const Json::Value& value, std::int32_t fallback = 0);
 // Json_Int with a finite number beyond the int range held at the nearest end of it.
 std::int32_t Json_IntClamped(const Json::Value& value, std::int32_t fallback = 0);
 double Json_Double(const Json::Value& value, double fallback = 0);
+// The same readers for a caller that tells a fallback apart: nothing where they give it.
+std::optional<std::int64_t> Json_TryInt64(const Json::Value& value);
+std::optional<std::int32_t> Json_TryInt(const Json::Value& value);
+std::optional<double> Json_TryDouble(const Json::Value& value);
 // true, a number other than 0, "true" or a text of a number other than 0; false for false, 0 and
 // "0"; `fallback` for anything else.
 bool Json_Bool(const Json::Value& value, bool fallback = false);

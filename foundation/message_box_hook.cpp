@@ -25,6 +25,7 @@ void Sys_ShowMessageBox(const std::string& gbkText) {
     if (hook) {
         hook(gbkText);
     } else {
-        platform::DebugOutput(gbkText);
+        // A program without windows: the person who started it reads standard error.
+        platform::ErrorOutput(gbkText);
     }
 }

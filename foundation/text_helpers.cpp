@@ -20,6 +20,18 @@ bool IsGbkPage(int codePage) {
     return codePage == kCodePageAnsi || codePage == kCodePageGbk;
 }
 
+// A well-formed UTF-8 sequence of 2 to 4 bytes starts at `at`: its length, else 0.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                               : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
 } // namespace
 
 std::string Fun_ConvertCodePage(std::string_view text, int sourceCodePage, int targetCodePage) {
@@ -34,6 +46,21 @@ std::string Fun_ConvertCodePage(std::string_view text, int sourceCodePage, int t
     if (IsGbkPage(targetCodePage)) return platform::WideToGbk(wide);
     if (targetCodePage == kCodePageUtf8) return platform::WideToUtf8(wide);
     return {};
+}
+
+bool Fun_IsUtf8BeyondAscii(std::string_view text) {
+    bool beyond = false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceAt(text, i);
+        if (length == 0) return false;
+        beyond = true;
+        i += length;
+    }
+    return beyond;
 }
 
 std::wstring Fun_GbkToUnicode(std::string_view gbk) {

@@ -21,6 +21,9 @@ std::string Fun_UnicodeToGbk(std::wstring_view wide);
 std::string Fun_GbkToUtf8(std::string_view gbk);
 // UTF-8 to GBK; a no-break space (U+00A0) becomes a blank.
 std::string Fun_Utf8ToGbk(std::string_view utf8);
+// True when `text` holds bytes beyond ASCII and all of them form UTF-8 sequences (GBK text
+// beyond ASCII seldom does).
+bool Fun_IsUtf8BeyondAscii(std::string_view text);
 
 // The value printed with `decimals` decimals ("%.*lf").
 std::string Fun_DoubleToString(int decimals, double value);

@@ -1,13 +1,17 @@
 #include "foundation/user_databases.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "foundation/file_helpers.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/formula_db.h"
 #include "foundation/log_writer.h"
+#include "foundation/message_box_hook.h"
 #include "foundation/path_guard.h"
 #include "foundation/sqlite_value.h"
 #include "foundation/text_helpers.h"
@@ -17,12 +21,64 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string UtcText(std::time_t time, const char* format) {
+std::string TimeText(std::time_t time, const char* format, bool local) {
     std::tm parts{};
-    gmtime_r(&time, &parts);
+    if (local)
+        localtime_r(&time, &parts);
+    else
+        gmtime_r(&time, &parts);
     char text[32];
     std::strftime(text, sizeof text, format, &parts);
     return text;
+}
+
+std::string UtcText(std::time_t time, const char* format) {
+    return TimeText(time, format, false);
+}
+
+// A database file renamed with its log files: beside another file they would be read as its own.
+bool RenameWithLogs(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) return false;
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (fs::exists(from + suffix, ec)) fs::rename(from + suffix, to + suffix, ec);
+    return true;
+}
+
+// What SQLite says of a file: damaged when it refuses the file as no database or as corrupt,
+// when its quick check finds faults, or when it holds no table (a file emptied or cut before
+// its schema). A file it cannot read for another reason (busy, locked, no permission) is not
+// judged: it stays as it is.
+bool DbIsDamaged(const std::string& fullPath) {
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(fullPath.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+    if (opened != SQLITE_OK) return false;
+    sqlite3_busy_timeout(db.get(), 2000);
+    const auto damagedCode = [](int code) {
+        code &= 0xff;
+        return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+    };
+    const auto firstText = [&](const char* sql, std::string& text, bool& damaged) {
+        sqlite3_stmt* raw = nullptr;
+        int code = sqlite3_prepare_v2(db.get(), sql, -1, &raw, nullptr);
+        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
+        if (code == SQLITE_OK) code = sqlite3_step(statement.get());
+        if (code == SQLITE_ROW) {
+            const unsigned char* column = sqlite3_column_text(statement.get(), 0);
+            text = column != nullptr ? reinterpret_cast<const char*>(column) : "";
+            return true;
+        }
+        damaged = damagedCode(code) || damagedCode(sqlite3_extended_errcode(db.get()));
+        return false;
+    };
+    std::string result;
+    bool damaged = false;
+    if (!firstText("PRAGMA quick_check(1)", result, damaged)) return damaged;
+    if (result != "ok") return true;
+    if (!firstText("select count(*) from sqlite_master where type='table'", result, damaged)) return damaged;
+    return result == "0";
 }
 
 // The names of the tables, or of a table's columns, that a query lists in its first column.
@@ -136,14 +192,21 @@ bool File_DelFileOnce(const std::string& resourceFolder, const std::string& targ
 }
 
 std::string File_MoveAside(const std::string& fullPath) {
-    const std::string aside = fullPath + "." + UtcText(std::time(nullptr), "%Y%m%d%H%M%S") + ".old";
+    const std::string stamped = fullPath + "." + TimeText(std::time(nullptr), "%Y%m%d%H%M%S", true);
     std::error_code ec;
-    fs::rename(fullPath, aside, ec);
-    if (ec) {
+    // A file kept earlier in the same second is never renamed over.
+    std::string aside = stamped + ".old";
+    for (int n = 1; fs::exists(aside, ec) && n < 100; ++n)
+        aside = stamped + "-" + std::to_string(n) + ".old";
+    if (!RenameWithLogs(fullPath, aside)) {
         File_Log("File_MoveAside", "%s 无法改名,保留原文件", fullPath.c_str());
         return {};
     }
     return aside;
+}
+
+bool File_MoveBack(const std::string& aside, const std::string& fullPath) {
+    return RenameWithLogs(aside, fullPath);
 }
 
 std::string File_RefreshFromTemplate(const std::string& resourceFolder, const std::string& targetFolder,
@@ -153,25 +216,67 @@ std::string File_RefreshFromTemplate(const std::string& resourceFolder, const st
         return File_GetFullPath(targetFolder + fileName);
     const std::string copy = File_CopyResourceToDir(resourceFolder, targetFolder, fileName);
     if (aside.empty()) return copy;
-    std::error_code ec;
     if (copy.empty() || !File_CarryRowsOver(aside, copy)) {
         // The new template cannot take the rows: the old copy goes back in place.
         File_Log("File_RefreshFromTemplate", "%s 数据迁移失败,恢复原文件", fileName.c_str());
-        fs::rename(aside, File_GetFullPath(targetFolder + fileName), ec);
-        return ec ? std::string() : File_GetFullPath(targetFolder + fileName);
+        const std::string file = File_GetFullPath(targetFolder + fileName);
+        return File_MoveBack(aside, file) ? file : std::string();
     }
     return copy;
 }
 
-void File_InitUserDb(const std::string& account) {
-    if (!File_CheckNameComponent("File_InitUserDb", account)) return;
+std::vector<std::string> File_InitUserDb(const std::string& account) {
+    std::vector<std::string> kept;
+    if (!File_CheckNameComponent("File_InitUserDb", account)) return kept;
     const std::string systemUser = "system/user/" + account + "/";
     const std::string user = "user/" + account + "/";
+    for (const auto& [folder, name] :
+         {std::pair{systemUser, "userformula.db"}, std::pair{systemUser, "evaluationdb.db"},
+          std::pair{user, "downloadformula"}, std::pair{user, "AutoFormula.db"},
+          std::pair{user, "documentary.db"}}) {
+        std::string aside = File_SetAsideDamagedDb(folder + name);
+        if (!aside.empty()) kept.push_back(std::move(aside));
+    }
     File_CopyResourceToDir(kTemplateFolder, systemUser, "userformula.db");
     File_RefreshFromTemplate(kTemplateFolder, systemUser, "evaluationdb.db");
     File_RefreshFromTemplate(kTemplateFolder, user, "downloadformula");
     File_RefreshFromTemplate(kTemplateFolder, user, "AutoFormula.db");
     File_RefreshFromTemplate(kTemplateFolder, user, "documentary.db");
+    return kept;
+}
+
+bool File_DbIsDamaged(const std::string& relativePath) {
+    std::error_code ec;
+    const std::string path = File_GetFullPath(relativePath);
+    return fs::is_regular_file(path, ec) && DbIsDamaged(path);
+}
+
+std::string File_SetAsideDamagedDb(const std::string& relativePath) {
+    if (!File_DbIsDamaged(relativePath)) return {};
+    const std::string file = File_GetFullPath(relativePath);
+    const std::string aside = File_MoveAside(file);
+    if (aside.empty()) return {};
+    const std::string kept =
+        fs::path(relativePath).parent_path().append(fs::path(aside).filename().string()).string();
+    File_Log("File_SetAsideDamagedDb", "%s 数据库文件已损坏,另存为 %s", relativePath.c_str(), kept.c_str());
+    return kept;
+}
+
+std::string File_RenewDamagedDb(const std::string& resourceFolder, const std::string& targetFolder,
+                                const std::string& fileName) {
+    const std::string kept = File_SetAsideDamagedDb(targetFolder + fileName);
+    if (!kept.empty()) File_CopyResourceToDir(resourceFolder, targetFolder, fileName);
+    return kept;
+}
+
+void File_RenewDamagedDbTold(const std::string& resourceFolder, const std::string& targetFolder,
+                             const std::string& fileName) {
+    const std::string kept = File_RenewDamagedDb(resourceFolder, targetFolder, fileName);
+    if (!kept.empty()) Sys_ShowMessageBox(File_SetAsideNotice(kept));
+}
+
+std::string File_SetAsideNotice(const std::string& kept) {
+    return "数据库文件无法使用,已保留为 " + kept + ",并新建了数据库。";
 }
 
 void File_DeleteListedPaths(const std::vector<std::string>& relativePaths) {

@@ -13,8 +13,31 @@ inline constexpr const char* kTemplateFolder = "resource/Template/";
 
 // Prepares the databases of the account: userformula.db (copied when missing),
 // evaluationdb.db (system/user/<account>/), downloadformula, AutoFormula.db and documentary.db
-// (user/<account>/), the last four also replaced when their template is newer.
-void File_InitUserDb(const std::string& account);
+// (user/<account>/), the last four also replaced when their template is newer. A damaged one is
+// set aside first (File_SetAsideDamagedDb) and made anew; the kept files, relative to the
+// program folder, to be told to the user (File_SetAsideNotice).
+std::vector<std::string> File_InitUserDb(const std::string& account);
+
+// True when the database file (relative to the program folder) exists and SQLite refuses it as
+// no database or as corrupt, its quick check finds faults, or it holds no table (emptied or cut
+// before its schema). A file that is only busy, locked or unreadable is not damaged.
+bool File_DbIsDamaged(const std::string& relativePath);
+
+// Sets a damaged database aside with File_MoveAside, so that the caller makes it anew; the kept file relative
+// to the program folder, empty when the file is missing, sound, or cannot be renamed.
+std::string File_SetAsideDamagedDb(const std::string& relativePath);
+
+// File_SetAsideDamagedDb of target folder + name, then a copy of the template in its place; the
+// kept file, empty when the file was sound or missing (a missing one is not made here).
+std::string File_RenewDamagedDb(const std::string& resourceFolder, const std::string& targetFolder,
+                                const std::string& fileName);
+// File_RenewDamagedDb that tells the user of a kept file (File_SetAsideNotice) by a message box;
+// for a program that opens the database alone.
+void File_RenewDamagedDbTold(const std::string& resourceFolder, const std::string& targetFolder,
+                             const std::string& fileName);
+
+// The one message that tells the user of a database set aside: the kept file named.
+std::string File_SetAsideNotice(const std::string& kept);
 
 // The full target path when target folder + name exists; otherwise creates the target folder,
 // copies resource folder + name there and returns the full target path; empty (and a log
@@ -23,14 +46,17 @@ std::string File_CopyResourceToDir(const std::string& resourceFolder, const std:
                                    const std::string& fileName);
 
 // True when the target must be (re)copied: it is missing, or the template was last written
-// after the copy was made. In the second case the copy is moved aside to
-// "<name>.<UTC time>.old" in its folder, whose full path goes into `setAside` when given.
+// after the copy was made. In the second case the copy is moved aside (File_MoveAside), its
+// full path into `setAside` when given.
 bool File_DelFileOnce(const std::string& resourceFolder, const std::string& targetFolder,
                       const std::string& fileName, std::string* setAside = nullptr);
 
-// Renames the file (a full path) to "<name>.<UTC time>.old" in its folder; the new full path,
-// empty (and a log line) when it cannot be renamed.
+// Renames the database file (a full path) to "<name>.<local time YYYYMMDDhhmmss>.old" in its
+// folder, its -wal, -shm and -journal files with it; the new full path, empty (and a log line)
+// when it cannot be renamed.
 std::string File_MoveAside(const std::string& fullPath);
+// Undoes File_MoveAside: the kept file and its log files back under the name `fullPath`.
+bool File_MoveBack(const std::string& aside, const std::string& fullPath);
 
 // Copies the template when the copy is missing or older, carrying the rows of an older copy into
 // the new one. The full target path, empty when no copy could be made.

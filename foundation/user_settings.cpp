@@ -1,11 +1,14 @@
 #include "foundation/user_settings.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <variant>
 #include <vector>
 
 #include "foundation/identity.h"
+#include "foundation/json_text.h"
+#include "foundation/log_writer.h"
 
 namespace {
 
@@ -15,7 +18,6 @@ template <typename Record> struct Field {
     std::variant<std::int32_t Record::*, double Record::*, std::int64_t Record::*, bool Record::*,
                  std::string Record::*>
         member;
-    bool readAsReal = false; // an integer written by hand as a real is read through atof
 };
 
 std::string& TextOf(SetFileToJson::TextMap& map, const char* key) {
@@ -24,26 +26,47 @@ std::string& TextOf(SetFileToJson::TextMap& map, const char* key) {
     return item.value;
 }
 
+const std::string& DefaultText(const SetFileKeyItem* table, const char* key) {
+    static const std::string none;
+    for (const SetFileKeyItem* item = table; item->type != kSetFileKeyEnd; ++item)
+        if (std::strcmp(item->name, key) == 0) return item->value;
+    return none;
+}
+
+// The number of a settings text. One that is no number of the field's type (1e300 or 1e14 for
+// an int, "Infinity3", nan) takes the key table's default, and the log says so.
+template <typename Number>
+Number ReadNumber(const std::string& text, const SetFileKeyItem* table, const char* key) {
+    const auto read = [](const std::string& from) -> std::optional<Number> {
+        const Json::Value value(from);
+        if constexpr (std::is_same_v<Number, double>)
+            return Json_TryDouble(value);
+        else if constexpr (std::is_same_v<Number, std::int64_t>)
+            return Json_TryInt64(value);
+        else
+            return Json_TryInt(value);
+    };
+    if (const std::optional<Number> number = read(text)) return *number;
+    const std::string& fallback = DefaultText(table, key);
+    File_Log("SetFileToJson::ReadFromMap", "%s=%s 不是范围内的数值,取默认值%s", key, text.c_str(),
+             fallback.c_str());
+    return read(fallback).value_or(Number{});
+}
+
 template <typename Record>
-void ReadFields(SetFileToJson::TextMap& map, Record& record, const std::vector<Field<Record>>& fields) {
+void ReadFields(SetFileToJson::TextMap& map, Record& record, const std::vector<Field<Record>>& fields,
+                const SetFileKeyItem* table) {
     for (const Field<Record>& field : fields) {
         const std::string& text = TextOf(map, field.key);
         std::visit(
             [&](auto member) {
                 using Value = std::remove_reference_t<decltype(record.*member)>;
-                if constexpr (std::is_same_v<Value, std::string>) {
+                if constexpr (std::is_same_v<Value, std::string>)
                     record.*member = text;
-                } else if constexpr (std::is_same_v<Value, double>) {
-                    record.*member = std::atof(text.c_str());
-                } else if constexpr (std::is_same_v<Value, std::int64_t>) {
-                    record.*member = std::atoll(text.c_str());
-                } else if constexpr (std::is_same_v<Value, bool>) {
-                    record.*member = std::atoi(text.c_str()) != 0;
-                } else if (field.readAsReal) {
-                    record.*member = static_cast<std::int32_t>(std::atof(text.c_str()));
-                } else {
-                    record.*member = std::atoi(text.c_str());
-                }
+                else if constexpr (std::is_same_v<Value, bool>)
+                    record.*member = ReadNumber<double>(text, table, field.key) != 0;
+                else
+                    record.*member = ReadNumber<Value>(text, table, field.key);
             },
             field.member);
     }
@@ -241,7 +264,7 @@ const std::vector<Field<AutoTradeParam>>& AutoTradeFields() {
         {"emBuyType", &P::emBuyType},
         {"nBuyNum", &P::nBuyNum},
         {"dAddPrice", &P::dAddPrice},
-        {"addJump", &P::addJump, true},
+        {"addJump", &P::addJump}, // an integer also read when written by hand as a real
         {"nCancelOrder", &P::nCancelOrder},
         {"emRepeat", &P::emRepeat},
         {"nRepeatNum", &P::nRepeatNum},
@@ -357,7 +380,8 @@ bool CSelectedContractFileToJson::LoadFile(const std::string& fullPath, Selected
     return SetFileToJson::LoadFile(kSelectedContractKeys, fullPath, &record);
 }
 bool CSelectedContractFileToJson::ReadFromMap(TextMap& map, void* record) {
-    ReadFields(map, *static_cast<SelectedContractList*>(record), SelectedContractFields());
+    ReadFields(map, *static_cast<SelectedContractList*>(record), SelectedContractFields(),
+               kSelectedContractKeys);
     return true;
 }
 bool CSelectedContractFileToJson::WriteToMap(TextMap& map, void* record) {
@@ -370,7 +394,8 @@ bool MarketSetFileToJson::Load(MarketPlaybackSetting& record) {
                                &record);
 }
 bool MarketSetFileToJson::ReadFromMap(TextMap& map, void* record) {
-    ReadFields(map, *static_cast<MarketPlaybackSetting*>(record), MarketPlaybackFields());
+    ReadFields(map, *static_cast<MarketPlaybackSetting*>(record), MarketPlaybackFields(),
+               kMarketPlaybackKeys);
     return true;
 }
 bool MarketSetFileToJson::WriteToMap(TextMap& map, void* record) {
@@ -411,7 +436,8 @@ bool CCapitalManageFileToJson::Load(std::int32_t& initCapital) {
                                &initCapital);
 }
 bool CCapitalManageFileToJson::ReadFromMap(TextMap& map, void* record) {
-    *static_cast<std::int32_t*>(record) = std::atoi(TextOf(map, "nPlaybackInitCapital").c_str());
+    *static_cast<std::int32_t*>(record) = ReadNumber<std::int32_t>(
+        TextOf(map, "nPlaybackInitCapital"), kCapitalManageKeys, "nPlaybackInitCapital");
     return true;
 }
 bool CCapitalManageFileToJson::WriteToMap(TextMap& map, void* record) {
@@ -426,7 +452,7 @@ bool CAutoTradeFileToJson::Load(const std::string& fileName, AutoTradeParam& rec
     return SetFileToJson::Load(kAutoTradeKeys, fileName, &record);
 }
 bool CAutoTradeFileToJson::ReadFromMap(TextMap& map, void* record) {
-    ReadFields(map, *static_cast<AutoTradeParam*>(record), AutoTradeFields());
+    ReadFields(map, *static_cast<AutoTradeParam*>(record), AutoTradeFields(), kAutoTradeKeys);
     return true;
 }
 bool CAutoTradeFileToJson::WriteToMap(TextMap& map, void* record) {
@@ -438,7 +464,7 @@ bool CPreviewKlineFileToJson::Load(const std::string& jsonPath, PreviewKlinePara
     return SetFileToJson::Load(kPreviewKlineKeys, jsonPath, &record);
 }
 bool CPreviewKlineFileToJson::ReadFromMap(TextMap& map, void* record) {
-    ReadFields(map, *static_cast<PreviewKlineParam*>(record), PreviewKlineFields());
+    ReadFields(map, *static_cast<PreviewKlineParam*>(record), PreviewKlineFields(), kPreviewKlineKeys);
     return true;
 }
 bool CPreviewKlineFileToJson::WriteToMap(TextMap& map, void* record) {

@@ -241,7 +241,7 @@ bool TickStore::OnDataDepth(const TickRecord& tick) {
         if (entry.type == kHqFilterNone) return false;
         TickSeries* live = entry.live;
         if (live == nullptr && entry.type != kHqFilterList) live = &MakeLiveSeriesLocked(code, entry);
-        if (live != nullptr) live->liveBars.push_back(bar);
+        if (live != nullptr) AppendLive(*live, bar);
         queued = &entry;
     }
     fifo_.Push(tick, queued);
@@ -283,8 +283,16 @@ std::size_t TickStore::TakeTicks(std::vector<TickRecord>& out, std::chrono::mill
 
 // ---- Clearing -----------------------------------------------------------------------------
 
+void TickStore::AppendLive(TickSeries& series, const BarRecord& bar) {
+    series.liveBars.push_back(bar);
+    if (series.liveBars.size() <= kLiveBarsBound) return;
+    series.liveBars.pop_front();
+    ++series.droppedLive;
+}
+
 void TickStore::EmptySeries(TickSeries& series) {
     std::deque<BarRecord>().swap(series.liveBars);
+    series.droppedLive = 0;
     std::vector<BarRecord>().swap(series.historyBars);
     series.firstTime = 0;
     series.lastTime = 0;
@@ -334,7 +342,7 @@ bool TickStore::OnHisDataDepth(const std::string& key, const BarRecord& bar) {
     if (it == series_.end()) return false;
     it->second.lastTime = static_cast<std::int64_t>(bar.time);
     File_Log("TickStore::OnHisDataDepth", "tick %s", std::string(BarRecord_Code(bar)).c_str());
-    it->second.liveBars.push_back(bar);
+    AppendLive(it->second, bar);
     return true;
 }
 
@@ -407,9 +415,11 @@ bool TickStore::UpdateDataSource(const std::string& key, std::int32_t historyCou
     auto it = series_.find(key);
     if (it == series_.end()) return false;
     const auto& live = it->second.liveBars;
-    const auto liveCount = static_cast<std::int64_t>(live.size());
+    const auto kept = static_cast<std::int64_t>(live.size());
+    // Counted with the dropped ones: the data source has seen them.
+    const std::int64_t liveCount = it->second.droppedLive + kept;
     const std::int64_t fresh =
-        std::min<std::int64_t>(historyCount + liveCount - static_cast<std::int64_t>(bars.size()), liveCount);
+        std::min<std::int64_t>(historyCount + liveCount - static_cast<std::int64_t>(bars.size()), kept);
     if (fresh < 1) return false;
     const std::uint32_t last = bars.empty() ? 0 : static_cast<std::uint32_t>(bars.back().time);
     const std::size_t start = live.size() - static_cast<std::size_t>(fresh);

@@ -38,6 +38,12 @@ enum HqFilterType : std::int32_t {
 // The only series type that reaches the adapter and whose owner number is always 0.
 inline constexpr std::int32_t kLiveSeriesType = 2;
 
+// The live bars a series keeps, newest last: what a tick chart shows and a strategy's tick feed
+// reads between two passes, many times over. Older ones are dropped (about 2 MB per series), so a
+// contract on a page costs no more the longer the session runs; readers of the whole day have
+// taken the older ones already, and the history files hold them.
+inline constexpr std::size_t kLiveBarsBound = 20000;
+
 struct TickSeries {
     std::int32_t count = 0;
     std::int64_t firstTime = 0; // set by history intake only
@@ -48,6 +54,7 @@ struct TickSeries {
     // Arrival order. Kept in blocks: a day's ticks never move when the next one is appended,
     // so no append on the adapter's delivery thread copies the day's earlier ones.
     std::deque<BarRecord> liveBars;
+    std::int64_t droppedLive = 0;       // live bars dropped from the front for the bound
     std::vector<BarRecord> historyBars; // newest first
 };
 
@@ -151,6 +158,7 @@ private:
     std::int32_t FilterCalLocked(const std::string& code);
     std::int32_t TypeOfLocked(std::string_view code) { return EntryOfLocked(code).type; }
     static void EmptySeries(TickSeries& series);
+    static void AppendLive(TickSeries& series, const BarRecord& bar);
 
     RealCodeFn realCode_;
     std::atomic<Hq_Sub_CodeFunc> sub_{nullptr};

@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/fd_io.h"
 #include "platform/text_codec.h"
@@ -25,6 +26,11 @@ const std::string& TerminalCharset() {
     return charset;
 }
 
+bool DeveloperSwitchOn() {
+    const char* value = std::getenv(kDebugOutputVariable);
+    return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+}
+
 } // namespace
 
 std::string DebugOutputText(std::string_view gbk, std::string_view charset) {
@@ -37,6 +43,11 @@ std::string DebugOutputText(std::string_view gbk, std::string_view charset) {
 }
 
 void DebugOutput(std::string_view text) {
+    static const bool on = DeveloperSwitchOn();
+    if (on) ErrorOutput(text);
+}
+
+void ErrorOutput(std::string_view text) {
     // One write per text, so texts from several threads do not interleave.
     std::string line = DebugOutputText(text, TerminalCharset());
     if (line.empty() || line.back() != '\n') line += '\n';

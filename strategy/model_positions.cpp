@@ -25,16 +25,34 @@ constexpr const char* kDirectionNames[] = {"无信号", "开空", "平空", "开
 struct PositionEntry {
     strategy::ModelPositionRecord record;
     ViewKey view = 0; // the view of the model's strategy; 0 once the model left the table
-    // Opening lots let through and not yet filled or ended: they count against the limits as
-    // if held, so a second order sent before the first fills cannot pass them too.
+    // Lots let through and not yet filled or ended. Openings count against the limits as if
+    // held, so a second order sent before the first fills cannot pass them too; closes count as
+    // gone, so the opening of a reversal is measured against what is left once its close fills.
     std::int32_t inFlightLong = 0, inFlightShort = 0;
+    std::int32_t inFlightCloseLong = 0, inFlightCloseShort = 0;
 
     std::int32_t& InFlight(std::int32_t direction) {
-        return direction == DIR_OPEN_LONG ? inFlightLong : inFlightShort;
+        switch (direction) {
+        case DIR_OPEN_LONG:
+            return inFlightLong;
+        case DIR_OPEN_SHORT:
+            return inFlightShort;
+        case DIR_CLOSE_LONG:
+            return inFlightCloseLong;
+        default:
+            return inFlightCloseShort;
+        }
     }
     void Release(std::int32_t direction, std::int32_t volume) {
         std::int32_t& lots = InFlight(direction);
         lots = std::max(0, lots - volume);
+    }
+    // The positions once every order let through has filled.
+    std::int32_t ExpectedLong() const {
+        return std::max(0, record.nModalLongPosition - inFlightCloseLong) + inFlightLong;
+    }
+    std::int32_t ExpectedShort() const {
+        return std::max(0, record.nModalShortPosition - inFlightCloseShort) + inFlightShort;
     }
 };
 
@@ -195,21 +213,35 @@ bool Modal_CanOpen(std::int32_t volume, const BarRecord& bar, double price, std:
     PositionEntry& entry = EntryOf(policyId);
     const strategy::ModelPositionRecord& r = entry.record;
     const char* name = r.strPolicyModel.c_str();
-    const std::int32_t held = r.ModalTotalPosition + entry.inFlightLong + entry.inFlightShort;
-    const std::int32_t heldLong = r.nModalLongPosition + entry.inFlightLong;
-    const std::int32_t heldShort = r.nModalShortPosition + entry.inFlightShort;
+    std::int32_t heldLong = entry.ExpectedLong();
+    std::int32_t heldShort = entry.ExpectedShort();
+    std::int32_t afterLong = heldLong + (direction == DIR_OPEN_LONG ? volume : 0);
+    std::int32_t afterShort = heldShort + (direction == DIR_OPEN_SHORT ? volume : 0);
+    // The foreign market nets: an opening first closes the opposite side, and one that only
+    // reduces the position is a close to these limits.
+    const bool netted = Data_GetMarketEdition() == 1;
+    if (netted) {
+        const std::int32_t net = afterLong - afterShort, heldNet = heldLong - heldShort;
+        heldLong = std::max(0, heldNet);
+        heldShort = std::max(0, -heldNet);
+        afterLong = std::max(0, net);
+        afterShort = std::max(0, -net);
+    }
+    const std::int32_t held = heldLong + heldShort;
+    const bool grows = IsOpening(direction) && afterLong + afterShort > held;
+    const std::int32_t pending = entry.inFlightLong + entry.inFlightShort;
     File_Log("Modal_CanOpen", "模型%s持仓  设置最大持仓=%d 当前总持仓=%d 即将开仓量=%d 其中未成交开仓=%d",
-             name, r.nMaxPosition, held, volume, entry.inFlightLong + entry.inFlightShort);
-    if (r.nMaxPosition != 0 && held + volume > r.nMaxPosition && IsOpening(direction))
+             name, r.nMaxPosition, held, volume, pending);
+    if (r.nMaxPosition != 0 && grows && afterLong + afterShort > r.nMaxPosition)
         return Refuse(Format("模型%s持仓或超过最大持仓数,此次不开仓,请确认.", name),
                       Format(" 设置最大持仓=%d 当前总持仓=%d 即将开仓量=%d", r.nMaxPosition, held, volume));
     File_Log("Modal_CanOpen",
              "模型%s持仓  设置最大同向持仓=%d  当前持有多仓量=%d  当前持有空仓量=%d 即将开仓量=%d", name,
              r.nSameDirectionPosition, heldLong, heldShort, volume);
-    if (r.nSameDirectionPosition != 0) {
-        if (direction == DIR_OPEN_LONG && heldLong + volume > r.nSameDirectionPosition)
+    if (r.nSameDirectionPosition != 0 && grows) {
+        if (direction == DIR_OPEN_LONG && afterLong > r.nSameDirectionPosition)
             return Refuse(Format("模型%s多头持仓或超过同方向持仓数,此次不开仓,请确认.", name), "");
-        if (direction == DIR_OPEN_SHORT && heldShort + volume > r.nSameDirectionPosition)
+        if (direction == DIR_OPEN_SHORT && afterShort > r.nSameDirectionPosition)
             return Refuse(Format("模型%s空头持仓或超过同方向持仓数,此次不开仓,请确认.", name), "");
     }
     if (std::fabs(price) < 1e-5) {
@@ -219,24 +251,26 @@ bool Modal_CanOpen(std::int32_t volume, const BarRecord& bar, double price, std:
         return false;
     }
     // A bar without a close has no deviation to measure against.
-    if (r.nDevPriceRatio != 0 && IsOpening(direction) && bar.close != 0) {
+    if (r.nDevPriceRatio != 0 && grows && bar.close != 0) {
         const double deviation = std::fabs(price - bar.close) * 100 / bar.close;
         if (deviation - r.nDevPriceRatio > -1e-5)
             return Refuse(Format("模型%s持仓开仓价格偏离现价%.2f%%,此次不开仓,请确认.", name, deviation),
                           Format(" price=%.2f 现价=%.2f", price, bar.close));
     }
-    if (IsOpening(direction)) entry.InFlight(direction) += volume;
+    if (direction >= DIR_OPEN_SHORT && direction <= DIR_CLOSE_LONG) entry.InFlight(direction) += volume;
     return true;
 }
 
-void Modal_EndAllOpenings(std::int32_t policyId) {
+void Modal_EndAllOrders(std::int32_t policyId) {
     std::lock_guard lock(g_recordsLock);
-    if (const auto it = g_records.find(policyId); it != g_records.end())
-        it->second.inFlightLong = it->second.inFlightShort = 0;
+    if (const auto it = g_records.find(policyId); it != g_records.end()) {
+        PositionEntry& entry = it->second;
+        entry.inFlightLong = entry.inFlightShort = entry.inFlightCloseLong = entry.inFlightCloseShort = 0;
+    }
 }
 
-void Modal_EndOpening(std::int32_t policyId, std::int32_t direction, std::int32_t volume) {
-    if (!IsOpening(direction) || volume <= 0) return;
+void Modal_EndOrder(std::int32_t policyId, std::int32_t direction, std::int32_t volume) {
+    if (direction < DIR_OPEN_SHORT || direction > DIR_CLOSE_LONG || volume <= 0) return;
     std::lock_guard lock(g_recordsLock);
     if (const auto it = g_records.find(policyId); it != g_records.end())
         it->second.Release(direction, volume);
@@ -253,7 +287,6 @@ void Modal_SetModalPosition(std::int32_t policyId, std::int32_t direction, doubl
         PositionEntry& entry = EntryOf(policyId);
         strategy::ModelPositionRecord& rec = entry.record;
         const char* name = rec.strPolicyModel.c_str();
-        if (IsOpening(direction)) entry.Release(direction, volume); // now held, no longer in flight
         File_Log("Modal_SetModalPosition", "%s策略当前持仓,多仓=%d,空仓=%d,总仓=%d", name,
                  rec.nModalLongPosition, rec.nModalShortPosition, rec.ModalTotalPosition);
         std::int32_t open = volume;
@@ -267,6 +300,8 @@ void Modal_SetModalPosition(std::int32_t policyId, std::int32_t direction, doubl
                 open -= netted;
             }
         }
+        // Now held (or gone), no longer in flight.
+        if (direction >= DIR_OPEN_SHORT && direction <= DIR_CLOSE_LONG) entry.Release(direction, volume);
         if (open > 0 && direction >= DIR_OPEN_SHORT && direction <= DIR_CLOSE_LONG) {
             const bool longSide = direction == DIR_OPEN_LONG || direction == DIR_CLOSE_LONG;
             std::int32_t& held = longSide ? rec.nModalLongPosition : rec.nModalShortPosition;
@@ -343,7 +378,7 @@ void Modal_InstallPositionHooks() {
                        const BarRecord& bar,
                        double price) { return Modal_CanOpen(volume, bar, price, modelId, direction); };
     hooks.setModalPosition = Modal_SetModalPosition;
-    hooks.endOpening = Modal_EndOpening;
+    hooks.endOrder = Modal_EndOrder;
     hooks.getModalPosition = [](std::int32_t modelId, trading::AutoTradeModel& out) {
         out = Modal_GetModalPosition(modelId);
         return true;

@@ -50,14 +50,15 @@ using PlaybackLogicReader = std::function<bool(std::int32_t& longCount, double& 
 void Modal_SetPlaybackLogicReader(PlaybackLogicReader reader);
 
 double Modal_CalAvgPrice(std::int32_t volume, std::int32_t added, double avgPrice, double price);
-// True lets the order through; an opening order let through counts against the limits as in
-// flight until its fills are booked (Modal_SetModalPosition) or it ends (Modal_EndOpening).
+// True lets the order through; an order let through is in flight until its fills are booked
+// (Modal_SetModalPosition) or it ends (Modal_EndOrder): an opening counts against the limits as
+// held, a close as gone.
 bool Modal_CanOpen(std::int32_t volume, const BarRecord& bar, double price, std::int32_t policyId,
                    std::int32_t direction);
-// Lots of an opening order let through that will never fill: refused on the way or cancelled.
-void Modal_EndOpening(std::int32_t policyId, std::int32_t direction, std::int32_t volume);
-// No opening of the model is on its way any more (a new run whose books start empty).
-void Modal_EndAllOpenings(std::int32_t policyId);
+// Lots of an order let through that will never fill: refused on the way or cancelled.
+void Modal_EndOrder(std::int32_t policyId, std::int32_t direction, std::int32_t volume);
+// No order of the model is on its way any more (a new run whose books start empty).
+void Modal_EndAllOrders(std::int32_t policyId);
 void Modal_SetModalPosition(std::int32_t policyId, std::int32_t direction, double price, std::int32_t volume,
                             const std::string& timeText);
 void Modal_SaveModalPosition(std::int32_t policyId);

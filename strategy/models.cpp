@@ -237,7 +237,7 @@ void Modal_GetAllData(std::vector<trading::AutoTradeModel>& out) {
 void Modal_SetPlaybackModal(const trading::AutoTradeModel& settings, const std::string& code,
                             std::int32_t period) {
     // Orders of an earlier playback went with its books.
-    Modal_EndAllOpenings(kPlaybackModelId);
+    Modal_EndAllOrders(kPlaybackModelId);
     strategy::ModelPositionRecord r = Modal_GetModalPosition(kPlaybackModelId);
     static_cast<trading::AutoTradeModel&>(r) = settings;
     if (r.addJump != 0 && !code.empty()) r.dAddPrice = r.addJump * MinChange(code);

@@ -10,10 +10,10 @@
 #include "foundation/file_helpers.h"
 #include "foundation/formula_catalogue.h"
 #include "foundation/log_writer.h"
+#include "platform/held_temp_dir.h"
 #include "platform/program_dir.h"
 #include "refdata/playback_history.h"
 #include "strategy/import_indicators.h"
-#include "strategy/plugin_copy_folder.h"
 #include "strategy/progress_map.h"
 #include "strategy/view_manager.h"
 
@@ -23,13 +23,16 @@ namespace {
 
 using EntryList = std::vector<std::unique_ptr<PolicyInfo>>;
 
+// The folder the plug-ins are copied to and loaded from, one per host.
+constexpr char kCopyFolderPrefix[] = "formula-copies-";
+
 struct EngineState {
     std::map<ViewKey, EntryList> views;
     std::map<ViewKey, std::vector<int>> live;
     std::int32_t lastId = 0;
     std::uint64_t copyCounter = 0;
     std::string hostTag;
-    std::optional<PluginCopyFolder> copyFolder;
+    std::optional<platform::HeldTempDir> copyFolder;
     std::vector<BarRecord> spareBars;
 };
 
@@ -148,7 +151,7 @@ std::string CopyPlugin(const std::string& dllPath) {
         File_Log("Pm_CreateIndicator", "%s 不在指标目录下\r\n", dllPath.c_str());
         return "";
     }
-    if (!g_engine.copyFolder) g_engine.copyFolder = PluginCopyFolder::Create();
+    if (!g_engine.copyFolder) g_engine.copyFolder = platform::HeldTempDir::Create(kCopyFolderPrefix);
     if (!g_engine.copyFolder) return "";
     const fs::path name = Pm_GetFileName(Slashes(dllPath));
     const std::string target = g_engine.copyFolder->Path() + name.stem().string() + g_engine.hostTag + "_" +
@@ -234,7 +237,7 @@ bool Pm_Init(const std::string& hostTag) {
     g_engine.views.clear();
     g_engine.live.clear();
     g_engine.hostTag = hostTag;
-    PluginCopyFolder_ClearLeftovers();
+    platform::HeldTempDir::ClearLeftovers(kCopyFolderPrefix);
     g_hostContext.callbacks = &g_callbacks;
     // The playback downloads count their days on the runs of this engine.
     Data_SetProgressReporter(Pm_AddProgress);

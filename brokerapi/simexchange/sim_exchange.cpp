@@ -1,6 +1,7 @@
 #include "brokerapi/simexchange/sim_exchange.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 
@@ -77,7 +78,12 @@ struct SimExchange::Impl {
     int nextConnection = 1;
     std::int32_t nextSession = 1;
     std::int64_t nextOrderNo = 1;
-    std::int64_t nextTradeNo = 1;
+    // An exchange numbers its trades for the whole trading day: a restarted exchange carries on
+    // above every number an earlier run of the day gave (the start's milliseconds since 1970,
+    // which grow faster than trades are made).
+    std::int64_t nextTradeNo = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
     std::int32_t nextSerial = 1;
     int logins = 0;
     int failLogins = 0;

@@ -232,24 +232,31 @@ void CZEPCustomGraph::CreateDefaultCloseLineIndicators(const std::string& code) 
     LoadTradingSessions(code);
 }
 
+int Graph_TimeShareSessions(const std::string& code, std::int64_t now, std::vector<SessionSpan>& spans) {
+    spans.clear();
+    int days = CFuturesInstrumentInfo::CalValidateTradeDayTimeZone(code, Fun_TimeToString(now, kTimeCompactDate),
+                                                                   spans);
+    if (days < 1 || spans.empty()) return std::max(days, 0);
+    const std::size_t perDay = spans.size() / static_cast<std::size_t>(days);
+    if (perDay == 0) return days;
+    // The calendar day's sessions start after midnight's bars when an evening session runs on
+    // (a night in the US or Singapore): every day not yet near its opening goes.
+    while (days > 1 && spans.size() >= perDay && now < spans[spans.size() - perDay].first - 2400) {
+        spans.resize(spans.size() - perDay);
+        --days;
+    }
+    return days;
+}
+
 void CZEPCustomGraph::LoadTradingSessions(const std::string& code) {
     const double base = Data_GetLastTickTime(code);
     std::vector<SessionSpan> spans;
-    int days = CFuturesInstrumentInfo::CalValidateTradeDayTimeZone(
-        code, Fun_GetCurTimeString(kTimeCompactDate), spans);
-    if (days >= 1 && !spans.empty()) {
-        const std::size_t perDay = spans.size() / static_cast<std::size_t>(days);
-        const std::int64_t now = Fun_GetCurTime();
-        if (perDay > 0 && perDay <= spans.size() && now < spans[spans.size() - perDay].first - 2400) {
-            spans.resize(spans.size() - perDay);
-            --days;
-        }
-    }
+    const int days = Graph_TimeShareSessions(code, Fun_GetCurTime(), spans);
     CStockGraph& g = Graph();
     g.sessions.clear();
     for (const SessionSpan& span : spans)
         g.sessions.push_back({span.first, span.second});
-    g.daysLoaded = std::max(days, 0);
+    g.daysLoaded = days;
     g.basePrice = base;
 }
 

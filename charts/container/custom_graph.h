@@ -20,6 +20,7 @@
 #include "charts/dialogs/indicator_pick_dlgs.h"
 #include "charts/kline/stock_graph_ctrl.h"
 #include "records/tick_record.h"
+#include "refdata/reference_records.h"
 #include "ui/menu.h"
 #include "ui/message.h"
 
@@ -196,3 +197,7 @@ void Graph_ApplyStandardStyles(IndicatorInfo& info);
 // The countdown text of a bar period whose last bar started at `lastBarTime`, at `tickTime`
 // ("9秒", "4分0秒", "1时0分0秒"); empty for daily and longer units or 24 hours and more.
 QString Graph_CountdownText(int cycleValue, int cycleUnit, double lastBarTime, double tickTime);
+// The time-share's trading sessions at `now`, day after day, ending with the trading day the
+// bars of `now` belong to (or the next one from 40 minutes before it opens); the number of
+// days. After midnight that is the day whose evening session runs on, not the calendar day.
+int Graph_TimeShareSessions(const std::string& code, std::int64_t now, std::vector<SessionSpan>& spans);

@@ -96,7 +96,8 @@ void GraphPainter::DrawCursorInfo() {
         const std::time_t t = static_cast<std::time_t>(bar.time);
         if (localtime_r(&t, &tm) != nullptr) {
             char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+            // Month-day and clock apart: "12-28 00:43", not the digits run together.
+            std::snprintf(buffer, sizeof buffer, "%02d-%02d %02d:%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                           tm.tm_min);
             stamp = QString::fromLatin1(buffer);
         }
@@ -200,7 +201,12 @@ void GraphPainter::DrawSwingPrices() {
                 const int y = g.ValueToY(area, price);
                 const bool above = label.high != g.invertedAxis;
                 const int width = TextWidth(text);
-                const QRect cell(column - width / 2, above ? y - 14 : y, width, TextHeight());
+                QRect cell(column - width / 2, above ? y - 14 : y, width, TextHeight());
+                // A label that would reach into the title line (the indicators' names at the
+                // area's top) goes beside its bar instead, at the height of its price.
+                const int titleBottom = r->top + TextHeight() + 2;
+                if (cell.top() < titleBottom)
+                    cell.moveTo(column + static_cast<int>(g.barWidth / 2) + 2, std::max(titleBottom, y - TextHeight() / 2));
                 QRect& last = drawn[label.high][text];
                 if (last.intersects(cell)) continue;
                 last = cell;

@@ -187,6 +187,27 @@ TEST_F(CopyDbTest, TradeRowsSettingsAndAnOlderFilesTables) {
     EXPECT_EQ(Qry_AddDataToRevTradeData(rev), 1);
 }
 
+// A damaged file no longer stops every start: it is kept aside and the program runs on a new one.
+TEST_F(CopyDbTest, ADamagedFileIsSetAsideAndMadeAnew) {
+    CopyBuilt("resource/Template/documentary.db");
+    const std::string sound = ReadFile(kDb);
+    for (const std::string& bytes :
+         {std::string(3000, '\x5a'), std::string(), sound.substr(0, sound.size() / 2)}) {
+        SCOPED_TRACE(bytes.size());
+        Qry_CloseCopyDb();
+        WriteFile(kDb, bytes);
+        const std::string kept = Qry_RenewDamagedCopyDb();
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(ReadFile(kept), bytes);
+        EXPECT_TRUE(Qry_OpenCopyDb());
+        EXPECT_TRUE(Rows().empty());
+    }
+    ASSERT_GT(Qry_AddOneRecord(Account("8001", "pw"), false), 0);
+    EXPECT_EQ(Qry_RenewDamagedCopyDb(), "");
+    EXPECT_TRUE(Qry_OpenCopyDb());
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
 TEST_F(CopyDbTest, WithoutAUsableFileEveryOperationFails) {
     CFuturesInstrumentInfo::SetUserId("u2", "", "1.88", 0, "");
     EXPECT_FALSE(Qry_OpenCopyDb()); // no file: none is made

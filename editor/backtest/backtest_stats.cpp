@@ -93,7 +93,9 @@ void MatchTradesFifo(BacktestResult& r, const std::vector<std::size_t>& closes, 
     EvaluationStatistics& s = r.statistics;
     double points = 0, money = 0, net = 0, streak = 0, streakBase = 0, bestStreak = 0;
     std::vector<std::pair<double, double>> atClose; // cumulative (points, money) per close
+    std::vector<std::pair<double, double>> own;     // each close's own (points, money)
     atClose.reserve(closes.size());
+    own.reserve(closes.size());
     r.equity.reserve(closes.size());
     r.tradeResults.reserve(closes.size());
     for (std::size_t i = 0; i < closes.size(); ++i) {
@@ -110,6 +112,7 @@ void MatchTradesFifo(BacktestResult& r, const std::vector<std::size_t>& closes, 
         r.equity.emplace_back(followed, close.time);
         r.tradeResults.emplace_back(tradeNet, close.time);
         atClose.emplace_back(points, money);
+        own.emplace_back(tradePoints, tradeMoney);
         s.maxEquity = i == 0 ? followed : std::max(s.maxEquity, followed);
         s.minEquity = i == 0 ? followed : std::min(s.minEquity, followed);
         if (tradeMoney > 0) {
@@ -133,12 +136,18 @@ void MatchTradesFifo(BacktestResult& r, const std::vector<std::size_t>& closes, 
 
     r.cumulativePoints.reserve(r.trades.size());
     r.cumulativeMoney.reserve(r.trades.size());
+    r.tradePoints.reserve(r.trades.size());
+    r.tradeMoney.reserve(r.trades.size());
     std::size_t closesSeen = 0;
     for (const ModalTradeInfo& trade : r.trades) {
-        if (IsClose(trade.type)) ++closesSeen;
+        const bool close = IsClose(trade.type);
+        if (close) ++closesSeen;
         const auto [p, m] = closesSeen == 0 ? std::pair<double, double>{} : atClose[closesSeen - 1];
         r.cumulativePoints.push_back(p);
         r.cumulativeMoney.push_back(m);
+        const auto [tp, tm] = close ? own[closesSeen - 1] : std::pair<double, double>{};
+        r.tradePoints.push_back(tp);
+        r.tradeMoney.push_back(tm);
     }
 }
 
@@ -166,6 +175,10 @@ std::string Evaluation_Number(int decimals, double value, const char* unit) {
 
 std::string Evaluation_Percent(double fraction) {
     return Evaluation_Number(2, fraction * 100, " %");
+}
+
+std::string Evaluation_FloorPercent(double fraction) {
+    return fraction < 0.01 ? std::string("≤1.00 %") : Evaluation_Percent(fraction);
 }
 
 std::string FormatProfitLossRatio(double profit, std::int32_t wins, double loss, std::int32_t losses) {
@@ -223,7 +236,8 @@ EvaluationDrawdown DrawdownTracker::Result(double capital, double capitalFactor)
     EvaluationDrawdown best = best_;
     double divisor = capital * capitalFactor + best.peak;
     if (divisor == 0) divisor = 1000000;
-    best.ratio = Evaluation_Floor(best.money / divisor);
+    best.realRatio = best.money / divisor;
+    best.ratio = Evaluation_Floor(best.realRatio);
     return best;
 }
 
@@ -262,10 +276,12 @@ BacktestResult Backtest_Figures(const std::vector<ModalTradeInfo>& trades, const
         // Marks (other directions) neither open nor close: they hold no position.
         if ((open || close) && trade.quantity > s.maxLots) {
             s.maxLots = trade.quantity;
-            s.maxPositionRatio =
-                OverCapital(costs.margin(trade.code, trade.quantity, trade.price), capital, Evaluation_Floor);
+            const double margin = costs.margin(trade.code, trade.quantity, trade.price);
+            s.maxPositionRatioReal = capital > 0 ? margin / capital : 0;
+            s.maxPositionRatio = Evaluation_Floor(s.maxPositionRatioReal);
         }
-        s.turnover += trade.quantity * trade.price;
+        // The money that changed hands: the price's points times the contract's multiplier.
+        s.turnover += costs.pointsToMoney(trade.code, trade.quantity * trade.price);
         days.Add(trade.time);
         r.trades.push_back(std::move(trade));
     }
@@ -280,17 +296,21 @@ BacktestResult Backtest_Figures(const std::vector<ModalTradeInfo>& trades, const
     s.drawdownStart = drawdown.startTime;
     s.drawdownEnd = drawdown.endTime;
     s.maxDrawdownRatio = drawdown.ratio;
+    s.maxDrawdownRatioReal = drawdown.realRatio;
 
     const double net = s.goodsPL - s.fee;
     s.finalEquity = capital + net;
     if (s.wins + s.losses > 0) s.winRate = static_cast<double>(s.wins) / (s.wins + s.losses);
+    s.winRateReal = s.winRate;
     s.winRate = Evaluation_Floor(s.winRate);
     s.ratioText = FormatProfitLossRatio(s.profit, s.wins, s.loss, s.losses);
     if (s.tradingDays > 0) s.avgPerDay = net / s.tradingDays;
     if (s.trades > 0) s.avgPerTrade = net / s.trades;
-    s.annualReturn =
-        OverCapital(net / Evaluation_Years(run.startTime, run.endTime), capital, Evaluation_SignedFloor);
-    s.totalReturn = OverCapital(net, capital, Evaluation_SignedFloor);
+    // The returns are shown as they are: a floor would turn a loss of 0.22 % into one of 1 %.
+    if (capital > 0) {
+        s.annualReturn = net / Evaluation_Years(run.startTime, run.endTime) / capital;
+        s.totalReturn = net / capital;
+    }
     s.winStreakRatio = Evaluation_Floor(s.winStreakRatio);
     return r;
 }
@@ -320,7 +340,7 @@ void FormatEvaluationStats(EvaluationTexts& record, const EvaluationStatistics& 
     t[14] = Money(s.turnover);
     t[15] = Count(s.wins, " 笔");
     t[16] = Count(s.losses, " 笔");
-    t[17] = Evaluation_Percent(s.winRate);
+    t[17] = Evaluation_FloorPercent(s.winRateReal);
     t[18] = Money(s.profit);
     t[19] = Money(s.loss);
     t[20] = s.ratioText;
@@ -331,13 +351,13 @@ void FormatEvaluationStats(EvaluationTexts& record, const EvaluationStatistics& 
     t[25] = Evaluation_Percent(s.totalReturn);
     t[26] = Money(s.maxWin);
     t[27] = Money(s.maxLoss);
-    t[28] = Evaluation_Percent(s.maxDrawdownRatio);
+    t[28] = Evaluation_FloorPercent(s.maxDrawdownRatioReal);
     t[29] = Money(s.maxDrawdown);
     t[30] = Fun_TimeToString(s.drawdownStart, kTimeDateTime);
     t[31] = Fun_TimeToString(s.drawdownEnd, kTimeDateTime);
     t[32] = Evaluation_Percent(s.winStreakRatio);
     t[33] = Count(s.maxLots, " 手");
-    t[34] = Evaluation_Percent(s.maxPositionRatio);
+    t[34] = Evaluation_FloorPercent(s.maxPositionRatioReal);
     t[35] = Money(capital + s.maxEquity);
     t[36] = Money(capital + s.minEquity);
     t[37] = Money(Evaluation_Score(s, capital), "");
@@ -396,9 +416,7 @@ std::array<std::string, kBacktestTradeColumns> Backtest_TradeRow(const BacktestR
     const ModalTradeInfo& trade = r.trades[i];
     const bool known = IsOpen(trade.type) || IsClose(trade.type);
     const bool buy = trade.type == kCloseShort || trade.type == kOpenLong;
-    const std::size_t last = r.cumulativePoints.empty() ? 0 : std::min(i, r.cumulativePoints.size() - 1);
-    const double points = r.cumulativePoints.empty() ? 0 : r.cumulativePoints[last];
-    const double money = r.cumulativeMoney.empty() ? 0 : r.cumulativeMoney[last];
+    const bool result = IsClose(trade.type) && i < r.tradePoints.size();
     return {std::to_string(i + 1),
             trade.code,
             known ? (buy ? "买" : "卖") : "",
@@ -406,7 +424,7 @@ std::array<std::string, kBacktestTradeColumns> Backtest_TradeRow(const BacktestR
             Evaluation_Number(decimals, trade.price),
             std::to_string(trade.quantity),
             Money(trade.reserved, ""),
-            Evaluation_Number(decimals, points),
-            Evaluation_Number(decimals, money),
+            result ? Evaluation_Number(decimals, r.tradePoints[i]) : std::string(),
+            result ? Money(r.tradeMoney[i], "") : std::string(),
             Fun_TimeToString(static_cast<std::int64_t>(trade.time), kTimeDateTime)};
 }

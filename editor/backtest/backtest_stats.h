@@ -74,6 +74,10 @@ struct EvaluationStatistics {
     double winStreakRatio = 0;
     std::int32_t maxLots = 0;
     double maxPositionRatio = 0;
+    // The ratios before their floors, for the texts.
+    double winRateReal = 0;
+    double maxDrawdownRatioReal = 0;
+    double maxPositionRatioReal = 0;
     double maxEquity = 0; // relative to the capital
     double minEquity = 0;
 };
@@ -86,6 +90,7 @@ struct EvaluationDrawdown {
     std::int64_t startTime = 0; // the peak's
     std::int64_t endTime = 0;   // the trough's
     double ratio = 0.01;
+    double realRatio = 0; // before the floor
 };
 EvaluationDrawdown CalcMaxDrawdown(const std::vector<EvaluationCurvePoint>& curve, double capital,
                                    double capitalFactor = 1);
@@ -128,6 +133,9 @@ double Evaluation_Years(std::int64_t startTime, std::int64_t endTime);
 // Number texts: fixed point with the decimals, followed by the unit (" RMB", " %", ...).
 std::string Evaluation_Number(int decimals, double value, const char* unit = "");
 std::string Evaluation_Percent(double fraction);
+// A ratio shown at its floor of 0.01: "≤1.00 %" when the real fraction lies below it, so the
+// cell does not claim a figure the trades never reached.
+std::string Evaluation_FloorPercent(double fraction);
 
 inline constexpr std::size_t kBacktestTradeColumns = 10;
 inline constexpr std::size_t kBacktestStatisticRows = 35;
@@ -139,6 +147,8 @@ struct BacktestResult {
     std::vector<EvaluationCurvePoint> tradeResults; // (money - fees, time) per close
     std::vector<double> cumulativePoints;           // per trade
     std::vector<double> cumulativeMoney;            // per trade, before fees
+    std::vector<double> tradePoints;                // per trade: a close's own points, else 0
+    std::vector<double> tradeMoney;                 // per trade: a close's own money before fees
     std::vector<std::int64_t> tradeDays;            // local midnights of the trades' dates, ascending
     EvaluationStatistics statistics;
     EvaluationTexts record;
@@ -160,8 +170,9 @@ std::vector<std::string> Backtest_StatisticsRow(const EvaluationTexts& record, c
 BacktestResult Backtest_Compute(const std::vector<ModalTradeInfo>& trades, const BacktestRun& run,
                                 const BacktestCosts& costs);
 
-// Row i (from 0) of the trade grid: number, contract, 买/卖, 开/平, price, lots, fee, cumulative
-// points and money, time. Made when the grid draws the row.
+// Row i (from 0) of the trade grid: number, contract, 买/卖, 开/平, price, lots, fee, the close's
+// own points (the price's decimals) and money (2 decimals), time; an open has no result of its
+// own and leaves those two empty. Made when the grid draws the row.
 std::array<std::string, kBacktestTradeColumns> Backtest_TradeRow(const BacktestResult& result, std::size_t i,
                                                                  std::int32_t decimals);
 

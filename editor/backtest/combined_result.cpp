@@ -96,6 +96,7 @@ EvaluationStatistics Evaluation_SumStatistics(const std::vector<CombinationMembe
         sum.maxLoss = std::min(sum.maxLoss, s.maxLoss);
         sum.maxLots = std::max(sum.maxLots, s.maxLots);
         sum.maxPositionRatio = std::max(sum.maxPositionRatio, s.maxPositionRatio);
+        sum.maxPositionRatioReal = std::max(sum.maxPositionRatioReal, s.maxPositionRatioReal);
     }
     return sum;
 }
@@ -157,7 +158,7 @@ void Evaluation_CombinedTexts(const std::vector<CombinationMember>& members, con
     const double net = s.goodsPL - s.fee;
     const double overCapital = capital > 0 ? 1 / capital : 0;
     const double netValue = NetValue(c);
-    const double winRate = Evaluation_Floor(s.wins / AtLeastOne(s.wins + s.losses));
+    const double winRate = s.wins / AtLeastOne(s.wins + s.losses);
     const double years = Evaluation_Years(run.startTime, run.endTime);
     c.texts = {name,
                "",
@@ -174,24 +175,24 @@ void Evaluation_CombinedTexts(const std::vector<CombinationMember>& members, con
                Money(s.turnover),
                Count(s.wins, " 笔"),
                Count(s.losses, " 笔"),
-               Evaluation_Percent(winRate),
+               Evaluation_FloorPercent(winRate),
                Money(s.profit),
                Money(s.loss),
                FormatProfitLossRatio(s.profit, s.wins, s.loss, s.losses),
                Money(netValue, ""),
                Money(net / AtLeastOne(c.tradingDays), " /天"),
                Money(net / AtLeastOne(s.trades), " /笔"),
-               Evaluation_Percent(Evaluation_SignedFloor(net / years * overCapital)),
-               Evaluation_Percent(Evaluation_SignedFloor(net * overCapital)),
+               Evaluation_Percent(net / years * overCapital),
+               Evaluation_Percent(net * overCapital),
                Evaluation_CombinedScoreText(c),
                Money(s.maxWin),
                Money(s.maxLoss),
-               Evaluation_Percent(c.drawdown.ratio),
+               Evaluation_FloorPercent(c.drawdown.realRatio),
                Fun_TimeToString(c.drawdown.startTime, kTimeDateTime),
                Fun_TimeToString(c.drawdown.endTime, kTimeDateTime),
                Money(c.drawdown.money),
                Count(s.maxLots, " 手"),
-               Evaluation_Percent(Evaluation_Floor(s.maxPositionRatio)),
+               Evaluation_FloorPercent(s.maxPositionRatioReal),
                Money(s.maxEquity + capital),
                Money(s.minEquity + capital)};
 }

@@ -11,8 +11,8 @@
 #include "foundation/log_writer.h"
 #include "foundation/text_helpers.h"
 #include "platform/fd_io.h"
+#include "platform/held_temp_dir.h"
 #include "platform/pipe.h"
-#include "platform/private_temp_dir.h"
 #include "platform/process.h"
 #include "platform/text_codec.h"
 #include "relay/relay_stream.h"
@@ -33,13 +33,19 @@ struct BatchKind {
 };
 constexpr BatchKind kKinds[] = {{"s_lib", "makeLib.bat"}, {"s_dll", "makeDll.bat"}, {"s_obj", "makeObj.bat"}};
 
+constexpr char kBatchFolderPrefix[] = "formula-build-";
+
 // The batches go to a folder only this user may enter, made once per process and removed at its
-// end, so no other local user can plant or swap the file the shell runs.
+// end, so no other local user can plant or swap the file the shell runs. The first build of a
+// process clears the folders that ended builders left behind.
 std::optional<std::string> BatchFolder() {
     static std::mutex lock;
-    static std::optional<platform::PrivateTempDir> folder;
+    static std::optional<platform::HeldTempDir> folder;
     std::lock_guard guard(lock);
-    if (!folder) folder = platform::PrivateTempDir::Create("formula-build-");
+    if (!folder) {
+        platform::HeldTempDir::ClearLeftovers(kBatchFolderPrefix);
+        folder = platform::HeldTempDir::Create(kBatchFolderPrefix);
+    }
     if (!folder) return std::nullopt;
     const std::string bin = folder->Path() + "bin/";
     std::error_code ec;

@@ -84,10 +84,11 @@ GridCtrl::CellStyle DeskResultViews::TradeStyle(int row, int col) const {
         const std::int32_t type = shown_.trades[i].type;
         if (type == 2 || type == 3) style.fg = kRed;
         if (type == 1 || type == 4) style.fg = kBlue;
-    } else if ((col == kPointsColumn || col == kMoneyColumn) && !shown_.cumulativePoints.empty()) {
-        const std::vector<double>& values =
-            col == kPointsColumn ? shown_.cumulativePoints : shown_.cumulativeMoney;
-        style.fg = SignColour(values[std::min(i, values.size() - 1)]);
+    } else if ((col == kPointsColumn || col == kMoneyColumn) && i < shown_.tradePoints.size()) {
+        // A close's own result; an open has none and no colour.
+        const std::vector<double>& values = col == kPointsColumn ? shown_.tradePoints : shown_.tradeMoney;
+        const std::int32_t type = shown_.trades[i].type;
+        if (type == 2 || type == 4) style.fg = SignColour(values[i]);
     }
     return style;
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -53,7 +57,7 @@ TEST_F(DebugSettingsTest, FlagsAreTrueUnlessFalseZeroEmptyOrNull) {
 }
 
 TEST_F(DebugSettingsTest, EverySwitchIsReadButNoneSkipsTheLoginOrReadsThePasswordFromTheFile) {
-    unsetenv(kAutoLoginPasswordVariable);
+    unsetenv(kAutoLoginPasswordFileVariable);
     WriteFile(
         "DebugSettings.json",
         "{\"OpenUpdater\":false,\"OpenLoader\":false,\"OpenServerLogin\":true,\"OpenDeveloperVersion\":1,"
@@ -72,14 +76,49 @@ TEST_F(DebugSettingsTest, EverySwitchIsReadButNoneSkipsTheLoginOrReadsThePasswor
         EXPECT_EQ(settings.autoLoginId, "dev01");
         EXPECT_EQ(settings.AutoLoginPwd(), "");
     }
-    setenv(kAutoLoginPasswordVariable, "from-env", 1);
-    EXPECT_EQ(DebugSettings().AutoLoginPwd(), "from-env");
-    // Gone from the environment the programs it starts inherit.
-    EXPECT_EQ(std::getenv(kAutoLoginPasswordVariable), nullptr);
-    unsetenv(kAutoLoginPasswordVariable);
-
     WriteFile("DebugSettings.json", "{\"AutoLoginId\":12345}");
     EXPECT_EQ(DebugSettings().autoLoginId, "12345");
+}
+
+// The password comes from the first line of a file only this user may read, never from the
+// environment, which /proc/PID/environ shows to the end of the process.
+TEST_F(DebugSettingsTest, ThePasswordComesFromAFileOnlyItsUserCanRead) {
+    const std::string file = PathOf("password");
+    const struct {
+        const char* name;
+        const char* bytes; // nullptr: no file
+        mode_t mode;
+        const char* expected;
+    } cases[] = {
+        {"owner only", "s3cret\nsecond line", 0600, "s3cret"},
+        {"line end of a Windows editor", "s3cret\r\n", 0400, "s3cret"},
+        {"readable by the group", "s3cret\n", 0640, ""},
+        {"readable by all", "s3cret\n", 0644, ""},
+        {"missing", nullptr, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(file.c_str());
+        if (c.bytes) {
+            WriteFile("password", c.bytes);
+            ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        }
+        setenv(kAutoLoginPasswordFileVariable, file.c_str(), 1);
+        EXPECT_EQ(DebugSettings().AutoLoginPwd(), c.expected);
+    }
+    // A link to the file is not followed.
+    WriteFile("password", "s3cret\n");
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    const std::string link = PathOf("password-link");
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    setenv(kAutoLoginPasswordFileVariable, link.c_str(), 1);
+    EXPECT_EQ(DebugSettings().AutoLoginPwd(), "");
+    unsetenv(kAutoLoginPasswordFileVariable);
+
+    setenv(kAutoLoginPasswordVariable, "from-env", 1);
+    EXPECT_EQ(DebugSettings().AutoLoginPwd(), "");
+    // Gone from the environment the programs it starts inherit.
+    EXPECT_EQ(std::getenv(kAutoLoginPasswordVariable), nullptr);
 }
 
 using DebugLogTest = InstallTreeTest;

@@ -24,6 +24,28 @@ TEST(JsonText, GbkKeysAndValuesRoundTripByteForByte) {
     }
 }
 
+// Comments a user wrote into a settings file stay, and the file written back still parses.
+TEST(JsonText, CommentsSurviveAWriteBackInBothForms) {
+    const std::string text = "// the page\n{\n"
+                             "  \"addJump\": 1, // ticks; */ not the end\n"
+                             "  \"list\": [1, // first\n 2],\n"
+                             "  /* two\n     lines */ \"inner\": {\"d\": \"x\" // last\n}\n"
+                             "}\n// tail\n";
+    Json::Value root;
+    ASSERT_TRUE(Json_Parse(text, root));
+    const std::string compact = Json_WriteCompact(root);
+    EXPECT_EQ(compact.find('\n'), compact.size() - 1) << compact;
+    for (auto* write : {&Json_WriteCompact, &Json_WriteStyled}) {
+        const std::string written = write(root);
+        SCOPED_TRACE(written);
+        Json::Value back;
+        ASSERT_TRUE(Json_Parse(written, back));
+        EXPECT_EQ(back, root);
+        for (const char* comment : {"the page", "ticks;", "not the end", "first", "lines", "last", "tail"})
+            EXPECT_NE(written.find(comment), std::string::npos) << comment;
+    }
+}
+
 TEST(JsonText, StyledFormAndEscapes) {
     Json::Value root;
     root["DisclaimerStatus"] = "1";

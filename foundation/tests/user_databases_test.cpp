@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include "foundation/download_links.h"
@@ -96,6 +97,62 @@ TEST_F(UserDatabasesTest, ANewerTemplateKeepsTheUsersRows) {
     // userformula.db is never replaced.
     EXPECT_EQ(QueryRows("system/user/acct01/userformula.db", "select count(*) from Function"),
               std::vector<std::string>{"0"});
+}
+
+// Every account database that SQLite cannot use is kept under a name stamped with the local
+// time, the user is told that name, and a sound copy of the template takes its place.
+TEST_F(UserDatabasesTest, ADamagedDatabaseIsSetAsideAndMadeAnew) {
+    const char* const targets[] = {"system/user/acct01/userformula.db", "system/user/acct01/evaluationdb.db",
+                                   "user/acct01/downloadformula", "user/acct01/AutoFormula.db",
+                                   "user/acct01/documentary.db"};
+    std::string random(5000, '\0');
+    for (std::size_t i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    for (const std::string target : targets) {
+        const std::string name = fs::path(target).filename().string();
+        const std::string sound = ReadFile(std::string(kTemplateFolder) + name);
+        for (const auto& [kind, bytes] : {std::pair<const char*, std::string>{"random", random},
+                                          {"zero length", ""},
+                                          {"truncated", sound.substr(0, sound.size() / 2)}}) {
+            SCOPED_TRACE(target + " " + kind);
+            File_InitUserDb(kAccount);
+            WriteFile(target, bytes);
+            WriteFile(target + "-wal", "its log");
+            const std::time_t before = std::time(nullptr);
+            const std::vector<std::string> kept = File_InitUserDb(kAccount);
+            const std::time_t after = std::time(nullptr);
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(ReadFile(kept[0]), bytes);
+            // (SQLite itself drops the log of an empty file on opening it.)
+            if (!bytes.empty()) {
+                EXPECT_EQ(ReadFile(kept[0] + "-wal"), "its log");
+            }
+            EXPECT_FALSE(Exists(target + "-wal"));
+            EXPECT_EQ(ReadFile(target), sound);
+            EXPECT_FALSE(File_DbIsDamaged(target));
+            EXPECT_NE(File_SetAsideNotice(kept[0]).find(kept[0]), std::string::npos);
+            // "<name>.YYYYMMDDhhmmss.old" in local time.
+            const std::string prefix = target + ".";
+            ASSERT_EQ(kept[0].rfind(prefix, 0), 0u) << kept[0];
+            std::tm stamp{};
+            const std::string digits = kept[0].substr(prefix.size(), 14);
+            ASSERT_NE(strptime(digits.c_str(), "%Y%m%d%H%M%S", &stamp), nullptr) << kept[0];
+            stamp.tm_isdst = -1;
+            const std::time_t local = std::mktime(&stamp);
+            EXPECT_GE(local, before);
+            EXPECT_LE(local, after);
+            fs::remove(PathOf(kept[0]));
+            fs::remove(PathOf(kept[0] + "-wal"));
+        }
+    }
+    // A sound database and a missing one are left alone.
+    File_InitUserDb(kAccount);
+    RunSql("user/acct01/documentary.db", "update Setting set nCancel=7 where Id=0;");
+    EXPECT_TRUE(File_InitUserDb(kAccount).empty());
+    EXPECT_EQ(QueryRows("user/acct01/documentary.db", "select nCancel from Setting where Id=0"),
+              std::vector<std::string>{"7"});
+    EXPECT_FALSE(File_DbIsDamaged("user/acct01/none.db"));
+    EXPECT_EQ(File_SetAsideDamagedDb("user/acct01/none.db"), "");
 }
 
 TEST_F(UserDatabasesTest, ATemplateThatCannotTakeTheRowsLeavesTheOldCopy) {

@@ -101,7 +101,7 @@ TEST_F(UserSettingsTest, RecordsSurviveASaveAndALoad) {
 
 TEST_F(UserSettingsTest, HandEditedValuesAreReadAsTheirKinds) {
     WriteFile("system/user/acct01/AutoTradeGlobalConfig.json",
-              R"({"addJump":"2.7","nBuyNum":"12abc","startTime":"-1","isSetData":"5","dAddPrice":"x"})");
+              R"({"addJump":"2.7","nBuyNum":"12","startTime":"-1","isSetData":"5","dAddPrice":"x"})");
     AutoTradeParam param;
     CAutoTradeFileToJson file;
     ASSERT_TRUE(file.Load(param));
@@ -116,6 +116,72 @@ TEST_F(UserSettingsTest, HandEditedValuesAreReadAsTheirKinds) {
     CCycleFileToJson cycleFile;
     ASSERT_TRUE(cycleFile.Load(cycles));
     EXPECT_EQ(cycles, "3/7/45");
+}
+
+// A number a field cannot hold takes the key table's default (not 0 where the default is
+// another), and the log names the key and the text.
+TEST_F(UserSettingsTest, NumbersOutOfTheirFieldsRangeTakeTheDefault) {
+    struct Case {
+        const char* file;
+        const char* key;
+        const char* text;
+        double expected;
+        bool inRange = false;
+    };
+    const auto autoTrade = [] {
+        AutoTradeParam param;
+        CAutoTradeFileToJson().Load(param);
+        return param;
+    };
+    const Case cases[] = {
+        {"system/user/acct01/AutoTradeGlobalConfig.json", "addJump", "1e300", 0},
+        {"system/user/acct01/AutoTradeGlobalConfig.json", "addJump", "-1e300", 0},
+        {"system/user/acct01/AutoTradeGlobalConfig.json", "addJump", "Infinity3", 0},
+        {"system/user/acct01/AutoTradeGlobalConfig.json", "addJump", "nan", 0},
+        {"system/user/acct01/AutoTradeGlobalConfig.json", "addJump", "2147483648", 0},
+        {"system/user/acct01/AutoTradeGlobalConfig.json", "addJump", "-3", -3, true},
+        {"system/user/acct01/AutoTradeGlobalConfig.json", "nBuyNum", "1e14", 0},
+        {"system/user/acct01/AutoTradeGlobalConfig.json", "nBuyNum", "12abc", 0},
+        {"system/user/acct01/AutoTradeGlobalConfig.json", "nBuyNum", "", 0},
+        {"system/user/acct01/AutoTradeGlobalConfig.json", "startTime", "9223372036854775808", 0},
+        {"system/user/acct01/AutoTradeGlobalConfig.json", "startTime", "4102444800", 4102444800.0, true},
+        {"system/user/acct01/AutoTradeGlobalConfig.json", "dAddPrice", "1e999", 0},
+        {"system/user/acct01/AutoTradeGlobalConfig.json", "dAddPrice", "inf", 0},
+        {"system/user/acct01/AutoTradeGlobalConfig.json", "isSetData", "nan", 0},
+        {"user/acct01/MarketPlayback.json", "nSpeed", "1e300", 1},
+        {"user/acct01/CapitalManage.json", "nPlaybackInitCapital", "1e14", 0},
+        {"user/acct01/PreviewKlineCfg.json", "dInitMoney", "-inf", 100000000.0},
+        {"user/acct01/PreviewKlineCfg.json", "emCycleType", "1e300", 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+        WriteFile(c.file, std::string("{\"") + c.key + "\":\"" + c.text + "\"}");
+        const std::string key = c.key;
+        double read = 0;
+        if (key == "nSpeed") {
+            MarketPlaybackSetting playback;
+            ASSERT_TRUE(MarketSetFileToJson().Load(playback));
+            read = playback.nSpeed;
+        } else if (key == "nPlaybackInitCapital") {
+            std::int32_t capital = 5;
+            ASSERT_TRUE(CCapitalManageFileToJson().Load(capital));
+            read = capital;
+        } else if (key == "dInitMoney" || key == "emCycleType") {
+            PreviewKlineParam preview;
+            ASSERT_TRUE(CPreviewKlineFileToJson().Load(c.file, preview));
+            read = key == "dInitMoney" ? preview.dInitMoney : preview.emCycleType;
+        } else {
+            const AutoTradeParam param = autoTrade();
+            read = key == "addJump"     ? param.addJump
+                   : key == "nBuyNum"   ? param.nBuyNum
+                   : key == "startTime" ? static_cast<double>(param.startTime)
+                   : key == "dAddPrice" ? param.dAddPrice
+                                        : param.isSetData;
+        }
+        EXPECT_EQ(read, c.expected);
+        const bool logged = LogText().find(key + "=" + c.text + " ") != std::string::npos;
+        EXPECT_EQ(logged, !c.inRange) << LogText();
+    }
 }
 
 TEST_F(UserSettingsTest, QuotationSettingsAreOneFileForEveryAccount) {

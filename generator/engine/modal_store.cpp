@@ -10,6 +10,7 @@
 #include "foundation/log_writer.h"
 #include "foundation/path_guard.h"
 #include "foundation/text_helpers.h"
+#include "foundation/user_databases.h"
 #include "generator/engine/auto_creat_indicator.h"
 #include "generator/engine/password_hash.h"
 #include "platform/clock.h"
@@ -94,6 +95,8 @@ bool AutoCreatIndicator::CheckDbValidate(const std::string& folder) {
     }
     m_userFolder = Script_GetUserDir();
     if (m_store.IsOpen()) m_store.Close();
+    if (File_IsSafeNameComponent(user))
+        File_RenewDamagedDbTold(kTemplateFolder, "user/" + user + "/", kStoreName);
     if (!File_CheckNameComponent(tag.c_str(), user) ||
         !m_store.Open(Fun_GbkToUnicode("user/" + user + "/" + kStoreName))) {
         File_Log(tag.c_str(), "组合策略打开autoformula.db错误");

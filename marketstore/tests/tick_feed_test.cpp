@@ -1,4 +1,11 @@
+#include <malloc.h>
+
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's count of the bytes its allocator hands out.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "fake_adapter.h"
 #include "foundation/time_helpers.h"
@@ -93,6 +100,67 @@ TEST_F(TickFeedTest, UpdateFeedsOnlyUnseenLiveBarsFromTheBarBefore) {
     EXPECT_FALSE(store.UpdateDataSource(key, 0, source, updated, fresh));
     EXPECT_EQ(updated, 0);
     EXPECT_FALSE(store.UpdateDataSource("cu1801_2_0", 0, source, updated, fresh));
+}
+
+// The bytes the process's heap holds (the sanitizers keep their own count).
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// A contract on a quotes page takes a whole session's quotes: what it holds stops at the bound,
+// and the ticks the strategy data thread takes leave nothing behind.
+TEST_F(TickFeedTest, AShownContractsTicksStopAtTheBound) {
+    const std::string shown = store.SubHqListData("cu1801", 0x20);
+    constexpr int kQuotes = 100000;
+    std::vector<TickRecord> taken;
+    taken.reserve(1000);
+    std::size_t atBound = 0;
+    for (int i = 0; i < kQuotes; ++i) {
+        ASSERT_TRUE(store.OnDataDepth(MakeTick("cu1801", kNine + i, i)));
+        if ((i + 1) % 1000 == 0) {
+            taken.clear();
+            ASSERT_EQ(store.TakeTicks(taken), 1000u);
+        }
+        if (i + 1 == 25000) atBound = HeapInUse();
+    }
+    const std::size_t grown = HeapInUse() - std::min(HeapInUse(), atBound);
+    const TickSeries series = store.CopySeries(shown).value();
+    ASSERT_EQ(series.liveBars.size(), kLiveBarsBound);
+    EXPECT_EQ(+series.liveBars.back().time, kNine + kQuotes - 1);
+    EXPECT_EQ(+series.liveBars.front().time, kNine + kQuotes - static_cast<double>(kLiveBarsBound));
+    // 75000 more quotes unbounded: 7.3 MB.
+    EXPECT_LT(grown, 64u * 1024) << grown << " bytes";
+    BarRecord last{};
+    ASSERT_TRUE(store.GetLastTickBar("cu1801", last));
+    EXPECT_EQ(+last.volume, kQuotes - 1.0);
+}
+
+// A feed that reads the series between the ticks loses none of them to the bound.
+TEST_F(TickFeedTest, AFeedGetsEveryTickPastTheBound) {
+    std::vector<BarRecord> source;
+    std::int32_t history = 0;
+    AddLive(kNine, 0);
+    ASSERT_TRUE(store.FillDataSource(key, source, history));
+    const int quotes = static_cast<int>(kLiveBarsBound) * 3 + 17;
+    std::vector<BarRecord> fresh;
+    for (int i = 1; i < quotes; ++i) {
+        AddLive(kNine + i, i);
+        if (i % 997 == 0 || i + 1 == quotes) {
+            std::uint8_t updated = 0;
+            fresh.clear();
+            ASSERT_TRUE(store.UpdateDataSource(key, history, source, updated, fresh)) << i;
+            source.insert(source.end(), fresh.begin(), fresh.end());
+        }
+    }
+    ASSERT_EQ(source.size(), static_cast<std::size_t>(quotes));
+    for (int i = 1; i < quotes; ++i) {
+        ASSERT_EQ(+source[i].time, kNine + i);
+        ASSERT_EQ(+source[i].volume, 1.0) << i; // each tick traded one more
+    }
 }
 
 TEST_F(TickFeedTest, TimeRangesAndDateTexts) {

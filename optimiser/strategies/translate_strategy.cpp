@@ -1,6 +1,8 @@
 // Translates a committed strategy script into the header and source of its formula class, as
-// the script editor does before it builds a plug-in, so the build can make the plug-in itself.
-//   translate_strategy <program folder> <script (UTF-8)> <class name> <output folder>
+// the script editor does before it builds a plug-in, so the build can make the plug-in itself,
+// and stores the script as the editor keeps it (<class name>.zep in the script folder), so the
+// shipped strategy opens in the editor with its text.
+//   translate_strategy <program folder> <script (UTF-8)> <class name> <output folder> <script folder>
 // The program folder holds the formula library (system/formula/lib/) the translator reads.
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "editor/store/script_file.h"
 #include "platform/program_dir.h"
 #include "platform/text_codec.h"
 #include "translator/scriptweld.h"
@@ -30,14 +33,16 @@ bool WriteAll(const std::filesystem::path& path, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <program folder> <script> <class name> <output folder>\n", argv[0]);
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: %s <program folder> <script> <class name> <output folder> <script folder>\n",
+                     argv[0]);
         return 2;
     }
     // The translator finds its library below the program folder, here the built install tree.
     platform::SetProgramDirForTesting(argv[1]);
+    const std::string script = ReadAll(argv[2]);
     KWsyntax_InParam in;
-    in.m_strScript = platform::Utf8ToGbk(ReadAll(argv[2]));
+    in.m_strScript = platform::Utf8ToGbk(script);
     in.m_strClassName = in.m_strFormulaName = in.m_strDisplayName = argv[3];
     in.m_strEngineVer = "V1.1";
     KWsyntax_OutParam out;
@@ -53,6 +58,12 @@ int main(int argc, char** argv) {
     if (!WriteAll(folder / (name + ".h"), out.m_strHeader) ||
         !WriteAll(folder / (name + ".cpp"), out.m_strSource)) {
         std::fprintf(stderr, "%s: cannot write the sources\n", folder.c_str());
+        return 1;
+    }
+    const std::filesystem::path scripts = argv[5];
+    std::filesystem::create_directories(scripts);
+    if (Formula_WriteScriptFile(script, (scripts / (name + ".zep")).string(), "") != 0) {
+        std::fprintf(stderr, "%s: cannot write the script file\n", scripts.c_str());
         return 1;
     }
     return 0;

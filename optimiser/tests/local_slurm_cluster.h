@@ -24,8 +24,49 @@ namespace optimiser_test {
 
 class LocalSlurmCluster {
 public:
-    // Starts the cluster; false with the reason in `problem`.
+    // Starts the cluster; false with the reason in `problem`. After one start failed, the later
+    // ones of the process fail at once with its reason.
     bool Start(std::string& problem) {
+        static std::string earlier;
+        if (!earlier.empty()) {
+            problem = "as at the first start: " + earlier;
+            return false;
+        }
+        if (StartDaemons(problem)) return true;
+        earlier = problem;
+        return false;
+    }
+
+    ~LocalSlurmCluster() {
+        // Clients of a cluster that never came up would only retry until their time-outs.
+        if (started_) {
+            Run("/usr/bin/scancel --full --user=" + User());
+            Run("/usr/bin/scontrol shutdown");
+        }
+        End("slurmd.pid", !started_);
+        End("slurmctld.pid", !started_);
+        End("munge/munged.pid", true);
+        unsetenv("SLURM_CONF");
+    }
+
+    // The array ids of the jobs squeue lists, one per line.
+    static std::string QueuedJobs() { return Output("squeue --noheader --format=%F"); }
+
+    static std::string Output(const std::string& command) {
+        std::optional<platform::ShellCommand> run = platform::ShellCommand::Start(command + " 2>/dev/null");
+        if (!run) return {};
+        std::string out;
+        char buffer[4096];
+        for (std::ptrdiff_t n; (n = run->Read(buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<std::size_t>(n));
+        run->Close();
+        return out;
+    }
+
+    const platform::TempDir& Folder() const { return folder_; }
+
+private:
+    bool StartDaemons(std::string& problem) {
         for (const char* daemon : {"/usr/sbin/munged", "/usr/sbin/slurmctld", "/usr/sbin/slurmd", "/usr/bin/sbatch"})
             if (access(daemon, X_OK) != 0) {
                 problem = std::string(daemon) + " is not installed (tools/install-deps.sh installs slurm-wlm and munge)";
@@ -64,49 +105,50 @@ public:
             << "\nProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\nJobAcctGatherType=jobacct_gather/none"
                "\nAccountingStorageType=accounting_storage/none\nSelectType=select/cons_tres"
                "\nSelectTypeParameters=CR_CPU\nSchedulerType=sched/builtin\nMpiDefault=none\nReturnToService=2"
-               "\nSlurmdParameters=config_overrides\nNodeName=optnode NodeAddr=127.0.0.1 NodeHostname="
+               "\nSlurmdParameters=config_overrides"
+               // With IPv6 on too, the daemons resolve addresses for either family, which also
+               // works where the loopback device is the only one (IPv4 alone then resolves nothing).
+               "\nCommunicationParameters=EnableIPv6\nNodeName=optnode NodeAddr=127.0.0.1 NodeHostname="
             << name << " CPUs=" << cpus << " State=UNKNOWN\nPartitionName=opt Nodes=optnode Default=YES"
             << " MaxTime=INFINITE State=UP\n";
         setenv("SLURM_CONF", folder_.File("slurm.conf").c_str(), 1);
         if (Run("/usr/sbin/slurmctld -c") != 0 || Run("/usr/sbin/slurmd -N optnode") != 0) {
-            problem = "slurmctld or slurmd did not start: " + Read("slurmctld.log") + Read("slurmd.log");
+            problem = Problem("slurmctld or slurmd did not start");
             return false;
         }
-        // The node takes jobs once the controller has heard from it.
-        if (!suite_testing::WaitUntil([] { return Output("sinfo --noheader --format=%t").starts_with("idle"); },
-                                      std::chrono::seconds(30))) {
-            problem = "the node did not become idle: " + Read("slurmctld.log").substr(0, 2000) + Read("slurmd.log");
+        // The node takes jobs once the controller has heard from it; a daemon that ended will not.
+        bool ended = false;
+        const bool idle = suite_testing::WaitUntil(
+            [&] {
+                ended = Gone("slurmctld.pid") || Gone("slurmd.pid");
+                return ended || Output("sinfo --noheader --format=%t").starts_with("idle");
+            },
+            std::chrono::seconds(30));
+        if (!idle || ended) {
+            problem = Problem(ended ? "slurmctld or slurmd ended after its start" : "the node did not become idle");
             return false;
         }
+        started_ = true;
         return true;
     }
 
-    ~LocalSlurmCluster() {
-        Run("/usr/bin/scancel --full --user=" + User());
-        Run("/usr/bin/scontrol shutdown");
-        End("slurmd.pid", false);
-        End("slurmctld.pid", false);
-        End("munge/munged.pid", true);
-        unsetenv("SLURM_CONF");
+    // What went wrong, what the machine lacks where the daemons' logs say so, then the logs.
+    std::string Problem(const std::string& what) const {
+        const std::string logs = Read("slurmctld.log") + Read("slurmd.log");
+        std::string need;
+        if (logs.find("cgroup plugin") != std::string::npos)
+            need = "; slurmd needs the cgroup file system mounted at /sys/fs/cgroup (cgroup2, or cgroup v1 with "
+                   "its systemd hierarchy), as a booted machine has it";
+        else if (logs.find("getaddrinfo() failed") != std::string::npos)
+            need = "; Slurm could not resolve the node's address 127.0.0.1 on this machine";
+        return what + need + ". The daemons' logs:\n" + logs.substr(logs.size() > 6000 ? logs.size() - 6000 : 0);
     }
-
-    // The array ids of the jobs squeue lists, one per line.
-    static std::string QueuedJobs() { return Output("squeue --noheader --format=%F"); }
-
-    static std::string Output(const std::string& command) {
-        std::optional<platform::ShellCommand> run = platform::ShellCommand::Start(command + " 2>/dev/null");
-        if (!run) return {};
-        std::string out;
-        char buffer[4096];
-        for (std::ptrdiff_t n; (n = run->Read(buffer, sizeof buffer)) > 0;)
-            out.append(buffer, static_cast<std::size_t>(n));
-        run->Close();
-        return out;
+    // The daemon whose pid the file holds has ended (not yet written: still starting).
+    bool Gone(const char* pidFile) const {
+        pid_t pid = 0;
+        std::ifstream(folder_.File(pidFile)) >> pid;
+        return pid > 0 && Ended(pid);
     }
-
-    const platform::TempDir& Folder() const { return folder_; }
-
-private:
     std::string Q(const std::string& name) const { return platform::ShellQuote(folder_.File(name)); }
     std::string Read(const std::string& name) const {
         std::ifstream in(folder_.File(name));
@@ -149,6 +191,7 @@ private:
     }
 
     platform::TempDir folder_{"optimiser-slurm-"};
+    bool started_ = false;
 };
 
 } // namespace optimiser_test

@@ -81,7 +81,7 @@ TEST(ResultStatistics, ClosesMatchOpensFirstInFirstOut) {
                                                             "1 天",
                                                             "2 次",
                                                             "3 手",
-                                                            "670.00 RMB",
+                                                            "6700.00 RMB", // (200 + 110 + 360) points x 10
                                                             "1 笔",
                                                             "0 笔",
                                                             "100.00 %",
@@ -96,19 +96,19 @@ TEST(ResultStatistics, ClosesMatchOpensFirstInFirstOut) {
                                                             "104.94", // no drawdown: 1.0494 / 0.01
                                                             "500.00 RMB",
                                                             "0.00 RMB",
-                                                            "1.00 %",
+                                                            "≤1.00 %", // no drawdown
                                                             "1970-01-01 08:00:00",
                                                             "1970-01-01 08:00:00",
                                                             "0.00 RMB",
                                                             "3 手",
-                                                            "1.00 %", // margin 36 of 10000 is below the floor
+                                                            "≤1.00 %", // margin 36 of 10000 is below the floor
                                                             "10500.00 RMB",
                                                             "10500.00 RMB"};
     EXPECT_EQ(d.texts, expected);
     EXPECT_EQ(Tunesmith_ResultRow(1, "2,3", d),
               (std::array<std::string, kResultRowTexts>{
                   "1", "2,3", "104.94", "10494.00 RMB", "1.05", "180.31 %", "4.94 %", "100.00 %",
-                  "50000.00 : 1", "1.00 %", "6.00 RMB", "1970-01-01 08:00:00-1970-01-01 08:00:00"}));
+                  "50000.00 : 1", "≤1.00 %", "6.00 RMB", "1970-01-01 08:00:00-1970-01-01 08:00:00"}));
 }
 
 // Running goods P/L 100, 40, 70, 20, 150: the fall from 100 (1 April) to 20 (4 April) is the
@@ -140,22 +140,22 @@ TEST(ResultStatistics, FloorsAndEdges) {
         std::string expected;
     } cases[] = {
         // Every close loses: the win rate stands at its floor.
-        {"all losses", Rounds({-100, -50}), Context(10000), 15, "1.00 %"},
+        {"all losses", Rounds({-100, -50}), Context(10000), 15, "≤1.00 %"},
         // A loss on the first close is no drawdown: -100 then -50 only rises.
-        {"first close loses", Rounds({-100, 50}), Context(10000), 27, "1.00 %"},
+        {"first close loses", Rounds({-100, 50}), Context(10000), 27, "≤1.00 %"},
         {"first close loses", Rounds({-100, 50}), Context(10000), 30, "0.00 RMB"},
         // -100 then -150: 50 below the first close's peak, over 10000 - 100 (floored).
         {"losses", Rounds({-100, -50}), Context(10000), 30, "50.00 RMB"},
         {"losses", Rounds({-100, -50}), Context(10000), 33, "9900.00 RMB"},
         {"losses", Rounds({-100, -50}), Context(10000), 34, "9850.00 RMB"},
-        {"return of 0.004", Rounds({40}), Context(10000), 23, "1.00 %"},
-        {"return of -0.004", Rounds({-40}), Context(10000), 23, "-1.00 %"},
+        {"return of 0.004", Rounds({40}), Context(10000), 23, "0.40 %"},
+        {"return of -0.004", Rounds({-40}), Context(10000), 23, "-0.40 %"},
         // Pickers on one day count one calendar day: 40 / (10000 x 1 / 365).
         {"one day", Rounds({40}), Context(10000, "20240401000000", "20240401150000"), 22, "146.00 %"},
         // Without trades: no drawdown, so the score is 100 x net value 1.
         {"no trades", {}, Context(10000), 24, "100.00"},
         {"no trades", {}, Context(10000), 18, "1.00 : 1"},
-        {"no trades", {}, Context(10000), 15, "1.00 %"},
+        {"no trades", {}, Context(10000), 15, "≤1.00 %"},
         // A close without an open of its side earns nothing and is neither win nor loss.
         {"lone close", {Trade(4, 120, 1, "20240403140000")}, Context(10000), 7, "0.00 RMB"},
         {"lone close", {Trade(4, 120, 1, "20240403140000")}, Context(10000), 13, "0 笔"},

@@ -29,17 +29,32 @@ TEST(DebugOutput, GbkTextGoesOutInTheTerminalsCharacterSet) {
     EXPECT_EQ(DebugOutputText("", "UTF-8"), "");
 }
 
-// The program's own locale stays "C" (nothing calls setlocale); the environment's names the terminal.
-TEST(DebugOutput, ProgramWritesTheEnvironmentsLocaleToStandardError) {
-    auto command = ShellCommand::Start("LC_ALL=C.UTF-8 " + ShellQuote(PLATFORM_PROBE) + " debug " +
-                                       ShellQuote("Ping " + kGbk) + " 2>&1 >/dev/null");
-    ASSERT_TRUE(command);
-    std::string output;
-    char buffer[256];
-    for (std::ptrdiff_t n; (n = command->Read(buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(n));
-    EXPECT_EQ(command->Close(), 0);
-    EXPECT_EQ(output, "Ping " + kUtf8 + "\n");
+// The program's own locale stays "C" (nothing calls setlocale); the environment's names the
+// terminal. Only the developer switch lets the text out.
+TEST(DebugOutput, ProgramWritesTheEnvironmentsLocaleToStandardErrorUnderTheDeveloperSwitch) {
+    struct Case {
+        const char* switchSetting;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"ZEPHDESK_DEBUG_OUTPUT=1", "Ping " + kUtf8 + "\n"},
+        {"ZEPHDESK_DEBUG_OUTPUT=yes", "Ping " + kUtf8 + "\n"},
+        {"ZEPHDESK_DEBUG_OUTPUT=0", ""},
+        {"ZEPHDESK_DEBUG_OUTPUT=", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        auto command = ShellCommand::Start("unset ZEPHDESK_DEBUG_OUTPUT; LC_ALL=C.UTF-8 " + std::string(c.switchSetting) +
+                                           " " + ShellQuote(PLATFORM_PROBE) + " debug " + ShellQuote("Ping " + kGbk) +
+                                           " 2>&1 >/dev/null");
+        ASSERT_TRUE(command);
+        std::string output;
+        char buffer[256];
+        for (std::ptrdiff_t n; (n = command->Read(buffer, sizeof buffer)) > 0;)
+            output.append(buffer, static_cast<std::size_t>(n));
+        EXPECT_EQ(command->Close(), 0);
+        EXPECT_EQ(output, c.expected) << c.switchSetting;
+    }
 }
 
 } // namespace

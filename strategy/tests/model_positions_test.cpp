@@ -1,6 +1,7 @@
 // Model positions booked from fills, the opening limits and their event rows, and the stored row.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "foundation/event_records.h"
@@ -8,8 +9,11 @@
 #include "foundation/tests/sqlite_test_support.h"
 #include "foundation/text_helpers.h"
 #include "foundation/time_helpers.h"
+#include "marketstore/tick_store.h"
 #include "strategy/model_positions.h"
 #include "strategy/models.h"
+#include "trading/books/account_view.h"
+#include "trading/books/strategy_seam.h"
 #include "trading/books/trading_core.h"
 #include "trading/orders/tests/fake_instruments.h"
 #include "trading/orders/trade_env.h"
@@ -189,7 +193,7 @@ TEST_F(ModelPositionsTest, OpeningsLetThroughCountUntilBookedOrEnded) {
     EXPECT_FALSE(Modal_CanOpen(1, Bar(100), 100, kModel, DIR_OPEN_SHORT)); // 0 held + 2 on their way
     Book(DIR_OPEN_LONG, 100, 1);                                           // 1 held + 1 on its way
     EXPECT_FALSE(Modal_CanOpen(1, Bar(100), 100, kModel, DIR_OPEN_LONG));
-    Modal_EndOpening(kModel, DIR_OPEN_LONG, 1); // the rest cancelled
+    Modal_EndOrder(kModel, DIR_OPEN_LONG, 1); // the rest cancelled
     EXPECT_TRUE(Modal_CanOpen(1, Bar(100), 100, kModel, DIR_OPEN_LONG));
 
     trading::AutoTradeModel playback = settings;
@@ -230,6 +234,93 @@ TEST_F(ModelPositionRowTest, BookingStoresTheRow) {
         QueryRows("system/user/M1001/tradeData.db",
                   "select ModalLongPosition, ModalTotalPosition, ModalLongPositionAvgPrice from ModalOption"),
         std::vector<std::string>{"5|5|106.0"});
+}
+
+// A strategy's orders through the order entry and the simulated books, for a trading model.
+class StrategyOrderTest : public ModelPositionsTest {
+protected:
+    void SetUp() override {
+        ModelPositionsTest::SetUp();
+        CopyBuilt("resource/Template/tradeData.db");
+        instruments->records["rb2501"].minChange = 1;
+        g_bTradeNotify = 0;
+        Modal_InstallPositionHooks();
+        trading::StrategyHooks hooks = Trade_GetStrategyHooks();
+        hooks.modelKind = [](std::int32_t) { return 1; }; // the model trades
+        Trade_SetStrategyHooks(hooks);
+    }
+    void TearDown() override {
+        Trade_SetStrategyHooks({});
+        g_tradeEnv = ENV_NONE;
+        Trade_InstallCore(std::make_shared<FakeInstruments>());
+        ModelPositionsTest::TearDown();
+    }
+    // Ticks at last 100 (bid 99, ask 101): every order of the strategy at 100 plus its chase
+    // fills (the matching takes one waiting order a tick).
+    static void Ticks() {
+        for (int i = 0; i < 3; ++i)
+            Tick();
+    }
+    static void Tick() {
+        TickRecord tick;
+        std::memset(&tick, 0, sizeof tick);
+        TickRecord_SetText(tick.code, "rb2501");
+        tick.time = static_cast<double>(std::time(nullptr));
+        tick.last = tick.open = 100;
+        tick.bidPrice[0] = 99;
+        tick.askPrice[0] = 101;
+        tick.bidVolume[0] = tick.askVolume[0] = 10;
+        Trade_OnTick(tick);
+    }
+    static std::int32_t Held(std::int32_t closeDirection) {
+        return Trade_Core().books.QueryCodePositionData(ENV_REAL_SIM, "rb2501", closeDirection);
+    }
+    // The script's Buy (3) or SellShort (1) of one lot: the close of the other side first.
+    // Returns the number of orders the lists took.
+    static std::int32_t Reverse(std::int32_t open, std::int32_t scriptHeld) {
+        const std::int32_t before = Trade_Core().books.GetOrderRef(ENV_REAL_SIM);
+        const std::int32_t close = open == DIR_OPEN_LONG ? DIR_CLOSE_SHORT : DIR_CLOSE_LONG;
+        if (scriptHeld > 0) Trade_TradeOrder("rb2501", close, scriptHeld, 100, kModel);
+        EXPECT_EQ(Trade_TradeOrder("rb2501", open, 1, 100, kModel), 1);
+        return Trade_Core().books.GetOrderRef(ENV_REAL_SIM) - before;
+    }
+    std::shared_ptr<FakeInstruments> instruments = std::make_shared<FakeInstruments>();
+};
+
+// The script holds a lot the account does not (its logic position from the history run): the
+// close part sends nothing; then each reversal sends one order per signal, is not refused by a
+// maximum of one lot, and the account never holds more than the script's lot.
+TEST_F(StrategyOrderTest, AReversalSendsOneOrderPerSignalAndHoldsTheScriptsSize) {
+    for (const int edition : {0, 1}) {
+        SCOPED_TRACE(edition ? "netting" : "domestic");
+        instruments->brokerKind = edition;
+        Data_SetMarketEdition(edition);
+        Trade_InstallCore(instruments); // empty books
+        Trade_Init();
+        TradeSetEnv(ENV_REAL_SIM);
+        Trade_Core().books.SetStartMoney(1000000);
+        Modal_ClearPositionRecords();
+        settings.nMaxPosition = 1;
+        settings.addJump = 2; // the chase reaches the bid and the ask
+        Modal_PutPositionRecord(kModel, settings, 0);
+
+        EXPECT_EQ(Reverse(DIR_OPEN_SHORT, 1), 1) << "the close had no position behind it";
+        Ticks();
+        EXPECT_EQ(Held(DIR_CLOSE_SHORT), 1);
+        EXPECT_EQ(Held(DIR_CLOSE_LONG), 0);
+
+        for (const std::int32_t open : {DIR_OPEN_LONG, DIR_OPEN_SHORT, DIR_OPEN_LONG}) {
+            EXPECT_EQ(Reverse(open, 1), 2) << "one close and one open";
+            Ticks();
+            const bool isLong = open == DIR_OPEN_LONG;
+            EXPECT_EQ(Held(DIR_CLOSE_LONG), isLong ? 1 : 0);
+            EXPECT_EQ(Held(DIR_CLOSE_SHORT), isLong ? 0 : 1);
+            const strategy::ModelPositionRecord r = Modal_GetModalPosition(kModel);
+            EXPECT_EQ(r.nModalLongPosition, isLong ? 1 : 0);
+            EXPECT_EQ(r.nModalShortPosition, isLong ? 0 : 1);
+        }
+    }
+    instruments->brokerKind = 0;
 }
 
 } // namespace

@@ -193,7 +193,10 @@ void MainCommands::ShowEvaluationRecords() {
 void MainCommands::PickContract(int key) {
     CSelectContractDlg picker(CSelectContractDlg::kModeQuote, false, &window_);
     picker.SetInitialKey(key);
-    if (picker.DoModal() != ui::IDOK) return;
+    picker_ = &picker;
+    const int result = picker.DoModal();
+    picker_ = nullptr;
+    if (result != ui::IDOK) return;
     const std::string code = picker.GetSelectedContract().code;
     if (!code.empty()) container_.ChangeChartContract(code);
 }
@@ -203,6 +206,11 @@ bool MainCommands::PreTranslateKey(const ui::KeyEvent& e) {
     int key = e.virtualKey;
     if (key == ui::VK_PROCESSKEY && !e.text.isEmpty()) key = e.text.at(0).toUpper().unicode();
     const bool letter = key >= 'A' && key <= 'Z';
+    if (picker_ != nullptr) {
+        // Typed on while the picker opens: one picker, the whole text in its search.
+        if (!e.control && (letter || (key >= '0' && key <= '9'))) picker_->TypeKey(QChar(key));
+        return true;
+    }
     if (e.control) {
         if (key == 'R') {
             container_.InvertFocusedChartAxis();

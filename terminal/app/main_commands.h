@@ -9,6 +9,8 @@
 #include <string>
 
 #include "terminal/app/main_hooks.h"
+
+class CSelectContractDlg;
 #include "ui/wnd.h"
 
 class CZEPWnd;
@@ -47,4 +49,7 @@ private:
     MainLayout& layout_;
     std::string brokerAccount_;
     bool signalsShown_ = true;
+    // The contract picker a key opened, while it runs: the keys typed after the first go into
+    // its search until it has the keyboard.
+    CSelectContractDlg* picker_ = nullptr;
 };

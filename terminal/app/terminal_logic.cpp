@@ -53,6 +53,10 @@ struct BoundAdapter {
 std::mutex g_adapterLock;
 BoundAdapter g_adapter;
 
+// The damaged databases the login's loader set aside, told once the main window runs.
+std::mutex g_setAsideLock;
+std::vector<std::string> g_setAsideDbs;
+
 void Report(LoginProgress progress, void* data, const wchar_t* text) {
     if (progress != nullptr) progress(text, data);
 }
@@ -80,7 +84,11 @@ bool LoginPreInit(LoginProgress progress, void* data) {
     Report(progress, data, L"期货合约数据文件下载");
     const std::string user = UserIdentity::GetUserId();
     CFuturesInstrumentInfo::ReadAccuntInfoInit();
-    File_InitUserDb(user);
+    {
+        std::vector<std::string> kept = File_InitUserDb(user);
+        const std::lock_guard guard(g_setAsideLock);
+        g_setAsideDbs.insert(g_setAsideDbs.end(), kept.begin(), kept.end());
+    }
     Trade_RegisterCtpTrader();
     Trade_RegisterSpTrader();
     Trade_InstallRealOrderRouting();
@@ -169,8 +177,17 @@ bool TerminalLogic::LogicInit(const LogicHost& host) {
         return false;
     }
     TradeSetEnv(ENV_REAL_SIM);
-    const std::string kept = Trade_Core().db.TakeSetAsideFile();
-    if (!kept.empty()) host.tell("交易数据库文件无法使用,已保留为 " + kept + ",并新建了交易数据库。");
+    {
+        std::vector<std::string> kept;
+        {
+            const std::lock_guard guard(g_setAsideLock);
+            kept.swap(g_setAsideDbs);
+        }
+        if (std::string trades = Trade_Core().db.TakeSetAsideFile(); !trades.empty())
+            kept.push_back(std::move(trades));
+        for (const std::string& file : kept)
+            host.tell(File_SetAsideNotice(file));
+    }
     Data_CountTime(1001);
     Tv_SetTickIntake(true, Kline_AddData);
     workers_.Start(host.quoteOwner);

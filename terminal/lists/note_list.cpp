@@ -279,10 +279,13 @@ std::vector<NoteRow> CWndNoteList::BuildOrderRows(NoteTab tab) {
         rows.push_back(NoteList_Captions(tab));
         std::vector<trading::AutoTradeModel> models;
         Modal_GetAllData(models);
-        for (const auto& model : models)
+        for (const auto& model : models) {
+            // A replay without a strategy of its own (none set in its panel) runs none: no row.
+            if (model.strPolicyModel.empty()) continue;
             rows.push_back(NoteList_StrategyRow(
                 static_cast<int>(rows.size()), model,
                 trading::Trade_PriceDecimals(*Trade_Core().instruments, model.strCode)));
+        }
         break;
     }
     case NoteTab::Orders: {

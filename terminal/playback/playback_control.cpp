@@ -179,6 +179,7 @@ std::int32_t CPlaybackControl::ViewPeriod() const {
 
 void CPlaybackControl::StopEngine() {
     stopAsked_ = true;
+    reachedEnd_ = false;
     engine_.Stop(viewKey_);
 }
 
@@ -243,6 +244,7 @@ bool CPlaybackControl::StartThread(const PlaybackRequest& request) {
     setting.endTime = TimeText(request.endTime);
     played_ = 0;
     stopAsked_ = false;
+    reachedEnd_ = false;
     return engine_.Start(setting, viewKey_, request.speed);
 }
 
@@ -280,11 +282,13 @@ void CPlaybackControl::Restart(const PlaybackRequest& request) {
 }
 
 void CPlaybackControl::StepBack() {
-    if (engine_.IsStopped()) {
+    const bool stopped = engine_.IsStopped();
+    // A replay that played to its end shows its last bar: that one steps back as a paused one.
+    if (stopped && !reachedEnd_) {
         Tell(u"行情回放已经停止,请启动再执行此功能");
         return;
     }
-    if (!engine_.IsPaused()) {
+    if (!stopped && !engine_.IsPaused()) {
         engine_.Pause();
         // The thread stops at its next record; no longer than a second is waited for it.
         engine_.WaitParked(kPauseWait);
@@ -322,6 +326,7 @@ void CPlaybackControl::PlaybackBarCallback(std::int32_t kind, const BarRecord* b
         // The panel is a window: its controls are enabled on the window thread.
         // A replay that ran out without a record had no data (a stop asked for is no such end).
         const bool nothingPlayed = played_ == 0 && !stopAsked_;
+        reachedEnd_ = played_ > 0 && !stopAsked_;
         if (!closing_) ui::PostMessage(main_.GetSafeHwnd(), kMsgPlaybackEnded, nothingPlayed ? 1 : 0);
         return;
     }

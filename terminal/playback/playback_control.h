@@ -117,6 +117,8 @@ private:
     // Records the running replay played, and whether its stop was asked for.
     std::atomic<std::int64_t> played_{0};
     std::atomic<bool> stopAsked_{false};
+    // The replay played its data to the end: its last bar can still be stepped back.
+    std::atomic<bool> reachedEnd_{false};
     // Commands that come while one runs (a stop lets messages through) wait their turn.
     bool busy_ = false;
     std::deque<Pending> pending_;

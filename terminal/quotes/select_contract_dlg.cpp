@@ -135,7 +135,10 @@ bool CSelectContractDlg::OnInitDialog() {
     tree_.Expand(saved);
     if (auto* picture = GetItem<ui::Picture>(kIdPicture))
         picture->SetBitmap(libraryForm_ ? kLibraryBitmap : kTerminalBitmap);
-    if (initialKey_ != -1) SetTimer(kKeyTimer, 100);
+    if (initialKey_ != -1) {
+        keyTimerPending_ = true;
+        SetTimer(kKeyTimer, 100);
+    }
     return true;
 }
 
@@ -154,9 +157,24 @@ void CSelectContractDlg::OnTimer(int id) {
         return;
     }
     KillTimer(kKeyTimer);
+    keyTimerPending_ = false;
     auto* search = GetItem<ui::Edit>(kIdSearch);
     if (!search) return;
-    search->SetWindowText(QString(QChar(initialKey_ + 32)));
+    search->SetWindowText(QChar(initialKey_ + 32) + typedAhead_);
+    typedAhead_.clear();
+    search->SetSel(-1, -1);
+    search->SetFocus();
+}
+
+void CSelectContractDlg::TypeKey(QChar key) {
+    const QChar typed = key.toLower();
+    if (keyTimerPending_) {
+        typedAhead_ += typed;
+        return;
+    }
+    auto* search = GetItem<ui::Edit>(kIdSearch);
+    if (!search) return;
+    search->SetWindowText(search->GetWindowText() + typed);
     search->SetSel(-1, -1);
     search->SetFocus();
 }
@@ -367,20 +385,16 @@ bool CSelectContractDlg::SelectTreeItem(const std::string& group, const std::str
 bool CSelectContractDlg::PreTranslateKey(const ui::KeyEvent& e) {
     auto* search = GetItem<ui::Edit>(kIdSearch);
     if (!search) return false;
+    QChar typed;
+    if (e.virtualKey >= '0' && e.virtualKey <= '9') typed = QChar(e.virtualKey);
+    if (e.qtKey >= Qt::Key_A && e.qtKey <= Qt::Key_Z) typed = QChar('a' + (e.qtKey - Qt::Key_A));
+    // Typed outside the search, or before the initial key is in it: into the search, in order.
+    if (!typed.isNull() && (keyTimerPending_ || !search->HasFocus())) {
+        TypeKey(typed);
+        return true;
+    }
     if (!search->HasFocus()) {
-        if (e.qtKey == Qt::Key_Left || e.qtKey == Qt::Key_Right) {
-            search->SetFocus();
-            return false;
-        }
-        QChar typed;
-        if (e.virtualKey >= '0' && e.virtualKey <= '9') typed = QChar(e.virtualKey);
-        if (e.qtKey >= Qt::Key_A && e.qtKey <= Qt::Key_Z) typed = QChar('a' + (e.qtKey - Qt::Key_A));
-        if (!typed.isNull()) {
-            search->SetWindowText(search->GetWindowText() + typed);
-            search->SetSel(-1, -1);
-            search->SetFocus();
-            return true;
-        }
+        if (e.qtKey == Qt::Key_Left || e.qtKey == Qt::Key_Right) search->SetFocus();
         return false;
     }
     if (e.qtKey == Qt::Key_Up || e.qtKey == Qt::Key_Down) {

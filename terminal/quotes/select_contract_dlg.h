@@ -47,6 +47,9 @@ public:
 
     // The letter key 'A'..'Z' that opened the dialog (-1: none).
     void SetInitialKey(int key) { initialKey_ = key; }
+    // A letter or digit typed for the search while the dialog opens, before it has the
+    // keyboard: it follows the keys typed before it, the initial key first.
+    void TypeKey(QChar key);
     // After IDOK: {name, code} of the chosen contract.
     ContractCodeName GetSelectedContract() const { return {chosenName_, chosenCode_}; }
     // The codes of the valid contracts of the product the code belongs to.
@@ -59,6 +62,8 @@ protected:
     bool OnInitDialog() override;
     void OnTimer(int id) override;
     bool PreTranslateKey(const ui::KeyEvent& e) override;
+    // Enter chooses as 确定 does: the dialog never ends with OK and no contract chosen.
+    void OnOK() override { OnConfirm(); }
 
 private:
     CSelectContractDlg(const ui::DialogTemplate& form, int mode, bool realCode, ui::Wnd* parent);
@@ -88,6 +93,8 @@ private:
     bool libraryForm_ = false;
     SelectedContractsFile history_;
     int initialKey_ = -1;
+    bool keyTimerPending_ = false;
+    QString typedAhead_;
     std::string chosenName_;
     std::string chosenCode_;
     std::string chosenText_;

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Gives the sample market's demo account the suite's example strategies as strategies of its
 own ("自编的策略"), as the script editor leaves a user's built strategy: the plug-in (built by the
-build into system/formula/standard/) copied into the user's folder and a row in the user's
-userformula.db, made from the installed template when missing.
+build into system/formula/standard/) and its script (system/formula/script/<name>.zep) copied
+into the user's folder and a row in the user's userformula.db, made from the installed template
+when missing.
 
     demo_strategies.py PROGRAM_FOLDER ACCOUNT
 
@@ -47,6 +48,10 @@ def main():
                 continue
             if not os.path.exists(plugin):
                 shutil.copyfile(built, plugin)
+            script = os.path.join(out, "system", "formula", "script", name + ".zep")
+            own = os.path.join(user, name + ".zep")
+            if os.path.exists(script) and not os.path.exists(own):
+                shutil.copyfile(script, own)
             if db.execute("SELECT 1 FROM Function WHERE displayname = ?", (name,)).fetchone():
                 continue
             db.execute("INSERT INTO Function VALUES (?, 3, ?, 1, ?, ?, 4, ?, '', '', '', ?, 1, ?)",

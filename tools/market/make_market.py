@@ -4,7 +4,8 @@ business and data server serves (its root and start script), the simulated excha
 the trading-time rules for the program's update/ folder and the publisher's contract list.
 
     make_market.py --out DIR --seed N --account ID --password-file FILE
-                   --standin-port P --mqtt-port P --exchange-port P [--days N] [--now T]
+                   --standin-port P --mqtt-port P --exchange-port P [--days N]
+                   [--now T | --offset-file FILE]
 
 The password is read from FILE (the demo account's settings) and lands only in the stand-in's
 script, which only the owner may read. The reference texts are GBK, as the business server
@@ -38,8 +39,6 @@ TICK_SECONDS = 15
 # The terminal's playback panel first offers the main contract over the days since this many
 # calendar days before today.
 PLAYBACK_RANGE_DAYS = 5
-# The hour of the local clock before which a run lies in a night session begun the evening before.
-NIGHT_PART_ENDS = 7
 
 
 def day_seconds(day):
@@ -58,15 +57,13 @@ class Market:
         first = self.today - datetime.timedelta(days=400)
         last = self.today + datetime.timedelta(days=400)
         self.closed = sm.holidays(first, last)
-        # The market trades on the day of the run and the next, whatever the calendar says; a run
-        # after midnight, before the day sessions (07:00), is in the night session that began the
-        # evening before, so that evening's day trades too (else the day in progress would take
-        # its night session from the last open day, days before the quotes of now).
-        keep = [self.today, self.today + datetime.timedelta(days=1)]
-        if time.localtime(self.now).tm_hour < NIGHT_PART_ENDS:
-            keep.append(self.today - datetime.timedelta(days=1))
-        for day in keep:
-            self.closed.discard(day)
+        # The market trades on the day of the run and the next, whatever the calendar says, and
+        # on every trading day whose session holds the run's start (a night session begun the
+        # evening before, else the day in progress would be days before the quotes of now).
+        keep = {self.today, self.today + datetime.timedelta(days=1)}
+        for p in self.products:
+            keep.update(sm.trading_days_holding(p, self.now))
+        self.closed -= keep
         self.rules = []
 
     def previous_trading_day(self, day):
@@ -216,12 +213,12 @@ class Market:
         write(self.www("Notice/infoE.aspx"), page.encode("gbk"))
 
     def current_day(self, product):
-        """The product's trading day in progress: tomorrow once its evening session has begun,
-        else today once it has opened, else the trading day before."""
-        for day in (self.today + datetime.timedelta(days=1), self.today):
-            if sm.session_intervals(product, day, self.previous_trading_day(day))[0][0] <= self.now:
-                return day
-        return self.previous_trading_day(self.today)
+        """The product's trading day in progress: of today and tomorrow the one opened last (a
+        Monday opens on the Friday before, before the weekend days that trade), else the trading
+        day before."""
+        opened = [(sm.session_intervals(product, day)[0][0], day)
+                  for day in (self.today, self.today + datetime.timedelta(days=1))]
+        return max((o for o in opened if o[0] <= self.now), default=(0, self.previous_trading_day(self.today)))[1]
 
     def days_before(self, day, count):
         """The `count` trading days before `day`, oldest first."""
@@ -244,7 +241,7 @@ class Market:
         name = self.www("his/%s/%s/%s-f-%s.dat.zep" % (stamp[:4], stamp, code, stamp))
         if not os.path.exists(name):
             model = self.models[code]
-            starts = sm.session_minutes(product, day, self.previous_trading_day(day))
+            starts = sm.session_minutes(product, day)
             write(name, b"".join(sm.minute_bar(model, s, starts[0]) for s in starts))
         return name
 
@@ -275,14 +272,14 @@ class Market:
         midnight of the evening session that opened it."""
         if self.current_day(product) != self.today:
             return False
-        intervals = sm.session_intervals(product, self.today, self.previous_trading_day(self.today))
+        intervals = sm.session_intervals(product, self.today)
         day_begins = [begin for begin, _ in intervals if datetime.date.fromtimestamp(begin) == self.today]
         return bool(day_begins) and self.now < min(day_begins)
 
     def tick_file(self, product, code, day, until=None):
         stamp = day.strftime("%Y%m%d")
         name = self.www("his/%s/%s/%s-t-%s.dat" % (stamp[:4], stamp, code, stamp))
-        intervals = sm.session_intervals(product, day, self.previous_trading_day(day))
+        intervals = sm.session_intervals(product, day)
         if until is not None:
             intervals = [(begin, min(end, until)) for begin, end in intervals if begin < until]
         size = sum(len(range(begin, end, TICK_SECONDS)) for begin, end in intervals) * sm.BAR.size
@@ -303,8 +300,11 @@ class Market:
                 past = self.history_days(p, code, current)
                 files = [self.day_file(p, code, day) for day in past]
                 model = self.models[code]
-                starts = sm.session_minutes(p, current, self.previous_trading_day(current))
-                rows = [sm.minute_bar(model, s, starts[0]) for s in starts if s + 60 <= self.now]
+                starts = sm.session_minutes(p, current)
+                # A day in progress whose evening lies before the last past day's end (a Monday's
+                # on the Friday, after a weekend day that trades) keeps only its later minutes.
+                after = sm.session_intervals(p, past[-1])[-1][1] if past else 0
+                rows = [sm.minute_bar(model, s, starts[0]) for s in starts if after <= s and s + 60 <= self.now]
                 for name in [code, p.code + "ZL"] if main else [code]:
                     self.history_reply(p, name, rows, files)
 
@@ -360,20 +360,13 @@ class Market:
         write_json(self.www("market/get_history_data"), dict(address, last_index=0, data_list=[]))
 
     def trading_time_rules(self):
-        """update/tradingtimerule.json: per weekday group the sessions relative to the trading day,
-        in summer hours (a Monday's sessions of day -1 lie on the Friday before)."""
+        """update/tradingtimerule.json: each product's rule, the one the market's sessions follow."""
         table = {}
         for p in self.products:
-            def flat(back):
-                out = []
-                for start_day, start, end_day, end in p.sessions:
-                    moved = back if start_day < 0 else 0
-                    out += [start_day + moved, int(start), end_day + moved, int(end)]
-                return out
-            groups = [(0, 0, flat(-2)), (1, 6, flat(0))]
+            groups = sm.trading_time_rule(p)
             rule = [len(groups)]
             for first, last, sessions in groups:
-                rule += [first, last, len(sessions) // 4] + sessions
+                rule += [first, last, len(sessions)] + [value for session in sessions for value in session]
             table.setdefault(p.exchange, {})[p.code] = {"rule": rule}
         write_json(os.path.join(self.args.out, "update", "tradingtimerule.json"), {"tradingtime": table}, "utf-8")
 
@@ -412,7 +405,10 @@ class Market:
         os.chmod(path, 0o600)
 
     def quote_list(self):
-        rows = [{"code": code, "exchange": p.exchange, "product": p.code}
+        # Each contract with the names of its history replies: its own and, for the main
+        # contract, its main alias's.
+        rows = [{"code": code, "exchange": p.exchange, "product": p.code,
+                 "replies": [code, p.code + "ZL"] if code == self.contracts[p.code][0] else [code]}
                 for p in self.products for code in self.contracts[p.code]]
         write(os.path.join(self.args.out, "quotes.json"),
               json.dumps({"seed": self.args.seed, "contracts": rows}, ensure_ascii=False, indent=1).encode())
@@ -442,8 +438,11 @@ def main():
     parser.add_argument("--days", type=int, default=30, help="trading days of minute history")
     parser.add_argument("--tick-days", type=int, default=5, help="recent trading days of tick files")
     parser.add_argument("--cash", type=int, default=10000000, help="the demo account's cash balance")
-    parser.add_argument("--now", type=float, default=time.time())
+    parser.add_argument("--now", type=float, help="the market's time (default: its clock's, see --offset-file)")
+    parser.add_argument("--offset-file", help="the run's clock-offset file: seconds the market runs ahead")
     args = parser.parse_args()
+    if args.now is None:
+        args.now = sm.market_now(args.offset_file)
     market = Market(args)
     market.goods()
     market.calendar()

@@ -5,13 +5,14 @@ trading session holds the local clock ticks twice a second, priced by the seeded
 prices run on from the history bars.
 
     publish_quotes.py --contracts quotes.json --port N [--host 127.0.0.1] [--interval 0.5]
-                      [--exit-with-parent] [--offset-file FILE] [--exchange-port N]
+                      [--exit-with-parent] [--offset-file FILE] [--exchange-port N] [--www DIR]
 
 Runs until SIGTERM or SIGINT; reconnects when the broker goes away. The market's clock runs that
 many seconds ahead of the local clock as FILE says (a number, read at every pass), so a test
 can move the market to its next minute instead of waiting for it. With an exchange port, the
 simulated exchange on that port gets every published last price, so that its orders fill at the
-market's prices.
+market's prices. With the stand-in's folder (DIR), the data server's history, latest-tick and
+today's-ticks replies there are kept up to the published ticks.
 """
 
 import argparse
@@ -23,6 +24,7 @@ import struct
 import sys
 import time
 
+import market_replies
 import sample_market as sm
 
 
@@ -122,21 +124,12 @@ class ExchangeFeed:
 
 
 def load(path):
+    """The quote sources of the list, and its rows."""
     with open(path, encoding="utf-8") as source:
         listing = json.load(source)
     by_code = {p.code: p for p in sm.products()}
-    return [sm.QuoteSource(listing["seed"], by_code[row["product"]], row["code"]) for row in listing["contracts"]]
-
-
-def clock_offset(path):
-    """Seconds the market's clock runs ahead: the number in the file, 0 without one."""
-    if not path:
-        return 0.0
-    try:
-        with open(path, encoding="utf-8") as source:
-            return float(source.read().strip() or 0)
-    except (OSError, ValueError):
-        return 0.0
+    rows = listing["contracts"]
+    return [sm.QuoteSource(listing["seed"], by_code[row["product"]], row["code"]) for row in rows], rows
 
 
 def main():
@@ -148,8 +141,11 @@ def main():
     parser.add_argument("--exit-with-parent", action="store_true")
     parser.add_argument("--offset-file")
     parser.add_argument("--exchange-port", type=int)
+    parser.add_argument("--www")
     args = parser.parse_args()
-    contracts = load(args.contracts)
+    contracts, rows = load(args.contracts)
+    replies = market_replies.DataReplies(args.www, rows) if args.www else None
+    stored = None
     parent = os.getppid()
     running = [True]
 
@@ -167,12 +163,16 @@ def main():
                 publisher = Publisher(args.host, args.port)
             if feed is None and args.exchange_port:
                 feed = ExchangeFeed(args.host, args.exchange_port)
-            now = time.time() + clock_offset(args.offset_file)
+            now = sm.market_now(args.offset_file)
             prices = []
             for contract in contracts:
                 if sm.in_session(contract.product, now):
-                    publisher.publish(contract.code, contract.text(now).encode("gbk"))
+                    text = replies.publish(now, contract) if replies else contract.text(now)
+                    publisher.publish(contract.code, text.encode("gbk"))
                     prices.append((contract.code, contract.model.price(now)))
+            if replies and int(now) != stored:
+                replies.store([code for code, _ in prices])
+                stored = int(now)
             publisher.keep_alive()
             if feed is not None:
                 feed.send(prices)

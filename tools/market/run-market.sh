@@ -2,8 +2,10 @@
 # Starts the sample market on 127.0.0.1 and the terminal on it, logged in with the demo account:
 # a real mosquitto broker with the quote publisher, the stand-in business and data server with
 # the generated reference data and history, and the simulated exchange, which the publisher
-# keeps on the published prices. When the terminal ends,
-# everything this started is stopped.
+# keeps on the published prices; the stand-in keeps what the terminal uploads (its fills) in
+# MARKET_DIR/uploads.txt across runs, as the business server does. When the last terminal of
+# the run ends (one started again by the roll-back or by hand included), everything this started
+# is stopped.
 #
 #   run-market.sh BUILD_DIR            the terminal of BUILD_DIR/out on the display (started
 #                                      again when it ends while MARKET_DIR/run/restart-terminal
@@ -14,9 +16,12 @@
 #                                      of its main window into BUILD_DIR/screenshots and closes
 #   run-market.sh BUILD_DIR --services FILE
 #                                      the market and the terminal's settings, no terminal:
-#                                      writes the market's clock and ports as shell assignments
-#                                      to FILE and runs until stopped (SIGTERM); seconds written
+#                                      writes the market's clock, ports and the automatic
+#                                      login's password file as shell assignments to FILE and runs until stopped (SIGTERM); seconds written
 #                                      to MARKET_DIR/run/clock-offset move the quotes' clock ahead
+#
+# MARKET_CLOCK, a Beijing time "YYYY-MM-DD HH:MM", sets the market's clock for a test: the market
+# runs on from that time (its clock-offset file holds how far ahead of the local clock).
 #
 # The demo account is the setting [DemoAccount] of BUILD_DIR/out/config/demo.ini; the sample
 # data come from the seed MARKET_SEED (default 20240410), the demo account's cash from MARKET_CASH
@@ -49,30 +54,45 @@ flock -n 9 || {
     exit 1
 }
 
+rm -f "$run/restart-terminal"
+python3 "$here/run_support.py" offset >"$run/clock-offset"
+
 # The sample clock: the exchanges' own time while one of their sessions holds the next minutes, else a zone
 # whose clock lies in the nearest session (the command says so); MARKET_SESSION names a product
 # whose session the clock holds for the next hour.
-clock=$(python3 "$here/run_support.py" clock ${MARKET_SESSION:-})
+clock=$(python3 "$here/run_support.py" clock "$run/clock-offset" ${MARKET_SESSION:-})
 TZ=${clock%% *}
 export TZ
 note=${clock#* }
 [ "$note" = "$clock" ] || echo "run-market: $note"
 
+# The pids of the processes running the named programs of the tree (also of a program file the
+# roll-back has since replaced).
+programs_running() {
+    for name in "$@"; do
+        program=$(realpath "$out/$name" 2>/dev/null) || continue
+        for proc in /proc/[0-9]*; do
+            case "$(readlink "$proc/exe" 2>/dev/null)" in
+                "$program" | "$program (deleted)") echo "${proc#/proc/}" ;;
+            esac
+        done
+    done
+    return 0
+}
+
 pids=""
+password_file="$run/autologin-password"
 stop_all() {
     trap - EXIT INT TERM
     for pid in $pids; do kill "$pid" 2>/dev/null || true; done
     for pid in $pids; do wait "$pid" 2>/dev/null || true; done
     # The message centre the terminal started stays in the tray; it goes with the market.
-    notehub=$(realpath "$out/Notehub" 2>/dev/null || true)
-    for proc in /proc/[0-9]*; do
-        if [ -n "$notehub" ] && [ "$(readlink "$proc/exe" 2>/dev/null)" = "$notehub" ]; then
-            kill "${proc#/proc/}" 2>/dev/null || true
-            tries=50
-            while [ -e "$proc" ] && [ $tries -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
-        fi
+    for pid in $(programs_running Notehub); do
+        kill "$pid" 2>/dev/null || true
+        tries=50
+        while [ -e "/proc/$pid" ] && [ $tries -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
     done
-    rm -f "$out/DebugSettings.json" "$out/Hq_Config.ini" # both were for this run
+    rm -f "$out/DebugSettings.json" "$out/Hq_Config.ini" "$password_file" # all were for this run
 }
 trap stop_all EXIT
 trap 'exit 130' INT TERM
@@ -82,7 +102,7 @@ mqtt_port=$1 standin_port=$2 exchange_port=$3
 
 python3 "$here/make_market.py" --out "$market" --seed "$seed" --account "$account" \
     --password-file "$demo" --standin-port "$standin_port" --mqtt-port "$mqtt_port" \
-    --exchange-port "$exchange_port" --cash "${MARKET_CASH:-10000000}"
+    --exchange-port "$exchange_port" --cash "${MARKET_CASH:-10000000}" --offset-file "$run/clock-offset"
 
 cat >"$run/mosquitto.conf" <<EOF
 listener $mqtt_port 127.0.0.1
@@ -93,16 +113,16 @@ EOF
 mosquitto -c "$run/mosquitto.conf" >/dev/null 2>&1 &
 pids="$pids $!"
 "$build/bin/standin_server" --root "$market/www" --script "$market/standin-script.json" \
-    --port "$standin_port" --exit-with-parent >"$run/standin.log" 2>&1 &
+    --keep "$market/uploads.txt" --port "$standin_port" --exit-with-parent >"$run/standin.log" 2>&1 &
 pids="$pids $!"
 "$build/bin/simexchange_server" --setup "$market/simexchange.json" --port "$exchange_port" \
     >"$run/simexchange.log" 2>&1 &
 pids="$pids $!"
 python3 "$here/run_support.py" wait "$mqtt_port" "$standin_port" "$exchange_port" ||
     { echo "run-market: the market did not come up (logs in $run)" >&2; exit 1; }
-rm -f "$run/clock-offset" "$run/restart-terminal"
 python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqtt_port" --exit-with-parent \
-    --offset-file "$run/clock-offset" --exchange-port "$exchange_port" >"$run/publisher.log" 2>&1 &
+    --offset-file "$run/clock-offset" --exchange-port "$exchange_port" --www "$market/www" \
+    >"$run/publisher.log" 2>&1 &
 pids="$pids $!"
 
 # The terminal's settings for this market: the servers' ports, the trading-time rules, the
@@ -113,8 +133,10 @@ python3 "$here/run_support.py" settings --out "$out" --market "$market" --accoun
     --demo "$demo" --business-port "$standin_port" --mqtt-port "$mqtt_port" --exchange-port "$exchange_port"
 # The demo account holds the example strategies of the evaluation desk.
 python3 "$here/demo_strategies.py" "$out" "$account"
-ZEPHDESK_AUTOLOGIN_PWD=$(setting Password)
-export ZEPHDESK_AUTOLOGIN_PWD
+# Its password reaches the terminal by a file only this user can read, never the environment.
+rm -f "$password_file"
+(umask 077 && setting Password >"$password_file")
+export ZEPHDESK_AUTOLOGIN_PWD_FILE="$password_file"
 
 if [ "$mode" = "--services" ]; then
     cat >"$arg.part" <<EOF
@@ -123,6 +145,7 @@ MQTT_PORT=$mqtt_port
 STANDIN_PORT=$standin_port
 EXCHANGE_PORT=$exchange_port
 MARKET_DIR='$market'
+ZEPHDESK_AUTOLOGIN_PWD_FILE='$password_file'
 EOF
     mv "$arg.part" "$arg"
     while :; do sleep 1; done
@@ -138,15 +161,15 @@ if [ "$mode" = "--headless" ]; then
     if [ "${QT_QPA_PLATFORM:-}" != offscreen ] && command -v xvfb-run >/dev/null 2>&1; then
         # No session bus to launch on a display of its own (the bus library would fork for it).
         DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:} QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp" \
-            "$out/Zephdesk" >"$run/zephdesk.log" 2>&1 || true
+            "$out/Zephdesk" >"$run/zephdesk.log" 2>"$run/zephdesk.err" || true
     else
-        QT_QPA_PLATFORM=offscreen "$out/Zephdesk" >"$run/zephdesk.log" 2>&1 || true
+        QT_QPA_PLATFORM=offscreen "$out/Zephdesk" >"$run/zephdesk.log" 2>"$run/zephdesk.err" || true
     fi
     if ls "$shots"/*.png >/dev/null 2>&1; then
         echo "Screenshots of the main window:"
         ls -1 "$shots"/*.png
     else
-        echo "run-market: the terminal saved no screenshot (its log: $run/zephdesk.log)" >&2
+        echo "run-market: the terminal saved no screenshot (its output: $run/zephdesk.log, $run/zephdesk.err)" >&2
         exit 1
     fi
 else
@@ -157,4 +180,7 @@ else
         [ -e "$run/restart-terminal" ] || break
         rm -f "$run/restart-terminal"
     done
+    # A terminal started again meanwhile (by the roll-back, which ends this one, or by hand)
+    # finds the market up and logs in as the first did: the market stops with the last terminal.
+    while [ -n "$(programs_running Zephdesk Revertor)" ]; do sleep 1; done
 fi

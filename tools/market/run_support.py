@@ -1,10 +1,17 @@
 #!/usr/bin/env python3
 """The small steps of run-market.sh:
 
-    run_support.py clock [PRODUCT]        the sample clock: a TZ value, then a note when it is
-                                          not the exchanges' own time; with a product code, a
-                                          clock in that product's session for the next hour
-    run_support.py open QUOTES_JSON       the contracts of the list whose session holds the next minutes of a run
+    run_support.py offset                 the seconds the market's clock runs ahead: to the
+                                          Beijing time MARKET_CLOCK ("YYYY-MM-DD HH:MM", for a
+                                          test) from now, 0 without it
+    run_support.py clock OFFSET_FILE [PRODUCT]
+                                          the sample clock at the market's time: a TZ value, then
+                                          a note when it is not the exchanges' own time; with a
+                                          product code, a clock in that product's session for
+                                          the next hour
+    run_support.py open QUOTES_JSON OFFSET_FILE
+                                          the contracts of the list whose session holds the next
+                                          minutes of a run at the market's time
     run_support.py ports N                N free loopback ports
     run_support.py wait PORT...           waits (at most 20 s) until each port accepts
     run_support.py settings --out DIR --market DIR --account ID --demo FILE --business-port P
@@ -18,6 +25,7 @@ import os
 import random
 import shutil
 import socket
+import sqlite3
 import sys
 import time
 
@@ -32,8 +40,10 @@ def trading_share(t):
     return sum(sm.in_session(p, t) for p in products) / len(products)
 
 
-# The local hours of the day sessions a "/day" clock asks for.
+# The local hours of the day sessions a "/day" clock asks for, and of the small hours a
+# "/night" clock asks for (an evening session run on past midnight).
 DAY_HOURS = (9, 15)
+NIGHT_HOURS = (0, 4)
 # The minutes a run uses a contract for: a clock's zone has one whose session holds them all.
 OPEN_MINUTES = 11
 
@@ -56,11 +66,13 @@ def zone_of(now, product_code=None):
     that must trade it)."""
     products = sm.products()
     if product_code:
-        # "HSI/day": the product's day session, clear of the night sessions after midnight.
+        # "HSI/day": the product's day session, clear of the night sessions after midnight;
+        # "EC/night": its evening session after midnight.
         product_code, _, part = product_code.partition("/")
         product = next(p for p in products if p.code == product_code)
+        wanted = {"day": DAY_HOURS, "night": NIGHT_HOURS}.get(part)
         def fits(_exchanges):
-            if part == "day" and not DAY_HOURS[0] <= time.localtime(now).tm_hour < DAY_HOURS[1]:
+            if wanted and not wanted[0] <= time.localtime(now).tm_hour < wanted[1]:
                 return False
             return holds(product, now, 61)
     else:
@@ -79,12 +91,25 @@ def zone_of(now, product_code=None):
         if fits(False):
             return zone, "%s (%s in Beijing): the sample market runs on the clock of UTC%+d, where it is %s" % (
                 closed, closed_at, hours, time.strftime("%H:%M", time.localtime(now)))
-    return EXCHANGE_ZONE, None
+    with_zone(EXCHANGE_ZONE)
+    return EXCHANGE_ZONE, "%s (%s in Beijing) and no clock of whole hours has a session: the sample market " \
+        "runs on Beijing time without quotes" % (closed, closed_at)
 
 
-def clock(product_code=None):
-    zone, note = zone_of(time.time(), product_code)
+def clock(offset_path, product_code=None):
+    zone, note = zone_of(sm.market_now(offset_path), product_code)
     print(zone if note is None else "%s %s" % (zone, note))
+
+
+def offset(text):
+    """Seconds from now to the Beijing time `text` ("YYYY-MM-DD HH:MM"); 0 for an empty text."""
+    if not text:
+        return 0
+    with_zone(EXCHANGE_ZONE)
+    try:
+        return int(time.mktime(time.strptime(text, "%Y-%m-%d %H:%M")) - time.time())
+    except ValueError:
+        sys.exit("run_support: MARKET_CLOCK %r is not a Beijing time YYYY-MM-DD HH:MM" % text)
 
 
 def lowest_ephemeral_port():
@@ -129,20 +154,32 @@ def wait(port_list):
                 time.sleep(0.1)
 
 
-def set_ports(ini_text, ports_by_section):
-    """The INI text with the Port and IP of the named sections set, the rest kept."""
-    lines, section = [], None
+# How often the message centre asks for the notices on the sample market.
+NOTICE_PERIOD_MS = 30000
+
+
+def set_values(ini_text, values_by_section):
+    """The INI text with the named keys of the named sections set (added at the section's end, or
+    in a new section, where missing), the rest kept."""
+    lines, section, missing = [], None, {name: dict(values) for name, values in values_by_section.items()}
+
+    def close(section):
+        lines.extend("%s=%s" % item for item in missing.pop(section, {}).items())
+
     for line in ini_text.splitlines():
         stripped = line.strip()
         if stripped.startswith("[") and stripped.endswith("]"):
+            close(section)
             section = stripped[1:-1]
-        elif section in ports_by_section and "=" in stripped:
+        elif section in missing and "=" in stripped:
             key = stripped.split("=", 1)[0].strip()
-            if key == "Port":
-                line = "Port=%d" % ports_by_section[section]
-            elif key == "IP":
-                line = "IP=127.0.0.1"
+            if key in missing[section]:
+                line = "%s=%s" % (key, missing[section].pop(key))
         lines.append(line)
+    close(section)
+    for name in list(missing):
+        lines.append("[%s]" % name)
+        close(name)
     return "\r\n".join(lines) + "\r\n"
 
 
@@ -155,13 +192,46 @@ def setting(text, key):
     return ""
 
 
+def announce_market(out, account):
+    """A row of the message centre's store for the demo user, saying that the market opened: the
+    centre polls the notices of the accounts its rows name from its start on, so the market's
+    notice reaches the demo user at the first poll."""
+    folder = os.path.join(out, "system", "error")
+    os.makedirs(folder, exist_ok=True)
+    with sqlite3.connect(os.path.join(folder, "notehub.db"), timeout=30) as db:
+        db.execute("CREATE TABLE IF NOT EXISTS message (event, level, description, time, userid, msgid, msg_status, "
+                   "id INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE)")
+        db.execute("INSERT INTO message (event, level, description, time, userid, msgid, msg_status) "
+                   "VALUES (?, '1', ?, ?, ?, '', '')",
+                   ("样例行情", "样例行情已开市，行情与成交由本机的样例服务提供", time.strftime("%Y-%m-%d %H:%M:%S"), account))
+
+
+# The contract the side programs' settings name for the demo user where the programs' own default
+# is a contract the sample market does not list.
+DEFAULT_CONTRACT = "HSIZL"
+
+
+def default_contracts(out, account):
+    """The optimiser's settings of the demo user, when it has none, on the market's contract (with
+    the optimiser's own defaults for the rest)."""
+    path = os.path.join(out, "system", "user", account, "TunesmithSetting.json")
+    if os.path.exists(path):
+        return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as target:
+        json.dump({"ContractDef": DEFAULT_CONTRACT, "Contract": DEFAULT_CONTRACT, "CycType": 60, "CycVal": 1,
+                   "Capital": 1000000, "TimeStart": "", "TimeEnd": ""}, target, indent=3)
+
+
 def settings(args):
     out = args.out
     ini = os.path.join(out, "config", "config.ini")
     with open(ini, encoding="gbk") as source:
         text = source.read()
-    text = set_ports(text, {"BusinessServer": args.business_port, "DataServer": args.business_port,
-                            "MqttServer": args.mqtt_port})
+    servers = {section: {"IP": "127.0.0.1", "Port": port} for section, port in (
+        ("BusinessServer", args.business_port), ("DataServer", args.business_port), ("MqttServer", args.mqtt_port))}
+    # The message centre polls the notices every half minute: the market's notice comes soon.
+    text = set_values(text, dict(servers, Notehub={"NoticePeriodMs": NOTICE_PERIOD_MS}))
     with open(ini, "w", encoding="gbk", newline="") as target:
         target.write(text)
     # The automatic login of the demo account; its password comes from the environment.
@@ -178,6 +248,8 @@ def settings(args):
     values["DisclaimerStatus"] = "1"  # the demo account has accepted the disclaimer
     with open(sysset, "w", encoding="gbk") as target:
         json.dump(values, target, ensure_ascii=False)
+    announce_market(out, args.account)
+    default_contracts(out, args.account)
     os.makedirs(os.path.join(out, "update"), exist_ok=True)
     shutil.copyfile(os.path.join(args.market, "update", "tradingtimerule.json"),
                     os.path.join(out, "update", "tradingtimerule.json"))
@@ -206,13 +278,15 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     command = sys.argv[1]
-    if command == "clock":
-        clock(sys.argv[2] if len(sys.argv) > 2 else None)
+    if command == "offset":
+        print(offset(os.environ.get("MARKET_CLOCK", "")))
+    elif command == "clock":
+        clock(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
     elif command == "open":
         with open(sys.argv[2], encoding="utf-8") as source:
             rows = json.load(source)["contracts"]
         by_code = {p.code: p for p in sm.products()}
-        now = time.time()
+        now = sm.market_now(sys.argv[3])
         print(" ".join(r["code"] for r in rows if holds(by_code[r["product"]], now, OPEN_MINUTES)))
     elif command == "ports":
         ports(int(sys.argv[2]))

@@ -129,18 +129,40 @@ def decimal_text(value):
     return ("%.8f" % value).rstrip("0").rstrip(".")
 
 
-def seconds_of(text):
-    return int(text[0:2]) * 3600 + int(text[2:4]) * 60 + int(text[4:6])
+def trading_time_rule(product):
+    """The product's sessions as the rule file of the terminal gives them: weekday groups (first,
+    last weekday, Monday 0 .. Sunday 6) of sessions (start day, start hhmm, end day, end hhmm)
+    relative to the trading day, in summer hours. A Monday's evening session lies on the Friday
+    before; the other days' on the calendar day before."""
+    def moved(back):
+        out = []
+        for start_day, start, end_day, end in product.sessions:
+            shift = back if start_day < 0 else 0
+            out.append((start_day + shift, int(start), end_day + shift, int(end)))
+        return out
+    return [(0, 0, moved(-2)), (1, 6, moved(0))]
 
 
 def in_session(product, t):
-    """Whether the local clock at t lies in one of the product's sessions of that season."""
-    clock = clock_of(t)
-    for start, end in product.ranges(datetime.date.fromtimestamp(t)):
-        a, b = seconds_of(start), seconds_of(end)
-        if (a <= clock < b) if a < b else (clock >= a or clock < b):
-            return True
-    return False
+    """Whether t lies in a session of one of the product's trading days by its rule, as the
+    terminal lays out its bars."""
+    return bool(trading_days_holding(product, t))
+
+
+def clock_offset(path):
+    """Seconds the market's clock runs ahead of the local clock: the number in the run's
+    clock-offset file, 0 without one."""
+    if not path:
+        return 0.0
+    try:
+        with open(path, encoding="utf-8") as source:
+            return float(source.read().strip() or 0)
+    except (OSError, ValueError):
+        return 0.0
+
+
+def market_now(offset_path):
+    return time.time() + clock_offset(offset_path)
 
 
 def midnight(t):
@@ -152,24 +174,23 @@ def day_start(day):
     return int(time.mktime((day.year, day.month, day.day, 0, 0, 0, 0, 0, -1)))
 
 
-def clock_of(t):
-    lt = time.localtime(t)
-    return lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec
+def session_intervals(product, day):
+    """The sessions of trading day `day` by the product's rule as (start, end) seconds since 1970,
+    oldest first: the weekday's group, an hour later outside the American summer time."""
+    weekday = day.weekday()
+    sessions = next((s for first, last, s in trading_time_rule(product) if first <= weekday <= last), [])
+    base = day_start(day) + product.summer_shift(day) * 60
+    def at(days, hhmm):
+        return base + days * 86400 + hhmm // 100 * 3600 + hhmm % 100 * 60
+    return [(at(start_day, start), at(end_day, end)) for start_day, start, end_day, end in sessions]
 
 
-def session_intervals(product, day, previous_day):
-    """The sessions of trading day `day` as (start, end) seconds since 1970, oldest first; a
-    session of day -1 lies on `previous_day`, the trading day before."""
-    shift = product.summer_shift(day) * 60
-    out = []
-    for start_day, start, end_day, end in product.sessions:
-        base = day_start(previous_day if start_day < 0 else day + datetime.timedelta(days=start_day))
-        begin = base + int(start[:2]) * 3600 + int(start[2:]) * 60 + shift
-        # The end lies as many calendar days after the start's day as the rule says.
-        length = (end_day - start_day) * 86400 + (int(end[:2]) - int(start[:2])) * 3600 + \
-            (int(end[2:]) - int(start[2:])) * 60
-        out.append((begin, begin + length))
-    return out
+def trading_days_holding(product, t):
+    """The trading days one of whose sessions holds t: sessions lie from three days before
+    their trading day (a Monday's evening) to the day after."""
+    day = datetime.date.fromtimestamp(t)
+    days = (day + datetime.timedelta(days=offset) for offset in range(-1, 4))
+    return [d for d in days if any(begin <= t < end for begin, end in session_intervals(product, d))]
 
 
 def _unit(seed, *parts):
@@ -223,16 +244,11 @@ class PriceModel:
 
 
 def trading_day_start(product, t):
-    """When the trading day that t falls in (or the last one before t) opened, by the calendar
-    of every day trading."""
+    """When the trading day that t falls in (or the last one before t) opened, by the rule of
+    every day trading."""
     day = datetime.date.fromtimestamp(t)
-    best = None
-    for offset in (-1, 0, 1):
-        d = day + datetime.timedelta(days=offset)
-        opened = session_intervals(product, d, d - datetime.timedelta(days=1))[0][0]
-        if opened <= t and (best is None or opened > best):
-            best = opened
-    return best if best is not None else midnight(t)
+    opened = [session_intervals(product, day + datetime.timedelta(days=offset))[0][0] for offset in range(-1, 4)]
+    return max((o for o in opened if o <= t), default=midnight(t))
 
 
 # A bar of the history files: code (10 bytes), time, open, close, high, low, volume, open
@@ -266,10 +282,10 @@ def tick_records(model, intervals, day_start, every):
     return b"".join(out)
 
 
-def session_minutes(product, day, previous_day):
+def session_minutes(product, day):
     """The minute starts of the sessions of trading day `day`, oldest first."""
     starts = []
-    for begin, end in session_intervals(product, day, previous_day):
+    for begin, end in session_intervals(product, day):
         starts.extend(range(begin, end, 60))
     return sorted(starts)
 

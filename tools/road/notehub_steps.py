@@ -1,8 +1,9 @@
-"""The message centre's steps of the road: the terminal starts it at login and the terminal's
-event row reaches its list; started again with mail through an SMTP sink, the market's notice
-becomes an unread activity row that pops up at the screen's corner and is mailed to the
-account's list; a double click opens the notice's page. Without a notification area on this
-desktop the window lives minimised, and its close box ends the program."""
+"""The message centre's steps of the road: the terminal starts it at login, the market's notice
+reaches the demo user at its first poll and the terminal's event row reaches its list; started
+again with mail through an SMTP sink on a store without the notice, the market's notice becomes
+an unread activity row that pops up at the screen's corner and is mailed to the account's list;
+a double click opens the notice's page. Without a notification area on this desktop the window
+lives minimised, and its close box ends the program."""
 
 import json
 import os
@@ -10,6 +11,7 @@ import sqlite3
 import subprocess
 import time
 
+import run_support
 from road_driver import SOURCE, StepFailed, steady
 
 PROGRAM = "Notehub"
@@ -88,6 +90,10 @@ def started_at_login(road):
                                         % LOGIN_ROW), 30)
     road.notehub_user = rows[0][0]
     road.wait("the message watch handled the row", lambda: "g_nCurrentRecord=" in road.log_text(LOG), 30)
+    # The sample market names the demo user in the store and has the notices polled every half
+    # minute: its notice came long before this step.
+    road.wait("the market's notice reached the demo user", lambda: store_rows(
+        road, "select msg_status from message where msgid = '1' and userid = '%s'" % road.account), 60)
     show_tabs(road, window, "notehub-started")
 
 
@@ -112,9 +118,19 @@ def notice_popup_and_mail(road):
     road.wait("the SMTP sink listens", lambda: os.path.exists(port_file), 20)
     with open(port_file, encoding="utf-8") as source:
         port = source.read().strip()
-    with open(os.path.join(road.out, "config", "config.ini"), "a", encoding="gbk") as ini:
-        ini.write("\r\n[Mail]\r\nCaFile=%s\r\n[MailAccount1]\r\nHost=127.0.0.1\r\nPort=%s\r\nSender=robot@sink.test\r\n"
-                  "User=robot\r\nPassword=s3cret\r\n[Notehub]\r\nNoticePeriodMs=1000\r\n" % (cert, port))
+    ini = os.path.join(road.out, "config", "config.ini")
+    with open(ini, encoding="gbk") as source:
+        text = source.read()
+    text = run_support.set_values(text, {
+        "Mail": {"CaFile": cert},
+        "MailAccount1": {"Host": "127.0.0.1", "Port": port, "Sender": "robot@sink.test", "User": "robot",
+                         "Password": "s3cret"},
+        "Notehub": {"NoticePeriodMs": 1000}})
+    with open(ini, "w", encoding="gbk", newline="") as target:
+        target.write(text)
+    # As at a start before the notice came: the store keeps the rows, without the notice's.
+    with sqlite3.connect(os.path.join(road.out, "system", "error", "notehub.db"), timeout=30) as db:
+        db.execute("delete from message where msgid = '1'")
     user = road.notehub_user
     folder = os.path.join(road.out, "user", user)
     os.makedirs(folder, exist_ok=True)

@@ -1,8 +1,9 @@
 """The roll-back's step of the road: 系统设置's 回滚版本 starts the shipped Revertor, which ends the
 terminal, restores a backup packed from this tree, writes its version into update/Update.json
-and starts the terminal again. The restarted terminal is seen and closed, and the run command's
-road starts anew on the restored tree, so the steps after this one go on with a logged-in
-terminal."""
+and starts the terminal again. The market outlives the first terminal: the restarted one logs in
+by itself on it; closed, it ends the run command. The run command's road then starts anew on the
+restored tree, so the steps after this one go on with a logged-in terminal, on a market started
+afresh that still knows the positions of the first run."""
 
 import json
 import os
@@ -10,7 +11,7 @@ import signal
 import zipfile
 
 import terminal_steps
-from road_driver import StepFailed, main_window
+from road_driver import MAIN_TITLE, StepFailed, main_window, setting
 
 # The toolbar's 系统设置 (command 3042, six buttons right of 行情回放) and, in the settings
 # dialog, the tree's row 回滚版本 (the thirteenth, the bank-futures branch open). The toolbar runs
@@ -25,6 +26,9 @@ ROLLBACK_ROW = (60, 209)
 BACKUP = "2.1.5"
 PACKED = ("Zephdesk", "Revertor", "Panekit.so", "Quoteport.so", "libScriptweld.so", "config")
 MARK = "config/rolled-back.txt"
+# The login dialog's ZEP密码 and 登录 (its own pixels).
+LOGIN_PASSWORD = (415, 476)
+LOGIN_BUTTON = (568, 476)
 
 
 def installed_version(road):
@@ -83,16 +87,29 @@ def roll_back(road):
     road.click(settings, *ROLLBACK_ROW)
     box = road.window("回滚版本", program="Revertor")
     road.shot("revertor-asks")
-    # The terminal Revertor ends ends the run command with it.
-    run, road.run = road.run, None
     road.key(box, "Return")
-    road.wait("the run command ends with its terminal", lambda: run.poll() is not None, 60)
     road.wait("Update.json names the backup's version", lambda: installed_version(road) == BACKUP, 60)
     restarted = road.wait("the terminal starts again", lambda: [p for p in terminals(road) if p not in first], 60)
     # Its login dialog is titled with the version it read from update/Update.json.
-    road.wait("the restarted terminal's window names " + BACKUP,
-              lambda: [name for _, name in road.titled() if name.endswith(BACKUP)], 60)
+    login = road.wait("the restarted terminal's window names " + BACKUP,
+                      lambda: [w for w, name in road.titled() if name.endswith(BACKUP)], 60)[0]
     road.shot("terminal-restarted")
+    # The automatic login fills in the account; its password was the first start's alone (it is
+    # kept out of what the terminal's programs inherit), so it is asked for and typed in. The
+    # market is still up: the login goes through and the main window (titled with the name alone)
+    # opens, with the positions the terminal had.
+    main = lambda: [w for w, name in road.titled() if name == MAIN_TITLE]  # noqa: E731
+    road.wait("the login asks for the password or goes through", lambda: road.prompts() or main(), 120)
+    if not main():
+        road.answer_prompts()
+        road.click(login, *LOGIN_PASSWORD)
+        road.type_text(login, setting(os.path.join(road.out, "config", "demo.ini"), "Password"))
+        road.click(login, *LOGIN_BUTTON)
+    road.wait("the restarted terminal logs in", main, 120)
+    terminal_steps.positions_shown(road)
+    if road.run.poll() is not None:
+        raise StepFailed("the run command ended with the first terminal (%s)" % road.run.returncode)
+    run, road.run = road.run, None
     if not os.path.exists(os.path.join(road.out, MARK)):
         raise StepFailed("the backup's files are not in the program folder")
     if not os.access(os.path.join(road.out, "Zephdesk"), os.X_OK):
@@ -100,6 +117,7 @@ def roll_back(road):
     for pid in restarted:
         os.kill(pid, signal.SIGTERM)
     road.wait("the restarted terminal ends", lambda: not terminals(road), 30)
+    road.wait("the run command ends with its last terminal", lambda: run.poll() is not None, 60)
     # What it started (the message centre) may outlive it a moment, holding the run's lock.
     road.wait("the last run's programs end", road.run_lock_free, 30)
     lines = road.log_text()
@@ -107,6 +125,7 @@ def roll_back(road):
         raise StepFailed("the sanitizer reported before the roll-back:\n" + lines[-4000:])
     road.start_road()
     terminal_steps.log_in(road)
+    terminal_steps.positions_shown(road)
 
 
 STEPS = [

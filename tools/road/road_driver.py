@@ -89,6 +89,8 @@ class Road:
         self.run = None
         self.display = None
         self.log_path = os.path.join(self.root, "road.log")
+        # The session the run's clock is put in (tools/market/run_support.py).
+        self.session = PRODUCT + "/day"
 
     # ---- the set-up: a program tree of its own, a display, a window manager, the run road ----
 
@@ -146,7 +148,8 @@ class Road:
         return address
 
     def start_road(self):
-        env = dict(self.env, MARKET_SESSION=PRODUCT + "/day")
+        # The developer switch of the debug output, which the steps read.
+        env = dict(self.env, MARKET_SESSION=self.session, ZEPHDESK_DEBUG_OUTPUT="1")
         self.log = open(self.log_path, "wb")
         self.run = subprocess.Popen(["sh", os.path.join(SOURCE, "tools", "market", "run-market.sh"), self.root],
                                     env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)

@@ -3,7 +3,10 @@
 on a private copy of a build's program tree, under Xvfb with a window manager, driven with
 xdotool as a person drives it.
 
-    road_test.py --build BUILD_DIR [--shots DIR]
+    road_test.py --build BUILD_DIR [--shots DIR] [--night]
+
+With --night the clock lies after midnight in EC's evening session, and the road is the short
+one of the charts at that hour.
 
 Each step saves a screenshot of the screen; a failed step is named, and the screenshots of the
 run are kept and listed (in BUILD_DIR/road-screenshots/ unless --shots names a folder). The
@@ -38,9 +41,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True)
     parser.add_argument("--shots")
+    parser.add_argument("--night", action="store_true")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    road = Road(build, os.path.abspath(args.shots or os.path.join(build, "road-screenshots")))
+    shots = "road-night-screenshots" if args.night else "road-screenshots"
+    road = Road(build, os.path.abspath(args.shots or os.path.join(build, shots)))
+    steps = NIGHT_STEPS if args.night else STEPS
+    if args.night:
+        road.session = windows_steps.NIGHT_SESSION
     started = time.monotonic()
     step = "set-up"
     try:
@@ -50,7 +58,7 @@ def main():
         road.product = next(p for p in sm.products() if p.code == PRODUCT)
         road.start_display()
         road.start_road()
-        for step, action in STEPS:
+        for step, action in steps:
             action(road)
             road.shot(step)
     except Exception as failure:  # a failed check, or a window gone while it was being read
@@ -68,7 +76,7 @@ def main():
         shutil.rmtree(road.root, ignore_errors=True)
         if left:
             print("road test: left running: " + "; ".join(left))
-    print("road test: %d steps in %.0f s; screenshots in %s" % (len(STEPS), time.monotonic() - started, road.shots))
+    print("road test: %d steps in %.0f s; screenshots in %s" % (len(steps), time.monotonic() - started, road.shots))
     return 0
 
 
@@ -121,6 +129,13 @@ STEPS = terminal_steps.STEPS + [
     *generator_steps.STEPS,
     *tunesmith_steps.STEPS,
     *revertor_steps.STEPS,
+    ("close", close),
+]
+
+# After midnight: the charts of a contract whose evening session runs on.
+NIGHT_STEPS = [
+    ("login", terminal_steps.log_in),
+    *windows_steps.NIGHT_STEPS,
     ("close", close),
 ]
 

@@ -15,6 +15,8 @@ from road_driver import BOX_TITLE, MAIN_TITLE, PRODUCT, PROMPT_TITLES, StepFaile
 QUOTES_RECT = (400, 120, 200, 220)
 LIST_TABS = {"持仓明细": (1016, 835), "成交记录": (1089, 835)}
 POSITION_ROW = (920, 683, 600, 20)
+# The first position's contract cell (its code stays while the prices move).
+POSITION_CODE = (920, 683, 70, 20)
 TOOLBAR_PLAYBACK = (1454, 78)
 CHART_RECT = (990, 110, 550, 520)
 # An empty chart there shows its frame (550 pixels); bars make thousands.
@@ -55,6 +57,8 @@ PANEL_FASTEST = (289, 100)
 PANEL_START = (36, 142)
 PANEL_PAUSE = (73, 142)
 PANEL_STEP_BACK = (110, 142)
+# The engine's debug line when a replay's thread ends (played out or stopped).
+PLAYBACK_ENDED = "Pm_HistoryPlayback 退出了"
 
 
 def log_in(road):
@@ -183,11 +187,31 @@ def market_buy(road):
 
 
 def positions_fills_account(road):
-    """The list panel's pages of positions and fills and the account panel show the buy."""
+    """The list panel's pages of positions and fills and the account panel show the buy; the
+    first position's contract cell is kept for the run after a restart."""
     window = main_window(road)
     for tab in ("持仓明细", "成交记录"):
         road.click(window, *LIST_TABS[tab])
         road.shot(tab)
+        if tab == "持仓明细":
+            road.position_code = road.wait("the position's row shows its contract",
+                                           lambda: contract_cell(road, window), 15)
+
+
+def contract_cell(road, window):
+    """The first position's contract cell, when it shows anything (more than one colour)."""
+    cell = road.pixels(window, *POSITION_CODE)
+    return cell if len({cell[i:i + 3] for i in range(0, len(cell) - 2, 3)}) > 1 else None
+
+
+def positions_shown(road):
+    """A terminal of a new run of the command shows the positions of the run before: the
+    first position's contract cell as it was."""
+    window = main_window(road)
+    road.click(window, *LIST_TABS["持仓明细"])
+    road.wait("the positions of the run before show", lambda: road.pixels(window, *POSITION_CODE) == road.position_code,
+              60)
+    road.shot("positions-of-the-run-before")
 
 
 def breakout_order(road):
@@ -305,6 +329,26 @@ def step_back(road):
         raise StepFailed("the step back was refused")
 
 
+def playback_to_end(road):
+    """启动 plays the paused replay on at 极速 to its end; 回放 then takes the last bar off too."""
+    window = main_window(road)
+    ended = len(road.log_lines(PLAYBACK_ENDED))
+    road.click(road.panel, *PANEL_START)
+    road.wait("the replay plays to its end", lambda: len(road.log_lines(PLAYBACK_ENDED)) > ended, 120)
+    steady(road, window, CHART_RECT)
+    road.shot("playback-ended")
+    before = road.pixels(window, *CHART_RECT)
+    road.click(road.panel, *PANEL_STEP_BACK)
+    def stepped():
+        if road.prompts():
+            raise StepFailed("the step back at the end was refused")
+        return road.pixels(window, *CHART_RECT) != before
+    road.wait("the last bar goes", stepped, 20)
+    steady(road, window, CHART_RECT)
+    if road.prompts():
+        raise StepFailed("the step back at the end was refused")
+
+
 STEPS = [
     ("login", log_in),
     ("quotes-move", quotes_move),
@@ -318,4 +362,5 @@ STEPS = [
     ("real-logout", real_logout),
     ("playback", playback),
     ("step-back", step_back),
+    ("playback-to-end", playback_to_end),
 ]

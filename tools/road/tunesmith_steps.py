@@ -1,5 +1,5 @@
 """The optimiser's steps of the road: the editor, started from the terminal's 编, opens the
-shipped strategy MaCross and its 优化策略 starts Tunesmith; a K-line grid of 100 combinations
+shipped strategy MaCross, which shows its script, and its 优化策略 starts Tunesmith; a K-line grid of 100 combinations
 runs on every core of the HSI main contract's last days and is ranked; the best row is selected
 and saved, and the strategy's settings, which the terminal's model dialog loads, carry its
 values."""
@@ -22,6 +22,10 @@ OPEN_SYSTEM_TAB = (129, 25)
 OPEN_MACROSS_ROW = (42, 78)
 OPEN_CONFIRM = (255, 372)
 EDITOR_OPTIMIZE = (447, 35)
+# The editor's text pane, right of the line numbers (its own pixels); a script's lines make
+# thousands of dark pixels there, an empty document none.
+EDITOR_TEXT = (330, 95, 480, 230)
+SCRIPT_INK = 2000
 OPTIMISER_TITLE = "策略优化-"
 # The optimiser's window: the contract picker "...", the start date's day, the cells of the
 # parameter table (start, end, step of the two rows), K线优化, the result grid's first row.
@@ -49,12 +53,18 @@ def editor_starts_optimiser(road):
     road.shot("editor-open-macross")
     road.click(dialog, *OPEN_CONFIRM)
     road.wait("the open dialog closes", lambda: not road.windows("打开指标", program="Scribwell"), 15)
+    road.wait("the editor shows MaCross's script", lambda: dark_pixels(road.pixels(editor, *EDITOR_TEXT)) > SCRIPT_INK,
+              15)
     road.shot("editor-macross")
     road.click(editor, *EDITOR_OPTIMIZE)
     road.optimiser = road.window(OPTIMISER_TITLE, 60, program="Tunesmith")
     title = dict(road.titled("Tunesmith"))[road.optimiser]
     if not title.endswith("-MaCross"):
         raise StepFailed("the optimiser opened as \"%s\"" % title)
+
+
+def dark_pixels(rgb):
+    return sum(1 for i in range(0, len(rgb) - 2, 3) if min(rgb[i], rgb[i + 1], rgb[i + 2]) < 160)
 
 
 def optimiser_runs_grid(road):

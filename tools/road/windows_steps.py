@@ -1,13 +1,15 @@
 """The steps of the terminal's windows: a chart of EC (quoted to 0.00005) shows its price labels,
 F5 twice brings back the same bars, Up widens them, a line drawn keeps its colour across a
-restart of the terminal, and a fill of EC shows in the lists. Each step waits for what it
+restart of the terminal, a switch of its period reloads its minutes without a hole, and a fill
+of EC shows in the lists. Each step waits for what it
 checks and reads it from the screen or the trade database."""
 
+import glob
 import json
 import os
 import time
 
-from road_driver import BOX_TITLE, MAIN_TITLE, StepFailed, main_window
+from road_driver import BOX_TITLE, MAIN_TITLE, PROMPT_TITLES, StepFailed, main_window
 import terminal_steps as ts
 
 # The first page's upper chart (a one-minute chart of the first market's main contract, EC主连):
@@ -37,6 +39,9 @@ PANEL_COLOUR = (236, 233, 216)
 # A place of the account panel (beige while it is shown), and its width: the toolbar's shift.
 ACCOUNT_WIDTH = 210
 ACCOUNT_POINT = (180, 130)
+# 闪电图 and 蜡烛图 on the toolbar (both side panels shown).
+TOOLBAR_CLOSE_LINE = (475, 78)
+TOOLBAR_CANDLES = (545, 78)
 # 确定 of the text dialog ("输入").
 ANNOTATION_OK = (179, 196)
 EC_PRODUCT = "EC"
@@ -261,6 +266,17 @@ def seconds_panel(road):
     road.shot("five-seconds")
     road.click(window, *TOOLBAR_MINUTE)
     road.wait("the minutes come back", lambda: bar_width(road, window) > 0, 30)
+    # The minutes come from the data server again, asked minutes into the run: its history holds
+    # them all up to the bar in progress, with no empty stretch since the run's start.
+    marked = settled_columns(road, window)
+    if True not in marked:
+        raise StepFailed("the reloaded chart shows no bars")
+    first, last = marked.index(True), len(marked) - 1 - marked[::-1].index(True)
+    widest = max(runs([not m for m in marked[first:last + 1]]), default=0)
+    # Between two bars lies a few pixels' gap; a missing minute leaves a bar's width and more.
+    if widest > max(8, bar_width(road, window)):
+        road.shot("minutes-with-a-hole")
+        raise StepFailed("the reloaded minutes have an empty stretch of %d pixels" % widest)
 
 
 def annotation(road):
@@ -304,6 +320,105 @@ def ec_fill(road):
         road.shot("ec-" + tab)
 
 
+def saved_charts(road):
+    """The charts of the saved pages (Ctrl+S saves the shown one): their layouts."""
+    road.key(main_window(road), "ctrl+s")
+    road.wait("the page is saved", lambda: road.windows(PROMPT_TITLES[0]), 15)
+    road.answer_prompts()
+    found = []
+    def walk(value):
+        if isinstance(value, dict):
+            if isinstance(value.get("chief"), dict):
+                found.append(value)
+            for v in value.values():
+                walk(v)
+        elif isinstance(value, list):
+            for v in value:
+                walk(v)
+    for folder in glob.glob(os.path.join(road.out, "user", "*", "workSpace")):
+        for name in os.listdir(folder):
+            if name.endswith(".json"):
+                with open(os.path.join(folder, name), "rb") as source:
+                    try:
+                        walk(json.loads(source.read().decode("gb18030")))
+                    except ValueError:
+                        pass
+    return found
+
+
+def chart_of(road, code):
+    return [c for c in saved_charts(road) if c["chief"].get("contractCode") == code]
+
+
+def type_contract(road):
+    """Letters typed on the focused EC chart open one 行情合约选择 with them; Enter switches the
+    chart to that contract, which keeps its one-minute bars."""
+    window = main_window(road)
+    code = ts.listed_of(road, EC_PRODUCT)[-1]
+    focus(road, window)
+    road.x("type", "--delay", "80", code.lower())
+    picker = road.window("行情合约选择", 15)
+    road.wait("one picker only", lambda: len(road.windows("行情合约选择")) == 1, 5)
+    road.shot("contract-typed")
+    road.key(picker, "Return")
+    road.wait("the picker closes", lambda: not road.windows("行情合约选择"), 10)
+    road.wait("the chart shows bars", lambda: bar_width(road, window) > 0, 30)
+    charts = chart_of(road, code)
+    if not charts or (charts[0]["cycleValue"], charts[0]["cycleUnit"]) != (1, 60):
+        raise StepFailed("the chart of %s is %s" % (code, charts))
+    road.typed_code = code
+
+
+def white_count(road, window):
+    rgb = road.pixels(window, *EC_CHART)
+    return sum(1 for i in range(0, len(rgb) - 2, 3) if min(rgb[i], rgb[i + 1], rgb[i + 2]) > 200)
+
+
+def flash_chart(road):
+    """闪电图 turns the focused chart into its close line, which the saved page keeps; 蜡烛图
+    brings the candles back."""
+    window = main_window(road)
+    focus(road, window)
+    road.click(window, *TOOLBAR_CLOSE_LINE)
+    road.x("mousemove", "--window", window, *REST_POINT)
+    # The close line is white; what stays of the falling colour is the swing labels' text.
+    road.wait("a close line replaces the candles",
+              lambda: white_count(road, window) > 150 and colour_count(road, window, EC_CHART, DOWN) < 400, 20)
+    road.shot("close-line")
+    charts = chart_of(road, road.typed_code)
+    if not charts or charts[0]["graphType"] != 2:
+        raise StepFailed("the saved chart is %s" % charts)
+    road.click(window, *TOOLBAR_CANDLES)
+    road.wait("the candles come back", lambda: colour_count(road, window, EC_CHART, DOWN) > 1000, 20)
+
+
+# The clock of the night road: EC's evening session, between midnight and 04:00.
+NIGHT_SESSION = EC_PRODUCT + "/night"
+# The time-share's plot right of its price labels (the left margin).
+TIME_SHARE_PLOT = (720, 130, 800, 300)
+
+
+def night_time_share(road):
+    """After midnight F5 on the EC chart shows the time-share of the trading day that runs on:
+    its price line (white) over the session's minutes, not an empty day; F5 again brings the
+    candles back."""
+    window = main_window(road)
+    road.wait("the EC chart shows bars", lambda: bar_width(road, window) > 0, 60)
+    road.shot("night-candles")
+    focus(road, window)
+    road.key(window, "F5")
+    road.x("mousemove", "--window", window, *REST_POINT)
+    def price_line():
+        rgb = road.pixels(window, *TIME_SHARE_PLOT)
+        return sum(1 for i in range(0, len(rgb) - 2, 3) if min(rgb[i], rgb[i + 1], rgb[i + 2]) > 200) > 100
+    road.wait("the time-share shows the night's prices", price_line, 20)
+    road.shot("night-time-share")
+    road.key(window, "F5")
+    road.wait("the candles come back", lambda: bar_width(road, window) > 0, 20)
+
+
+NIGHT_STEPS = [("night-time-share", night_time_share)]
+
 STEPS = [
     ("leave-playback", leave_playback),
     ("ec-price-labels", ec_price_labels),
@@ -316,4 +431,6 @@ STEPS = [
     ("seconds-panel", seconds_panel),
     ("annotation", annotation),
     ("ec-fill", ec_fill),
+    ("type-contract", type_contract),
+    ("flash-chart", flash_chart),
 ]

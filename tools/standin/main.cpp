@@ -1,12 +1,15 @@
 // standin_server: a local stand-in for the maker's business, data and file servers.
 //
-//   standin_server [--root DIR] [--script FILE] [--port N] [--port-fd FD] [--exit-with-parent]
+//   standin_server [--root DIR] [--script FILE] [--keep FILE] [--port N] [--port-fd FD]
+//                  [--exit-with-parent]
 //
 // Serves the files below DIR by request path on 127.0.0.1 (never another address), answers
 // by the rules of the script FILE first ({"rules":[...]}, see protocol.h), and takes new rules
 // and gives its request record over the control endpoints below /__standin/. Once it listens it
 // prints "127.0.0.1:<port>", or with --port-fd writes the port and a line end to that inherited
-// descriptor and closes it (how the test fixture learns the free port it got).
+// descriptor and closes it (how the test fixture learns the free port it got). With --keep, what
+// the order replies are made of (the requests to their ordersFrom paths) is kept in that file
+// and read again at the next start.
 
 #include "platform/fd_io.h"
 #include "tools/standin/protocol.h"
@@ -29,6 +32,7 @@ namespace {
 struct Options {
     std::string root;
     std::string script;
+    std::string keep;
     int port = 0;
     int portFd = -1;
     bool exitWithParent = false;
@@ -50,6 +54,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.root = argv[++i];
         else if (name == "--script" && hasValue)
             options.script = argv[++i];
+        else if (name == "--keep" && hasValue)
+            options.keep = argv[++i];
         else if (name == "--port" && hasValue) {
             if (!ParseNumber(argv[++i], options.port)) return false;
         } else if (name == "--port-fd" && hasValue) {
@@ -67,7 +73,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::cerr << "usage: standin_server [--root DIR] [--script FILE] [--port N] [--port-fd FD] "
+        std::cerr << "usage: standin_server [--root DIR] [--script FILE] [--keep FILE] [--port N] [--port-fd FD] "
                      "[--exit-with-parent]\n";
         return 2;
     }
@@ -87,7 +93,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    standin::Service service(options.root, std::move(script));
+    standin::Service service(options.root, std::move(script), options.keep);
     const int port = service.Bind(options.port);
     if (port <= 0) {
         std::cerr << "standin_server: cannot bind 127.0.0.1:" << options.port << "\n";

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -63,8 +64,10 @@ bool IsControl(const std::string& path) {
 
 } // namespace
 
-Service::Service(std::string fixtureRoot, std::vector<Rule> startScript)
-    : root_(std::move(fixtureRoot)), startScript_(std::move(startScript)), rules_(startScript_) {
+Service::Service(std::string fixtureRoot, std::vector<Rule> startScript, std::string keepFile)
+    : root_(std::move(fixtureRoot)), startScript_(std::move(startScript)), rules_(startScript_),
+      keepFile_(std::move(keepFile)) {
+    LoadKept();
     // httplib parses a multipart body into parts and drops the bytes; the record needs them raw,
     // so the type is hidden from it until the request is recorded.
     server_.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
@@ -128,7 +131,33 @@ void Service::Record(const httplib::Request& request) {
     entry.body = request.body;
     std::lock_guard lock(mutex_);
     entry.index = static_cast<int>(record_.size());
+    Keep(entry);
     record_.push_back(std::move(entry));
+}
+
+// The kept file holds one request a line: its path, "?" and its raw query.
+void Service::LoadKept() {
+    if (keepFile_.empty()) return;
+    std::ifstream in(keepFile_, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        const auto mark = line.find('?');
+        if (mark == std::string::npos) continue; // a line cut short by a stop while writing
+        RecordedRequest entry;
+        entry.path = line.substr(0, mark);
+        entry.query = line.substr(mark + 1);
+        kept_.push_back(std::move(entry));
+    }
+}
+
+void Service::Keep(const RecordedRequest& entry) {
+    if (keepFile_.empty()) return;
+    const bool answersOrders = std::any_of(rules_.begin(), rules_.end(),
+                                           [&](const Rule& rule) { return rule.ordersFrom == entry.path; });
+    if (!answersOrders || entry.path.find_first_of("?\r\n") != std::string::npos ||
+        entry.query.find_first_of("\r\n") != std::string::npos)
+        return;
+    std::ofstream out(keepFile_, std::ios::binary | std::ios::app);
+    out << entry.path << '?' << entry.query << '\n';
 }
 
 Service::Answer Service::Choose(const httplib::Request& request) {
@@ -156,10 +185,12 @@ std::string Service::OrdersReply(const std::string& from, const std::string& que
     const std::size_t count =
         third == std::string::npos ? 0 : std::strtoul(key.c_str() + third + 1, nullptr, 10);
     std::vector<std::string> texts;
-    for (const RecordedRequest& sent : record_) {
-        if (sent.path != from) continue;
-        std::string text = QueryValue(sent.query, "data");
-        if (text.rfind(owner, 0) == 0) texts.push_back(std::move(text));
+    for (const auto* requests : {&kept_, &record_}) {
+        for (const RecordedRequest& sent : *requests) {
+            if (sent.path != from) continue;
+            std::string text = QueryValue(sent.query, "data");
+            if (text.rfind(owner, 0) == 0) texts.push_back(std::move(text));
+        }
     }
     Json::Value data(Json::arrayValue);
     const std::size_t first = count != 0 && texts.size() > count ? texts.size() - count : 0;

@@ -15,7 +15,9 @@ namespace standin {
 // and records every request. It listens on the loopback address only.
 class Service {
 public:
-    Service(std::string fixtureRoot, std::vector<Rule> startScript);
+    // `keepFile`: where the requests to the order replies' paths (ordersFrom) are kept across
+    // runs, as the business server keeps what it was sent; empty keeps them only in memory.
+    Service(std::string fixtureRoot, std::vector<Rule> startScript, std::string keepFile = {});
     ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
@@ -38,7 +40,10 @@ private:
     void Record(const httplib::Request& request);
     Answer Choose(const httplib::Request& request);
     Answer FromRule(const Rule& rule) const;
-    // The payload of an ordersFrom rule, from the record (under the lock).
+    // The requests kept by an earlier run; requests of an ordersFrom path are added (under the lock).
+    void LoadKept();
+    void Keep(const RecordedRequest& entry);
+    // The payload of an ordersFrom rule, from the kept requests and the record (under the lock).
     std::string OrdersReply(const std::string& from, const std::string& query) const;
     Answer FromFixture(const std::string& path) const;
     void Respond(const httplib::Request& request, httplib::Response& response);
@@ -54,6 +59,8 @@ private:
     std::condition_variable wake_;
     std::vector<Rule> rules_;
     std::vector<RecordedRequest> record_;
+    const std::string keepFile_;
+    std::vector<RecordedRequest> kept_; // of earlier runs
     unsigned generation_ = 0; // counts resets and the stop, to end stalls
 };
 

@@ -66,14 +66,17 @@ void RealView(RealAccountInfo& info, bool ctp, const TradeListManager::MoneyFigu
     const UserAccountInfo u = CFuturesInstrumentInfo::GetAccountInfo();
     const trading::RealAccountHooks hooks = Trade_GetRealAccountHooks();
     const double c = m.totalProfitLoss, f = m.dynamicProfitLoss;
+    // The fees are money spent in either edition; the net asset is the cash and the commodity
+    // profit, as the panel's tip says.
+    const double cash = r.PreBalance - r.Commission;
     info.strBuyPower = Money(r.Available);
-    SetNetAsset(info, r.PreBalance + c + f - (ctp ? r.Commission : 0));
+    SetNetAsset(info, cash + c + f);
     info.strStartMoney = Money(r.PreBalance);
     info.strMarginCall = Money(r.Available <= 0 ? r.Available : 0);
     info.strCommodityPL = Money(c + f);
     info.strBaseMargin = Money(r.CurrMargin);
     info.strKeepMargin = Money(r.ExchangeMargin);
-    info.strCashBalance = Money(r.PreBalance);
+    info.strCashBalance = Money(cash);
     info.strCommission = Money(r.Commission);
     PlatformFields(info, u, ctp);
     if (!ctp) {
@@ -97,7 +100,10 @@ void SimulatedView(RealAccountInfo& info, bool ctp, const TradeListManager::Mone
     const UserAccountInfo u = CFuturesInstrumentInfo::GetAccountInfo();
     const double s = (ctp && m.startMoney == kSyncStartMoney) ? 0 : m.startMoney;
     const double c = m.totalProfitLoss, f = m.dynamicProfitLoss, k = m.totalCommision;
-    const double n = ctp ? s + c + f - k : s + c + f;
+    // The fees are money spent in either edition; the net asset is the cash and the commodity
+    // profit, as the panel's tip says.
+    const double cash = s - k;
+    const double n = cash + c + f;
     const double b = n - m.totalMargin;
     info.strBuyPower = Money(b);
     SetNetAsset(info, n);
@@ -112,7 +118,7 @@ void SimulatedView(RealAccountInfo& info, bool ctp, const TradeListManager::Mone
         info.strMarginRatio = Percent(std::fabs(m.totalMargin) < kEps ? 0 : n / m.totalMargin * 100);
     info.strMaxMargin = "无限制";
     info.strPeriod = ctp ? "当日" : "即日交易";
-    info.strCashBalance = Money(s);
+    info.strCashBalance = Money(cash);
     info.strCommission = Money(k);
     if (ctp) {
         PlatformFields(info, u, true);
@@ -311,11 +317,9 @@ std::int32_t Trade_ReadTradeRecords(std::vector<TradeRecord>& out, std::int32_t 
 std::string& Trade_GetProfitText(std::string& out) {
     const std::int32_t env = g_tradeEnv.load();
     const TradeListManager::MoneyFigures m = Trade_Core().books.GetMoney(env);
-    double value = 0;
-    if (env == ENV_REAL)
-        value = m.dynamicProfitLoss;
-    else if (Trade_IsListEnv(env))
-        value = m.totalProfitLoss + m.dynamicProfitLoss;
+    // The top bar calls it 商品盈亏: the account panel's figure of that name, in every
+    // environment.
+    const double value = Trade_IsListEnv(env) ? m.totalProfitLoss + m.dynamicProfitLoss : 0;
     return Trade_FormatNumber(out, value);
 }
 

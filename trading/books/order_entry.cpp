@@ -1,5 +1,6 @@
 // The one door of every order: checks, routing to the simulated lists, the conditional-order
 // manager or the real account, and the strategies' order callback.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -158,7 +159,7 @@ bool Trade_CheckAutoTradeTime(const trading::AutoTradeModel& model, const BarRec
     if (hooks.canOpen != nullptr && !hooks.canOpen(modelId, direction, volume, bar, price)) return false;
     if (Trade_InAutoTradeWindows(model, bar)) return true;
     // The lots canOpen counted as on their way are not sent.
-    Trade_EndStrategyOpening(modelId, direction, volume);
+    Trade_EndStrategyOrder(modelId, direction, volume);
     return false;
 }
 
@@ -192,7 +193,7 @@ std::int32_t FastPlaybackFill(TradeVar& order, const BarRecord& bar, const std::
              order.policyId);
     const std::int32_t result = core.books.AddData(ENV_HIS_SIM, order, 0, true);
     if (result != TRADE_OK) {
-        Trade_EndStrategyOpening(order.policyId, order.tradeDirection, order.vol);
+        Trade_EndStrategyOrder(order.policyId, order.tradeDirection, order.vol);
         File_Log("Trade_TradeOrder", "trade_error错误=%s time=%s price=%.2f vol=%d strDir=%d",
                  Trade_ResultText(result), timeText.c_str(), order.price, order.vol, order.tradeDirection);
         Event_AddMessage("交易事件", Trade_ResultText(result), "", 2);
@@ -219,7 +220,9 @@ std::int32_t FastPlaybackFill(TradeVar& order, const BarRecord& bar, const std::
     }
     core.books.CreateTradeId(order.orderRef, order.vol, 0, timeText, Trade_MakeLocalNumber("T"), fill, fill);
     const std::int32_t vol = order.vol;
+    const bool netted = core.instruments->BrokerKind() == 1;
     Trade_ChangeCodePositionInfo(order.strCode, [&](CodePositionInfo& info) {
+        if (netted && Trade_IsOpen(order.tradeDirection)) return Trade_NetOpenCounts(info, order.tradeDirection, vol);
         switch (order.tradeDirection) {
         case DIR_OPEN_LONG:
             info.todayLongPosition += vol;
@@ -244,10 +247,15 @@ std::int32_t FastPlaybackFill(TradeVar& order, const BarRecord& bar, const std::
     return vol;
 }
 
-// The lots of an order the lists refused never fill: the model stops counting them.
+// The lots of an order the lists refused, or that routing left unsent, never fill: the model
+// stops counting them.
 std::int32_t SendStrategyOrder(TradeVar& order) {
-    if (TradeOrder(order) == TRADE_OK) return order.vol;
-    Trade_EndStrategyOpening(order.policyId, order.tradeDirection, order.vol);
+    const std::int32_t asked = order.vol;
+    if (TradeOrder(order) == TRADE_OK) {
+        if (order.vol < asked) Trade_EndStrategyOrder(order.policyId, order.tradeDirection, asked - order.vol);
+        return order.vol;
+    }
+    Trade_EndStrategyOrder(order.policyId, order.tradeDirection, asked);
     return -1;
 }
 
@@ -255,6 +263,31 @@ void SaveModalPosition(std::int32_t modelId) {
     const auto hooksShared = Trade_StrategyHooks();
     const trading::StrategyHooks& hooks = *hooksShared;
     if (g_tradeEnv.load() == ENV_REAL && hooks.saveModalPosition) hooks.saveModalPosition(modelId);
+}
+
+// A strategy's close goes out only for lots the model holds and, where a close becomes the
+// opposite open, the account holds too: an open standing in for a close the account does not
+// hold would open a position of its own. False: nothing to close (reported).
+bool CapStrategyClose(TradeVar& order, const trading::AutoTradeModel& model, std::int32_t env,
+                      std::int32_t modelId, bool netted) {
+    const bool isLong = order.tradeDirection == DIR_CLOSE_LONG;
+    std::int32_t limit = isLong ? model.nModalLongPosition : model.nModalShortPosition;
+    if (env == ENV_REAL)
+        File_Log("Trade_TradeOrder",
+                 isLong ? "判断多头持仓数 autoTradeParam.nModalLongPosition=%d  tradeVar.vol=%d"
+                        : "判断空头持仓数 autoTradeParam.nModalShortPosition=%d  tradeVar.vol=%d",
+                 limit, order.vol);
+    if (netted && limit > 0)
+        limit = std::min(limit, Trade_Core().books.QueryCodePositionData(env, order.strCode, order.tradeDirection));
+    if (limit <= 0) {
+        const char* text = isLong ? "实际多头持仓数为0,此次不执行平仓" : "实际空头持仓数为0,此次不执行平仓";
+        File_Log("Trade_TradeOrder", "%s!", text);
+        Event_AddMessage("交易事件", text, "", 2);
+        SaveModalPosition(modelId);
+        return false;
+    }
+    order.vol = std::min(order.vol, limit);
+    return true;
 }
 
 } // namespace
@@ -271,11 +304,6 @@ std::int32_t Trade_TradeOrder(const char* code, std::int32_t direction, std::int
 
     TradeVar order;
     order.strCode = code != nullptr ? code : "";
-    if (Trade_Core().instruments->BrokerKind() == 1) {
-        // The netting broker knows no closes: a close is the opposite open.
-        if (direction == DIR_CLOSE_LONG) direction = DIR_OPEN_SHORT;
-        if (direction == DIR_CLOSE_SHORT) direction = DIR_OPEN_LONG;
-    }
     order.tradeDirection = direction;
     order.vol = volume;
     order.price = price;
@@ -287,23 +315,13 @@ std::int32_t Trade_TradeOrder(const char* code, std::int32_t direction, std::int
     }
     order.addPrice = model.addJump;
     order.addPriceValue = model.dAddPrice;
+    const bool netted = Trade_Core().instruments->BrokerKind() == 1;
     if (Trade_IsClose(direction)) {
-        const bool isLong = direction == DIR_CLOSE_LONG;
-        const std::int32_t limit = isLong ? model.nModalLongPosition : model.nModalShortPosition;
-        if (env == ENV_REAL)
-            File_Log("Trade_TradeOrder",
-                     isLong ? "判断多头持仓数 autoTradeParam.nModalLongPosition=%d  tradeVar.vol=%d"
-                            : "判断空头持仓数 autoTradeParam.nModalShortPosition=%d  tradeVar.vol=%d",
-                     limit, order.vol);
-        if (limit == 0) {
-            const char* text =
-                isLong ? "实际多头持仓数为0,此次不执行平仓" : "实际空头持仓数为0,此次不执行平仓";
-            File_Log("Trade_TradeOrder", "%s!", text);
-            Event_AddMessage("交易事件", text, "", 2);
-            SaveModalPosition(modelId);
-            return -1;
-        }
-        if (limit > 0 && limit < order.vol) order.vol = limit;
+        if (!CapStrategyClose(order, model, env, modelId, netted)) return -1;
+        // The netting broker knows no closes: a close is the opposite open, checked after the
+        // close's limits so that it never opens more than the position it stands for.
+        if (netted) direction = direction == DIR_CLOSE_LONG ? DIR_OPEN_SHORT : DIR_OPEN_LONG;
+        order.tradeDirection = direction;
     }
     g_bTradeListChanged = 1;
     BarRecord bar;

@@ -1,7 +1,6 @@
 #include "trading/books/strategy_seam.h"
 
 #include "foundation/locked_value.h"
-#include "trading/orders/trade_var.h"
 
 namespace {
 
@@ -27,8 +26,8 @@ void Trade_SetStrategyHooks(const trading::StrategyHooks& hooks) {
     Hooks().Set(std::make_shared<const trading::StrategyHooks>(hooks));
 }
 
-void Trade_EndStrategyOpening(std::int32_t modelId, std::int32_t direction, std::int32_t volume) {
+void Trade_EndStrategyOrder(std::int32_t modelId, std::int32_t direction, std::int32_t volume) {
     const auto hooks = Trade_StrategyHooks();
-    if (hooks->endOpening && modelId != 0 && Trade_IsOpen(direction))
-        hooks->endOpening(modelId, direction, volume);
+    if (hooks->endOrder && modelId != 0)
+        hooks->endOrder(modelId, direction, volume);
 }

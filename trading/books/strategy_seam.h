@@ -16,13 +16,13 @@ namespace trading {
 struct StrategyHooks {
     // The current bar of the running history playback; false when none runs.
     std::function<bool(BarRecord& out)> playbackBar;
-    // False refuses an opening order beyond the model's limits; an opening let through counts
-    // against them until its fills are booked or endOpening is told it ended.
+    // False refuses an opening order beyond the model's limits; an order let through is in
+    // flight until its fills are booked or endOrder is told it ended.
     std::function<bool(std::int32_t modelId, std::int32_t direction, std::int32_t volume,
                        const BarRecord& bar, double price)>
         canOpen;
-    // Lots of an opening order canOpen let through that will not fill (refused later, cancelled).
-    std::function<void(std::int32_t modelId, std::int32_t direction, std::int32_t volume)> endOpening;
+    // Lots of an order canOpen let through that will not fill (refused later, cancelled).
+    std::function<void(std::int32_t modelId, std::int32_t direction, std::int32_t volume)> endOrder;
     // Applies a fill to the model's positions (model 0 changes nothing).
     std::function<void(std::int32_t modelId, std::int32_t direction, double price, std::int32_t volume,
                        const std::string& timeText)>
@@ -55,6 +55,6 @@ trading::StrategyHooks Trade_GetStrategyHooks();
 // The hooks as set last, shared instead of copied: every order and fill asks for them.
 std::shared_ptr<const trading::StrategyHooks> Trade_StrategyHooks();
 void Trade_SetStrategyHooks(const trading::StrategyHooks& hooks);
-// Tells the engine that an opening order of the model ends unfilled by `volume` lots (closes
-// and model 0 change nothing).
-void Trade_EndStrategyOpening(std::int32_t modelId, std::int32_t direction, std::int32_t volume);
+// Tells the engine that an order of the model ends unfilled by `volume` lots (model 0 changes
+// nothing).
+void Trade_EndStrategyOrder(std::int32_t modelId, std::int32_t direction, std::int32_t volume);

@@ -412,7 +412,7 @@ std::uint8_t TradeListManager::OrderCancel(std::int32_t orderRef, const std::str
         if (pos != book.positions.end()) pos->second[SideOfClose(dir)].canUseVol += t.SurplusVolume;
     }
     // A strategy's opening lots that never filled no longer count against its limits.
-    if (t.policyId != 0) Trade_EndStrategyOpening(t.policyId, dir, t.SurplusVolume);
+    if (t.policyId != 0) Trade_EndStrategyOrder(t.policyId, dir, t.SurplusVolume);
     return t.isToday;
 }
 

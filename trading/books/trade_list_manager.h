@@ -168,7 +168,8 @@ private:
     std::array<PositionClass, 2>& MakePositions(EnvBook& book, const TradeListClass& t,
                                                 const InstrumentRecord& inst);
     bool AddPositionToMap(std::int32_t env, const TradeListClass& t, std::int32_t fillIndex);
-    bool AddPositionToMap_Sp(std::int32_t env, const TradeListClass& t, std::int32_t fillIndex);
+    // Marks the fill when its lots offset the other side (`nettedClose`, `isCloseToday`).
+    bool AddPositionToMap_Sp(std::int32_t env, TradeListClass& t, std::int32_t fillIndex);
     void AppendOpenIndex(EnvBook& book, PositionClass& record, const TradeListClass& t,
                          std::int32_t fillIndex);
     void CalAveragePrice(std::int32_t env, PositionClass& record, const TradeListClass& t);

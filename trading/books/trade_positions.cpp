@@ -267,7 +267,7 @@ bool TradeListManager::AddPositionToMap(std::int32_t env, const TradeListClass& 
     return true;
 }
 
-bool TradeListManager::AddPositionToMap_Sp(std::int32_t env, const TradeListClass& t,
+bool TradeListManager::AddPositionToMap_Sp(std::int32_t env, TradeListClass& t,
                                            std::int32_t fillIndex) {
     if (!Trade_IsListEnv(env)) return false;
     EnvBook& book = Book(env);
@@ -280,13 +280,22 @@ bool TradeListManager::AddPositionToMap_Sp(std::int32_t env, const TradeListClas
     PositionClass& opposite = records[buy ? kShort : kLong];
     const double point = Trade_PointValue(inst);
     const std::int32_t closed = std::min(opposite.vol, t.TradedVolume);
-    if (closed > 0) {
-        const double profit = closed * point *
-                              (buy ? opposite.positionAveragePrice - t.transactionPrice
-                                   : t.transactionPrice - opposite.positionAveragePrice);
-        BookClosedProfit(env, profit, 0, t.strTradeTime, false);
-    }
     AddTradeContractData(env, t.strCode, 0, 0, 0, 0, 0);
+    if (closed > 0) {
+        const double openPrice = opposite.positionAveragePrice;
+        const double profit =
+            closed * point * (buy ? openPrice - t.transactionPrice : t.transactionPrice - openPrice);
+        // The closed lots' round trip: their opening fee and this fill's share of its own.
+        double z = 0;
+        const double commission = CalOpenCommision(env, t.strCode, closed, z, closed * point * openPrice) +
+                                  t.commision * closed / t.TradedVolume;
+        AddTradeContractData(env, t.strCode, closed, Trade_OffsetCloseOf(t.m_tradeVar.tradeDirection), openPrice,
+                             profit, commission);
+        t.nettedClose = closed;
+        // Lots opened on an earlier day are taken first; none left, the close is of today's.
+        t.isCloseToday = opposite.yesterdayStart == -1 || opposite.yesterdayStart >= opposite.yesterdayEnd;
+        BookClosedProfit(env, profit, commission, t.strTradeTime, false);
+    }
     AppendOpenIndex(book, own, t, fillIndex);
     // Netting. The part left open keeps the price of the fills that opened it: the closed
     // part's profit is already booked, so it must not reappear in the floating profit.

@@ -465,7 +465,9 @@ bool TradeVarManager::MatchWorkingOrders(const TickRecord& tick) {
         Trade_GetLastQuote(quote, code);
         Trade_DealHandle(quote, order.orderRef, volume, order.vol, Fun_TimeToString(tickSeconds, 6),
                          Trade_MakeLocalNumber("T"), fillPrice);
+        const bool netted = Trade_Core().instruments->BrokerKind() == 1;
         Trade_ChangeCodePositionInfo(code, [&](CodePositionInfo& info) {
+            if (netted && Trade_IsOpen(order.tradeDirection)) return Trade_NetOpenCounts(info, order.tradeDirection, volume);
             // A close takes yesterday's hands first, then today's.
             const auto closeFrom = [volume](std::int32_t& yesterday, std::int32_t& today) {
                 const std::int32_t fromYesterday = std::min(yesterday, volume);

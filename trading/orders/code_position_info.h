@@ -23,6 +23,9 @@ struct CodePositionInfo {
 // contract's record (an empty one with empty strCode is made when missing).
 void Trade_ChangeCodePositionInfo(const std::string& code,
                                   const std::function<void(CodePositionInfo&)>& change);
+// An opening fill of `volume` hands at a netting broker: it first takes the opposite side's
+// hands, yesterday's first, and only what is left opens hands of its own side today.
+void Trade_NetOpenCounts(CodePositionInfo& info, std::int32_t direction, std::int32_t volume);
 // A copy of the contract's record (made when missing).
 CodePositionInfo Trade_GetCodePositionInfo(const std::string& code);
 void Trade_ClearCodePositionInfo();

@@ -54,4 +54,7 @@ struct TradeListClass {
     std::int32_t cancelFlag = 0;
     std::uint8_t isToday = 1;
     std::uint8_t isCloseToday = 1;
+    // A netting broker's fill whose lots offset the other side: it closed that position, with
+    // the close-today flag of the lots it closed.
+    std::int32_t nettedClose = 0;
 };

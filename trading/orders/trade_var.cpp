@@ -65,6 +65,11 @@ bool Trade_IsOpen(std::int32_t direction) {
     return direction == DIR_OPEN_LONG || direction == DIR_OPEN_SHORT;
 }
 
+std::int32_t Trade_OffsetCloseOf(std::int32_t openDirection) {
+    const bool buy = openDirection == DIR_OPEN_LONG || openDirection == DIR_CLOSE_SHORT;
+    return buy ? DIR_CLOSE_SHORT : DIR_CLOSE_LONG;
+}
+
 TradeVar::TradeVar() : createTime(static_cast<double>(platform::NowSeconds())) {}
 
 std::int32_t TradeVar::CheckOrderTime() const {

@@ -46,6 +46,9 @@ const char* Trade_ConditionKindText(std::int32_t index);
 
 bool Trade_IsClose(std::int32_t direction);
 bool Trade_IsOpen(std::int32_t direction);
+// The close that a netting broker's fill makes when it offsets the other side: a buy (3, 2)
+// closes a short (2), a sell (1, 4) a long (4).
+std::int32_t Trade_OffsetCloseOf(std::int32_t openDirection);
 
 // One order request; a plain value, copied whole by every holder.
 struct TradeVar {

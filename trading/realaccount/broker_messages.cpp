@@ -113,6 +113,14 @@ void HandleEntrust(const RspMsg& msg) {
     QueueFundsQuery();
 }
 
+// What makes a trade unique at the broker: CTP numbers its trades per exchange and trading day.
+// The netting broker's reports name no exchange, and two exchanges may give one number: its
+// product (listed at one exchange) stands in.
+std::string FillKeyOf(const RspMsg& msg) {
+    return Trade_FillKey(msg.strExchangeId.empty() ? msg.strCode : msg.strExchangeId, msg.strTradingDay,
+                         msg.strTradeNo);
+}
+
 void HandleFill(const RspMsg& msg) {
     File_Log("Trade_MsgThread", "MSG_TRADER 合约=%s orderRef=%d 成交=%d 剩余=%d 成交号=%s",
              msg.strCode.c_str(), msg.orderRef, msg.dealVolume, msg.surplusVolume, msg.strTradeNo.c_str());
@@ -123,8 +131,7 @@ void HandleFill(const RspMsg& msg) {
     // The counts follow the books: a repeated return, or one of an order the books do not hold,
     // must not move the hands the close split reads.
     if (!Trade_DealHandle(bar, msg.orderRef, msg.dealVolume, msg.surplusVolume, time, msg.strTradeNo,
-                          msg.tradePrice,
-                          Trade_FillKey(msg.strExchangeId, msg.strTradingDay, msg.strTradeNo))) {
+                          msg.tradePrice, FillKeyOf(msg))) {
         File_Log("Trade_MsgThread", "MSG_TRADER 重复或无主的成交 成交号=%s", msg.strTradeNo.c_str());
         return;
     }
@@ -271,7 +278,7 @@ void StoreQueriedTrades() {
     const std::int32_t env = g_tradeEnv.load();
     std::size_t stored = 0;
     for (const RspMsg& trade : g_tradeQueryList.Get()) {
-        const std::string key = Trade_FillKey(trade.strExchangeId, trade.strTradingDay, trade.strTradeNo);
+        const std::string key = FillKeyOf(trade);
         if (core.books.IsFillBooked(env, key)) continue;
         core.books.MarkFillBooked(env, key);
         TradeListClass fill = QueriedFillRow(trade, key);
@@ -513,15 +520,6 @@ void Trade_HandleYesterdayToday(const RspMsg& msg) {
     const std::int32_t v = msg.dealVolume;
     Trade_ChangeCodePositionInfo(msg.strCode, [&](CodePositionInfo& info) {
         if (info.strCode.empty()) info.strCode = msg.strCode;
-        // Devir Izedo nets an open against the other side: yesterday's hands go first.
-        auto net = [v](std::int32_t& yesterday, std::int32_t& today, std::int32_t& todayCanUse) {
-            yesterday -= v;
-            if (yesterday < 1) {
-                today += yesterday;
-                yesterday = 0;
-                todayCanUse = 0;
-            }
-        };
         // A close froze its hands when it was routed: the fill takes them from the position and
         // leaves the usable count alone, unless the close came from elsewhere and froze none.
         // An open adds its hands to both. The usable count never exceeds the position.
@@ -547,14 +545,14 @@ void Trade_HandleYesterdayToday(const RspMsg& msg) {
                 close(info.yesterdayShortPosition, info.yesterdayShortCanUsePosition);
             break;
         case DIR_OPEN_LONG:
-            if (netted && info.todayLongPosition == 0 && info.yesterdayLongPosition == 0)
-                net(info.yesterdayShortPosition, info.todayShortPosition, info.todayShortCanUsePosition);
+            if (netted)
+                Trade_NetOpenCounts(info, msg.direction, v);
             else
                 open(info.todayLongPosition, info.todayLongCanUsePosition);
             break;
         case DIR_OPEN_SHORT:
-            if (netted && info.todayShortPosition == 0 && info.yesterdayShortPosition == 0)
-                net(info.yesterdayLongPosition, info.todayLongPosition, info.todayLongCanUsePosition);
+            if (netted)
+                Trade_NetOpenCounts(info, msg.direction, v);
             else
                 open(info.todayShortPosition, info.todayShortCanUsePosition);
             break;

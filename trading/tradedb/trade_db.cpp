@@ -168,10 +168,7 @@ bool TradeDbClass::ReplaceByTemplate(const char* reason) {
     // The old file keeps the user's rows: it is set aside, never deleted.
     const std::string aside = File_MoveAside(file);
     if (aside.empty() || File_CopyFileRaw(file, File_GetFullPath(kTemplate)) != 0) {
-        if (!aside.empty()) {
-            std::error_code ec;
-            std::filesystem::rename(aside, file, ec);
-        }
+        if (!aside.empty()) File_MoveBack(aside, file);
         OpenTradeDb();
         return false;
     }
@@ -211,6 +208,9 @@ bool TradeDbClass::CheckDbValidate() {
         }
         File_Log(kTag, "模板数据库版本=%s", m_strTemplateVersion.c_str());
     }
+    // Judged before it is opened: opening writes the newer columns into it.
+    if (templateRead && File_DbIsDamaged(m_folder + "tradeData.db"))
+        return ReplaceByTemplate("数据库文件已损坏,拷贝模板DB");
     if (!OpenTradeDb()) return false;
     if (!templateRead) return false; // without a readable template the account's file stays
     if (m_db.IsTableExist("DbInfo") == 0) return ReplaceByTemplate("数据库文件DbInfo表不存在,拷贝模板DB");
@@ -253,6 +253,7 @@ bool TradeDbClass::DbInit() {
 
 void TradeDbClass::OpenEvaluationDb() {
     if (m_evaluationDb.IsOpen() || m_folder.empty()) return;
+    File_RenewDamagedDbTold(kTemplateFolder, m_folder, "evaluationdb.db");
     m_evaluationDb.Open(Wide(m_folder + "evaluationdb.db"));
 }
 

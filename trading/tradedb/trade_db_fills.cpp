@@ -185,7 +185,7 @@ bool TradeDbClass::InsertFill(const FillWrite& fill, std::string& newProduct, st
              m_instruments->GetProductCode(entry.strCode),
              foundation::SqlValue::FromGbk(entry.m_tradeVar.strPolicyId),
              Round(entry.commision, 2),
-             FixedUtf8(Trade_KaiPingText(dir, entry.isCloseToday != 0)),
+             FixedUtf8(Trade_KaiPingText(entry.nettedClose > 0 ? Trade_OffsetCloseOf(dir) : dir, entry.isCloseToday != 0)),
              FixedUtf8(Trade_BuySellText(dir)),
              Round(entry.zepCommision, 2),
              key}))

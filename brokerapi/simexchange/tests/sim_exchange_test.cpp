@@ -196,6 +196,36 @@ TEST_F(SimExchangeTest, RefusalsCarryTheBrokersErrorIds) {
     exchange_->Disconnect(c);
 }
 
+// An exchange restarted within the day carries its trade numbers on: the first trade of the
+// new run is numbered above the last of the old one, so the two fills keep two keys.
+TEST(SimExchangeRestart, TradeNumbersCarryOnAboveTheEarlierRun) {
+    std::int64_t last = 0;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        SimExchange exchange;
+        std::string error;
+        ASSERT_TRUE(LoadSetup(kSetup, exchange, error)) << error;
+        Inbox inbox;
+        const int c = exchange.Connect(inbox.Sink());
+        SimRequest login = Request(SimOp::Login, 1);
+        login.brokerId = "9999";
+        login.userId = "u1";
+        login.password = "pw";
+        exchange.Handle(c, login);
+        exchange.Handle(c, Request(SimOp::ConfirmSettlement));
+        exchange.SetPrice("rb2505", 3500);
+        exchange.Handle(c, Insert("1", kBuy, kOffsetOpen, 3500, 1));
+        exchange.Handle(c, Insert("2", kBuy, kOffsetOpen, 3500, 1));
+        const std::vector<SimEvent> trades = inbox.WaitFor(SimOp::TradeReturn, 2);
+        ASSERT_EQ(trades.size(), 2u);
+        EXPECT_GT(trades[0].trade.tradeNo, last);
+        EXPECT_GT(trades[1].trade.tradeNo, trades[0].trade.tradeNo);
+        EXPECT_EQ(trades[1].trade.tradeId, std::to_string(trades[1].trade.tradeNo));
+        last = trades[1].trade.tradeNo;
+        exchange.Disconnect(c);
+    }
+}
+
 TEST_F(SimExchangeTest, PriceBeyondTheLimitIsRejectedByTheExchange) {
     Inbox inbox;
     auto link = ConnectLink("tcp://127.0.0.1:1", inbox.Sink()); // nothing listens there

@@ -246,6 +246,74 @@ TEST_F(ContractTest, TheMenusStrategyManagerOpensModallyThroughTheSeam) {
     Chart_SetDialogHooks({});
 }
 
+class TimeShareDayTest : public ContainerTest {
+protected:
+    // Contracts of three foreign exchanges with their evening sessions (Beijing time, US summer
+    // hours), traded through all of 2024.
+    void LoadForeignContracts() {
+        LoadGoodsText(Fun_Utf8ToGbk(R"({
+            "CME": {"name": "CME", "source": 3, "instrument": {"EC": {"name": "欧元", "othername": "EC",
+                "ZL": "ECM4", "valid_instrument": ["ECM4"], "minchange": "0.00005", "unitworth": "125000",
+                "timeremarks": "060000-050000"}}},
+            "SGX": {"name": "新加坡SGX", "source": 2, "instrument": {"CN": {"name": "富时中国A50指数",
+                "othername": "CN", "ZL": "CNK4", "valid_instrument": ["CNK4"], "minchange": "2.5",
+                "unitworth": "1", "timeremarks": "170000-051500|090000-163500"}}},
+            "HKFE": {"name": "香港交易所", "source": 1, "instrument": {"HSI": {"name": "恒生指数",
+                "othername": "HSI", "ZL": "HSIK4", "valid_instrument": ["HSIK4"], "minchange": "1",
+                "unitworth": "50", "timeremarks": "171500-030000|091500-120000|130000-163000"}}}})"));
+        std::filesystem::create_directories(File("update/code"));
+        for (const char* code : {"ECM4", "CNK4", "HSIK4"})
+            platform::WriteFile(File(std::string("update/code/") + code + ".json"),
+                                std::string(R"({"alldata":[{"prefix":")") + code + R"(","data":[{"hy":")" + code +
+                                    R"(","starttime":1704038400,"endtime":1735574400}]}]})");
+    }
+};
+
+TEST_F(TimeShareDayTest, TheTimeShareShowsTheTradingDayTheBarsOfNowBelongTo) {
+    LoadForeignContracts();
+    // Wednesday 2024-04-10; the day shown runs from its first session's start to its last's end.
+    // After midnight an evening session still runs on: its day is shown, not the calendar day's.
+    struct Case {
+        const char* code;
+        const char* clock;
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"ECM4", "020000", "20240409060000", "20240410050000"},
+        {"ECM4", "080000", "20240410060000", "20240411050000"},
+        {"ECM4", "200000", "20240410060000", "20240411050000"},
+        // Singapore's evening session is laid out after the day session of its calendar day.
+        {"CNK4", "020000", "20240409090000", "20240410051500"},
+        {"CNK4", "080000", "20240409090000", "20240410051500"},
+        {"CNK4", "200000", "20240410090000", "20240411051500"},
+        // Hong Kong's belongs to the next trading day, from 17:15 on.
+        {"HSIK4", "020000", "20240409171500", "20240410163000"},
+        {"HSIK4", "080000", "20240409171500", "20240410163000"},
+        {"HSIK4", "200000", "20240410171500", "20240411163000"},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t now = Fun_ParseDateTimeCompact(std::string("20240410") + c.clock);
+        std::vector<SessionSpan> spans;
+        const int days = Graph_TimeShareSessions(c.code, now, spans);
+        ASSERT_GT(days, 1) << c.code << " " << c.clock;
+        const std::size_t perDay = spans.size() / static_cast<std::size_t>(days);
+        ASSERT_EQ(perDay * static_cast<std::size_t>(days), spans.size()) << c.code << " " << c.clock;
+        EXPECT_EQ(Fun_TimeToString(spans[spans.size() - perDay].first, kTimeCompact), c.first)
+            << c.code << " " << c.clock;
+        EXPECT_EQ(Fun_TimeToString(spans.back().second, kTimeCompact), c.last) << c.code << " " << c.clock;
+    }
+
+    // A time-share chart at 02:00 lays out the day that holds the clock.
+    SetNow("20240410020000");
+    Json::Value layout = FixtureJson("empty_lists.json");
+    layout["graphType"] = kGraphTimeShare;
+    CZEPCustomGraph& chart = NewChart();
+    chart.ApplyLayout(layout, "ECM4");
+    ASSERT_FALSE(chart.Graph().sessions.empty());
+    EXPECT_EQ(Fun_TimeToString(chart.Graph().sessions.back().end, kTimeCompact), "20240410050000");
+}
+
 class CountdownTest : public ContainerTest {};
 
 TEST(CountdownText, RemainingTimeOfTheBarByUnit) {

@@ -190,12 +190,18 @@ TEST_F(SwingLabelsDrawn, EqualNeighboursShareOneLabel) {
 
         // The later bar of each equal pair gives up its label; the rest keep theirs, centred on
         // their bars, a high's text ending on the high and a low's starting on the low (the other
-        // way round on the inverted axis).
+        // way round on the inverted axis). One that would reach into the title line at the top
+        // stands beside its bar, at its price, below that line.
         const QFontMetrics metrics(ui::Font_Point(100, u"宋体"_s));
         auto label = [&](int bar, bool high, double price, const QString& text) {
             const int y = g.ValueToY(0, price);
-            return Label{text, Series_Column(g, bar) - metrics.horizontalAdvance(text) / 2,
-                         high != inverted ? y - 14 : y};
+            const int top = high != inverted ? y - 14 : y;
+            const int cell = ui::Gdi_TextCell(ui::Font_Point(100, u"宋体"_s)).height;
+            const int titleBottom = g.mainArea.top + cell + 2;
+            if (top < titleBottom)
+                return Label{text, Series_Column(g, bar) + static_cast<int>(g.barWidth / 2) + 2,
+                             std::max(titleBottom, y - cell / 2)};
+            return Label{text, Series_Column(g, bar) - metrics.horizontalAdvance(text) / 2, top};
         };
         const std::vector<Label> expected = {
             label(0, false, 3497, u"3497.0"_s), label(10, true, 3523, u"3523.0"_s),

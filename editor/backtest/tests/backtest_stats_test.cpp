@@ -82,7 +82,7 @@ TEST(BacktestStatistics, PartialClosesChargeTheOpenFeeWithTheLastClose) {
                        {11, "2 天"},
                        {12, "1 次"},
                        {13, "2 手"},
-                       {14, "400.00 RMB"},
+                       {14, "4000.00 RMB"}, // (200 + 110 + 90) points x 10
                        {15, "1 笔"},
                        {16, "1 笔"},
                        {17, "50.00 %"},
@@ -116,12 +116,13 @@ TEST(BacktestStatistics, PartialClosesChargeTheOpenFeeWithTheLastClose) {
     EXPECT_EQ(r.tradeResults, (std::vector<EvaluationCurvePoint>{{97, At("2024-04-08 14:00:00")},
                                                                  {-107, At("2024-04-09 10:15:00")}}));
     using Row = std::array<std::string, kBacktestTradeColumns>;
+    // Each close shows its own result; the open has none.
     EXPECT_EQ(Backtest_TradeRow(r, 0, 0),
-              (Row{"1", "rb2405", "买", "开", "100", "2", "4.00", "0", "0", "2024-04-08 09:30:00"}));
+              (Row{"1", "rb2405", "买", "开", "100", "2", "4.00", "", "", "2024-04-08 09:30:00"}));
     EXPECT_EQ(Backtest_TradeRow(r, 1, 0),
-              (Row{"2", "rb2405", "卖", "平", "110", "1", "3.00", "10", "100", "2024-04-08 14:00:00"}));
+              (Row{"2", "rb2405", "卖", "平", "110", "1", "3.00", "10", "100.00", "2024-04-08 14:00:00"}));
     EXPECT_EQ(Backtest_TradeRow(r, 2, 1),
-              (Row{"3", "rb2405", "卖", "平", "90.0", "1", "3.00", "0.0", "0.0", "2024-04-09 10:15:00"}));
+              (Row{"3", "rb2405", "卖", "平", "90.0", "1", "3.00", "-10.0", "-100.00", "2024-04-09 10:15:00"}));
 
     ASSERT_EQ(r.displayTexts.size(), kBacktestStatisticRows);
     EXPECT_EQ(r.displayTexts[3], "2024-04-01");
@@ -132,6 +133,37 @@ TEST(BacktestStatistics, PartialClosesChargeTheOpenFeeWithTheLastClose) {
     EXPECT_EQ(r.displayTexts[30], "107.00 RMB");          // 最大回撤资金
     EXPECT_EQ(r.displayTexts[34], "990.00 RMB");
     EXPECT_EQ(std::string(Backtest_StatisticNames()[24]), " 综合评分");
+}
+
+// Two round trips of EC (125000 per price point, 2.5 a lot each way) on 10 000 000, worked out
+// by hand: long 1.14700 -> 1.14565 loses 0.00135 = 168.75; short 1.14600 -> 1.14815 loses
+// 0.00215 = 268.75. Each close row shows its own trade, the money to the cent.
+TEST(BacktestStatistics, EachTradeRowShowsItsOwnRoundTrip) {
+    BacktestCosts ec = FlatCosts();
+    ec.openFee = ec.closeFee = [](const std::string&, std::int32_t lots, double) { return 2.5 * lots; };
+    ec.pointsToMoney = [](const std::string&, double points) { return 125000 * points; };
+    const auto trade = [](int type, double price, const char* time) {
+        return ModalTradeInfo{"ECH7", type, price, 1, At(time), 0};
+    };
+    const BacktestResult r = Backtest_Compute({trade(3, 1.14700, "2026-12-28 00:10:00"),
+                                               trade(4, 1.14565, "2026-12-28 00:25:00"),
+                                               trade(1, 1.14600, "2026-12-28 00:40:00"),
+                                               trade(2, 1.14815, "2026-12-28 01:05:00")},
+                                              RunOf(10000000), ec);
+    using Row = std::array<std::string, kBacktestTradeColumns>;
+    const Row rows[] = {
+        {"1", "ECH7", "买", "开", "1.14700", "1", "2.50", "", "", "2026-12-28 00:10:00"},
+        {"2", "ECH7", "卖", "平", "1.14565", "1", "2.50", "-0.00135", "-168.75", "2026-12-28 00:25:00"},
+        {"3", "ECH7", "卖", "开", "1.14600", "1", "2.50", "", "", "2026-12-28 00:40:00"},
+        {"4", "ECH7", "买", "平", "1.14815", "1", "2.50", "-0.00215", "-268.75", "2026-12-28 01:05:00"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(Backtest_TradeRow(r, i, 5), rows[i]) << i;
+    // -437.50 before fees, 10.00 fees: -447.50 is -0.0045 % of the capital.
+    ExpectTexts(r, {{9, "-437.50 RMB"},
+                    {10, "10.00 RMB"},
+                    {14, "573350.00 RMB"}, // (1.147 + 1.14565 + 1.146 + 1.14815) x 125000
+                    {25, "-0.00 %"}});
 }
 
 // Short 1 at 50 closed at 40 earns 10 points; a long close with no long open earns nothing but
@@ -222,26 +254,29 @@ TEST(BacktestStatistics, DrawdownIsThatOfEveryPairOfPoints) {
 }
 
 // The clamps: winning trades only (no drawdown, no loss), losing trades only, small returns.
-TEST(BacktestStatistics, SmallRatiosAreClampedToOneHundredth) {
+// The ratios kept at their floor of 0.01 say so; the returns show as they are.
+TEST(BacktestStatistics, RatiosBelowTheirFloorSaySoAndReturnsShowAsTheyAre) {
     const BacktestResult wins =
         Backtest_Compute({Trade(3, 100, 1, "2024-04-08 09:30:00"), Trade(4, 101, 1, "2024-04-08 09:31:00"),
                           Trade(3, 100, 1, "2024-04-08 09:32:00"), Trade(4, 102, 1, "2024-04-08 09:33:00")},
                          RunOf(100000), FreeCosts());
     ExpectTexts(wins, {{17, "100.00 %"},
-                       {28, "1.00 %"}, // no drawdown
+                       {28, "≤1.00 %"}, // no drawdown
                        {29, "0.00 RMB"},
                        {20, "1500.00 : 1"}, // (30 / 2) / (0.01 / 1)
-                       {25, "1.00 %"},      // +30 / 100000 = 0.03 %
-                       {32, "1.00 %"},      // run 30 / 100000
-                       {34, "1.00 %"}});    // margin 50 / 100000
+                       {25, "0.03 %"},      // +30 / 100000
+                       {32, "1.00 %"},      // run 30 / 100000, not shown
+                       {34, "≤1.00 %"}});   // margin 50 / 100000
     const BacktestResult losses =
         Backtest_Compute({Trade(3, 100, 1, "2024-04-08 09:30:00"), Trade(4, 95, 1, "2024-04-08 09:31:00")},
                          RunOf(10000), FreeCosts());
-    ExpectTexts(losses, {{17, "1.00 %"},   // win rate 0
-                         {25, "-1.00 %"},  // -50 / 10000 = -0.5 %
+    ExpectTexts(losses, {{17, "≤1.00 %"},  // win rate 0
+                         {25, "-0.50 %"},  // -50 / 10000
                          {20, "0.01 : 1"}, // (0.01 / 1) / (50 / 1) raised to 0.01
                          {27, "-50.00 RMB"},
                          {36, "9950.00 RMB"}});
+    // The score still divides by the floored drawdown ratio.
+    EXPECT_DOUBLE_EQ(wins.statistics.maxDrawdownRatio, 0.01);
 }
 
 // A break-even close that pays its fees lowers the equity: the period's lowest equity counts it.
@@ -324,8 +359,8 @@ TEST(EvaluationStatistics, MatchingCases) {
          {Trade(3, 100, 1, "2024-04-08 09:30:00")},
          {},
          {{9, "0.00 RMB"},
-          {17, "1.00 %"},
-          {28, "1.00 %"},
+          {17, "≤1.00 %"},
+          {28, "≤1.00 %"},
           {30, "1970-01-01 08:00:00"},
           {31, "1970-01-01 08:00:00"}}},
         // An open of 0 lots is still a trade: the average divides by the one trade.
@@ -339,7 +374,7 @@ TEST(EvaluationStatistics, MatchingCases) {
          {Trade(3, 100, 1, "2024-04-08 09:30:00"), Trade(5, 100, 7, "2024-04-09 09:30:00"),
           Trade(4, 110, 1, "2024-04-10 14:00:00")},
          {95},
-         {{33, "1 手"}, {11, "3 天"}, {14, "910.00 RMB"}, {12, "1 次"}}},
+         {{33, "1 手"}, {11, "3 天"}, {14, "9100.00 RMB"}, {12, "1 次"}}},
     };
     for (const Case& c : cases) {
         const BacktestResult r = Backtest_Compute(c.trades, DeskRun(1000), FlatCosts());
@@ -352,12 +387,12 @@ TEST(EvaluationStatistics, MatchingCases) {
     }
 }
 
-// Net results of 0.004, -0.004 and 0 of the capital show as 1 %, -1 % and 1 %.
-TEST(EvaluationStatistics, ReturnsNearZeroShowTheirSignedFloor) {
+// Net results of 0.004, -0.004 and 0 of the capital show as they are.
+TEST(EvaluationStatistics, ReturnsNearZeroShowAsTheyAre) {
     const struct {
         double exitPrice;
         const char* total;
-    } cases[] = {{104, "1.00 %"}, {96, "-1.00 %"}, {100, "1.00 %"}};
+    } cases[] = {{104, "0.40 %"}, {96, "-0.40 %"}, {100, "0.00 %"}};
     for (const auto& c : cases) {
         const BacktestResult r = Backtest_Compute(
             {Trade(3, 100, 1, "2024-04-08 09:30:00"), Trade(4, c.exitPrice, 1, "2024-04-08 14:00:00")},
@@ -462,7 +497,7 @@ TEST(CombinedResult, ThreeStrategiesOneWithoutTrades) {
                                             "2 天",
                                             "3 次",
                                             "4 手",
-                                            "650.00 RMB", // 210 + 160 + 170 + 60 + 50
+                                            "6500.00 RMB", // (210 + 160 + 170 + 60 + 50) points x 10
                                             "1 笔",
                                             "2 笔",
                                             "33.33 %",

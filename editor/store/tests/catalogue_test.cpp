@@ -9,6 +9,7 @@
 #include "foundation/message_box_hook.h"
 #include "foundation/tests/sqlite_test_support.h"
 #include "foundation/text_helpers.h"
+#include "foundation/user_databases.h"
 
 namespace {
 
@@ -62,6 +63,22 @@ TEST_F(CatalogueTest, FirstStartMakesTheUserCatalogueFromTheTemplate) {
     user.clear();
     Script_GetUserIndicators(user);
     EXPECT_EQ(user.size(), 1u);
+}
+
+// The editor and the generator open the catalogue alone: a damaged one is kept, told and made anew.
+TEST_F(CatalogueTest, ADamagedUserCatalogueIsSetAsideToldAndMadeAnew) {
+    WriteFile(kUserDb, "SQLite format 3 and no more");
+    ASSERT_TRUE(Script_OpenDatabases());
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf("system/user/u1")))
+        if (entry.path().extension() == ".old")
+            kept.push_back("system/user/u1/" + entry.path().filename().string());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(kept[0]), "SQLite format 3 and no more");
+    EXPECT_EQ(shown_, std::vector<std::string>{File_SetAsideNotice(kept[0])});
+    std::vector<ScriptFuncInfo> user;
+    EXPECT_TRUE(Script_GetUserIndicators(user));
+    EXPECT_TRUE(user.empty());
 }
 
 TEST_F(CatalogueTest, MissingFilesAreToldAndCreateNothing) {

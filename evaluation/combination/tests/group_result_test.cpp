@@ -73,17 +73,17 @@ TEST(GroupResult, AMemberWithoutTradesAddsOnlyItsCapital) {
     EXPECT_EQ(traders.texts, expected.texts);
 }
 
-TEST(GroupResult, ALosingGroupShowsMinusOnePercentAndItsRowTakesTheTexts) {
+TEST(GroupResult, ALosingGroupShowsItsReturnsAsTheyAreAndItsRowTakesTheTexts) {
     const CombinationInput input = Input({Traded({-3}, {1704160800}), Traded({-2}, {1704247200})});
     GroupRow row;
     const GroupDetail detail = Group_Detail(input, Group_Timeline(input), {1, 2}, 1, &row);
-    EXPECT_EQ(detail.texts[22], "-1.00 %"); // 年收益率
-    EXPECT_EQ(detail.texts[23], "-1.00 %"); // 总收益率
+    EXPECT_EQ(detail.texts[22], "-0.00 %"); // 年收益率: -5 of 2 000 000
+    EXPECT_EQ(detail.texts[23], "-0.00 %"); // 总收益率
     EXPECT_EQ(row.texts[kGroupPosition], "1");
     EXPECT_EQ(row.texts[kGroupName], "组合1");
     EXPECT_EQ(row.texts[2], detail.texts[5]);
-    EXPECT_EQ(row.texts[kGroupAnnualReturn], "-1.00 %");
-    EXPECT_EQ(row.texts[6], "-1.00 %");
+    EXPECT_EQ(row.texts[kGroupAnnualReturn], "-0.00 %");
+    EXPECT_EQ(row.texts[6], "-0.00 %");
     EXPECT_EQ(row.texts[kGroupDrawdown], detail.texts[27]);
     EXPECT_EQ(row.texts[kGroupScore], detail.texts[24]);
     EXPECT_EQ(row.texts[12], detail.texts[28] + " 至 " + detail.texts[29]);
@@ -170,7 +170,7 @@ TEST(CombinationAnalysis, NearlySimultaneousClosesOfSeveralMembersMakeOnePoint) 
         const char* drawdown;
     };
     const Case cases[] = {
-        {2, "组合1", "1.00 %"},  // {2,3}: -550 at T + 4 us, -450, -250: no fall
+        {2, "组合1", "≤1.00 %"}, // {2,3}: -550 at T + 4 us, -450, -250: no fall
         {2, "组合2", "22.00 %"}, // {1,3}: 500 at T, 250 at T + 12 us, 350, -50: 550 / (2000 + 500)
         {2, "组合3", "9.09 %"},  // {1,2}: 200 at T, 0 at T + 100: 200 / (2000 + 200)
         {3, "组合1", "10.94 %"}, // 200 at T, -50 at T + 12 us, 50, -150: 350 / (3000 + 200)

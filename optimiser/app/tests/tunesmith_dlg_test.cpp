@@ -5,6 +5,7 @@
 #include "optimiser/app/tunesmith_dlg.h"
 
 #include "optimiser/app/tunesmith_app.h"
+#include "optimiser/app/result_ranking.h"
 
 #include <gtest/gtest.h>
 
@@ -239,7 +240,9 @@ TEST_F(TunesmithWindowTest, KlineRunsAreRankedSelectedSortedAndSaved) {
             // 按回撤: the smallest drawdown first; the details are emptied.
             ui::test::Click(d.SortButton(3), d.SortButton(3).GetClientRect().center());
             for (std::size_t i = 1; i < d.Rows().size(); ++i)
-                EXPECT_LE(std::stod(d.Rows()[i - 1].texts[9]), std::stod(d.Rows()[i].texts[9]));
+                // A drawdown below its floor ("≤1.00 %") ranks as 0.
+                EXPECT_LE(Tunesmith::Ranking_LeadingNumber(d.Rows()[i - 1].texts[9]),
+                          Tunesmith::Ranking_LeadingNumber(d.Rows()[i].texts[9]));
             EXPECT_EQ(d.Statistics().GetItemText(0, 1), QString());
             EXPECT_EQ(d.ResultPage().TradeGrid().GetRowCount(), 1);
 

@@ -74,7 +74,8 @@ TEST_F(AccountWindowsTest, PanelShowsTheFiguresOfTheScriptedAccount) {
     SetFigures(2500, -500);
     CWndBaseInfo panel;
     MakePanel(panel);
-    // Net 1000000 + 2500 - 500 - 100 = 1001900; buying power less the margin 50000.
+    // Net 1000000 + 2500 - 500 - 100 = 1001900; buying power less the margin 50000; cash
+    // 1000000 - 100 = 999900 (the fees are paid, the profit is the commodity row's).
     struct Row {
         const char16_t* caption;
         const char16_t* value;
@@ -90,7 +91,7 @@ TEST_F(AccountWindowsTest, PanelShowsTheFiguresOfTheScriptedAccount) {
                                     {u"保证金水平", u"10.00%", blue},
                                     {u"最高保证金", u"无限制", blue},
                                     {u"时段", u"当日", black},
-                                    {u"现金结余", u"1000000.00RMB", black},
+                                    {u"现金结余", u"999900.00RMB", black},
                                     {u"信贷限额", u"0.00RMB", black},
                                     {u"控制级数", u"0", black},
                                     {u"保证金类别", u"", black},

@@ -14,6 +14,7 @@
 #include "terminal/app/main_commands.h"
 #include "terminal/app/main_layout.h"
 #include "terminal/app/top_code.h"
+#include "terminal/quotes/select_contract_dlg.h"
 #include "terminal/lists/note_list.h"
 #include "terminal/workspace/zep_wnd.h"
 #include "trading/orders/trade_env.h"
@@ -302,6 +303,33 @@ TEST_F(ChromeTest, KeysActAndEveryKeyDownIsConsumed) {
         modals_ += seam_.RecordsOf(SeamRecord::Kind::Modal).size();
         EXPECT_EQ(modals_, c.modals);
     }
+}
+
+// A contract typed on the chart: the keys after the first reach the main window while the
+// picker opens; they go into its search, one picker only, and Enter chooses the contract found,
+// which the chart switches to, keeping its period.
+TEST_F(ChromeTest, AContractTypedOnTheChartSwitchesItInOnePicker) {
+    CZEPCustomGraph& chart = ListBesideChart();
+    commands_->OnCommandRange(3012); // 1分钟
+    int opened = 0;
+    seam_.AnswerModal([&](ui::Dialog& d) {
+        ++opened;
+        auto& picker = static_cast<CSelectContractDlg&>(d);
+        for (const char key : std::string("U2405"))
+            EXPECT_TRUE(commands_->PreTranslateKey(Key(key)));
+        EXPECT_TRUE(ui::test::WaitUntil([&] { return picker.GetDlgItemText(CSelectContractDlg::kIdSearch) == "cu2405"; }));
+        picker.ClickButton(ui::IDOK); // Enter
+        EXPECT_TRUE(picker.HasEnded());
+        return ui::IDOK;
+    });
+    EXPECT_TRUE(commands_->PreTranslateKey(Key('C')));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(chart.Graph().contractCode, "cu2405");
+    EXPECT_EQ(CycleOf(chart), std::make_pair(1, 60));
+    // The keys go to the main window again once the picker has closed: a letter opens another.
+    const std::size_t modals = seam_.RecordsOf(SeamRecord::Kind::Modal).size();
+    EXPECT_TRUE(commands_->PreTranslateKey(Key('R')));
+    EXPECT_EQ(seam_.RecordsOf(SeamRecord::Kind::Modal).size(), modals + 1);
 }
 
 TEST_F(ChromeTest, TheStateButtonsToggleAndComeBack) {

@@ -391,6 +391,18 @@ TEST_F(PlaybackControlTest, ReplayRunsPausesStepsBackRestartsAndCloses) {
     ASSERT_TRUE(ui::test::WaitUntil([&] { return !log.settingControls.empty(); }));
     EXPECT_EQ(log.settingControls, std::vector<bool>{true});
 
+    // A replay played to its end steps its last bar back; once stopped it says so instead.
+    engine.Allow(1); // the look past the last record
+    ASSERT_TRUE(ui::test::WaitUntil([&] { return engine.IsStopped(); }));
+    const int atEnd = engine.Played();
+    Send(u"PLAYBACK_BACKPLAY");
+    EXPECT_EQ(engine.Played(), atEnd - 1);
+    Send(u"PLAYBACK_STOP");
+    Send(u"PLAYBACK_BACKPLAY");
+    EXPECT_EQ(engine.Played(), atEnd - 1);
+    EXPECT_EQ(seam.MessageTexts(), (QStringList{QString::fromUtf16(u"已到播放的起始时间!"),
+                                                QString::fromUtf16(u"行情回放已经停止,请启动再执行此功能")}));
+
     // Closing the panel removes the page and goes back to simulation.
     Send(u"PLAYBACK_CLOSE", 200);
     EXPECT_EQ(control->PlaybackView(), nullptr);

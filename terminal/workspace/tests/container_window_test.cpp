@@ -519,6 +519,32 @@ TEST_F(WorkspaceWindowTest, FocusedChartOperationsFallBackToTheFirstChartOrTellT
     EXPECT_EQ(seam_.MessageTexts().size(), 1);
 }
 
+// 闪电图 turns the focused chart into its close-line chart, which the page keeps; the candles
+// come back with their indicators.
+TEST_F(WorkspaceWindowTest, TheCloseLineChartIsKeptAndTheCandlesComeBack) {
+    OpenListBesideChart();
+    wnd_->SetChartCycle(1, 60);
+    const std::vector<std::string> candles = [&] {
+        std::vector<std::string> names;
+        for (const IndicatorInfo* info : Chart(1)->Graph().klineIndicators)
+            names.push_back(info->chName);
+        return names;
+    }();
+    ASSERT_FALSE(candles.empty());
+    wnd_->SetChartGraphType(kGraphCloseLine);
+    EXPECT_EQ(Chart(1)->GraphType(), kGraphCloseLine);
+    EXPECT_EQ(Chart(1)->Graph().graphType, kGraphCloseLine);
+    Json::Value layout;
+    Chart(1)->GetLayoutJson(layout);
+    EXPECT_EQ(layout["graphType"].asInt(), kGraphCloseLine);
+    wnd_->SetChartGraphType(kGraphKline);
+    std::vector<std::string> back;
+    for (const IndicatorInfo* info : Chart(1)->Graph().klineIndicators)
+        back.push_back(info->chName);
+    EXPECT_EQ(back, candles);
+    EXPECT_EQ(Chart(1)->Graph().cycleValue, 1);
+}
+
 TEST_F(WorkspaceWindowTest, ACycleChangeTellsThePlaybackOnlyOnThePlaybackPage) {
     ui::Wnd main;
     main.Create({}, ui::WS_VISIBLE, QRect(0, 0, kWidth, kHeight), nullptr);

@@ -90,7 +90,6 @@ protected:
         settings_ = settings.string();
         www_ = fs::path(Shell(". '" + settings_ + "' && printf %s \"$MARKET_DIR\"").output) / "www";
         const std::string demo = (Out() / "config/demo.ini").string();
-        password_ = platform::ProfileGetString(demo, "DemoAccount", "Password", "");
         user_ = Out() / "user" / platform::ProfileGetString(demo, "DemoAccount", "Account", "");
     }
     void TearDown() override {
@@ -110,8 +109,7 @@ protected:
     Start Run() {
         const fs::path shots = root_ / ("shots-" + std::to_string(++starts_));
         return Shell(
-            "set -a && . '" + settings_ + "' && cd '" + Out().string() + "' && ZEPHDESK_AUTOLOGIN_PWD='" +
-            password_ + "' QT_QPA_PLATFORM=offscreen ZEPHDESK_SCREENSHOT_DIR='" + shots.string() +
+            "set -a && . '" + settings_ + "' && cd '" + Out().string() + "' && QT_QPA_PLATFORM=offscreen ZEPHDESK_SCREENSHOT_DIR='" + shots.string() +
             "' ZEPHDESK_RUN_SECONDS=3 ZEPHDESK_LOGIN_SECONDS=240 timeout -s KILL 600 ./Zephdesk 2>&1");
     }
 
@@ -123,7 +121,7 @@ protected:
     }
 
     fs::path root_, www_, user_;
-    std::string settings_, password_;
+    std::string settings_;
     pid_t market_ = -1;
     int starts_ = 0;
 };
@@ -160,6 +158,7 @@ TEST_F(HostileStart, EveryStartRunsWhateverTheFilesHoldAndTheNextStartRunsToo) {
               R"("arryLine":[{"time1":1,"price1":1,"time2":2,"price2":2,"type":9007199254740993}]})");
     const fs::path trades = Out() / "system/user" / user_.filename() / "tradeData.db";
     WriteText(trades, "SQLite format 3 and then no database at all");
+    WriteText(user_ / "documentary.db", ""); // emptied
 
     const Start hostile = Run();
     EXPECT_EQ(hostile.status, 0) << hostile.output;
@@ -171,9 +170,14 @@ TEST_F(HostileStart, EveryStartRunsWhateverTheFilesHoldAndTheNextStartRunsToo) {
     ASSERT_FALSE(kept.empty());
     EXPECT_EQ(ReadText(trades.parent_path() / kept), "SQLite format 3 and then no database at all");
     const auto utf8 = [](const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); };
-    const std::string told = "message box: " + utf8(u8"交易数据库文件无法使用,已保留为 system/user/") +
+    const std::string told = "message box: " + utf8(u8"数据库文件无法使用,已保留为 system/user/") +
                              user_.filename().string() + "/" + kept;
     EXPECT_NE(hostile.output.find(told), std::string::npos) << hostile.output;
+    // So was the emptied copy-trading database, made anew.
+    const std::string keptCopies = "message box: " + utf8(u8"数据库文件无法使用,已保留为 user/") +
+                                   user_.filename().string() + "/documentary.db.";
+    EXPECT_NE(hostile.output.find(keptCopies), std::string::npos) << hostile.output;
+    EXPECT_GT(fs::file_size(user_ / "documentary.db"), 0u);
     // The page that does not parse: its message, and the default page in its place.
     const std::string damaged =
         "message box: " + utf8(u8"页面“") + page.stem().string() + utf8(u8"”的文件已损坏，已打开默认页面。");

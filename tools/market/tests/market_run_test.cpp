@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,6 +33,7 @@
 #include "marketstore/kline.h"
 #include "marketstore/kline_store.h"
 #include "marketstore/tick_store.h"
+#include "platform/clock.h"
 #include "platform/program_dir.h"
 #include "records/tick_record.h"
 #include "refdata/instrument_info.h"
@@ -232,6 +234,24 @@ double AccountFigure(std::string RealAccountInfo::*figure) {
     return std::atof(digits.c_str());
 }
 
+// Seconds the market's clock runs ahead of the local one (its clock-offset file).
+long ClockOffset(const fs::path& file) {
+    return std::atol(ReadText(file).c_str());
+}
+
+// The local clock moved by the market's offset, as the terminal of a market whose clock was set
+// sees the time.
+class MarketClock : public platform::Clock {
+public:
+    explicit MarketClock(long offset) : offset_(offset) {}
+    std::chrono::system_clock::time_point Now() const override {
+        return std::chrono::system_clock::now() + std::chrono::seconds(offset_);
+    }
+
+private:
+    long offset_;
+};
+
 // The orders' chase (追价) in ticks.
 constexpr int kChaseTicks = 5;
 
@@ -272,7 +292,7 @@ void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard&
     EXPECT_TRUE(ui::test::WaitUntil([&] { return LiveBars(bars) >= 1; }, Scaled(30000)));
     // The market's clock goes a minute on: its next ticks open a new bar.
     const std::size_t barsBefore = LiveBars(bars);
-    std::ofstream(clock) << 60;
+    std::ofstream(clock) << ClockOffset(clock) + 60;
     EXPECT_TRUE(ui::test::WaitUntil([&] { return LiveBars(bars) > barsBefore; }, Scaled(30000)))
         << "the chart gains a minute bar";
     // The clock stays ahead: quotes whose time went back would be older than the ones taken.
@@ -358,9 +378,11 @@ void UseTheMarket(CZephdeskDlg& main, const std::string& code, const QuoteBoard&
 // run-market.sh in its services mode, stopped (as a user's close stops it) when this goes.
 class MarketServices {
 public:
-    MarketServices(const RunTree& tree, const fs::path& settings) {
+    // `clock`: the market's clock as a Beijing time (MARKET_CLOCK), empty for the local one.
+    MarketServices(const RunTree& tree, const fs::path& settings, const std::string& clock = {}) {
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (!clock.empty()) ::setenv("MARKET_CLOCK", clock.c_str(), 1);
             ::execl("/bin/sh", "sh", tree.Script().c_str(), tree.Root().c_str(), "--services",
                     settings.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
@@ -386,14 +408,16 @@ TEST(MarketRunTerminal, DISABLED_LogsInSeesLiveQuotesAndFillsItsSimulatedOrders)
     ASSERT_NE(settingsFile, nullptr);
     const fs::path settings = settingsFile;
     // As the command starts the terminal: the market's clock, the tree's settings (its
-    // automatic login included) and the demo account's password from its setting.
+    // automatic login included) and the demo account's password from the run's file.
     ::setenv("TZ", Setting(settings, "TZ").c_str(), 1);
     ::tzset();
-    const fs::path out = platform::ProgramDir();
-    ::setenv("ZEPHDESK_AUTOLOGIN_PWD", Setting(out / "config/demo.ini", "Password").c_str(), 1);
+    ::setenv("ZEPHDESK_AUTOLOGIN_PWD_FILE", Setting(settings, "ZEPHDESK_AUTOLOGIN_PWD_FILE").c_str(), 1);
     const std::string quotes = Setting(settings, "MARKET_DIR") + "/quotes.json";
-    std::istringstream open(
-        Output("python3 " + std::string(SUITE_SOURCE_DIR) + "/tools/market/run_support.py open " + quotes));
+    const fs::path offset = Setting(settings, "MARKET_DIR") + "/run/clock-offset";
+    MarketClock clock(ClockOffset(offset));
+    platform::SetClockForTesting(&clock);
+    std::istringstream open(Output("python3 " + std::string(SUITE_SOURCE_DIR) + "/tools/market/run_support.py open " +
+                                   quotes + " " + offset.string()));
     std::string code;
     open >> code;
     ASSERT_FALSE(code.empty()) << "the sample clock lies in a session";
@@ -411,7 +435,7 @@ TEST(MarketRunTerminal, DISABLED_LogsInSeesLiveQuotesAndFillsItsSimulatedOrders)
     seam.AnswerModal([&](ui::Dialog& dialog) {
         auto& main = static_cast<CZephdeskDlg&>(dialog);
         board.Forward(main.Container());
-        UseTheMarket(main, code, board, Setting(settings, "MARKET_DIR") + "/run/clock-offset");
+        UseTheMarket(main, code, board, offset);
         board.Forward(nullptr);
         main.OnCommand(ui::IDCANCEL, ui::BN_CLICKED);
         return ui::IDCANCEL;
@@ -419,16 +443,30 @@ TEST(MarketRunTerminal, DISABLED_LogsInSeesLiveQuotesAndFillsItsSimulatedOrders)
     CZephdeskApp app;
     app.InitInstance();
     TickRoad_SetConsumers(nullptr);
+    platform::SetClockForTesting(nullptr);
     EXPECT_EQ(seam.RecordsOf(ui::SeamRecord::Kind::Modal).size(), 2u);
     // The message centre is in the tree: the terminal starts it and says nothing of it.
     for (const QString& text : seam.MessageTexts())
         EXPECT_FALSE(text.contains(QString::fromUtf16(u"消息中心程序"))) << text.toStdString();
 }
 
-TEST(MarketRunTest, TheTerminalLogsInOnTheSampleMarketSeesLiveQuotesAndItsSimulatedOrdersFill) {
+// The Monday of this week in Beijing at hh:mm, as MARKET_CLOCK takes it.
+std::string BeijingMondayAt(const char* hhmm) {
+    const std::time_t now = std::time(nullptr) + 8 * 3600;
+    std::tm beijing{};
+    gmtime_r(&now, &beijing);
+    const std::time_t monday = now - ((beijing.tm_wday + 6) % 7) * 86400;
+    gmtime_r(&monday, &beijing);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d ", &beijing);
+    return text + std::string(hhmm);
+}
+
+// The whole road on the market started at `clock` (a Beijing time; empty: the local clock).
+void RunTheRoad(const std::string& clock) {
     RunTree tree;
     const fs::path settings = tree.Root() / "market.env";
-    MarketServices market(tree, settings);
+    MarketServices market(tree, settings, clock);
     ASSERT_TRUE(ui::test::WaitUntil([&] { return fs::exists(settings); }, Scaled(120000)))
         << "the market came up";
     const fs::path terminal = tree.Root() / "out/market_run_terminal";
@@ -440,6 +478,16 @@ TEST(MarketRunTest, TheTerminalLogsInOnTheSampleMarketSeesLiveQuotesAndItsSimula
     market.Stop();
     EXPECT_TRUE(ProcessesNaming(tree.Root().string()).empty())
         << ProcessesNaming(tree.Root().string()).front();
+}
+
+TEST(MarketRunTest, TheTerminalLogsInOnTheSampleMarketSeesLiveQuotesAndItsSimulatedOrdersFill) {
+    RunTheRoad("");
+}
+
+// In the small hours of a Monday no trading day of the Hong Kong and Singapore products holds the
+// clock (a Monday's night session lies on the Friday): the run trades what is open.
+TEST(MarketRunTest, OnAMondayAt0217InBeijingTheRunTradesAContractWhoseSessionIsOpen) {
+    RunTheRoad(BeijingMondayAt("02:17"));
 }
 
 TEST(MarketRunTest, ASecondRunOnTheSameTreeRefusesAndLeavesTheFirstRunsSettingsAlone) {
@@ -462,7 +510,7 @@ TEST(MarketRunTest, ASecondRunOnTheSameTreeRefusesAndLeavesTheFirstRunsSettingsA
 
 TEST(MarketRunTest, HeadlessTheCommandSavesScreenshotsOfTheMainWindowAndLeavesNothingRunning) {
     RunTree tree;
-    const std::string output = Output("QT_QPA_PLATFORM=offscreen ZEPHDESK_SCREENSHOT_EVERY=5 sh " +
+    const std::string output = Output("unset ZEPHDESK_DEBUG_OUTPUT; QT_QPA_PLATFORM=offscreen ZEPHDESK_SCREENSHOT_EVERY=5 sh " +
                                       tree.Script() + " " + tree.Root().string() + " --headless 12 2>&1");
     const std::string heading = "Screenshots of the main window:\n";
     const auto at = output.find(heading);
@@ -480,6 +528,15 @@ TEST(MarketRunTest, HeadlessTheCommandSavesScreenshotsOfTheMainWindowAndLeavesNo
         << ProcessesNaming(tree.Root().string()).front();
     EXPECT_FALSE(fs::exists(tree.Root() / "out/DebugSettings.json"))
         << "the automatic login was for that run";
+    // Without the developer switch the terminal's standard error holds no line that comes back
+    // every few seconds (its numbers aside), such as a ping's result.
+    const std::string errors = ReadText(tree.Root() / "market/run/zephdesk.err");
+    std::map<std::string, int> seen;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        std::replace_if(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
+        EXPECT_LT(++seen[line], 3) << line << "\nin:\n" << errors;
+    }
 }
 
 } // namespace

@@ -4,16 +4,19 @@ import argparse
 import datetime
 import json
 import os
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 os.environ["TZ"] = "Asia/Shanghai"
 time.tzset()
 
 import make_market  # noqa: E402
+import market_replies  # noqa: E402
 import run_support  # noqa: E402
 import sample_market as sm  # noqa: E402
 
@@ -37,17 +40,21 @@ class SampleMarketTest(unittest.TestCase):
                  ("HSI", "2026-12-18 09:10", False), ("HSI", "2026-12-18 09:15", True),
                  ("HSI", "2026-12-18 12:30", False), ("CL", "2026-12-18 06:30", False),
                  ("CL", "2026-12-18 07:30", True), ("CL", "2026-07-17 05:30", False),
-                 ("CL", "2026-07-17 06:30", True), ("NK", "2026-12-18 14:40", False)]
+                 ("CL", "2026-07-17 06:30", True), ("NK", "2026-12-18 14:40", False),
+                 # No trading day holds a Sunday evening or the small hours of a Monday.
+                 ("HSI", "2026-12-14 02:17", False), ("HSI", "2026-12-13 20:00", False),
+                 ("HSI", "2026-12-12 01:00", True), ("CN", "2026-12-14 04:30", False),
+                 ("ES", "2026-12-14 02:17", True)]
         for product, when, expected in cases:
             self.assertEqual(sm.in_session(PRODUCTS[product], at(when)), expected, (product, when))
 
     def test_a_monday_night_session_lies_on_the_friday_before(self):
         hsi = PRODUCTS["HSI"]
         monday, friday = datetime.date(2026, 12, 14), datetime.date(2026, 12, 11)
-        first, last = sm.session_intervals(hsi, monday, friday)[0]
+        first, last = sm.session_intervals(hsi, monday)[0]
         self.assertEqual(first, at("2026-12-11 17:15"))
         self.assertEqual(last, at("2026-12-12 03:00"))
-        minutes = sm.session_minutes(hsi, monday, friday)
+        minutes = sm.session_minutes(hsi, monday)
         self.assertEqual(len(minutes), (585 + 165 + 210))  # 17:15-03:00, 09:15-12:00, 13:00-16:30
 
     def test_prices_come_from_the_seed_on_the_tick_grid_and_run_on(self):
@@ -68,6 +75,63 @@ class SampleMarketTest(unittest.TestCase):
                                           datetime.date(2027, 1, 2), datetime.date(2027, 1, 3)])
 
 
+class RuleFileTest(unittest.TestCase):
+    """The market's own test of an open session against the rule file it hands the terminal, read
+    as the terminal places a tick: the trading day of the tick's date, the next while the tick lies
+    after that day's first session, the one before while before it."""
+
+    WEEKS = [("2026-12-14", True), ("2026-07-13", False)]  # Mondays, in American winter or summer
+
+    @staticmethod
+    def sessions_of(rule, day, winter):
+        groups, i = [], 1
+        for _ in range(rule[0]):
+            first, last, count = rule[i:i + 3]
+            groups.append((first, last, [rule[i + 3 + 4 * k:i + 7 + 4 * k] for k in range(count)]))
+            i += 3 + 4 * count
+        weekday = time.localtime(day).tm_wday  # Monday 0
+        shift = 100 if winter else 0
+        out = []
+        for first, last, sessions in groups:
+            if first <= weekday <= last:
+                for start_day, start, end_day, end in sessions:
+                    out.append((day + start_day * 86400 + (start + shift) // 100 * 3600 + (start + shift) % 100 * 60,
+                                day + end_day * 86400 + (end + shift) // 100 * 3600 + (end + shift) % 100 * 60))
+                break
+        return out
+
+    def terminal_places(self, rule, t, winter):
+        day = sm.midnight(t)
+        for _ in range(5):
+            sessions = self.sessions_of(rule, day, winter)
+            if any(begin <= t < end for begin, end in sessions):
+                return True
+            if not sessions or t >= sessions[0][0]:
+                day += 86400
+            elif sm.midnight(sessions[0][0]) == day:
+                day -= 86400
+            else:
+                return False
+        return False
+
+    def test_every_half_hour_of_a_week_the_market_and_its_rule_file_agree(self):
+        with tempfile.TemporaryDirectory() as out:
+            args = argparse.Namespace(out=out, seed=3, account="M1", now=at("2026-12-14 10:00"))
+            make_market.Market(args).trading_time_rules()
+            with open(os.path.join(out, "update/tradingtimerule.json"), encoding="utf-8") as source:
+                table = json.load(source)["tradingtime"]
+        for monday, american_winter in self.WEEKS:
+            for p in PRODUCTS.values():
+                rule = table[p.exchange][p.code]["rule"]
+                winter = american_winter and p.exchange in ("CME", "NYMEX")
+                opened = 0
+                for half_hour in range(336):
+                    t = at(monday + " 00:00") + 1800 * half_hour
+                    expected = self.terminal_places(rule, t, winter)
+                    self.assertEqual(sm.in_session(p, t), expected, (p.code, time.ctime(t)))
+                    opened += expected
+                self.assertGreater(opened, 60, p.code)  # every product trades some of the week
+
 
 class ClockTest(unittest.TestCase):
     def tearDown(self):
@@ -76,8 +140,8 @@ class ClockTest(unittest.TestCase):
     def test_the_clock_lies_where_a_session_holds_the_next_minutes_of_a_run(self):
         """Across the American close (06:00 in Beijing in winter, when the exchanges' zone still
         has a few minutes of trading) and the small hours, a plain clock has a contract whose
-        session holds the next eleven minutes, and an "HSI/day" clock holds HSI's day session for
-        the next hour."""
+        session holds the next eleven minutes, an "HSI/day" clock holds HSI's day session for
+        the next hour and an "EC/night" clock EC's evening session after midnight."""
         hsi = PRODUCTS["HSI"]
         for start in ("2026-12-18 05:40", "2026-12-18 02:50", "2026-12-18 16:20"):
             for minute in range(0, 25):
@@ -92,6 +156,22 @@ class ClockTest(unittest.TestCase):
                 self.assertTrue(9 <= time.localtime(now).tm_hour < 15, (start, minute, zone))
                 self.assertTrue(all(sm.in_session(hsi, now + 60 * m) for m in range(61)), (start, minute, zone))
                 run_support.with_zone("Asia/Shanghai")
+                zone, _ = run_support.zone_of(now, "EC/night")
+                run_support.with_zone(zone)
+                self.assertTrue(0 <= time.localtime(now).tm_hour < 4, (start, minute, zone))
+                self.assertTrue(all(sm.in_session(PRODUCTS["EC"], now + 60 * m) for m in range(61)), (start, minute, zone))
+                run_support.with_zone("Asia/Shanghai")
+
+
+class SettingsTest(unittest.TestCase):
+    def test_ini_values_are_set_in_place_added_to_their_section_or_in_a_new_one(self):
+        text = "[A]\r\nPort=1\r\nName=x\r\n\r\n[B]\r\nIP=10.0.0.1\r\n"
+        got = run_support.set_values(text, {"A": {"Port": 7}, "B": {"IP": "127.0.0.1", "Port": 8},
+                                            "Notehub": {"NoticePeriodMs": 30000}})
+        self.assertEqual(got, "[A]\r\nPort=7\r\nName=x\r\n\r\n[B]\r\nIP=127.0.0.1\r\nPort=8\r\n"
+                              "[Notehub]\r\nNoticePeriodMs=30000\r\n")
+        # A second run finds its own values and sets them again, adding nothing.
+        self.assertEqual(run_support.set_values(got, {"Notehub": {"NoticePeriodMs": 30000}}), got)
 
 
 class HistoryTest(unittest.TestCase):
@@ -153,6 +233,98 @@ class HistoryTest(unittest.TestCase):
                     for day in past:
                         self.assertTrue(os.path.exists(os.path.join(
                             out, "www/his/%s/%s/%s-f-%s.dat.zep" % (day[:4], day, contract, day))), day)
+
+
+class LiveRepliesTest(unittest.TestCase):
+    """The data server's replies as the published quotes keep them: asked for later in a run, the
+    history holds the minutes since the start and the latest tick is the last one published."""
+
+    def test_three_minutes_after_the_start_the_history_holds_the_minutes_since(self):
+        start = at("2026-12-18 10:00") + 20
+        with tempfile.TemporaryDirectory() as out:
+            args = argparse.Namespace(out=out, seed=3, account="M1", standin_port=1, mqtt_port=2, exchange_port=3,
+                                      days=2, now=start)
+            market = make_market.Market(args)
+            market.products = [PRODUCTS["HSI"]]
+            market.history()
+            market.ticks()
+            market.quote_list()
+            www = os.path.join(out, "www")
+            with open(os.path.join(out, "quotes.json"), encoding="utf-8") as source:
+                rows = json.load(source)["contracts"]
+            sources = {row["code"]: sm.QuoteSource(3, PRODUCTS["HSI"], row["code"]) for row in rows}
+            replies = market_replies.DataReplies(www, rows)
+            # Two ticks a second for three minutes, as the publisher sends them.
+            for half in range(2 * 180):
+                now = start + half / 2
+                for source in sources.values():
+                    replies.publish(now, source)
+                replies.store(list(sources))
+            for name in ("HSIF7", "HSIZL", "HSIG7"):
+                with open(os.path.join(www, "history/%s.json" % name), encoding="gbk") as source:
+                    bars = [item["data"].split("|") for item in json.load(source)["data_list"]]
+                times = [float(bar[0]) for bar in bars]
+                # The night session, then every minute of the morning up to the one before now.
+                self.assertEqual(times[0], at("2026-12-17 17:15"), name)
+                self.assertEqual(times[-1], at("2026-12-18 10:02"), name)
+                morning = times[times.index(at("2026-12-18 09:15")):]
+                self.assertEqual(morning, [at("2026-12-18 09:15") + 60 * i for i in range(48)], name)
+                # A minute of the run: its first and last published prices and the extremes between.
+                model = sm.PriceModel(3, PRODUCTS["HSI"], "HSIG7" if name == "HSIG7" else "HSIF7")
+                minute = at("2026-12-18 10:01")
+                prices = [model.price(minute + s / 2) for s in range(120)]
+                opened, close, high, low = (float(v) for v in bars[-2][1:5])
+                self.assertEqual((opened, close, high, low), (prices[0], prices[-1], max(prices), min(prices)), name)
+            with open(os.path.join(www, "market/get_lastest_tick_data"), encoding="gbk") as source:
+                latest = {item["first_data"].split("|")[0]: item["first_data"].split("|")
+                          for item in json.load(source)["data_list"]}
+            last = start + 179.5
+            self.assertEqual(float(latest["HSIZL"][2]), last)
+            self.assertEqual(float(latest["HSIF7"][3]), sm.PriceModel(3, PRODUCTS["HSI"], "HSIF7").price(last))
+            with open(os.path.join(www, "today/HSIF7.json"), encoding="gbk") as source:
+                today = [float(item["data"].split("|")[0]) for item in json.load(source)["data_list"]]
+            self.assertEqual(today, [last - 29 + s for s in range(30)])
+
+
+@unittest.skipUnless(os.environ.get("STANDIN_SERVER"), "STANDIN_SERVER names the built stand-in server")
+class UploadsTest(unittest.TestCase):
+    """The stand-in keeps the demo account's uploads as the business server does: the order reply
+    of a second run of the market holds the fills the terminal sent in the first."""
+
+    def serve(self, out, keep):
+        server = subprocess.Popen([os.environ["STANDIN_SERVER"], "--root", os.path.join(out, "www"), "--script",
+                                   os.path.join(out, "standin-script.json"), "--keep", keep, "--port", "0"],
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(server.stdout.close)
+        self.addCleanup(server.wait)
+        self.addCleanup(server.terminate)
+        return "http://" + server.stdout.readline().strip()
+
+    @staticmethod
+    def get(base, path):
+        with urllib.request.urlopen(base + path, timeout=30) as reply:
+            return reply.read().decode("gbk")
+
+    def test_a_second_run_keeps_the_first_runs_uploaded_orders(self):
+        with tempfile.TemporaryDirectory() as out:
+            demo = os.path.join(out, "demo.ini")
+            with open(demo, "w", encoding="utf-8") as target:
+                target.write("[DemoAccount]\nAccount=F1\nPassword=pw\n")
+            keep = os.path.join(out, "uploads.txt")
+            for run, sent in enumerate((["F1%7C1%7CHSIF7%7C1%7CT1", "F2%7C1%7CHSIF7%7C2%7CT2"],
+                                        ["F1%7C1%7CESH7%7C1%7CT3"])):
+                args = argparse.Namespace(out=out, seed=3, account="F1", password_file=demo, cash=10000000,
+                                          standin_port=1, mqtt_port=2, exchange_port=3, now=at("2026-12-18 10:00"))
+                market = make_market.Market(args)
+                market.account()
+                market.script()
+                base = self.serve(out, keep)
+                for text in sent:
+                    self.assertEqual(self.get(base, "/Trade/RecOrder.ashx?data=" + text), "1")
+                orders = json.loads(self.get(base, "/trade/getorder.ashx?appKey=F1%7C1%7C0"))["data"]
+                expected = ["F1|1|HSIF7|1|T1"] + (["F1|1|ESH7|1|T3"] if run else [])
+                self.assertEqual(orders, expected, run)
+                self.doCleanups()
 
 
 class PlaybackAndBrokerTest(unittest.TestCase):

@@ -498,6 +498,69 @@ TEST_F(SimTradingTest, AccountPanelTexts) {
     EXPECT_EQ(Trade_FormatNumber(text, -0.004), "-0.00");
 }
 
+// A day of two buys at 101 and one sell at 109 (point value 10, margin 0.1, opening fee 2 a lot,
+// closing fee 1 a lot at the exchange of offsets; the netting broker's sell is an opening of its
+// own), the last price 110 after it. Each figure is worked out by hand from the fills.
+TEST_F(SimTradingTest, ADayOfFillsWithFeesGivesTheAccountFigures) {
+    struct Case {
+        const char* name;
+        int broker;
+        std::int32_t sell;
+        const char *cash, *net, *buyPower, *commodity, *top, *contractFees;
+    };
+    // Closed (109 - 101) x 10 = 80; floating (110 - 101) x 10 = 90; margin 101 x 10 x 0.1 = 101.
+    // Offsets: fees 2 x 2 + 1 = 5; the closed lot's round trip 2 + 1 = 3.
+    // Netting: fees 2 x 2 + 2 = 6; the closed lot's round trip 2 + 2 = 4.
+    const Case cases[] = {
+        {"offsets", 0, DIR_CLOSE_LONG, "999995.00RMB", "1000165.00RMB", "1000064.00RMB", "170.00RMB", "170.00",
+         "3.00"},
+        {"netting", 1, DIR_OPEN_SHORT, "999994.00HKD", "1000164.00HKD", "1000063.00HKD", "170.00HKD", "170.00",
+         "4.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        instruments->brokerKind = c.broker;
+        Trade_InstallCore(instruments); // empty books
+        Trade_ClearCodePositionInfo();
+        Trade_Init();
+        Switch(ENV_REAL_SIM);
+        OpenLong("rb2501", 2);
+        TradeVar sell = Order("rb2501", c.sell, 1, 1);
+        ASSERT_EQ(TradeOrder(sell), TRADE_OK);
+        Trade_OnTick(Tick("rb2501", 110)); // the sell fills at the bid 109
+        Trade_OnTick(Tick("rb2501", 110));
+        ASSERT_EQ(Core().books.QueryCodePositionData(g_tradeEnv, "rb2501", DIR_CLOSE_LONG), 1);
+
+        RealAccountInfo info;
+        Trade_FillAccountInfo(info);
+        EXPECT_EQ(info.strCashBalance, c.cash);
+        EXPECT_EQ(info.strNetAsset, c.net);
+        EXPECT_EQ(info.strBuyPower, c.buyPower);
+        EXPECT_EQ(info.strCommodityPL, c.commodity);
+        std::string top;
+        EXPECT_EQ(Trade_GetProfitText(top), c.top);
+
+        std::vector<ContractRowRecord> contracts;
+        TradeList_FormatEntrustRows(contracts);
+        ASSERT_EQ(contracts.size(), 1u);
+        EXPECT_EQ(contracts[0].strCloseVol, "1");
+        EXPECT_EQ(contracts[0].strProfit, "80.00");
+        EXPECT_EQ(contracts[0].strCommission, c.contractFees);
+
+        std::vector<PositionRowRecord> positions;
+        Trade_GetPositionRows(positions);
+        ASSERT_EQ(positions.size(), 1u);
+        EXPECT_EQ(positions[0].strVol, "1");
+        EXPECT_EQ(positions[0].strTodayVol, "1");
+
+        std::vector<TradeRecord> fills; // the account's table keeps the earlier case's too
+        ASSERT_GE(Trade_ReadTradeRecords(fills, 0), 2);
+        EXPECT_EQ(fills[fills.size() - 2].strKaiPing, "开仓");
+        if (c.broker == 1) EXPECT_EQ(fills.back().strKaiPing, "平今") << "the sell closed today's long";
+    }
+    instruments->brokerKind = 0;
+}
+
 TEST_F(SimTradingTest, ListRowsShowWorkingConditionalAndPositionEntries) {
     Switch(ENV_REAL_SIM);
     OpenLong("rb2501", 2);

@@ -235,6 +235,37 @@ TEST_F(BrokerMessagesTest, FillsAreBookedOnceEachWhateverOrderTheyComeIn) {
     }
 }
 
+// The netting broker's reports name no exchange: the same trade number on two products (of two
+// exchanges) is two fills, and a resent report of one of them is still one.
+TEST_F(BrokerMessagesTest, TheNettingBrokersFillsAreToldApartByTheirProduct) {
+    instruments->brokerKind = 1;
+    ImportsDone();
+    std::vector<std::int32_t> refs;
+    for (const char* code : {"rb2505", "cu2501"}) {
+        TradeVar order = Order(DIR_OPEN_LONG, 1);
+        order.strCode = code;
+        ASSERT_EQ(Trade_TradeVarToCommand(order), TRADE_OK);
+        refs.push_back(order.orderRef);
+    }
+    const auto report = [&](std::size_t i, const char* code) {
+        RspMsg fill = Event(MSG_TRADER, refs[i], DIR_OPEN_LONG, 1);
+        fill.strCode = code;
+        fill.surplusVolume = 0;
+        fill.strTradeNo = "7";
+        fill.strTradingDay = "20250102";
+        Trade_CallBack(&fill);
+    };
+    report(0, "rb2505");
+    report(1, "cu2501");
+    report(0, "rb2505"); // resent after a reconnect
+    RunTurns();
+    EXPECT_EQ(Trade_Core().db.ReadTradeDataNum(), 2);
+    EXPECT_EQ(Entry(refs[0]).tradeStatus, STATUS_FILLED);
+    EXPECT_EQ(Entry(refs[1]).tradeStatus, STATUS_FILLED);
+    EXPECT_EQ(Trade_GetCodePositionInfo("rb2505").todayLongPosition, 1);
+    instruments->brokerKind = 0;
+}
+
 // What a close could send is what the caller hears: a close of 5 over 3 usable hands goes out as
 // 3, says so in its memo, and a 3 + 2 split reports 5.
 TEST_F(BrokerMessagesTest, ARoutedCloseReportsTheHandsItSent) {
@@ -334,7 +365,7 @@ TEST_F(BrokerMessagesTest, AForeignEntrustBecomesAnOrderOfTheList) {
 }
 
 // Position counts of fills: closes by their day, opens today, and Devir Izedo netting an open
-// against the other side's yesterday hands first.
+// against the other side's yesterday hands first, opening its own side with what is left.
 TEST_F(BrokerMessagesTest, FillsMoveThePositionCounts) {
     struct Case {
         const char* name;
@@ -359,7 +390,8 @@ TEST_F(BrokerMessagesTest, FillsMoveThePositionCounts) {
         {"open long", 0, DIR_OPEN_LONG, false, 3, counts(1, 0, 5, 2), counts(4, 0, 5, 2)},
         {"netted buy", 1, DIR_OPEN_LONG, false, 3, counts(0, 0, 5, 2), counts(0, 0, 4, 0)},
         {"netted sell", 1, DIR_OPEN_SHORT, false, 1, counts(2, 3, 0, 0), counts(2, 2, 0, 0)},
-        {"netted buy with a long", 1, DIR_OPEN_LONG, false, 1, counts(1, 0, 5, 2), counts(2, 0, 5, 2)},
+        {"netted buy with a long", 1, DIR_OPEN_LONG, false, 1, counts(1, 0, 0, 0), counts(2, 0, 0, 0)},
+        {"netted buy beyond the short", 1, DIR_OPEN_LONG, false, 3, counts(0, 0, 1, 0), counts(2, 0, 0, 0)},
     };
     for (const Case& c : cases) {
         instruments->brokerKind = c.brokerKind;

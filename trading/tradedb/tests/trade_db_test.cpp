@@ -107,16 +107,23 @@ TEST_F(TradeDbTest, AFileOfAnotherVersionOrWithoutDbInfoIsMovedAsideAndReplaced)
         const char* name;
         const char* sql;
     };
-    for (const Case& c : {Case{"older version", "update DbInfo set strVersion='0.9'"},
-                          Case{"newer version", "update DbInfo set strVersion='9.0'"},
-                          Case{"no DbInfo", "drop table DbInfo"}, Case{"damaged", nullptr}}) {
+    for (const Case& c :
+         {Case{"older version", "update DbInfo set strVersion='0.9'"},
+          Case{"newer version", "update DbInfo set strVersion='9.0'"}, Case{"no DbInfo", "drop table DbInfo"},
+          Case{"damaged", nullptr}, Case{"zero length", nullptr}, Case{"truncated", nullptr}}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(PathOf("system/user"));
-        const std::string damaged = "SQLite format 3 and then garbage";
+        std::string damaged = "SQLite format 3 and then garbage";
         if (c.sql != nullptr) {
             CopyBuiltTo(kTemplate, kFile);
             RunSql(kFile, std::string(c.sql) + "; insert into SimTradeList(strTradeNo) values('OLD1');");
         } else {
+            if (std::string(c.name) == "zero length") damaged.clear();
+            if (std::string(c.name) == "truncated") {
+                CopyBuiltTo(kTemplate, kFile);
+                damaged = ReadFile(kFile);
+                damaged.resize(damaged.size() / 2);
+            }
             WriteFile(kFile, damaged);
         }
         auto db = Open();

@@ -7,6 +7,7 @@
 
 #include "charts/dialogs/tool_box_dlg.h"
 #include "dialogs/code_time_slot_dlg.h"
+#include "editor/app/side_program.h"
 #include "editor/backtest/run_progress_bar.h"
 #include "editor/backtest/signal_chart.h"
 #include "editor/evaluation/evaluation.h"
@@ -77,7 +78,7 @@ struct ListButton {
 };
 constexpr ListButton kListButtons[] = {{u"删除", 50},    {u"生效", 50},     {u"无效", 50},
                                        {u"全删除", 60},  {u"智能加载", 70}, {u"保存配置", 70},
-                                       {u"加载配置", 70}};
+                                       {u"加载配置", 70}, {u"关于", 50}};
 
 constexpr ColorRef kHeaderColour = Rgb(236, 233, 217);
 constexpr ColorRef kEdgeColour = Rgb(236, 233, 217);
@@ -397,6 +398,9 @@ void CAssaydeskDlg::OnListButton(int id) {
         return;
     case kListLoadConfig:
         OpenConfigurations();
+        return;
+    case kListAbout:
+        SideProgram_ShowAbout(u"Assaydesk"_s, this);
         return;
     default:
         return;

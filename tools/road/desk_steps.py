@@ -193,9 +193,9 @@ STEPS = [
     ("desk-opens", open_desk),
     ("desk-adds-examples", add_examples),
     ("desk-kline-run", kline_run),
-    ("desk-tick-run", tick_run),
     ("desk-combined", combined_result),
     ("desk-save", save_records),
+    ("desk-tick-run", tick_run),
     ("desk-second-press", second_press),
     ("desk-closes", close_desk),
 ]

@@ -4,6 +4,7 @@ programs keep."""
 
 import json
 import os
+import shutil
 import time
 
 import sample_market as sm
@@ -81,6 +82,8 @@ def quotes_move(road):
     window = main_window(road)
     road.activate(window)
     road.changes(window, QUOTES_RECT, 20)
+    # The README's picture of the terminal with live quotes (docs/terminal.png is one of these).
+    shutil.copyfile(road.shot("terminal"), os.path.join(road.shots, "terminal.png"))
 
 
 def sim_fills(road):

@@ -155,8 +155,23 @@ CopyQuote LatestQuote(const std::string& code) {
         quote.bid = tick.bidPrice[0];
         quote.upperLimit = tick.upperLimit;
         quote.lowerLimit = tick.lowerLimit;
+        quote.time = tick.time;
     }
     return quote;
+}
+
+// The latest quote not older than the fill (to the second; a fill stamped ahead of this clock
+// counts from now), asked for again until `wait` has passed; false when none came.
+bool FreshQuote(const RspMsg& fill, std::chrono::seconds wait, CopyQuote& quote) {
+    const double now = static_cast<double>(Fun_GetCurTime());
+    const double bound = fill.msgTime > 0 ? std::min(static_cast<double>(fill.msgTime), now) : now;
+    const auto deadline = Clock::now() + wait;
+    for (;;) {
+        quote = LatestQuote(fill.strCode);
+        if (quote.time > 0 && quote.time + 1 > bound) return true;
+        if (Clock::now() >= deadline || !E().running) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 InstrumentRecord InstrumentOf(const std::string& code) {
@@ -328,7 +343,8 @@ void CopyFill(const RspMsg& fill) {
         }
     }
     TradeCommand command;
-    if (!MsgToCommand(fill, command)) return;
+    std::string notSent;
+    if (!MsgToCommand(fill, command, &notSent) && notSent.empty()) return;
 
     CopyTradeRecord send, rev;
     std::shared_ptr<CTPTrader> connection;
@@ -337,7 +353,7 @@ void CopyFill(const RspMsg& fill) {
         CopyAccount* main = Find(e, e.mainKey);
         if (!main || !main->connection || !e.copiedFills.insert(FillKey(key, fill)).second) return;
         connection = main->connection;
-        command.orderRef = e.nextOrderRef++;
+        command.orderRef = notSent.empty() ? e.nextOrderRef++ : -1;
         send.strUserId = rev.strUserId = key;
         send.strCode = command.strCode;
         send.direction = AsFillDirection(command.commandType);
@@ -348,6 +364,10 @@ void CopyFill(const RspMsg& fill) {
         send.strTradingDay = rev.strTradingDay = fill.strTradingDay;
         send.strExchangeId = rev.strExchangeId = fill.strExchangeId;
         send.nOrderRef = command.orderRef;
+        if (!notSent.empty()) {
+            send.nStatus = kCopyRefused;
+            send.strStatusMsg = notSent;
+        }
         rev.strCode = fill.strCode;
         rev.direction = fill.direction;
         rev.tradePrice = fill.tradePrice;
@@ -359,11 +379,13 @@ void CopyFill(const RspMsg& fill) {
     Qry_AddDataToRevTradeData(rev);
     {
         std::lock_guard guard(e.accountLock);
-        e.sentByRef[send.nOrderRef] = e.sendTradeData.size();
+        if (notSent.empty()) e.sentByRef[send.nOrderRef] = e.sendTradeData.size();
         e.sendTradeData.push_back(send);
         e.revTradeData.push_back(rev);
     }
     g_bListChanged = true;
+    // Without a quote of its time the copy stays a record of what was not sent.
+    if (!notSent.empty()) return;
     // Not sent at all: the connection reports it (kind 21) with the reference, as a refusal.
     connection->SendCommand(command);
 }
@@ -880,7 +902,7 @@ void Trade_CallBack1(RspMsg* msg) {
     }
 }
 
-bool MsgToCommand(const RspMsg& fill, TradeCommand& command) {
+bool MsgToCommand(const RspMsg& fill, TradeCommand& command, std::string* notSent) {
     File_Log("MsgToCommand", "正常开平仓 tradeVar.strCode=%s tradeVar.vol=%d", fill.strCode.c_str(),
              Copy_FillVolume(fill));
     DtaryUserInfo settings;
@@ -894,12 +916,18 @@ bool MsgToCommand(const RspMsg& fill, TradeCommand& command) {
     // A fill the filters drop costs no quote request.
     if (!Copy_MakeCommand(fill, settings, CopyQuote{}, 0)) return false;
     const InstrumentRecord instrument = InstrumentOf(fill.strCode);
+    CopyQuote quote;
+    // Waiting longer than an unfilled copy would stand makes no sense.
+    const bool fresh = FreshQuote(fill, std::chrono::seconds(std::max(settings.nCancel, 1)), quote);
     const std::optional<TradeCommand> made =
-        Copy_MakeCommand(fill, settings, LatestQuote(fill.strCode), instrument.minChange);
+        Copy_MakeCommand(fill, settings, fresh ? quote : CopyQuote{}, instrument.minChange);
     if (!made) return false;
     command = *made;
     command.priceDecimals = static_cast<std::uint8_t>(std::clamp(instrument.decimals, 0, 8));
-    return true;
+    if (fresh) return true;
+    File_Log("MsgToCommand", "%s 没有不早于成交的行情, 不跟单 tradeNo=%s", fill.strCode.c_str(), fill.strTradeNo.c_str());
+    if (notSent) *notSent = "没有最新行情,未发送";
+    return false;
 }
 
 void Qry_PushFill(const RspMsg& fill) {

@@ -85,9 +85,11 @@ std::mutex& Qry_AccountOrdersLock();
 void Trade_CallBack1(RspMsg* msg);
 
 // The copy rule for a queued fill: the fill's account's settings and the contract's latest
-// quote (one request bounded by [CopyTrade] QuoteWaitMs of config.ini, 500 ms by default);
-// false when the fill is not copied.
-bool MsgToCommand(const RspMsg& fill, TradeCommand& command);
+// quote (each request bounded by [CopyTrade] QuoteWaitMs of config.ini, 500 ms by default), one
+// not older than the fill, asked for again up to the account's cancel time; false when the fill
+// is not copied. Without such a quote `command` is priced as without one, the answer is false
+// and `notSent` (when given) says why the copy is not sent.
+bool MsgToCommand(const RspMsg& fill, TradeCommand& command, std::string* notSent = nullptr);
 
 void Qry_PushFill(const RspMsg& fill);
 bool Qry_PopFill(RspMsg& fill);

@@ -10,10 +10,12 @@
 #include "records/rsp_msg.h"
 #include "trading/orders/trade_var.h"
 
-// The prices of the latest quote the rule reads (all 0 when there is none).
+// The prices of the latest quote the rule reads (all 0 when there is none) and its time
+// (seconds since 1970, 0 without a quote).
 struct CopyQuote {
     double ask = 0, bid = 0;
     double upperLimit = 0, lowerLimit = 0;
+    double time = 0;
 };
 
 // Whether a fill of `code` is copied by a contract list: every contract for an empty list,

@@ -37,17 +37,21 @@ TEST_F(CopyEngineTest, FillsOfTheFollowedSessionsBecomeOrdersOfTheMainAccountByE
     // f1: same side, one hand, the opponent price and 2 ticks, opens and closes.
     owner1_.Order(CMD_OPEN_SHORT, "rb2505", 2, 3500); // bid 3499 - 2
     ASSERT_EQ(MainOrders(1).size(), 1u);
-    owner1_.Order(CMD_OPEN_LONG, "rb2510", 1, 3500); // no quote: the fill's 3500 + 2
-    ASSERT_EQ(MainOrders(2).size(), 2u);
+    // No quote at all: after the account's cancel time the copy is recorded as not sent.
+    owner1_.Order(CMD_OPEN_LONG, "rb2510", 1, 3500);
+    ASSERT_TRUE(WaitUntil([] {
+        const auto sent = Sent();
+        return sent.size() == 2 && sent[1].nStatus == kCopyRefused;
+    }));
     owner1_.Order(CMD_OPEN_LONG, "rb2601", 1, 3500); // a 0 ask: the fill's 3500 + 2
-    ASSERT_EQ(MainOrders(3).size(), 3u);
+    ASSERT_EQ(MainOrders(2).size(), 2u);
     owner1_.Order(CMD_CLOSE_SHORT, "rb2505", 1, 3500, true); // a close: ask 3501 + 2, closing today
-    ASSERT_EQ(MainOrders(4).size(), 4u);
+    ASSERT_EQ(MainOrders(3).size(), 3u);
     // P100 (broker account f2): the opposite side, three times the volume, the limit price, only opens.
     owner2_.Order(CMD_CLOSE_LONG, "rb2505", 1, 3500); // a close: not copied
     owner2_.Order(CMD_OPEN_LONG, "rb2505", 1, 3500);  // sold at the lower limit 3300
-    const std::vector<RspMsg> orders = MainOrders(5);
-    ASSERT_EQ(orders.size(), 5u);
+    const std::vector<RspMsg> orders = MainOrders(4);
+    ASSERT_EQ(orders.size(), 4u);
 
     const Expected expected[] = {{"f1", "rb2505", DIR_OPEN_SHORT, 3497, 1},
                                  {"f1", "rb2510", DIR_OPEN_LONG, 3502, 1},
@@ -64,19 +68,25 @@ TEST_F(CopyEngineTest, FillsOfTheFollowedSessionsBecomeOrdersOfTheMainAccountByE
     for (std::size_t i = 0; i < 5; ++i) {
         const Expected& e = expected[i];
         SCOPED_TRACE(i);
-        EXPECT_EQ(orders[i].strCode, e.code);
-        EXPECT_EQ(orders[i].direction, e.direction);
-        EXPECT_DOUBLE_EQ(orders[i].tradePrice, e.price);
-        EXPECT_EQ(orders[i].orderVolume, e.volume);
-        // References go on from the main session's own, one per copy.
-        EXPECT_EQ(orders[i].orderRef, orders[0].orderRef + static_cast<std::int32_t>(i));
         EXPECT_EQ(sent[i].strUserId, e.account);
         EXPECT_EQ(sent[i].strCode, e.code);
         EXPECT_EQ(sent[i].direction, e.direction);
         EXPECT_DOUBLE_EQ(sent[i].tradePrice, e.price);
         EXPECT_EQ(sent[i].tradedVolume, e.volume);
         EXPECT_EQ(sent[i].strTradeNo, tradeNos[i]);
-        EXPECT_EQ(sent[i].nOrderRef, orders[i].orderRef);
+        if (i == 1) { // not sent: no order, no reference
+            EXPECT_EQ(sent[i].nOrderRef, -1);
+            EXPECT_EQ(sent[i].strStatusMsg, "没有最新行情,未发送");
+        } else {
+            const RspMsg& order = orders[i == 0 ? 0 : i - 1];
+            EXPECT_EQ(order.strCode, e.code);
+            EXPECT_EQ(order.direction, e.direction);
+            EXPECT_DOUBLE_EQ(order.tradePrice, e.price);
+            EXPECT_EQ(order.orderVolume, e.volume);
+            // References go on from the main session's own, one per copy sent.
+            EXPECT_EQ(order.orderRef, orders[0].orderRef + static_cast<std::int32_t>(i == 0 ? 0 : i - 1));
+            EXPECT_EQ(sent[i].nOrderRef, order.orderRef);
+        }
         EXPECT_EQ(rev[i].strUserId, e.account);
         EXPECT_EQ(rev[i].strTradeNo, tradeNos[i]);
         EXPECT_DOUBLE_EQ(rev[i].tradePrice, 3500);
@@ -87,12 +97,13 @@ TEST_F(CopyEngineTest, FillsOfTheFollowedSessionsBecomeOrdersOfTheMainAccountByE
     EXPECT_EQ(rev[4].direction, DIR_OPEN_LONG);
 
     // The copies fill: the main account's fills are answers, never copied themselves.
-    ASSERT_TRUE(WaitUntil(
-        [] { return StoredRows("select nStatus from SendTradeData") == std::vector<std::string>(5, "3"); }));
+    ASSERT_TRUE(WaitUntil([] {
+        return StoredRows("select nStatus from SendTradeData") == std::vector<std::string>{"3", "2", "3", "3", "3"};
+    }));
     EXPECT_EQ(StoredRows("select strUserId, strCode, direction, tradePrice, tradedVolume, nOrderRef, nStatus "
                          "from SendTradeData order by Id")
                   .at(4),
-              "P100|rb2505|1|3300.0|3|" + std::to_string(orders[4].orderRef) + "|3");
+              "P100|rb2505|1|3300.0|3|" + std::to_string(orders[3].orderRef) + "|3");
     EXPECT_EQ(StoredRows("select count(*) from RevTradeData"), std::vector<std::string>{"5"});
     EXPECT_EQ(Sent().size(), 5u);
 }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,10 +55,11 @@ inline constexpr const char* kSetup = R"({
 // A tick text of the data server: code, exchange, time, last, volume, open interest, bid, bid
 // volume, ask, ask volume, pre-close, open, pre-settlement, settlement, lower and upper limit,
 // previous open interest, turnover, open, high, low.
+// The ticks are stamped a day ahead: the static reply stays newer than every fill of a test.
 inline std::string TickText(const std::string& code, double bid, double ask, double lower, double upper) {
     auto n = [](double v) { return std::to_string(static_cast<long long>(v)); };
-    return code + "|SHFE|1735780000|3500|10|200|" + n(bid) + "|1|" + n(ask) + "|2|3490|3495|3450|0|" +
-           n(lower) + "|" + n(upper) + "|190|350000|3495|3510|3480";
+    return code + "|SHFE|" + std::to_string(std::time(nullptr) + 86400) + "|3500|10|200|" + n(bid) + "|1|" + n(ask) +
+           "|2|3490|3495|3450|0|" + n(lower) + "|" + n(upper) + "|190|350000|3495|3510|3480";
 }
 
 // rb2505 quotes 3499/3501 with limits 3300/3900 (above the exchange's own 3800); rb2510 has

@@ -147,6 +147,13 @@ QString CEvaluationRecodeDlg::CellText(int row, int col) const {
 
 void CEvaluationRecodeDlg::RefreshRows() {
     list_.SetRowCount(static_cast<int>(shown_.size()) + 1);
+    // A column widens to its longest figure rather than cut it short.
+    for (int c = 0; c < kColumnCount; ++c) {
+        int wanted = 0;
+        for (int row = 1; row <= static_cast<int>(shown_.size()); ++row)
+            wanted = std::max(wanted, Gdi_TextExtent(font_, CellText(row, c)).width() + 12);
+        if (wanted > list_.GetColumnWidth(c)) list_.SetColumnWidth(c, wanted);
+    }
     list_.Refresh();
 }
 

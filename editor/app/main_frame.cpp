@@ -11,6 +11,7 @@
 #include "editor/app/bulk_build.h"
 #include "editor/app/editor_startup.h"
 #include "editor/app/script_document.h"
+#include "editor/app/side_program.h"
 #include "editor/app/windows_dlg.h"
 #include "editor/store/element_tables.h"
 #include "editor/store/script_catalogue.h"
@@ -228,8 +229,7 @@ void CMainFrame::MapFrameCommands() {
     });
     MapCommand(kCmdAppExit, 0, [this] { GetWidget()->close(); });
     MapCommand(kCmdAppAbout, 0, [this] {
-        ui::MessageBox(u"ZEP策略编辑器\n版本 1.88"_s, u"关于 ZEP策略编辑器"_s,
-                       ui::MB_OK | ui::MB_ICONINFORMATION, this);
+        SideProgram_ShowAbout(u"ZEP策略编辑器"_s, this);
     });
     MapCommand(kCmdBuildAllUserScripts, 0, [this] { Editor_BuildAllUserScripts(userId_, this); });
     MapCommand(kCmdWindows, 0, [this] { CWindowsDlg(*mdi_, this).DoModal(); });

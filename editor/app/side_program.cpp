@@ -27,6 +27,11 @@ void SideProgram_InstallMessageBoxHook() {
     });
 }
 
+void SideProgram_ShowAbout(const QString& name, ui::Wnd* owner) {
+    ui::MessageBox(name + QStringLiteral("\n版本 1.88"), QStringLiteral("关于 ") + name, ui::MB_OK | ui::MB_ICONINFORMATION,
+                   owner);
+}
+
 bool SideProgramInstance::Acquire(const std::string& name, const std::string& userId) {
     userId_ = userId;
     lock_ = platform::InstanceLock::Acquire(name, [this](const std::string& user) { OnSecondStart(user); });

@@ -5,8 +5,11 @@
 #include <mutex>
 #include <string>
 
+#include <QString>
+
 #include "foundation/launcher.h"
 #include "platform/instance_lock.h"
+#include "ui/wnd.h"
 
 // The start-up the suite's side programs share with the script editor: the argument, the log
 // file, the settings of the caller's market edition, the argument's user and servers, one
@@ -23,6 +26,9 @@ bool SideProgram_AcceptArgument(const std::string& argument, const char* version
 
 // Messages of the code below the window layer shown in the program's message box.
 void SideProgram_InstallMessageBoxHook();
+
+// The about box of a program: its name and version, captioned "关于 " and the name.
+void SideProgram_ShowAbout(const QString& name, ui::Wnd* owner);
 
 // One running program per instance name. A later start of the same user asks the running one to
 // come forward: the raise given with the window runs on the lock's listener thread (it posts to

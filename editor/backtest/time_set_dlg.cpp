@@ -5,6 +5,7 @@
 #include "ui/seam.h"
 
 using namespace ui;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -32,15 +33,15 @@ constexpr ControlSpec kControls[] = {
     {CTimeSetDlg::kIdTradeStart, ControlKind::DateTime, u"", {}, From(1), DTS_TIMEFORMAT},
     {IDC_STATIC, ControlKind::Static, u"至", {}, Between(1)},
     {CTimeSetDlg::kIdTradeEnd, ControlKind::DateTime, u"", {}, To(1), DTS_TIMEFORMAT},
-    {IDC_STATIC, ControlKind::Static, u"过滤时段1", {}, Label(2)},
+    {CTimeSetDlg::kIdFilter1Label, ControlKind::Static, u"过滤时段1", {}, Label(2)},
     {CTimeSetDlg::kIdFilter1Start, ControlKind::DateTime, u"", {}, From(2), DTS_TIMEFORMAT},
     {IDC_STATIC, ControlKind::Static, u"至", {}, Between(2)},
     {CTimeSetDlg::kIdFilter1End, ControlKind::DateTime, u"", {}, To(2), DTS_TIMEFORMAT},
-    {IDC_STATIC, ControlKind::Static, u"过滤时段2", {}, Label(3)},
+    {CTimeSetDlg::kIdFilter2Label, ControlKind::Static, u"过滤时段2", {}, Label(3)},
     {CTimeSetDlg::kIdFilter2Start, ControlKind::DateTime, u"", {}, From(3), DTS_TIMEFORMAT},
     {IDC_STATIC, ControlKind::Static, u"至", {}, Between(3)},
     {CTimeSetDlg::kIdFilter2End, ControlKind::DateTime, u"", {}, To(3), DTS_TIMEFORMAT},
-    {IDC_STATIC, ControlKind::Static, u"过滤时段3", {}, Label(4)},
+    {CTimeSetDlg::kIdFilter3Label, ControlKind::Static, u"过滤时段3", {}, Label(4)},
     {CTimeSetDlg::kIdFilter3Start, ControlKind::DateTime, u"", {}, From(4), DTS_TIMEFORMAT},
     {IDC_STATIC, ControlKind::Static, u"至", {}, Between(4)},
     {CTimeSetDlg::kIdFilter3End, ControlKind::DateTime, u"", {}, To(4), DTS_TIMEFORMAT},
@@ -90,12 +91,15 @@ void Warn(const char16_t* text, Wnd* owner) {
 
 } // namespace
 
-CTimeSetDlg::CTimeSetDlg(Wnd* parent) : Dialog(kTemplate, parent) {
+CTimeSetDlg::CTimeSetDlg(Wnd* parent, TimeSetForm form) : Dialog(kTemplate, parent), form_(form) {
     MapCommand(kIdOk, BN_CLICKED, [this] { OnOK(); });
     MapCommand(kIdCancel, BN_CLICKED, [this] { OnCancel(); });
 }
 
 bool CTimeSetDlg::OnInitDialog() {
+    if (form_ == TimeSetForm::Optimiser)
+        for (const int label : {kIdFilter1Label, kIdFilter2Label, kIdFilter3Label})
+            SetDlgItemText(label, u"过滤时段"_s);
     CheckRadioButton(kIdFixedMode, kIdAutoMode, kIdFixedMode);
     GetItem<SpinButton>(kIdLotsSpin)->SetRange(0, 1000);
     GetItem<SpinButton>(kIdRatioSpin)->SetRange(0, 100);
@@ -114,6 +118,18 @@ void CTimeSetDlg::OnOK() {
     };
     TimeSetInfo next;
     const std::int64_t start = Fun_GetDayStart(timeOf(0)), end = Fun_GetDayStart(timeOf(1));
+    if (form_ == TimeSetForm::Optimiser) {
+        // The optimiser's dialog checks and keeps the test dates only, as seconds.
+        if (start > end || end > Fun_GetCurTime()) {
+            MessageBox(u"测试日期输入有误！"_s, QString::fromUtf16(kMessageCaption), MB_OK | MB_ICONWARNING, this);
+            return;
+        }
+        next.texts[0] = std::to_string(start);
+        next.texts[1] = std::to_string(end);
+        info_ = next;
+        EndDialog(IDOK);
+        return;
+    }
     if (start > end || end > Fun_GetCurTime()) {
         Warn(u"测试日期有误！开始日期不能大于结束日期，且结束日期不能大于今天", this);
         return;

@@ -51,7 +51,7 @@ QRect Box(int l, int t, int r, int b) {
 }
 
 void Tell(const QString& text, Wnd* owner) {
-    MessageBox(text, u"Assaydesk"_s, MB_OK, owner);
+    MessageBox(text, QString::fromUtf16(kMessageCaption), MB_OK, owner);
 }
 
 // The rows of a table, header first, all cells centred on one line in the font; each column as

@@ -7,6 +7,7 @@
 
 #include "charts/dialogs/tool_box_dlg.h"
 #include "dialogs/code_time_slot_dlg.h"
+#include "editor/app/side_program.h"
 #include "editor/backtest/run_progress_bar.h"
 #include "editor/backtest/signal_chart.h"
 #include "editor/evaluation/evaluation.h"
@@ -60,7 +61,8 @@ constexpr ControlSpec kControls[] = {
     {D::kIdPublish, ControlKind::Button, u"发布出租出售信息", {}, Place(1084, 114)},
     {IDC_STATIC, ControlKind::Static, u"评测进度：", {}, Place(1204, 66, 5)},
     {D::kIdProgress, ControlKind::Custom, u"", {}, {1272, kRowTop + 4, 120, 14}},
-    {D::kIdProgressText, ControlKind::Static, u"", {}, {1272, kRowTop + 20, 180, 16}},
+    // Below the bar, as high as a line of its text: "正在评测 20261222 的数据" whole.
+    {D::kIdProgressText, ControlKind::Static, u"", {}, {1272, kRowTop + 19, 180, 20}},
 };
 // 970 x 520 dialog units of the desk's template, in pixels.
 constexpr DialogTemplate kTemplate{D::kIdd, u"雀弓评测系统", {1455, 845}, kControls};
@@ -76,7 +78,7 @@ struct ListButton {
 };
 constexpr ListButton kListButtons[] = {{u"删除", 50},    {u"生效", 50},     {u"无效", 50},
                                        {u"全删除", 60},  {u"智能加载", 70}, {u"保存配置", 70},
-                                       {u"加载配置", 70}};
+                                       {u"加载配置", 70}, {u"关于", 50}};
 
 constexpr ColorRef kHeaderColour = Rgb(236, 233, 217);
 constexpr ColorRef kEdgeColour = Rgb(236, 233, 217);
@@ -85,9 +87,9 @@ constexpr int kCueMarginHeight = 100, kCueMarginWidth = 120;
 void Warn(const QString& text, Wnd* owner) {
     MessageBox(text, QString::fromUtf16(kMessageCaption), MB_OK | MB_ICONWARNING, owner);
 }
-// An application message box: the program's title as its caption.
+// An application message box, captioned as every box of the suite.
 void Tell(const QString& text, Wnd* owner) {
-    MessageBox(text, u"Assaydesk"_s, MB_OK, owner);
+    MessageBox(text, QString::fromUtf16(kMessageCaption), MB_OK, owner);
 }
 
 QRect Box(int l, int t, int r, int b) {
@@ -397,6 +399,9 @@ void CAssaydeskDlg::OnListButton(int id) {
     case kListLoadConfig:
         OpenConfigurations();
         return;
+    case kListAbout:
+        SideProgram_ShowAbout(u"Assaydesk"_s, this);
+        return;
     default:
         return;
     }
@@ -612,8 +617,10 @@ void CAssaydeskDlg::FinishRun() {
     SetDlgItemText(kIdProgressText, {});
     if (!incomplete_.empty()) {
         QString lines;
-        for (const std::string& line : incomplete_)
+        for (const std::string& line : incomplete_) {
             lines += u"\n"_s + Text_FromGbk(line);
+            File_Log("CAssaydeskDlg::FinishRun", "缺少数据的交易日 %s", line.c_str());
+        }
         Warn(u"以下策略缺少这些交易日的数据，评测结果只含其余交易日：%1"_s.arg(lines), this);
     }
 }

@@ -67,6 +67,7 @@ public:
         kListAdd = 5,
         kListSaveConfig = 6,
         kListLoadConfig = 7,
+        kListAbout = 8, // the about box: no window manager here shows a system menu
     };
     static constexpr int kProgressTimer = 1800;
     static constexpr int kMaxStrategies = 20;
@@ -221,7 +222,7 @@ private:
     CMFCTabCtrlEx tradeTabs_;
     CAdjustEdgeCtrl upDown_{CAdjustEdgeCtrl::Form::Desk};
     CAdjustEdgeCtrl leftRight_{CAdjustEdgeCtrl::Form::Desk};
-    std::array<std::unique_ptr<ui::Button>, 7> listButtons_;
+    std::array<std::unique_ptr<ui::Button>, 8> listButtons_;
     std::unique_ptr<RunProgressBar> progress_;
     std::unique_ptr<CEsCueDlg> cue_;
     std::unique_ptr<CEdgeDlg> dragLine_;

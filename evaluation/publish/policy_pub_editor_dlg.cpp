@@ -48,9 +48,9 @@ constexpr const char16_t* kHoldings[] = {u"日内", u"隔夜"};
 constexpr const char16_t* kStyles[] = {u"趋势", u"波段", u"盘整", u"短线", u"高频", u"组合"};
 constexpr const char16_t* kRentOrSale[] = {u"出租", u"出售"};
 
-// An application message box: the program's title as its caption.
+// An application message box, captioned as every box of the suite.
 void Tell(const QString& text, Wnd* owner) {
-    MessageBox(text, u"Assaydesk"_s, MB_OK, owner);
+    MessageBox(text, QString::fromUtf16(kMessageCaption), MB_OK, owner);
 }
 
 template <std::size_t N> void Fill(ComboBox& combo, const char16_t* const (&items)[N]) {

@@ -439,6 +439,12 @@ TEST_F(DeskTickTest, ATickRunOverMissingDaysNamesThemAtItsEnd) {
     EXPECT_TRUE(seam_.MessageTexts().back().contains(u"20240402至20240403"_s)) << seam_.MessageTexts().back().toStdString();
 }
 
+// Without a system menu the about box is the last button of the strategy list's row.
+TEST_F(DeskWindowTest, TheAboutButtonShowsTheAboutBox) {
+    desk_->OnListButton(CAssaydeskDlg::kListAbout);
+    EXPECT_EQ(seam_.MessageTexts(), QStringList{u"Assaydesk\n版本 1.88"_s});
+}
+
 TEST_F(DeskWindowTest, EnterAndEscapeDoNotCloseTheDesk) {
     ui::test::SendKey(*desk_, Qt::Key_Escape);
     ui::test::SendKey(*desk_, Qt::Key_Return);

@@ -19,6 +19,7 @@ enum GeneratorCommand : int {
     kCmdSave = 1003,
     kCmdSaveCompile = 1004,
     kCmdRecords = 1005,
+    kCmdAbout = 1006, // the about box: no window manager here shows a system menu
     kCmdAddOpenLong = 1007, // the composed condition, to the open-long .. close-short list
     kCmdAddCloseLong = 1008,
     kCmdAddOpenShort = 1009,

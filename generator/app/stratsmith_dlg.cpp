@@ -1,6 +1,7 @@
 #include "generator/app/stratsmith_dlg.h"
 
 #include "editor/app/editor_startup.h"
+#include "editor/app/side_program.h"
 #include "foundation/edition.h"
 #include "foundation/launcher.h"
 #include "foundation/log_writer.h"
@@ -193,6 +194,9 @@ std::intptr_t CStratsmithDlg::OnGeneratorCommand(std::intptr_t command, const QS
         return SaveAndCompile();
     case kCmdRecords:
         return Records();
+    case kCmdAbout:
+        SideProgram_ShowAbout(QStringLiteral("Stratsmith"), this);
+        return 0;
     case kCmdAddOpenLong:
     case kCmdAddCloseLong:
     case kCmdAddOpenShort:

@@ -17,6 +17,7 @@ constexpr ControlSpec kControls[] = {
     {kCmdPreview, ControlKind::Button, u"预览策略", {}, {319, 6, 92, 26}},
     {kCmdBacktest, ControlKind::Button, u"回测评估", {}, {416, 6, 92, 26}},
     {kCmdRecords, ControlKind::Button, u"评测记录", {}, {513, 6, 92, 26}},
+    {kCmdAbout, ControlKind::Button, u"关于", {}, {610, 6, 60, 26}},
 };
 constexpr DialogTemplate kTemplate{CDlgSetPolicyCondition::kIdd, u"", {775, 380}, kControls};
 
@@ -70,7 +71,7 @@ bool CDlgSetPolicyCondition::OnInitDialog() {
         for (const auto* list : {&rowControls_, &longSide_, &shortSide_, &others_})
             for (const auto& w : *list)
                 content.push_back(w.get());
-        for (int id : {kCmdNewPolicy, kCmdSave, kCmdSaveCompile, kCmdPreview, kCmdBacktest, kCmdRecords})
+        for (int id : {kCmdNewPolicy, kCmdSave, kCmdSaveCompile, kCmdPreview, kCmdBacktest, kCmdRecords, kCmdAbout})
             content.push_back(GetDlgItem(id));
         for (Wnd* w : content)
             if (w != nullptr && w->IsWindow()) w->MoveWindow(w->GetRectInParent().translated(dx, dy));

@@ -120,7 +120,7 @@ CTunesmithDlg::CTunesmithDlg(std::string userId, std::string strategyName)
     SubclassDlgItem(kIdStatisticsPane, statisticsPane_);
     SubclassDlgItem(kIdStatusPane, statusPane_);
     MapCommand(kIdTimeSet, BN_CLICKED, [this] {
-        CTimeSetDlg dialog(this);
+        CTimeSetDlg dialog(this, TimeSetForm::Optimiser);
         dialog.DoModal();
     });
     MapCommand(kIdContractPicker, BN_CLICKED, [this] { PickContract(); });

@@ -149,10 +149,15 @@ def followed_trades(road):
     if took > 1.0 * road.slow:
         raise StepFailed("the copy took %.2f s" % took)
     print("road test: the copy reached the main account %.2f s after the followed fill" % took)
+    # Priced from the market's latest quote (the opponent price), it fills there.
+    road.wait("the copy fills at the market's price", lambda: [
+        c for c in sent_copies(road)[before:] if c[2] == trade_no and c[3] == 3], 30)
     if copies[0][0] != road.followed["user"] or copies[0][1] != instrument["code"]:
         raise StepFailed("the copy is %s" % (copies[0],))
     window = copy_window(road)
     road.click(window, *COPY_RECORDS_TAB)
+    if "主账户已登录" not in dict(road.titled(PROGRAM)).get(window, ""):
+        raise StepFailed("the window does not say the main account is logged in: %s" % road.titled(PROGRAM))
     road.shot("copy-records")
 
 

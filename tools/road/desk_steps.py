@@ -2,6 +2,7 @@
 user, which adds the two example strategies through its settings dialog and back-tests them over
 the sample market's history; a second press brings the same desk forward."""
 
+import datetime
 import os
 import re
 import sqlite3
@@ -19,6 +20,7 @@ TOOLBAR_DESK = (1489, 78)
 ADD_BUTTON_X = 598
 LOWER_HEIGHT = 200
 KLINE_RUN = (595, 22)
+TICK_RUN = (667, 22)
 COMBINED = (789, 22)
 SAVE_RECORDS = (941, 22)
 START_DATE_DAY = (302, 22)
@@ -108,6 +110,34 @@ def kline_run(road):
     time.sleep(1)  # the chart's next repaint (every 80 ms) shows the signals
 
 
+def tick_run(road):
+    """The start date a month back, then Tick评测: the market has tick files of its last five
+    trading days only, so the run evaluates those and at its end names the days it skipped in
+    its message."""
+    start = datetime.date.today() - datetime.timedelta(days=30)
+    road.click(road.desk, *START_DATE_DAY)
+    road.x("key", "ctrl+a")
+    road.type_text(road.desk, "%04d-%02d-%02d" % (start.year, start.month, start.day))
+    road.x("key", "Tab")
+    runs = len(road.log_lines("CAssaydeskDlg::ComputeResults", LOG))
+    road.click(road.desk, *TICK_RUN)
+    road.shot("desk-tick-running")
+    road.wait("the tick run ends", lambda: len(road.log_lines("CAssaydeskDlg::ComputeResults", LOG)) > runs, 600)
+    line = road.log_lines("CAssaydeskDlg::ComputeResults", LOG)[-1]
+    trades = [int(n) for n in re.findall(r"成交=(\d+)", line)]
+    if len(trades) != len(EXAMPLES):
+        raise StepFailed("the tick run did not end for both strategies: " + line)
+    print("road test: the tick run's trades per strategy: %s" % trades)
+    box = road.window("温馨提示", 30, program=DESK)
+    road.shot("desk-tick-skipped-days")
+    skipped = road.log_lines("CAssaydeskDlg::FinishRun", LOG)
+    road.key(box, "Return")
+    road.wait("the message closes", lambda: not road.windows("温馨提示", program=DESK), 10)
+    if not skipped or not re.search(r"20\d{6}", skipped[-1]):
+        raise StepFailed("the skipped days are not named: %s" % skipped)
+    time.sleep(1)  # the chart's next repaint
+
+
 def combined_result(road):
     """组合结果: the merged curve of both strategies and their combined statistics."""
     road.click(road.desk, *COMBINED)
@@ -165,6 +195,7 @@ STEPS = [
     ("desk-kline-run", kline_run),
     ("desk-combined", combined_result),
     ("desk-save", save_records),
+    ("desk-tick-run", tick_run),
     ("desk-second-press", second_press),
     ("desk-closes", close_desk),
 ]

@@ -27,6 +27,10 @@ CONDITION2 = (500, 72)
 ADD_OPEN_LONG = (630, 72)
 ADD_CLOSE_LONG = (730, 72)
 PASSWORD = (1105, 470)
+# The second quick selection of the open-long group ("MA2上穿MA3", a box's left edge) and the
+# group's 加入开多条件.
+QUICK_SECOND = (446, 155)
+QUICK_ADD_OPEN_LONG = (325, 187)
 # The preview (its own pixels): its money curve below the parameter panel, the chart right of
 # them, the 5-minute button and the first parameter's value.
 PREVIEW_CURVE = (0, 700, 230, 150)
@@ -63,7 +67,7 @@ def store_row(road):
 
 def compose_and_compile(road):
     """A click on MA offers a new strategy, named here; MA1 上穿 MA2 opens long and MA1 下穿 MA2
-    closes it; 保存并编译策略 stores both and builds the plug-in into the user's folder."""
+    closes it, and the quick selection MA2上穿MA3 joins the open-long list; 保存并编译策略 stores both and builds the plug-in into the user's folder."""
     window = generator_window(road)
     road.click(window, *TREE_MA)
     road.key(prompt(road, "提示"), "Return")
@@ -80,6 +84,8 @@ def compose_and_compile(road):
     road.key(window, "Down")
     road.key(window, "Return")
     road.click(window, *ADD_CLOSE_LONG)
+    road.click(window, *QUICK_SECOND)
+    road.click(window, *QUICK_ADD_OPEN_LONG)
     road.shot("generator-composed")
     road.click(window, *PASSWORD)
     password = prompt(road, "设置密码")
@@ -91,7 +97,7 @@ def compose_and_compile(road):
     road.shot("generator-compiled")
     road.key(box, "Return")
     row = store_row(road)
-    if not row or "MA1上穿MA2" not in row[0] or "MA1下穿MA2" not in row[1]:
+    if not row or "MA1上穿MA2" not in row[0] or "MA2上穿MA3" not in row[0] or "MA1下穿MA2" not in row[1]:
         raise StepFailed("the stored conditions are %r" % (row,))
     if not glob.glob(os.path.join(road.out, "system", "user", road.account, NAME + "_*.so")):
         raise StepFailed("no plug-in of %s in the user folder" % NAME)

@@ -100,6 +100,15 @@ def optimiser_runs_grid(road):
     ranked = int(re.findall(r"排名完成 (\d+)组", road.log_text(LOG))[-1])
     if ranked == 0:
         raise StepFailed("no combination of the grid traded")
+    # The log keeps what a person reads: a run of 100 combinations stays well under 1 MB.
+    size = os.path.getsize(os.path.join(road.out, "system", "error", LOG))
+    if size >= 1 << 20:
+        tags = {}
+        for line in road.log_text(LOG).splitlines():
+            tag = line.partition("<")[2].partition(">")[0]
+            tags[tag] = tags.get(tag, 0) + 1
+        raise StepFailed("optimize.txt holds %d bytes after the run; most lines: %s"
+                         % (size, sorted(tags.items(), key=lambda t: -t[1])[:8]))
 
 
 def optimiser_saves_best(road):

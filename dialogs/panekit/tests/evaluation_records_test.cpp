@@ -14,6 +14,7 @@
 #include "platform/program_dir.h"
 #include "platform/tests/temp_dir.h"
 #include "ui/controls.h"
+#include "ui/gdi.h"
 #include "ui/recording_seam.h"
 #include "ui/snapshot.h"
 #include "ui/testing.h"
@@ -146,6 +147,11 @@ TEST_F(EvaluationRecordsTest, OpeningFillsTheFiltersAndListsEveryRecordNewestFir
         EXPECT_EQ(list.GetItemText(3, c), row3[static_cast<std::size_t>(c)]) << c;
     }
     EXPECT_EQ(list.GetItemText(4, 1), QString());
+    // Every figure fits its column: none is cut short.
+    for (int row = 1; row < list.GetRowCount(); ++row)
+        for (int c = 0; c < 18; ++c)
+            EXPECT_LT(ui::Gdi_TextExtent(list.GetFont(), list.GetItemText(row, c)).width(), list.GetColumnWidth(c))
+                << row << "," << c;
     SaveSnapshot(*d, "panekit_records_browser.png");
 }
 

@@ -103,6 +103,33 @@ TEST_F(TimeSetTest, ChecksRefuseInOrder) {
     }
 }
 
+// The optimiser's build: its filter rows read "过滤时段", only the dates are checked, and they are
+// kept as seconds with every other text empty.
+TEST_F(TimeSetTest, TheOptimisersDialogChecksAndKeepsTheDatesOnly) {
+    CTimeSetDlg dialog(nullptr, TimeSetForm::Optimiser);
+    QStringList labels;
+    EXPECT_EQ(Run(dialog, {},
+                  [&](ui::Dialog& d) {
+                      for (const int id : {CTimeSetDlg::kIdFilter1Label, CTimeSetDlg::kIdFilter2Label,
+                                           CTimeSetDlg::kIdFilter3Label})
+                          labels << d.GetDlgItemText(id);
+                      // A window the preview's dialog refuses passes here.
+                      Picker(d, 2).SetTime(Fun_GetTodayStart() + 3600);
+                  }),
+              ui::IDOK);
+    EXPECT_EQ(labels, QStringList(3, u"过滤时段"_s));
+    TimeSetInfo expected;
+    expected.texts[0] = expected.texts[1] = std::to_string(Fun_GetTodayStart());
+    EXPECT_EQ(dialog.GetTimeSetInfo().texts, expected.texts);
+    EXPECT_TRUE(seam_.MessageTexts().isEmpty());
+
+    CTimeSetDlg refusing(nullptr, TimeSetForm::Optimiser);
+    TimeSetInfo ahead;
+    ahead.texts[1] = Fun_TimeToString(Fun_GetTodayStart() + 2 * 86400, kTimeDate);
+    Run(refusing, ahead);
+    EXPECT_EQ(seam_.MessageTexts(), QStringList{u"测试日期输入有误！"_s});
+}
+
 TEST_F(TimeSetTest, CancelKeepsTheRecordAndBadTextsShowTimeZero) {
     TimeSetInfo info;
     info.texts[2] = "9:00";

@@ -127,6 +127,15 @@ TEST_F(StratsmithWindowTest, ChoosingAnIndicatorOffersANewStrategyThenFillsTheBo
     EXPECT_EQ(pane.Condition1Box().GetCount(), 0);
 }
 
+// Without a system menu the about box is a button of the command row.
+TEST_F(StratsmithWindowTest, TheAboutButtonShowsTheAboutBox) {
+    ASSERT_NE(window_->SetCondition().GetDlgItem(kCmdAbout), nullptr);
+    EXPECT_EQ(window_->SetCondition().GetDlgItem(kCmdAbout)->GetWindowText(), QStringLiteral("关于"));
+    seam_.Clear();
+    EXPECT_EQ(Command(kCmdAbout), 0);
+    EXPECT_EQ(seam_.MessageTexts(), QStringList{QStringLiteral("Stratsmith\n版本 1.88")});
+}
+
 TEST_F(StratsmithWindowTest, ComposedAndQuickConditionsReachTheirListAndTheModelOnce) {
     NewStrategy(QStringLiteral("双均线"));
     ChooseMa();

@@ -42,7 +42,9 @@ void ReadFlag(const Json::Value& root, const char* key, bool& flag) {
     if (root.isMember(key)) flag = FlagOf(root[key]);
 }
 
+// Overwrites the whole buffer, also what a shorter text left beyond its end.
 void Wipe(std::string& text) {
+    text.resize(text.capacity());
     std::fill(text.begin(), text.end(), '\0');
     text.clear();
 }

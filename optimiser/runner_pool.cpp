@@ -26,7 +26,7 @@ public:
                         Evaluation_GetModalInfo(info, static_cast<unsigned>(worker));
                         OptimizeResult result;
                         result.paramText = info.paramText;
-                        if (info.trades) result.trades = *info.trades;
+                        if (info.trades) result.trades = std::move(*info.trades); // the formula keeps its own
                         done(worker, std::move(result));
                     },
                     k);

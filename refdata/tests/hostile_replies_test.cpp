@@ -84,8 +84,7 @@ protected:
              [] { CFuturesInstrumentInfo::OneYearGoodsInit(); }},
             {"server list", "update/ServerData.json", "/domain/domainlist.ashx",
              [] { CFuturesInstrumentInfo::GetServerJsonData(); }},
-            {"update times", "update/FileUpdateTime.json", "/GetUpdateTimeList.ashx",
-             [] { Data_GetUpdateTimeList(); }},
+            {"update times", "update/FileUpdateTime.json", "/GetUpdateTimeList.ashx", [] { Data_GetUpdateTimeList(); }},
             {"goods", "update/Instrument.json", "/hy/RecGoods.ashx",
              [] { CFuturesInstrumentInfo::GetAndResolveGoods(); }},
         };
@@ -127,8 +126,7 @@ TEST_F(HostileReplyTest, ARenewalRefusedByTheServerKeepsTheLastGoodFile) {
     for (const std::string& body : kRefusals) {
         CFuturesInstrumentInfo::ResetForTesting();
         std::filesystem::last_write_time(File("update/code/allzl.json"), yesterday);
-        server_.Script({Rule::For("/hy/RecContractDay.ashx").Body(body),
-                        Rule::For("/GetUpdateTimeList.ashx").Body(body)});
+        server_.Script({Rule::For("/hy/RecContractDay.ashx").Body(body), Rule::For("/GetUpdateTimeList.ashx").Body(body)});
         std::vector<MainContractSpan> spans;
         EXPECT_NO_THROW(CFuturesInstrumentInfo::LoadMainContractHistory("rbZL", spans)) << body;
         EXPECT_EQ(spans.size(), 3u) << body;
@@ -196,8 +194,7 @@ TEST_F(HostileReplyTest, RepliesReadIntoMemoryNeverEndTheProgram) {
                         Rule::For("/Settlement/UserAmount.ashx").Body(body)});
         TickMap latest;
         EXPECT_NO_THROW(Data_GetLastestTickData("rb2405", latest)) << body;
-        for (const auto& [code, ticks] : latest)
-            EXPECT_FALSE(code.empty()) << body;
+        for (const auto& [code, ticks] : latest) EXPECT_FALSE(code.empty()) << body;
         std::vector<TickRecord> today;
         EXPECT_NO_THROW(Data_GetTodayTickData("rb2405", today)) << body;
         std::vector<std::string> dates, codes;
@@ -208,8 +205,7 @@ TEST_F(HostileReplyTest, RepliesReadIntoMemoryNeverEndTheProgram) {
         EXPECT_NO_THROW(CFuturesInstrumentInfo::ReadAccuntInfoInit()) << body;
         std::string path, path1, ip, filename;
         std::int32_t port = 0;
-        EXPECT_NO_THROW(
-            CFuturesInstrumentInfo::GetCodeDownloadAddr("rb2405", 'f', path, path1, ip, port, filename))
+        EXPECT_NO_THROW(CFuturesInstrumentInfo::GetCodeDownloadAddr("rb2405", 'f', path, path1, ip, port, filename))
             << body;
         std::vector<BarRecord> bars;
         std::int32_t last = 0;
@@ -222,9 +218,8 @@ TEST_F(HostileReplyTest, RepliesReadIntoMemoryNeverEndTheProgram) {
 
 TEST_F(HostileReplyTest, ARefusedMainContractIndexIsAskedForAgain) {
     server_.Script({Rule::For("/webjson/rbx-f.json").Times(1).Body("{\"ret\":-1}"),
-                    Rule::For("/webjson/rbx-f.json")
-                        .Body("{\"dataTime\":[\"20240408\",\"20240409\"],"
-                              "\"dataCode\":[\"rb2405\",\"rb2405\"]}")});
+                    Rule::For("/webjson/rbx-f.json").Body("{\"dataTime\":[\"20240408\",\"20240409\"],"
+                                                         "\"dataCode\":[\"rb2405\",\"rb2405\"]}")});
     std::vector<std::string> dates, codes;
     GetInstrumentToPathFile("rbx", dates, codes);
     EXPECT_TRUE(dates.empty());
@@ -316,8 +311,7 @@ TEST_F(HostileReplyTest, NamesFromServersAndCallersStayOneNameInsideHisdata) {
         EXPECT_FALSE(Data_GetDataFromServer(1, 'f', out, true, code, "20240408", "20240410")) << code;
         EXPECT_FALSE(Data_GetDataFromServer(1, 'd', out, true, code, "20240408", "20240410")) << code;
         EXPECT_FALSE(Data_GetMainPlaybackData(1, 'f', "20240410", 100, out, 0, code)) << code;
-        EXPECT_FALSE(Data_GetDataFromServerFromStartTime(1, 'd', "20240408", "20240410", out, 0, code))
-            << code;
+        EXPECT_FALSE(Data_GetDataFromServerFromStartTime(1, 'd', "20240408", "20240410", out, 0, code)) << code;
         EXPECT_TRUE(out.empty()) << code;
     }
     EXPECT_TRUE(std::filesystem::is_empty(Outside()));
@@ -340,8 +334,7 @@ TEST_F(HostileReplyTest, EveryLineLoggedEndsWithExactlyOneLineEnd) {
     CFuturesInstrumentInfo::SetCodeDownloadAddr("rb2405", 'f', "his", "", host_, server_.Port(), "");
     std::vector<std::string> out;
     Data_GetDataFromServer(1, 'f', out, true, "rb2405", "20240408", "20240409");
-    server_.Script(
-        {Rule::For("/hy/RecWorkList.ashx").Body("{}"), Rule::For("/market/get_history_data").Body("[]")});
+    server_.Script({Rule::For("/hy/RecWorkList.ashx").Body("{}"), Rule::For("/market/get_history_data").Body("[]")});
     std::filesystem::remove(File("update/holiday.json"));
     CFuturesInstrumentInfo::HolidayInit("20190101-20260101");
     const std::string log = WholeLog();
@@ -363,14 +356,13 @@ TEST_F(HostileReplyTest, AHistoryReplyAnnouncingMoreChunksThanTheBoundIsRefused)
         const char* lastIndex;
         bool accepted;
     };
-    for (const Case& c :
-         {Case{"", "2000000000", false}, Case{"", "2000", true}, Case{"HistoryChunksMax=5\r\n", "5", true},
-          Case{"HistoryChunksMax=5\r\n", "6", false}}) {
+    for (const Case& c : {Case{"", "2000000000", false}, Case{"", "2000", true}, Case{"HistoryChunksMax=5\r\n", "5", true},
+                          Case{"HistoryChunksMax=5\r\n", "6", false}}) {
         WriteConfig(std::string("[Limits]\r\n") + c.limit);
         std::vector<BarRecord> bars;
         std::int32_t last = -1;
-        EXPECT_EQ(Data_ParseHistoryReply(std::string("{\"ret\":0,\"last_index\":") + c.lastIndex + "}",
-                                         "rb2405", 'f', "rb2405", bars, &last),
+        EXPECT_EQ(Data_ParseHistoryReply(std::string("{\"ret\":0,\"last_index\":") + c.lastIndex + "}", "rb2405",
+                                         'f', "rb2405", bars, &last),
                   c.accepted)
             << c.limit << c.lastIndex;
         if (c.accepted) {
@@ -383,16 +375,13 @@ TEST_F(HostileReplyTest, DaysWrittenWithDashesAreReadAndOtherTextsRefused) {
     LoadReferenceData();
     std::vector<std::string> days, dashed;
     std::map<std::string, std::vector<std::string>> contracts;
-    ASSERT_TRUE(
-        CFuturesInstrumentInfo::CalValidateTradeDayFromDay("rbZL", "20240205", "20240220", days, contracts));
-    ASSERT_TRUE(CFuturesInstrumentInfo::CalValidateTradeDayFromDay("rbZL", "2024-02-05", "2024-02-20", dashed,
-                                                                   contracts));
+    ASSERT_TRUE(CFuturesInstrumentInfo::CalValidateTradeDayFromDay("rbZL", "20240205", "20240220", days, contracts));
+    ASSERT_TRUE(CFuturesInstrumentInfo::CalValidateTradeDayFromDay("rbZL", "2024-02-05", "2024-02-20", dashed, contracts));
     EXPECT_EQ(dashed, days);
     EXPECT_EQ(Data_EstimateBarCount(1, 'f', "2024-04-01", "2024-04-02"), 480);
     CFuturesInstrumentInfo::SetCodeDownloadAddr("rb2405", 'f', "his", "", host_, server_.Port(), "");
     // Read as 1970, an empty or odd start would ask for the whole history.
-    for (const char* start :
-         {"", "2024/02/05", "2024-2-5", "20241305", "2024020", "abcdefgh", "2024-02-05x"}) {
+    for (const char* start : {"", "2024/02/05", "2024-2-5", "20241305", "2024020", "abcdefgh", "2024-02-05x"}) {
         platform::WriteFile(File(kLogName), "");
         server_.Reset();
         std::vector<std::string> out;
@@ -408,15 +397,13 @@ TEST_F(HostileReplyTest, DaysWrittenWithDashesAreReadAndOtherTextsRefused) {
 TEST_F(HostileReplyTest, BarTimesNoDayHoldsFailTheDownloadCheck) {
     const std::vector<BarRecord> good = [] {
         std::vector<BarRecord> bars(3);
-        for (int i = 0; i < 3; ++i)
-            bars[static_cast<std::size_t>(i)].time = 1712710800.0 + 60 * i;
+        for (int i = 0; i < 3; ++i) bars[static_cast<std::size_t>(i)].time = 1712710800.0 + 60 * i;
         return bars;
     }();
     const std::string path = File("hisdata/f/rb2405-f-20240410.dat");
     std::filesystem::create_directories(File("hisdata/f"));
     const auto write = [&](const std::vector<BarRecord>& bars) {
-        platform::WriteFile(
-            path, std::string(reinterpret_cast<const char*>(bars.data()), bars.size() * sizeof(BarRecord)));
+        platform::WriteFile(path, std::string(reinterpret_cast<const char*>(bars.data()), bars.size() * sizeof(BarRecord)));
     };
     write(good);
     EXPECT_TRUE(Data_IsValidBarFile(path));

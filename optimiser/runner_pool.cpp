@@ -26,7 +26,7 @@ public:
                         Evaluation_GetModalInfo(info, static_cast<unsigned>(worker));
                         OptimizeResult result;
                         result.paramText = info.paramText;
-                        if (info.trades) result.trades = *info.trades;
+                        if (info.trades) result.trades = std::move(*info.trades); // the formula keeps its own
                         if (const RunModalClass* runner = Evaluation_GetModal(static_cast<unsigned>(worker)))
                             result.skippedDays = runner->SkippedDaysText();
                         done(worker, std::move(result));

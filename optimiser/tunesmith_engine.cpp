@@ -147,6 +147,7 @@ int TunesmithClass::StartOptimize(const trading::AutoTradeModel& settings, const
     m_doneCount = 0;
     m_dates = {startDate, endDate, capital, kline};
     if (m_cluster) return StartOnCluster(settings);
+    m_indexRunSet.emplace();
     m_pool = m_makePool();
     const int status =
         m_pool->Create(settings, m_workerCount, [this](std::int32_t worker, OptimizeResult result) {
@@ -261,6 +262,7 @@ bool TunesmithClass::GetTradeDataLocal(OptimizeResult& out) {
                 m_running = false;
                 m_wake.notify_all();
             }
+            m_indexRunSet.reset();
             File_Log(kGetTradeData, "完毕 %s 交易次数=%d 正在运行个数=%d  剩余个数=%d",
                      result.paramText.c_str(), static_cast<int>(result.trades.size()),
                      static_cast<int>(running), m_remaining.load());
@@ -287,6 +289,7 @@ void TunesmithClass::Stop() {
     }
     JoinDispatcher();
     if (m_pool) m_pool->StopAll();
+    m_indexRunSet.reset();
     if (m_job) m_job->Cancel(kCancelWait);
 }
 

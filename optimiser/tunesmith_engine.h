@@ -23,6 +23,7 @@
 #include "optimiser/optimize_result.h"
 #include "optimiser/slurm_cluster.h"
 #include "optimiser/worker_pool.h"
+#include "refdata/playback_history.h"
 
 namespace Tunesmith {
 
@@ -109,6 +110,8 @@ private:
     std::atomic<std::int64_t> m_lastTick{0};
     std::thread m_dispatcher;
     std::unique_ptr<optimiser::WorkerPool> m_pool;
+    // A local run's combinations ask the server for a refused day-file index once, not each.
+    std::optional<Data_IndexRunSet> m_indexRunSet;
     OptimizeResultQueue m_queue;
 
     // The dispatcher sleeps until a worker ends or the run is stopped.

@@ -11,15 +11,35 @@ namespace platform {
 // hint: buffers too small to hold such a page, or a system that declines, change nothing.
 void AdviseLargePages(void* begin, std::size_t bytes);
 
-// Gives `items` room for `wanted` elements: a fresh buffer, advised for large pages before the
+// Maps in the whole pages inside [begin, begin + bytes) for writing in one call, where a buffer
+// filled in order would take a fault per page; false when the system cannot (the pages then
+// come as they are touched).
+bool FaultInPages(void* begin, std::size_t bytes);
+
+namespace detail {
+
+// Gives `items` room for `wanted` elements: a fresh buffer, prepared by `prepare` before the
 // elements move in. Nothing when the room is there already.
-template <class T> void ReserveLargePages(std::vector<T>& items, std::size_t wanted) {
+template <class T, class Prepare>
+void ReservePrepared(std::vector<T>& items, std::size_t wanted, Prepare prepare) {
     if (wanted <= items.capacity()) return;
     std::vector<T> grown;
     grown.reserve(wanted);
-    AdviseLargePages(grown.data(), grown.capacity() * sizeof(T));
+    prepare(static_cast<void*>(grown.data()), grown.capacity() * sizeof(T));
     grown.insert(grown.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     items.swap(grown);
+}
+
+} // namespace detail
+
+// Room for `wanted` elements on large pages (see AdviseLargePages).
+template <class T> void ReserveLargePages(std::vector<T>& items, std::size_t wanted) {
+    detail::ReservePrepared(items, wanted, AdviseLargePages);
+}
+
+// Room for `wanted` elements whose pages are mapped in at once (see FaultInPages).
+template <class T> void ReserveFaultedIn(std::vector<T>& items, std::size_t wanted) {
+    detail::ReservePrepared(items, wanted, FaultInPages);
 }
 
 } // namespace platform

@@ -26,11 +26,15 @@ struct MainIndexEntry {
     std::vector<std::string> dates;
     std::vector<std::string> codes;
     std::string fetchDay;
+    std::uint64_t refusedInRunSet = 0; // the run set whose server refused the index
 };
 
 // Loading threads of several models may ask at once: the cache and the reporter are locked.
 std::mutex g_indexLock;
 std::map<std::string, MainIndexEntry> g_indexCache;
+// The run sets alive, and the number of the latest to begin while none was.
+int g_runSets = 0;
+std::uint64_t g_runSetNumber = 0;
 std::mutex g_reporterLock;
 ProgressReporter g_reporter;
 
@@ -163,6 +167,10 @@ void GetInstrumentToPathFile(const std::string& code, std::vector<std::string>& 
         codes.insert(codes.end(), entry.codes.begin(), entry.codes.end());
         return;
     }
+    if (g_runSets > 0 && entry.refusedInRunSet == g_runSetNumber) {
+        File_Log("GetInstrumentToPathFile", "严重错误,从业务服务器获取索引失败\r\n");
+        return;
+    }
     entry = MainIndexEntry{};
     std::string reply;
     Json::Value root;
@@ -183,8 +191,19 @@ void GetInstrumentToPathFile(const std::string& code, std::vector<std::string>& 
         dates.insert(dates.end(), entry.dates.begin(), entry.dates.end());
         codes.insert(codes.end(), entry.codes.begin(), entry.codes.end());
     }
+    if (entry.dates.empty() && g_runSets > 0) entry.refusedInRunSet = g_runSetNumber;
     if (dates.empty() || codes.empty())
         File_Log("GetInstrumentToPathFile", "严重错误,从业务服务器获取索引失败\r\n");
+}
+
+Data_IndexRunSet::Data_IndexRunSet() {
+    std::lock_guard guard(g_indexLock);
+    if (g_runSets++ == 0) ++g_runSetNumber;
+}
+
+Data_IndexRunSet::~Data_IndexRunSet() {
+    std::lock_guard guard(g_indexLock);
+    --g_runSets;
 }
 
 int CalVecIndex(const std::vector<std::string>& dates, const std::string& date) {

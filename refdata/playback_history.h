@@ -18,6 +18,16 @@ void Data_SetProgressReporter(ProgressReporter reporter);
 // the days (YYYYMMDD, ascending) and the contract of each, appended to the two lists.
 void GetInstrumentToPathFile(const std::string& code, std::vector<std::string>& dates,
                              std::vector<std::string>& codes);
+// A run set (the runs of an optimisation): while one lives, a main-contract index the server
+// refused is not asked for again, so its runs try the server once, not once each. An index the
+// server gave is kept for the day in any case.
+class Data_IndexRunSet {
+public:
+    Data_IndexRunSet();
+    ~Data_IndexRunSet();
+    Data_IndexRunSet(const Data_IndexRunSet&) = delete;
+    Data_IndexRunSet& operator=(const Data_IndexRunSet&) = delete;
+};
 // Index of `date` in the ascending dates, else of the last date before it; -1 when none.
 int CalVecIndex(const std::vector<std::string>& dates, const std::string& date);
 // Name (no folder) and remote path "<year>/<date>/<name>" of the contract's day file of `date`;

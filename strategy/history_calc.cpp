@@ -12,6 +12,7 @@
 #include "marketstore/tick_store.h"
 #include "platform/debug_output.h"
 #include "platform/fd_io.h"
+#include "platform/large_pages.h"
 #include "refdata/chunk_cache.h"
 #include "refdata/history_download.h"
 #include "refdata/periods.h"
@@ -44,7 +45,7 @@ std::string SeriesKeyOf(const DataSourceRecord& record) {
 // The entry's series as bound now; nothing when it holds no data or its chart series already
 // reaches the end day.
 std::optional<SeriesLoad> PlanLoad(ViewKey key, int position, const std::string& end) {
-    PmLockGuard lock(L"history");
+    PmViewLockGuard lock(key, L"history");
     const PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || !Pm_EntryHasData(*entry, 1) || entry->bound.empty()) return std::nullopt;
     const DataSourceRecord& main = *entry->bound[0];
@@ -167,9 +168,7 @@ std::string Pm_UseHisCalPolicy(std::int32_t kind, std::int32_t bars, const std::
 void Pm_CalcViewFromHis(ViewKey key, const std::string& start, const std::string& end, std::int32_t kind,
                         std::int32_t bars) {
     Pm_LoadViewHisData(key, kind, bars, start, end);
-    // A runner's view is its thread's alone: each entry takes the lock for its look-up only.
-    std::optional<PmLockGuard> lock;
-    if (kind != kPmRunnerKind) lock.emplace(L"history");
+    PmViewLockGuard lock(key, L"history");
     if (!Pm_HasView(key)) return;
     Pm_ScaleMapCount(ProgressKey(key), 0.75);
     const std::int32_t mode = Pm_GetPolicyRunMode(key);
@@ -184,7 +183,7 @@ std::string Pm_LoadViewHisData(ViewKey key, std::int32_t kind, std::int32_t bars
                                const std::string& end) {
     int first = -1;
     {
-        PmLockGuard lock(L"history");
+        PmViewLockGuard lock(key, L"history");
         for (int position : Pm_LivePositions(key))
             if (const PolicyInfo* entry = Pm_FindEntry(key, position);
                 entry && entry->kind == kind && entry->valid) {
@@ -203,12 +202,11 @@ void Pm_LoadPolicyHisData(ViewKey key, int position, std::set<std::string>& load
     if (!load || loaded.count(load->seriesKey)) return;
     // The files are chosen and fetched without the engine lock: live passes go on meanwhile.
     FetchFiles(*load, bars, start, end);
-    std::optional<PmLockGuard> lock(std::in_place, L"history");
+    // Nobody rebinds a runner's entry while its thread loads it; the store has a lock of its own.
+    PmViewLockGuard lock(key, L"history");
     const PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || !entry->valid || entry->bound.empty() || SeriesKeyOf(*entry->bound[0]) != load->seriesKey)
         return; // rebound meanwhile: the files are not this series'
-    // Nobody rebinds a runner's entry while its thread loads it; the store has a lock of its own.
-    if (entry->kind == kPmRunnerKind) lock.reset();
     std::int32_t count = 0;
     char letter = 'f';
     if (load->period != 0) Data_GetPeriodUnit(load->period, count, letter);
@@ -243,7 +241,7 @@ std::string Pm_UseHisCalPolicyFromKbarNum(std::int64_t time, std::int32_t bars, 
 }
 
 bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position) {
-    std::optional<PmLockGuard> lock(std::in_place, L"history");
+    PmViewLockGuard lock(key, L"history");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || !Pm_EntryHasData(*entry, 1) || entry->kind != kind || entry->bound.empty()) return false;
     Pm_ReturnLentBars(key, *entry);
@@ -253,13 +251,14 @@ bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position) {
     main.counter = 0;
     main.newBar = 1;
     if (ShowCalculatedBars(key, *entry)) return true;
-    if (kind == kPmRunnerKind) lock.reset();
     // Each bar is appended and calculated in turn; the series takes its room once per
-    // calculation, from the engine's spare list where it is large enough (its pages are there
-    // already), else fresh. Fresh room is not advised for large pages: on the virtual machines
-    // measured, a large page costs more to fault in than the small pages it spares.
+    // calculation: its own from an earlier run (a runner's), the engine's spare list where it is
+    // large enough (its pages are there already), else fresh, mapped in with one call. Fresh room
+    // is not advised for large pages: on the virtual machines measured, a large page costs more
+    // to fault in than the small pages it spares.
     const auto take = [&](const BarRecord* bars, std::size_t n, std::size_t total) {
-        if (total > main.bars.capacity() && !Pm_TakeSpareBars(main.bars, total)) main.bars.reserve(total);
+        if (total > main.bars.capacity() && !Pm_TakeSpareBars(main.bars, total))
+            platform::ReserveFaultedIn(main.bars, total);
         const strategy::ExecuteRun execute(*entry);
         for (const BarRecord* bar = bars; bar != bars + n; ++bar) {
             main.bars.push_back(*bar);

@@ -36,9 +36,9 @@ struct EngineState {
     std::vector<BarRecord> spareBars;
 };
 
-// Lists smaller than this are cheap to make afresh; larger than the bound are not kept.
+// Lists smaller than this are cheap to make afresh. There is no upper bound: the longest
+// calculation of the process needed that room once, and the next one of its size needs it again.
 constexpr std::size_t kSpareBarsMin = (std::size_t{1} << 20) / sizeof(BarRecord);
-constexpr std::size_t kSpareBarsMax = (std::size_t{256} << 20) / sizeof(BarRecord);
 
 std::recursive_mutex g_engineLock;
 // Counts the series emptied or rebuilt in place.
@@ -423,6 +423,13 @@ bool Pm_LiveEntries(ViewKey key, std::vector<PolicyInfo*>& entries) {
     return true;
 }
 
+bool Pm_IsRunnerView(ViewKey key) {
+    std::lock_guard guard(g_engineLock);
+    const auto view = g_engine.views.find(key);
+    return view != g_engine.views.end() && !view->second.empty() &&
+           view->second.front()->kind == kPmRunnerKind;
+}
+
 bool Pm_HasView(ViewKey key) {
     std::lock_guard guard(g_engineLock);
     return g_engine.views.count(key) != 0;
@@ -485,7 +492,7 @@ void Pm_KeepSpareBars(std::vector<BarRecord>& bars) {
     taken.swap(bars);
     const std::size_t room = taken.capacity();
     std::lock_guard guard(g_engineLock);
-    if (room >= kSpareBarsMin && room <= kSpareBarsMax && room > g_engine.spareBars.capacity()) {
+    if (room >= kSpareBarsMin && room > g_engine.spareBars.capacity()) {
         taken.clear();
         g_engine.spareBars.swap(taken);
     }

@@ -47,6 +47,28 @@ public:
 private:
     const wchar_t* caller_;
 };
+// True when the view's entries belong to an evaluation runner (see kPmRunnerKind).
+bool Pm_IsRunnerView(ViewKey key);
+
+// Holds the engine lock over work on one view's entries, unless the view is a runner's: its
+// entries are its own thread's (its owner's while it does not run), so runs of different views
+// never wait on each other; their look-ups still take the lock.
+class PmViewLockGuard {
+public:
+    PmViewLockGuard(ViewKey key, const wchar_t* caller) : caller_(caller), locked_(!Pm_IsRunnerView(key)) {
+        if (locked_) Pm_Lock(caller_);
+    }
+    ~PmViewLockGuard() {
+        if (locked_) Pm_Unlock(caller_);
+    }
+    PmViewLockGuard(const PmViewLockGuard&) = delete;
+    PmViewLockGuard& operator=(const PmViewLockGuard&) = delete;
+
+private:
+    const wchar_t* caller_;
+    bool locked_;
+};
+
 // The part after the last "\" or "/"; empty when there is none.
 std::string Pm_GetFileName(const std::string& path);
 
@@ -128,8 +150,8 @@ private:
 
 // One spare bar list kept between history calculations: a long calculation fills its main record
 // with every bar, and fresh memory costs a page fault per page, more than the calculation itself.
-// The engine keeps the storage of the largest list emptied or released (up to a bound) and lends
-// it to the next calculation that needs room; Pm_Release frees it.
+// The engine keeps the storage of the largest list emptied or released (a runner keeps its own
+// until it is released) and lends it to the next calculation that needs room; Pm_Release frees it.
 // Takes the storage of `bars`, which is left empty without room.
 void Pm_KeepSpareBars(std::vector<BarRecord>& bars);
 // Gives `bars` (its elements kept) room for `wanted` bars from the spare when the spare has it;

@@ -161,7 +161,7 @@ int RunPolicyClass::SetVar(const std::string& text) {
     const ModelFormulaInfo info = GetModelInfo();
     if (info.policyInfo == nullptr) return 0;
     {
-        PmLockGuard lock(L"RunPolicyClass::SetVar");
+        PmViewLockGuard lock(Key(), L"RunPolicyClass::SetVar");
         const int count = info.policyInfo->parameterCount;
         if (count == 0) return 1;
         std::vector<std::string> pieces;

@@ -88,7 +88,11 @@ void ClearEntry(ViewKey key, PolicyInfo& entry) {
             if (!record->text3.empty())
                 if (const auto store = KlineStore()) store->ClearData(record->text3);
         }
-        Pm_KeepSpareBars(record->bars);
+        // A runner keeps its room for its next run; other views hand theirs to the engine's spare.
+        if (entry.kind == kPmRunnerKind)
+            record->bars.clear();
+        else
+            Pm_KeepSpareBars(record->bars);
         record->counter = 0;
     }
     Pm_ClearFormula(entry);
@@ -128,7 +132,7 @@ void Pm_SetKlineStore(std::shared_ptr<strategy::KlineStorePort> store) {
 
 int Pm_BindDataSource(ViewKey key, int position, std::int32_t period, std::int32_t priceSource,
                       const std::string& code) {
-    PmLockGuard lock(L"view");
+    PmViewLockGuard lock(key, L"view");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry) return -1;
     DataSourceRecord record;
@@ -189,7 +193,7 @@ void Pm_DropBinding(ViewKey key, DataSourceRecord& record) {
 
 std::string Pm_ModifyDataToPolicy(ViewKey key, int position, std::int32_t period, std::int32_t priceSource,
                                   double funds, const std::string& code) {
-    PmLockGuard lock(L"view");
+    PmViewLockGuard lock(key, L"view");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || entry->bound.empty()) return "";
     Pm_RegisterPolicyName(entry->id, entry->displayName, period, code);
@@ -220,7 +224,7 @@ std::string Pm_ModifyDataToPolicy(ViewKey key, int position, std::int32_t period
 
 std::string Pm_ModifyIndicator(ViewKey key, int position, std::int32_t period, std::int32_t priceSource,
                                double funds, const std::string& code) {
-    PmLockGuard lock(L"view");
+    PmViewLockGuard lock(key, L"view");
     const std::string klineKey = Pm_ModifyDataToPolicy(key, position, period, priceSource, funds, code);
     if (const PolicyInfo* entry = Pm_FindEntry(key, position); entry && !entry->importText.empty()) {
         std::vector<ImportIndicatorDesc> imports;
@@ -248,8 +252,9 @@ std::string Pm_GetPolicyName(std::int32_t id) {
 }
 
 void Pm_SetVar(ViewKey key, int position) {
-    // The data thread may be running the same formula: the engine lock serialises them.
-    PmLockGuard lock(L"view");
+    // The data thread may be running the same formula: the engine lock serialises them (a
+    // runner's parameters are set while it does not run).
+    PmViewLockGuard lock(key, L"view");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || entry->IsKlineEntry() || !entry->formula || !entry->info) return;
     entry->formula->m_paramValues.clear();
@@ -258,7 +263,7 @@ void Pm_SetVar(ViewKey key, int position) {
 }
 
 void Pm_SetPolicyAutoFilterTime(ViewKey key, int position, const AutoTradeParam& settings) {
-    PmLockGuard lock(L"view");
+    PmViewLockGuard lock(key, L"view");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry) return;
     File_Log("Pm_SetPolicyAutoFilterTime", "policyid=%d\r\n\r\n", entry->id);
@@ -294,14 +299,14 @@ void Pm_SetPolicyAutoFilterTime(ViewKey key, int position, const AutoTradeParam&
 }
 
 void Pm_SetPolicyRunMode(ViewKey key, std::int32_t mode) {
-    PmLockGuard lock(L"view");
+    PmViewLockGuard lock(key, L"view");
     for (int position : Pm_LivePositions(key))
         if (PolicyInfo* entry = Pm_FindEntry(key, position); entry && entry->formula)
             entry->formula->m_runMode = mode;
 }
 
 std::int32_t Pm_GetPolicyRunMode(ViewKey key) {
-    PmLockGuard lock(L"view");
+    PmViewLockGuard lock(key, L"view");
     for (int position : Pm_LivePositions(key))
         if (PolicyInfo* entry = Pm_FindEntry(key, position); entry && entry->formula)
             return entry->formula->m_runMode;
@@ -313,7 +318,7 @@ bool Pm_EntryHasData(const PolicyInfo& entry, int mode) {
 }
 
 bool Pm_ClearData(ViewKey key, std::int32_t kind) {
-    PmLockGuard lock(L"view");
+    PmViewLockGuard lock(key, L"view");
     if (!Pm_HasView(key)) return false;
     for (int position = 0; PolicyInfo* entry = Pm_FindEntry(key, position); ++position) {
         if (!Pm_EntryHasData(*entry, 1) || (kind != 0 && entry->kind != kind)) continue;
@@ -334,7 +339,7 @@ bool Pm_ClearImportData(ViewKey key, int position) {
 }
 
 bool Pm_ResetViewBars(ViewKey key) {
-    PmLockGuard lock(L"view");
+    PmViewLockGuard lock(key, L"view");
     if (!Pm_HasView(key)) return false;
     for (int position = 0; PolicyInfo* entry = Pm_FindEntry(key, position); ++position) {
         if (!Pm_EntryHasData(*entry, 1)) continue;
@@ -448,14 +453,14 @@ int Pm_ReadPolicyLogicPosition(ViewKey key, int position, std::int32_t& longCoun
 }
 
 void Pm_GetPolicyFills(ViewKey key, int position, std::vector<FormulaFill>& fills) {
-    PmLockGuard lock(L"view");
+    PmViewLockGuard lock(key, L"view");
     if (PolicyInfo* entry = Pm_FindEntry(key, position);
         entry && entry->formula && !entry->formula->m_fills.empty())
         fills = entry->formula->m_fills;
 }
 
 bool Pm_GetLastPolicyFill(ViewKey key, int position, FormulaFill& fill) {
-    PmLockGuard lock(L"view");
+    PmViewLockGuard lock(key, L"view");
     PolicyInfo* entry = Pm_FindEntry(key, position);
     if (!entry || !entry->formula || entry->formula->m_fills.empty()) return false;
     fill = entry->formula->m_fills.back();
@@ -463,7 +468,7 @@ bool Pm_GetLastPolicyFill(ViewKey key, int position, FormulaFill& fill) {
 }
 
 int Pm_GetViewBarCount(ViewKey key) {
-    PmLockGuard lock(L"view");
+    PmViewLockGuard lock(key, L"view");
     for (int position : Pm_LivePositions(key))
         if (PolicyInfo* entry = Pm_FindEntry(key, position); entry && !entry->bound.empty())
             return entry->bound[0]->BarCount();

@@ -2,7 +2,8 @@
 
 // What the engine does to a view once its entries exist: binding entries to a contract, period
 // and price source, parameters, run modes, clears, and the per-bar passes that append or replace
-// bars in the bound records and run Execute. Every operation takes the engine lock.
+// bars in the bound records and run Execute. Every operation takes the engine lock; on a runner's
+// view (see PmViewLockGuard) only for its look-ups.
 
 #include <cstdint>
 #include <functional>

@@ -33,7 +33,7 @@ std::int32_t ProgressKey(ViewKey key) {
 void ClearOwnSeries(ViewKey key) {
     const auto store = Pm_KlineStore();
     if (!store) return;
-    PmLockGuard lock(L"RunModalClass::Start");
+    PmViewLockGuard lock(key, L"RunModalClass::Start");
     for (int position : Pm_LivePositions(key))
         if (const PolicyInfo* entry = Pm_FindEntry(key, position))
             for (const DataSourceRecord* record : entry->bound)
@@ -42,7 +42,7 @@ void ClearOwnSeries(ViewKey key) {
 
 // The strategy starts from the capital: as its initial and its current funds.
 void SetInitCapital(ViewKey key, int capital) {
-    PmLockGuard lock(L"Pm_SetInitCapital");
+    PmViewLockGuard lock(key, L"Pm_SetInitCapital");
     PolicyInfo* entry = Pm_FindEntry(key, 0);
     if (!entry || entry->IsKlineEntry() || !entry->formula) return;
     entry->formula->m_initialFunds = capital;
@@ -92,10 +92,18 @@ RunModalClass::RunModalClass(const trading::AutoTradeModel& settings) : m_settin
     if (CFuturesInstrumentInfo::GetInstrumentInfo(settings.strCode, instrument))
         applied.dAddPrice = settings.addJump * instrument.minChange;
     Pm_SetPolicyAutoFilterTime(m_model.Key(), 0, applied);
+    // One thread serves every run of the runner, waiting for the next between them.
+    m_thread = std::thread([this] { Work(); });
 }
 
 RunModalClass::~RunModalClass() {
     Stop();
+    {
+        std::lock_guard guard(m_workLock);
+        m_quit = true;
+    }
+    m_workChanged.notify_all();
+    if (m_thread.joinable()) m_thread.join();
     m_trades.clear();
     m_allFileVec.clear();
 }
@@ -127,7 +135,7 @@ std::string RunModalClass::SetVar(const std::vector<std::int32_t>& values) {
     if (info.policyInfo == nullptr || IsRunning()) return {};
     std::string text;
     {
-        PmLockGuard lock(L"RunModalClass::SetVar");
+        PmViewLockGuard lock(m_model.Key(), L"RunModalClass::SetVar");
         const int count = info.policyInfo->parameterCount;
         File_Log("RunModalClass::SetVar", "nParam=%d", count);
         // Fewer values than parameters would read past the list: nothing changes.
@@ -178,8 +186,25 @@ bool RunModalClass::Start(const std::string& startTime, const std::string& endTi
     m_startTime = startTime;
     m_endTime = endTime;
     m_run = true;
-    m_thread = std::thread([this] { Handle(); });
+    {
+        std::lock_guard guard(m_workLock);
+        m_pending = true;
+    }
+    m_workChanged.notify_all();
     return true;
+}
+
+void RunModalClass::Work() {
+    std::unique_lock guard(m_workLock);
+    for (;;) {
+        m_workChanged.wait(guard, [this] { return m_pending || m_quit; });
+        if (!m_pending) return;
+        guard.unlock();
+        Handle();
+        guard.lock();
+        m_pending = false;
+        m_workChanged.notify_all();
+    }
 }
 
 void RunModalClass::Handle() {
@@ -335,5 +360,6 @@ void RunModalClass::Stop() {
 }
 
 void RunModalClass::Join() {
-    if (m_thread.joinable()) m_thread.join();
+    std::unique_lock guard(m_workLock);
+    m_workChanged.wait(guard, [this] { return !m_pending; });
 }

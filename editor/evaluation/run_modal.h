@@ -1,13 +1,15 @@
 #pragma once
 
 // The evaluation runner: one strategy model loaded for one contract and period, back-tested on a
-// thread of its own over the K-line history of a date range or, record by record, over the tick
-// day files of the range. The strategy books its simulated trades in its formula; the caller
-// reads them through the runner once the run has ended.
+// thread of its own (one for all its runs) over the K-line history of a date range or, record by record, over
+// the tick day files of the range. The strategy books its simulated trades in its formula; the caller reads
+// them through the runner once the run has ended.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -87,13 +89,15 @@ public:
     void SetEndNotification(std::function<void(std::int32_t)> notify, std::int32_t value);
 
 private:
+    // The runner's thread: one run after another as Start hands them over, until the runner goes.
+    void Work();
     void Handle();
     void KlineEvaluation();
     void TickEvaluation();
     // Marks the run incomplete and names the days of the files from index `newest` down to
     // `oldest` (the whole rest by default).
     void SkipDays(std::int32_t newest, std::int32_t oldest = 0);
-    // Joins a thread that is no longer wanted.
+    // Waits until the run started last has ended.
     void Join();
     std::int32_t PeriodSeconds() const;
     void ApplySettings(const trading::AutoTradeModel& settings);
@@ -102,6 +106,10 @@ private:
     RunPolicyClass m_model;
     trading::AutoTradeModel m_settings;
     std::thread m_thread;
+    std::mutex m_workLock;
+    std::condition_variable m_workChanged;
+    bool m_pending = false; // a run was handed to the thread and has not ended
+    bool m_quit = false;
     std::atomic<bool> m_run{false};
     std::vector<ModalTradeInfo> m_trades;
     std::atomic<std::int32_t> m_runCount{0};

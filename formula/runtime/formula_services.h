@@ -234,12 +234,14 @@ inline void FormulaBase::BaseClear() {
         record->counter = 0;
     }
     m_newBar = 0;
+    // The outputs keep their room: the recalculation that follows a clear fills them again, and
+    // fresh room costs a page fault per page, more than the calculation itself.
     for (auto& entry : time_Value_type_map)
-        std::vector<PlotPoint>().swap(entry.second);
+        entry.second.clear();
     for (auto& entry : m_klineMap)
-        std::vector<BarRecord>().swap(entry.second);
+        entry.second.clear();
     for (auto& entry : m_textMap)
-        std::vector<PlotText>().swap(entry.second);
+        entry.second.clear();
     m_availableFunds = m_initialFunds;
     m_logicPositionLongCount = m_logicPositionShortCount = 0;
     m_longAvgPrice = m_shortAvgPrice = 0.0;

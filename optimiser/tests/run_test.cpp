@@ -91,8 +91,9 @@ TEST_F(OptimiseRunTest, AStoppedRunLeavesNothingForTheNext) {
     engine.Stop();
     EXPECT_TRUE(engine.Finished());
     EXPECT_FALSE(engine.Running());
-    // Neither the dispatcher nor a runner thread is left.
-    EXPECT_TRUE(suite_testing::ThreadsSettleAt(threads)) << suite_testing::ProcessThreadNames();
+    // The dispatcher is gone; each worker's one thread, made with it, waits for its next combination.
+    EXPECT_TRUE(suite_testing::ThreadsSettleAt(threads + static_cast<std::size_t>(engine.WorkerCount())))
+        << suite_testing::ProcessThreadNames();
 
     ASSERT_EQ(engine.SetCombination({5, 20}, {{0, {3, 3, 1}}, {1, {9, 9, 1}}}, true, false), 1u);
     ASSERT_EQ(engine.StartOptimize(settings, "20240403", "20240409", 100000, true), 0);

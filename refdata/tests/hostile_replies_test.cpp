@@ -231,6 +231,32 @@ TEST_F(HostileReplyTest, ARefusedMainContractIndexIsAskedForAgain) {
     EXPECT_EQ(server_.RequestsTo("/webjson/rbx-f.json").size(), 2u);
 }
 
+TEST_F(HostileReplyTest, ARunSetAsksForARefusedIndexOnceAndTheNextSetAsksAgain) {
+    server_.Script({Rule::For("/webjson/rby-f.json").Times(2).Body("{\"ret\":-1}"),
+                    Rule::For("/webjson/rby-f.json")
+                        .Body("{\"dataTime\":[\"20240408\"],"
+                              "\"dataCode\":[\"rb2405\"]}")});
+    std::vector<std::string> dates, codes;
+    {
+        const Data_IndexRunSet runs;
+        const Data_IndexRunSet nested; // an overlapping set shares the answer
+        for (int run = 0; run < 3; ++run)
+            GetInstrumentToPathFile("rby", dates, codes);
+        EXPECT_TRUE(dates.empty());
+        EXPECT_EQ(server_.RequestsTo("/webjson/rby-f.json").size(), 1u);
+    }
+    {
+        const Data_IndexRunSet runs;
+        GetInstrumentToPathFile("rby", dates, codes);
+        GetInstrumentToPathFile("rby", dates, codes);
+        EXPECT_TRUE(dates.empty());
+        EXPECT_EQ(server_.RequestsTo("/webjson/rby-f.json").size(), 2u);
+    }
+    GetInstrumentToPathFile("rby", dates, codes); // no set: asked again, given now
+    EXPECT_THAT(dates, testing::ElementsAre("20240408"));
+    EXPECT_EQ(server_.RequestsTo("/webjson/rby-f.json").size(), 3u);
+}
+
 TEST_F(HostileReplyTest, AHistoryReplyWithFieldsOutOfRangeIsRefused) {
     struct Case {
         const char* reply;

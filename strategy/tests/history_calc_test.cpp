@@ -232,19 +232,27 @@ TEST_F(SharedSeriesTest, LiveAndPlaybackKlineEntriesKeepTheirOwnCopy) {
 }
 
 TEST_F(SharedSeriesTest, ALongCalculationReusesTheRoomOfTheLastOneUntilTheEngineStops) {
-    constexpr ViewKey kView = 0xD700;
+    constexpr ViewKey kView = 0xD700, kChart = 0xD701;
     constexpr int kBars = 12000; // above a MiB of bars
-    Bind(kView, 3, kBars);
+    // A chart's view hands its room to the engine's spare when it is cleared.
+    Bind(kChart, 2, kBars);
     PmLockGuard lock(L"test");
+    ASSERT_TRUE(Pm_RecalcPolicyFromStore(2, kChart, 0));
+    Pm_ClearData(kChart, 0);
+    EXPECT_GE(Pm_SpareBarsCapacity(), static_cast<std::size_t>(kBars));
+    Pm_ReleaseViewPolicies(kChart);
+
+    // A runner keeps its own across a clear, whatever its size; the spare stays where it is.
+    Bind(kView, 3, kBars);
     ASSERT_TRUE(Pm_RecalcPolicyFromStore(3, kView, 0));
     const BarRecord* room = Entry(kView, 0).bound[0]->bars.data();
+    const std::size_t spare = Pm_SpareBarsCapacity();
     Pm_ClearData(kView, 0);
-    EXPECT_GE(Pm_SpareBarsCapacity(), static_cast<std::size_t>(kBars));
+    EXPECT_EQ(Pm_SpareBarsCapacity(), spare);
     const std::vector<BarRecord> between(kBars); // would take the room, had it been freed
     ASSERT_TRUE(Pm_RecalcPolicyFromStore(3, kView, 0));
     EXPECT_EQ(Entry(kView, 0).bound[0]->bars.data(), room);
     EXPECT_EQ(Entry(kView, 0).bound[0]->bars.size(), static_cast<std::size_t>(kBars));
-    EXPECT_EQ(Pm_SpareBarsCapacity(), 0u); // lent out
 
     // A formula loaded after the first was released gets its room too.
     Pm_ReleasePolicy(kView, 0);
@@ -256,7 +264,7 @@ TEST_F(SharedSeriesTest, ALongCalculationReusesTheRoomOfTheLastOneUntilTheEngine
                  last = Entry(kView, 2).bound[0]->bars.back().time;
     EXPECT_EQ(last, first + 60.0 * (kBars - 1));
 
-    Pm_ClearData(kView, 0);
+    Pm_ReleasePolicy(kView, 2);
     EXPECT_GT(Pm_SpareBarsCapacity(), 0u);
     Pm_Release();
     EXPECT_EQ(Pm_SpareBarsCapacity(), 0u);

@@ -6,9 +6,9 @@
 // editor builds it.
 //
 // The runner's thread loads the range into the K-line store and calculates the strategy over
-// it; here the store is a port that holds the 1,000,000 one-minute bars of the range already, so
-// the figure is the engine's history calculation with the runner's start and end around it, not
-// the reading of history files.
+// it; here the store is a port that holds the 1,000,000 one-minute bars of the range (5,000,000 for
+// the long runs) already, so the figure is the engine's history calculation with the runner's start
+// and end around it, not the reading of history files.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "editor/evaluation/bench/bench_history_store.h"
@@ -43,20 +44,22 @@ constexpr char kCode[] = "rb2405";
 constexpr char kStrategy[] = "Reversal";
 constexpr std::size_t kFast = 5, kSlow = 20;
 
-const std::vector<BarRecord>& MarketBars() {
-    static const std::vector<BarRecord> bars = [] {
-        std::vector<BarRecord> out(kBars);
-        for (std::int64_t i = 0; i < kBars; ++i)
-            out[static_cast<std::size_t>(i)] = SyntheticMarket_Bar(kCode, i);
-        return out;
-    }();
+// The range's one-minute bars, 1,000,000 unless asked for more.
+const std::vector<BarRecord>& MarketBars(std::int64_t count = kBars) {
+    static std::map<std::int64_t, std::vector<BarRecord>> made;
+    std::vector<BarRecord>& bars = made[count];
+    if (bars.empty()) {
+        bars.resize(static_cast<std::size_t>(count));
+        for (std::int64_t i = 0; i < count; ++i)
+            bars[static_cast<std::size_t>(i)] = SyntheticMarket_Bar(kCode, i);
+    }
     return bars;
 }
 
 // The K-line store with the range's history loaded.
 class HistoryStore : public BenchHistoryStore {
 public:
-    HistoryStore() : BenchHistoryStore(MarketBars()) {}
+    explicit HistoryStore(std::int64_t count = kBars) : BenchHistoryStore(MarketBars(count)) {}
 };
 
 // A K-line store that lays ticks into one-minute bars by the minute of their time, without the
@@ -148,7 +151,8 @@ void BM_KlineEvaluation(benchmark::State& state) {
         state.SkipWithError(problem.c_str());
         return;
     }
-    MarketBars();
+    const std::int64_t count = state.range(0);
+    Pm_SetKlineStore(std::make_shared<HistoryStore>(count));
     std::size_t trades = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -167,18 +171,27 @@ void BM_KlineEvaluation(benchmark::State& state) {
         Evaluation_Release();
         state.ResumeTiming();
     }
+    Pm_SetKlineStore(std::make_shared<HistoryStore>());
     state.counters["bars_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kBars, benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(state.iterations() * count), benchmark::Counter::kIsRate);
     state.counters["trades"] = static_cast<double>(trades);
 }
 // The first evaluation of the process finds no room of an earlier one to reuse; later ones
-// (another run, other parameters) do.
+// (another run, other parameters) do, at 1,000,000 bars and at 5,000,000.
 BENCHMARK(BM_KlineEvaluation)
     ->Name("BM_KlineEvaluation/first")
+    ->Arg(kBars)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
-BENCHMARK(BM_KlineEvaluation)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_KlineEvaluation)->Arg(kBars)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_KlineEvaluation)
+    ->Name("BM_KlineEvaluation/first")
+    ->Arg(5 * kBars)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_KlineEvaluation)->Arg(5 * kBars)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The same rules written straight over the bars: running sums of the last 5 and 20 closes, a
 // cross up buys (closing a short first), a cross down sells short (closing the long first). The

@@ -313,7 +313,9 @@ TEST_F(TickEvaluationTest, AMissingDayIsSkippedAndNamed) {
     EXPECT_TRUE(Evaluation_GetModal(0)->SkippedDays().empty());
 }
 
-TEST_F(TickEvaluationTest, StopThenReleaseLeavesNoThread) {
+// A runner's thread, made with it, serves all its runs: a stop leaves it waiting for the next, a
+// release ends it.
+TEST_F(TickEvaluationTest, StopKeepsTheRunnersOneThreadAndReleaseEndsIt) {
     std::vector<double> prices;
     for (int i = 0; i < 200000; ++i)
         prices.push_back(CrossoverPrice(i / 100));
@@ -323,17 +325,19 @@ TEST_F(TickEvaluationTest, StopThenReleaseLeavesNoThread) {
     ASSERT_TRUE(suite_testing::SettleThreadList());
     const std::size_t threads = suite_testing::ProcessThreadCount();
 
-    Evaluation_StartAll("20240408", "20240409", 100000, false);
-    EXPECT_FALSE(Evaluation_IsAllIdle());
-    Evaluation_StopAll();
-    EXPECT_TRUE(Evaluation_IsAllIdle());
-    EXPECT_TRUE(ThreadsSettleAt(threads)) << ProcessThreadNames();
-    RunnerTrades(); // readable once stopped
+    for (int run = 0; run < 2; ++run) {
+        Evaluation_StartAll("20240408", "20240409", 100000, false);
+        EXPECT_FALSE(Evaluation_IsAllIdle()) << run;
+        Evaluation_StopAll();
+        EXPECT_TRUE(Evaluation_IsAllIdle()) << run;
+        EXPECT_TRUE(ThreadsSettleAt(threads)) << run << ProcessThreadNames();
+        RunnerTrades(); // readable once stopped
+    }
 
     // A release while a run goes on stops and joins it too.
     Evaluation_StartAll("20240408", "20240409", 100000, false);
     Evaluation_Release();
-    EXPECT_TRUE(ThreadsSettleAt(threads)) << ProcessThreadNames();
+    EXPECT_TRUE(ThreadsSettleAt(threads - 1)) << ProcessThreadNames();
     EXPECT_EQ(Evaluation_NameEquals(kCrossoverClass, 0), -1);
 }
 

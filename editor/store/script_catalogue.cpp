@@ -33,11 +33,11 @@ bool Script_CheckDbValidate(const std::string& folder) {
         userDir = "system/user/" + user + "/";
     }
     catalogues.userDir = userDir;
+    // Closed first: a damaged file is renamed away from under it.
     if (catalogues.user.IsOpen()) catalogues.user.Close();
     File_RenewDamagedDbTold(kTemplateFolder, userDir, kUserCatalogue);
     const std::string copy = File_CopyResourceToDir(kTemplateFolder, userDir, kUserCatalogue);
     File_Log("Script_CheckDbValidate", "用户数据库=%s", copy.c_str());
-    if (catalogues.user.IsOpen()) catalogues.user.Close();
     return catalogues.user.Open(Fun_GbkToUnicode(userDir + kUserCatalogue));
 }
 

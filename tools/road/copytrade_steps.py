@@ -168,6 +168,37 @@ def close_mirrordesk(road):
     road.wait("Mirrordesk ends", lambda: not road.running(PROGRAM), 30)
 
 
+def damaged_database(road):
+    """A damaged documentary.db no longer stops the start: Mirrordesk keeps it aside, says so in a
+    message naming the kept file, and runs on a new one."""
+    folder = os.path.join(road.out, "user", road.account)
+    damaged = b"SQLite format 3\0" + bytes(range(256)) * 16
+    with open(os.path.join(folder, "documentary.db"), "wb") as db:
+        db.write(damaged)
+    for log in ("-wal", "-shm"):
+        if os.path.exists(os.path.join(folder, "documentary.db" + log)):
+            os.remove(os.path.join(folder, "documentary.db" + log))
+    road.click(main_window(road), *TOOLBAR_COPY)
+    box = road.window("温馨提示", 30, program=PROGRAM)
+    road.shot("copy-db-set-aside")
+    kept = [name for name in os.listdir(folder) if name.startswith("documentary.db.") and name.endswith(".old")]
+    if len(kept) != 1:
+        raise StepFailed("kept beside documentary.db: %s" % kept)
+    with open(os.path.join(folder, kept[0]), "rb") as old:
+        if old.read() != damaged:
+            raise StepFailed("%s is not the damaged file" % kept[0])
+    road.key(box, "Return")
+    window = road.window(TITLE + road.account, 30, program=PROGRAM)
+    if road.windows("温馨提示", program=PROGRAM):
+        raise StepFailed("a second message: the new documentary.db did not open")
+    with sqlite3.connect("file:%s?mode=ro" % os.path.join(folder, "documentary.db"), uri=True, timeout=5) as db:
+        tables = {row[0] for row in db.execute("select name from sqlite_master where type='table'")}
+    if not {"User", "Setting", "RevTradeData", "SendTradeData"} <= tables:
+        raise StepFailed("the new documentary.db holds %s" % sorted(tables))
+    road.key(window, "alt+F4")
+    road.wait("Mirrordesk ends", lambda: not road.running(PROGRAM), 30)
+
+
 STEPS = [
     ("mirrordesk-opens", open_mirrordesk),
     ("followed-added", add_followed),
@@ -175,4 +206,5 @@ STEPS = [
     ("followed-started", start_followed),
     ("copy-reaches-main", followed_trades),
     ("mirrordesk-closes", close_mirrordesk),
+    ("mirrordesk-damaged-database", damaged_database),
 ]

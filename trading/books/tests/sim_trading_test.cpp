@@ -587,6 +587,7 @@ TEST_F(SimTradingTest, ListRowsShowWorkingConditionalAndPositionEntries) {
     Trade_GetEntrustRows(options);
     ASSERT_EQ(options.size(), 1u);
     EXPECT_EQ(options[0].strStatus, "已失效");
+    EXPECT_EQ(options[0].strPrice, "120.00") << "a one-way limit shows its limit, not the market's 100";
 
     std::vector<PositionRowRecord> positions;
     Trade_GetPositionRows(positions);

@@ -3,7 +3,6 @@
 #include <json/json.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "foundation/file_helpers.h"
 #include "foundation/folder_helpers.h"
@@ -57,14 +56,15 @@ void ReadAutoLoginPassword(std::string& password) {
         File_Log("DebugSettings", "%s is not read: name a file only this user can read with %s",
                  kAutoLoginPasswordVariable, kAutoLoginPasswordFileVariable);
     }
-    const char* path = std::getenv(kAutoLoginPasswordFileVariable);
-    if (path == nullptr || *path == '\0') return;
+    // The automatic login is this start's alone: the programs it starts do not learn the file.
+    std::string path;
+    if (!platform::TakeEnvironmentValue(kAutoLoginPasswordFileVariable, path) || path.empty()) return;
     std::string bytes;
     const platform::OwnerFileRead read = platform::ReadOwnerOnlyFile(path, bytes, kPasswordFileBytes);
     if (read == platform::OwnerFileRead::kRead) {
         password.assign(bytes, 0, bytes.find_first_of("\r\n"));
     } else {
-        File_Log("DebugSettings", "the automatic login's password file %s is %s", path,
+        File_Log("DebugSettings", "the automatic login's password file %s is %s", path.c_str(),
                  read == platform::OwnerFileRead::kUnsafe ? "not a file of this user's alone (mode 0600)"
                                                           : "missing or unreadable");
     }

@@ -105,6 +105,7 @@ TEST_F(DebugSettingsTest, ThePasswordComesFromAFileOnlyItsUserCanRead) {
         }
         setenv(kAutoLoginPasswordFileVariable, file.c_str(), 1);
         EXPECT_EQ(DebugSettings().AutoLoginPwd(), c.expected);
+        EXPECT_EQ(std::getenv(kAutoLoginPasswordFileVariable), nullptr) << "the programs it starts ask";
     }
     // A link to the file is not followed.
     WriteFile("password", "s3cret\n");
@@ -113,7 +114,6 @@ TEST_F(DebugSettingsTest, ThePasswordComesFromAFileOnlyItsUserCanRead) {
     ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
     setenv(kAutoLoginPasswordFileVariable, link.c_str(), 1);
     EXPECT_EQ(DebugSettings().AutoLoginPwd(), "");
-    unsetenv(kAutoLoginPasswordFileVariable);
 
     setenv(kAutoLoginPasswordVariable, "from-env", 1);
     EXPECT_EQ(DebugSettings().AutoLoginPwd(), "");

@@ -120,15 +120,21 @@ function(suite_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# suite_program(name SOURCES ... [DEPS ...]): a deliverable program in the program folder.
+# suite_program(name SOURCES ... [DEPS ...] [EDITIONS]): a deliverable program in the program
+# folder; with EDITIONS also under the foreign edition's name "name_Sp", a hard link beside it
+# (a program takes its edition from the name it was started by).
 function(suite_program name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "EDITIONS" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     _suite_common(${name})
     _suite_reuse_pch(${name} program)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SUITE_OUT_DIR})
     add_dependencies(${name} suite_install_tree)
+    if(ARG_EDITIONS)
+        add_custom_command(TARGET ${name} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E create_hardlink $<TARGET_FILE:${name}> ${SUITE_OUT_DIR}/${name}_Sp)
+    endif()
 endfunction()
 
 # suite_module(name SOURCES ... [DEPS ...] [DIR folder]): a loadable module

@@ -2,7 +2,7 @@
 # Installs what the suite needs, builds it into build/ (a second run reuses the built tree) and
 # starts the trading terminal on the sample market of this machine: the stand-in business and
 # data server, a mosquitto broker with the quote publisher and the simulated exchange, all on
-# 127.0.0.1, and Zephdesk logged in with the demo account. Closing the terminal stops them.
+# 127.0.0.1, and the terminal Zephdesk_Sp logged in with the demo account. Closing the terminal stops them.
 # Without a display the same road runs headless for RUN_SECONDS (default 60) and the
 # screenshots of the main window are listed at the end.
 set -eu

@@ -119,7 +119,6 @@ protected:
         }
         std::error_code ec;
         fs::remove_all(out_ / "system/user" / user_, ec);
-        fs::remove(out_ / "Assaydesk_Sp", ec);
     }
     std::string Argument(const std::string& user) const { return user + "|127.0.0.1|1|127.0.0.1|1"; }
     std::string Log(const char* file = "system/error/eval.txt") const {
@@ -160,10 +159,9 @@ TEST_F(DeskProgramTest, ASecondStartOfTheUserRaisesTheFirstDeskAndAnotherEdition
     int code = 0;
     EXPECT_FALSE(platform::WaitProgramFor(first, 0, code)); // the first desk runs on
 
-    // The other edition's program (its file name says so) takes a lock of its own.
-    std::error_code ec;
-    fs::create_hard_link(ASSAYDESK, out_ / "Assaydesk_Sp", ec);
-    ASSERT_FALSE(ec) << ec.message();
+    // The other edition's program, installed beside it (its file name says so), takes a lock of
+    // its own.
+    ASSERT_TRUE(fs::equivalent(ASSAYDESK, out_ / "Assaydesk_Sp"));
     const pid_t sp = platform::StartProgram((out_ / "Assaydesk_Sp").string(), {Argument(user_)});
     ASSERT_GT(sp, 0);
     started_.push_back(sp);

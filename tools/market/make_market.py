@@ -196,9 +196,11 @@ class Market:
         # (the simulated exchange's, see exchange_setup) and 0, so that it shows that account.
         broker_user = run_support.setting(demo, "BrokerUser") or self.args.account
         write(self.www("login/firmLogin.ashx"), ("雀弓远帆|%s|0" % broker_user).encode("gbk"))
-        self.rules.append({"path": "/LoginSer.aspx", "body": "True", "contentType": "text/plain",
-                           "query": "appKey=1&name=%s&sign=%s" % (quote(self.args.account, safe=""),
-                                                                 quote(password, safe=""))})
+        # Each edition of the terminal logs in with its own app key (1 plain, 2 "_Sp").
+        for key in ("1", "2"):
+            self.rules.append({"path": "/LoginSer.aspx", "body": "True", "contentType": "text/plain",
+                               "query": "appKey=%s&name=%s&sign=%s" % (key, quote(self.args.account, safe=""),
+                                                                      quote(password, safe=""))})
 
     def notices(self):
         """The maker's notice server: one unread notice of the market for every account, and its

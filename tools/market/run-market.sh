@@ -90,7 +90,7 @@ stop_all() {
     for pid in $pids; do kill "$pid" 2>/dev/null || true; done
     for pid in $pids; do wait "$pid" 2>/dev/null || true; done
     # The message centre the terminal started stays in the tray; it goes with the market.
-    for pid in $(programs_running Notehub); do
+    for pid in $(programs_running Notehub_Sp); do
         kill "$pid" 2>/dev/null || true
         tries=50
         while [ -e "/proc/$pid" ] && [ $tries -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
@@ -164,9 +164,9 @@ if [ "$mode" = "--headless" ]; then
     if [ "${QT_QPA_PLATFORM:-}" != offscreen ] && command -v xvfb-run >/dev/null 2>&1; then
         # No session bus to launch on a display of its own (the bus library would fork for it).
         DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:} QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp" \
-            "$out/Zephdesk" >"$run/zephdesk.log" 2>"$run/zephdesk.err" || true
+            "$out/Zephdesk_Sp" >"$run/zephdesk.log" 2>"$run/zephdesk.err" || true
     else
-        QT_QPA_PLATFORM=offscreen "$out/Zephdesk" >"$run/zephdesk.log" 2>"$run/zephdesk.err" || true
+        QT_QPA_PLATFORM=offscreen "$out/Zephdesk_Sp" >"$run/zephdesk.log" 2>"$run/zephdesk.err" || true
     fi
     if ls "$shots"/*.png >/dev/null 2>&1; then
         echo "Screenshots of the main window:"
@@ -179,7 +179,7 @@ else
     # The file restart-terminal in the run folder, left before the terminal ends, starts it once
     # more on the same market (the road test's restart).
     while :; do
-        "$out/Zephdesk" || true
+        "$out/Zephdesk_Sp" || true
         [ -e "$run/restart-terminal" ] || break
         rm -f "$run/restart-terminal"
     done
@@ -189,7 +189,7 @@ else
     # while for a terminal to come.
     idle=0
     while [ $idle -lt 20 ]; do
-        if [ -n "$(programs_running Zephdesk Revertor)" ]; then idle=0; else idle=$((idle + 1)); fi
+        if [ -n "$(programs_running Zephdesk_Sp Revertor_Sp)" ]; then idle=0; else idle=$((idle + 1)); fi
         sleep 1
     done
 fi

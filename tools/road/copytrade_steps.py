@@ -12,7 +12,7 @@ import time
 
 from road_driver import StepFailed, main_window, setting
 
-PROGRAM = "Mirrordesk"
+PROGRAM = "Mirrordesk_Sp"
 TITLE = "雀弓跟单系统-"
 LOG = "decumentary.txt"
 # The terminal's toolbar button of 跟单 (command 3031) and its first page's tab, in the main window

@@ -10,7 +10,7 @@ import time
 
 from road_driver import StepFailed, main_window
 
-DESK = "Assaydesk"
+DESK = "Assaydesk_Sp"
 DESK_TITLE = "雀弓评测系统-"
 LOG = "eval.txt"
 # The terminal's toolbar button 回测评估 (3037), one to the right of 行情回放.
@@ -125,8 +125,8 @@ def tick_run(road):
     road.wait("the tick run ends", lambda: len(road.log_lines("CAssaydeskDlg::ComputeResults", LOG)) > runs, 600)
     line = road.log_lines("CAssaydeskDlg::ComputeResults", LOG)[-1]
     trades = [int(n) for n in re.findall(r"成交=(\d+)", line)]
-    if len(trades) != len(EXAMPLES):
-        raise StepFailed("the tick run did not end for both strategies: " + line)
+    if len(trades) != len(EXAMPLES) or not any(trades):
+        raise StepFailed("the tick run made no trade over the days with tick files: " + line)
     print("road test: the tick run's trades per strategy: %s" % trades)
     box = road.window("温馨提示", 30, program=DESK)
     road.shot("desk-tick-skipped-days")
@@ -172,6 +172,21 @@ def save_records(road):
     counts = {t: evaluation_rows(road, t) for t in ("HisDataList", "HisTradeList", "HisProfitAndLossCurve")}
     if counts["HisDataList"] != len(EXAMPLES) or counts["HisTradeList"] <= 0 or counts["HisProfitAndLossCurve"] <= 0:
         raise StepFailed("evaluationdb.db holds %s" % counts)
+    saved_fees(road)
+
+
+def saved_fees(road):
+    """Every saved trade pays the market's fee a lot of the contract (HSI: 30), by hand from its
+    volume: the desk knows the product of the demo contract as the terminal does."""
+    path = os.path.join(road.out, "system", "user", road.account, "evaluationdb.db")
+    with sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=5) as db:
+        rows = db.execute("select * from HisTradeList").fetchall()
+    volumes = [int(row[4]) for row in rows]
+    fees = [round(float(row[8]), 2) for row in rows]
+    expected = [round(road.product.fee * volume, 2) for volume in volumes]
+    print("road test: the saved trades' fees: %.2f for %d lots" % (sum(fees), sum(volumes)))
+    if sum(fees) <= 0 or fees != expected:
+        raise StepFailed("the saved trades' fees %s are not %s a lot of %s" % (fees[:6], road.product.fee, volumes[:6]))
 
 
 def second_press(road):

@@ -14,7 +14,7 @@ import sample_market as sm
 import terminal_steps
 from road_driver import StepFailed, main_window
 
-EDITOR = "Scribwell"
+EDITOR = "Scribwell_Sp"
 EDITOR_TITLE = "ZEP策略编辑器-"
 # The terminal's toolbar button 编 (3039) and the list panel's 智能加载, in the main window's pixels.
 TOOLBAR_EDITOR = (1558, 78)

@@ -11,7 +11,7 @@ import sqlite3
 from road_driver import StepFailed
 from windows_steps import TOOL_RED, near
 
-GENERATOR = "Stratsmith"
+GENERATOR = "Stratsmith_Sp"
 GENERATOR_TITLE = "雀弓快捷组合策略生成器-"
 # The terminal's toolbar button 组 (3038), in the main window's pixels.
 TOOLBAR_GENERATOR = (1523, 78)
@@ -142,11 +142,11 @@ def desk_and_records(road):
     the records browser (or says the library lacks it)."""
     window = generator_window(road)
     road.click(window, *BACKTEST)
-    if os.path.exists(os.path.join(road.out, "Assaydesk")):
-        desk = road.window("雀弓评测系统-" + road.account, 60, program="Assaydesk")
+    if os.path.exists(os.path.join(road.out, "Assaydesk_Sp")):
+        desk = road.window("雀弓评测系统-" + road.account, 60, program="Assaydesk_Sp")
         road.shot("generator-desk")
         road.key(desk, "alt+F4")
-        road.wait("the desk ends", lambda: not road.windows("雀弓评测系统-", program="Assaydesk"), 30)
+        road.wait("the desk ends", lambda: not road.windows("雀弓评测系统-", program="Assaydesk_Sp"), 30)
     else:
         road.key(prompt(road, "温馨提示"), "Return")
     road.click(window, *RECORDS)

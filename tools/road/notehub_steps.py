@@ -14,7 +14,7 @@ import time
 import run_support
 from road_driver import SOURCE, StepFailed, steady
 
-PROGRAM = "Notehub"
+PROGRAM = "Notehub_Sp"
 MAIN_TITLE = "雀弓消息中心"
 POPUP_TITLE = "雀弓信息中心"
 VIEWER_TITLE = "消息"

@@ -24,7 +24,7 @@ ROLLBACK_ROW = (60, 209)
 # The backup, one third number below the shipped version, holds the programs and the settings
 # of the tree and a file the tree does not have.
 BACKUP = "2.1.5"
-PACKED = ("Zephdesk", "Revertor", "Panekit.so", "Quoteport.so", "libScriptweld.so", "config")
+PACKED = ("Zephdesk_Sp", "Revertor_Sp", "Panekit.so", "Quoteport.so", "libScriptweld.so", "config")
 MARK = "config/rolled-back.txt"
 
 
@@ -54,7 +54,7 @@ def pack_backup(road):
 
 def terminals(road):
     """Pids of the terminal programs of the road's tree."""
-    program = os.path.join(road.out, "Zephdesk")
+    program = os.path.join(road.out, "Zephdesk_Sp")
     found = []
     for name in os.listdir("/proc"):
         try:
@@ -82,7 +82,7 @@ def roll_back(road):
     road.x("windowmove", window, left, top)
     road.shot("settings")
     road.click(settings, *ROLLBACK_ROW)
-    box = road.window("回滚版本", program="Revertor")
+    box = road.window("回滚版本", program="Revertor_Sp")
     road.shot("revertor-asks")
     road.key(box, "Return")
     road.wait("Update.json names the backup's version", lambda: installed_version(road) == BACKUP, 60)
@@ -102,7 +102,7 @@ def roll_back(road):
     run, road.run = road.run, None
     if not os.path.exists(os.path.join(road.out, MARK)):
         raise StepFailed("the backup's files are not in the program folder")
-    if not os.access(os.path.join(road.out, "Zephdesk"), os.X_OK):
+    if not os.access(os.path.join(road.out, "Zephdesk_Sp"), os.X_OK):
         raise StepFailed("the restored terminal is not executable")
     for pid in restarted:
         os.kill(pid, signal.SIGTERM)

@@ -190,7 +190,7 @@ class Road:
                 raise StepFailed("%s: the run command ended (%s)" % (what, self.run.returncode))
             time.sleep(0.25)
 
-    def titled(self, program="Zephdesk"):
+    def titled(self, program="Zephdesk_Sp"):
         """A program's shown windows with their titles (_NET_WM_NAME, which Qt always sets),
         tooltips and pop-up lists left out."""
         found = []
@@ -204,11 +204,11 @@ class Road:
                 found.append((window, values.get("_NET_WM_NAME", "").strip('"')))
         return found
 
-    def windows(self, title, program="Zephdesk"):
+    def windows(self, title, program="Zephdesk_Sp"):
         """The program's shown windows whose title starts with `title`."""
         return [window for window, name in self.titled(program) if name.startswith(title)]
 
-    def window(self, title, seconds=30, program="Zephdesk"):
+    def window(self, title, seconds=30, program="Zephdesk_Sp"):
         return self.wait("a window " + title, lambda: self.windows(title, program), seconds)[0]
 
     def origin(self, window):
@@ -402,7 +402,7 @@ class Road:
         # The threads of a side program that shows no window, where a debugger is at hand.
         for program in {p.split(": ", 1)[1].split()[0] for p in processes}:
             name = os.path.basename(program)
-            if os.path.dirname(program) != self.out or name == "Zephdesk" or self.titled(name) or \
+            if os.path.dirname(program) != self.out or name == "Zephdesk_Sp" or self.titled(name) or \
                     not shutil.which("gdb"):
                 continue
             for process in self.running(name, processes)[:2]:

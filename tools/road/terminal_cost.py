@@ -131,7 +131,7 @@ def main():
         road.start_display()
         road.start_road()
         terminal_steps.log_in(road)
-        terminal = road.wait("Zephdesk runs", lambda: process_of(road, "out/Zephdesk"), 30)
+        terminal = road.wait("Zephdesk runs", lambda: process_of(road, "out/Zephdesk_Sp"), 30)
         with open(os.path.join(road.root, "market", "quotes.json"), encoding="utf-8") as source:
             listing = json.load(source)
         mqtt_port = int(process_args(road, "publish_quotes.py", "--port"))

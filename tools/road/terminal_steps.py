@@ -72,14 +72,14 @@ PLAYBACK_ENDED = "Pm_HistoryPlayback 退出了"
 def log_in(road):
     """The automatic login opens the main window and starts the message centre; where it is not
     built, the terminal says once that it is missing."""
-    if not os.path.exists(os.path.join(road.out, "Notehub")):
-        box = road.wait("the message centre's box", lambda: road.windows("Zephdesk"), 120)[0]
+    if not os.path.exists(os.path.join(road.out, "Notehub_Sp")):
+        box = road.wait("the message centre's box", lambda: road.windows("Zephdesk_Sp"), 120)[0]
         road.shot("message-centre-missing")
         road.key(box, "Return")
     else:
         # Started once the login is done, so the window of that title is then the main window.
         road.wait("the terminal starts the message centre",
-                  lambda: road.running("Notehub"), 120)
+                  lambda: road.running("Notehub_Sp"), 120)
     road.wait("the main window opens", lambda: road.windows(MAIN_TITLE), 120)
     road.listed = listed_of(road, PRODUCT)
     road.code = road.listed[0]  # the main contract, of which the market keeps tick files

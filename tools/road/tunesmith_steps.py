@@ -45,20 +45,20 @@ GRID = ((2, 11, 1), (12, 21, 1))
 
 
 def editor_starts_optimiser(road):
-    editor = road.start_program(TOOLBAR_EDITOR, "Scribwell", EDITOR_TITLE, 60)
+    editor = road.start_program(TOOLBAR_EDITOR, "Scribwell_Sp", EDITOR_TITLE, 60)
     road.key(editor, "ctrl+o")
-    dialog = road.window("打开指标", 15, program="Scribwell")
+    dialog = road.window("打开指标", 15, program="Scribwell_Sp")
     road.click(dialog, *OPEN_SYSTEM_TAB)
     road.click(dialog, *OPEN_MACROSS_ROW)
     road.shot("editor-open-macross")
     road.click(dialog, *OPEN_CONFIRM)
-    road.wait("the open dialog closes", lambda: not road.windows("打开指标", program="Scribwell"), 15)
+    road.wait("the open dialog closes", lambda: not road.windows("打开指标", program="Scribwell_Sp"), 15)
     road.wait("the editor shows MaCross's script", lambda: dark_pixels(road.pixels(editor, *EDITOR_TEXT)) > SCRIPT_INK,
               15)
     road.shot("editor-macross")
     road.click(editor, *EDITOR_OPTIMIZE)
-    road.optimiser = road.window(OPTIMISER_TITLE, 60, program="Tunesmith")
-    title = dict(road.titled("Tunesmith"))[road.optimiser]
+    road.optimiser = road.window(OPTIMISER_TITLE, 60, program="Tunesmith_Sp")
+    title = dict(road.titled("Tunesmith_Sp"))[road.optimiser]
     if not title.endswith("-MaCross"):
         raise StepFailed("the optimiser opened as \"%s\"" % title)
 
@@ -70,14 +70,14 @@ def dark_pixels(rgb):
 def optimiser_runs_grid(road):
     window = road.optimiser
     road.click(window, *OPT_PICKER)
-    picker = road.window("选择合约", 15, program="Tunesmith")
+    picker = road.window("选择合约", 15, program="Tunesmith_Sp")
     road.click(picker, *PICKER_SEARCH)
     road.type_text(picker, "HSI")
     time.sleep(1)
     road.shot("optimiser-picker")
     road.click(picker, *PICKER_FIRST_MONTH)
     road.click(picker, *PICKER_CONFIRM)
-    road.wait("the picker closes", lambda: not road.windows("选择合约", program="Tunesmith"), 10)
+    road.wait("the picker closes", lambda: not road.windows("选择合约", program="Tunesmith_Sp"), 10)
     # The last week up to yesterday (the end picker's own date).
     start = datetime.date.today() - datetime.timedelta(days=7)
     road.click(window, *OPT_START_DAY)
@@ -141,12 +141,12 @@ def optimiser_saves_best(road):
 def optimiser_closes(road):
     """Closing the optimiser ends its process and every thread of it; the editor closes too."""
     road.key(road.optimiser, "Escape")
-    road.wait("the optimiser ends", lambda: not road.windows(OPTIMISER_TITLE, program="Tunesmith"), 30)
+    road.wait("the optimiser ends", lambda: not road.windows(OPTIMISER_TITLE, program="Tunesmith_Sp"), 30)
     road.wait("no optimiser process is left",
-              lambda: not road.running("Tunesmith"), 30)
-    road.key(road.window(EDITOR_TITLE, 5, program="Scribwell"), "alt+F4")
+              lambda: not road.running("Tunesmith_Sp"), 30)
+    road.key(road.window(EDITOR_TITLE, 5, program="Scribwell_Sp"), "alt+F4")
     road.wait("no editor process is left",
-              lambda: not road.running("Scribwell"), 30)
+              lambda: not road.running("Scribwell_Sp"), 30)
 
 
 STEPS = [

@@ -110,7 +110,7 @@ protected:
         const fs::path shots = root_ / ("shots-" + std::to_string(++starts_));
         return Shell(
             "set -a && . '" + settings_ + "' && cd '" + Out().string() + "' && QT_QPA_PLATFORM=offscreen ZEPHDESK_SCREENSHOT_DIR='" + shots.string() +
-            "' ZEPHDESK_RUN_SECONDS=3 ZEPHDESK_LOGIN_SECONDS=240 timeout -s KILL 600 ./Zephdesk 2>&1");
+            "' ZEPHDESK_RUN_SECONDS=3 ZEPHDESK_LOGIN_SECONDS=240 timeout -s KILL 600 ./Zephdesk_Sp 2>&1");
     }
 
     // The one page file the first start made.

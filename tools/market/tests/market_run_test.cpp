@@ -469,7 +469,8 @@ void RunTheRoad(const std::string& clock) {
     MarketServices market(tree, settings, clock);
     ASSERT_TRUE(ui::test::WaitUntil([&] { return fs::exists(settings); }, Scaled(120000)))
         << "the market came up";
-    const fs::path terminal = tree.Root() / "out/market_run_terminal";
+    // Named as the sample market's foreign edition, which a program takes from its file name.
+    const fs::path terminal = tree.Root() / "out/market_run_terminal_Sp";
     fs::copy_file(platform::ProgramFilePath(), terminal);
     const std::string output =
         Output("MARKET_SETTINGS=" + settings.string() + " " + terminal.string() +

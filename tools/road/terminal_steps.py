@@ -17,8 +17,9 @@ from road_driver import BOX_TITLE, MAIN_TITLE, PRODUCT, PROMPT_TITLES, StepFaile
 QUOTES_RECT = (400, 120, 200, 220)
 LIST_TABS = {"持仓明细": (1016, 835), "成交记录": (1089, 835)}
 POSITION_ROW = (920, 683, 600, 20)
-# The first position's contract cell (its code stays while the prices move).
-POSITION_CODE = (920, 683, 70, 20)
+# The first position's contract cell (its code stays while the prices move), right of the row
+# number, which differs when the position sorts to another row.
+POSITION_CODE = (962, 683, 76, 20)
 POSITION_ROW_HEIGHT = 22
 TOOLBAR_PLAYBACK = (1454, 78)
 CHART_RECT = (990, 110, 550, 520)

@@ -57,14 +57,16 @@ void ReadAutoLoginPassword(std::string& password) {
         File_Log("DebugSettings", "%s is not read: name a file only this user can read with %s",
                  kAutoLoginPasswordVariable, kAutoLoginPasswordFileVariable);
     }
-    const char* path = std::getenv(kAutoLoginPasswordFileVariable);
-    if (path == nullptr || *path == '\0') return;
+    // The file's name is no secret: a terminal the roll-back starts again logs in with it too.
+    const char* named = std::getenv(kAutoLoginPasswordFileVariable);
+    if (!named || !*named) return;
+    const std::string path = named;
     std::string bytes;
     const platform::OwnerFileRead read = platform::ReadOwnerOnlyFile(path, bytes, kPasswordFileBytes);
     if (read == platform::OwnerFileRead::kRead) {
         password.assign(bytes, 0, bytes.find_first_of("\r\n"));
     } else {
-        File_Log("DebugSettings", "the automatic login's password file %s is %s", path,
+        File_Log("DebugSettings", "the automatic login's password file %s is %s", path.c_str(),
                  read == platform::OwnerFileRead::kUnsafe ? "not a file of this user's alone (mode 0600)"
                                                           : "missing or unreadable");
     }

@@ -12,7 +12,9 @@
 // terminal never starts on the built-in pre-login account; and the automatic login's password
 // never comes from the file (the key AutoLoginPwd is not read) nor from the environment (which
 // /proc/PID/environ shows for the life of the process) but from the first line of the file that
-// the variable kAutoLoginPasswordFileVariable names, one that only this user may read or write.
+// the variable kAutoLoginPasswordFileVariable names, one that only this user may read or write;
+// the variable is taken out of the environment, so the programs the terminal starts (a restart
+// by the roll-back) ask for the password.
 class DebugSettings {
 public:
     // The process-wide instance, read on the first call (during start-up, on the main thread)

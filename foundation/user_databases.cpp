@@ -61,9 +61,9 @@ bool DbIsDamaged(const std::string& fullPath) {
         return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
     };
     const auto firstText = [&](const char* sql, std::string& text, bool& damaged) {
-        sqlite3_stmt* raw = nullptr;
-        int code = sqlite3_prepare_v2(db.get(), sql, -1, &raw, nullptr);
-        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
+        sqlite3_stmt* prepared = nullptr;
+        int code = sqlite3_prepare_v2(db.get(), sql, -1, &prepared, nullptr);
+        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(prepared, &sqlite3_finalize);
         if (code == SQLITE_OK) code = sqlite3_step(statement.get());
         if (code == SQLITE_ROW) {
             const unsigned char* column = sqlite3_column_text(statement.get(), 0);

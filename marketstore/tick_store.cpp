@@ -403,7 +403,9 @@ bool TickStore::FillDataSource(const std::string& key, std::vector<BarRecord>& b
     for (const BarRecord& bar : live) {
         if (static_cast<std::int64_t>(bar.time) > boundary) feed(bar);
     }
-    historyCount = static_cast<std::int32_t>(history.size());
+    // The live bars dropped for the bound count with the history: the source starts after them,
+    // so its updates start at the bars it lacks.
+    historyCount = static_cast<std::int32_t>(history.size() + static_cast<std::size_t>(series.droppedLive));
     return true;
 }
 

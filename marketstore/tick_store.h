@@ -125,7 +125,7 @@ public:
     bool GetLiveBar(const std::string& code, std::int32_t type, std::size_t index, BarRecord& out) const;
     bool GetLastTickBar(const std::string& code, BarRecord& out) const;
     // Appends the series' bars with per-tick volumes to `bars` (emptied by the caller) and sets
-    // `historyCount` to the number of history bars.
+    // `historyCount` to the number of history bars (and of the live bars dropped for the bound).
     bool FillDataSource(const std::string& key, std::vector<BarRecord>& bars,
                         std::int32_t& historyCount) const;
     // Appends to `newBars` the live bars a data source (`bars`, `historyCount`) has not seen;

@@ -252,6 +252,8 @@ bool TunesmithClass::GetTradeDataLocal(OptimizeResult& out) {
         const std::int32_t done = ++m_doneCount;
         m_remaining = m_total - done;
         if (m_remaining == 0) {
+            // The summary's duration ends with the last result, however short the run was.
+            m_lastTick = NowMs();
             std::size_t running = 0;
             {
                 std::lock_guard guard(m_runningLock);
@@ -276,7 +278,7 @@ bool TunesmithClass::GetTradeDataLocal(OptimizeResult& out) {
 void TunesmithClass::GetProgressText(std::wstring& out) {
     const std::int32_t total = m_total, done = m_doneCount;
     if (total != 0 && done < total) m_lastTick = NowMs();
-    // The summary's duration ends at the last refresh before the run was complete.
+    // The summary's duration ends when the last result was taken.
     out = Fun_GbkToUnicode(Tunesmith_ProgressText(total, done, m_lastTick - m_startTick));
 }
 

@@ -1,6 +1,7 @@
 #include "brokerapi/simexchange/sim_exchange.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -25,6 +26,23 @@ std::string LocalText(std::time_t t, const char* format) {
 bool IsWorking(const SimOrder& order) {
     return order.status == kStatusNoTradeQueueing || order.status == kStatusPartQueueing ||
            order.status == kStatusUnknown;
+}
+
+// The first trade number of an exchange: the microseconds since 1970 at its start. A run started
+// again later in the day begins above every number the earlier run gave, which made fewer trades
+// than there were microseconds between the two starts; two started in one process within that
+// time begin a million numbers apart.
+std::int64_t FirstTradeNumber() {
+    static std::atomic<std::int64_t> lastFirst{0};
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::int64_t previous = lastFirst.load();
+    std::int64_t first = 0;
+    do {
+        first = std::max(now, previous + 1000000);
+    } while (!lastFirst.compare_exchange_weak(previous, first));
+    return first;
 }
 
 SimEvent Reply(const SimRequest& request, std::int32_t errorId = 0, std::string message = {}) {
@@ -79,11 +97,8 @@ struct SimExchange::Impl {
     std::int32_t nextSession = 1;
     std::int64_t nextOrderNo = 1;
     // An exchange numbers its trades for the whole trading day: a restarted exchange carries on
-    // above every number an earlier run of the day gave (the start's milliseconds since 1970,
-    // which grow faster than trades are made).
-    std::int64_t nextTradeNo = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
-                                   .count();
+    // above every number an earlier run gave (FirstTradeNumber).
+    std::int64_t nextTradeNo = FirstTradeNumber();
     std::int32_t nextSerial = 1;
     int logins = 0;
     int failLogins = 0;

@@ -113,7 +113,6 @@ TEST_F(DebugSettingsTest, ThePasswordComesFromAFileOnlyItsUserCanRead) {
     ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
     setenv(kAutoLoginPasswordFileVariable, link.c_str(), 1);
     EXPECT_EQ(DebugSettings().AutoLoginPwd(), "");
-    unsetenv(kAutoLoginPasswordFileVariable);
 
     setenv(kAutoLoginPasswordVariable, "from-env", 1);
     EXPECT_EQ(DebugSettings().AutoLoginPwd(), "");

@@ -161,6 +161,19 @@ TEST_F(TickFeedTest, AFeedGetsEveryTickPastTheBound) {
         ASSERT_EQ(+source[i].time, kNine + i);
         ASSERT_EQ(+source[i].volume, 1.0) << i; // each tick traded one more
     }
+
+    // A feed that starts now gets what the series keeps, then each new tick once.
+    std::vector<BarRecord> late;
+    std::int32_t lateHistory = 0;
+    ASSERT_TRUE(store.FillDataSource(key, late, lateHistory));
+    ASSERT_EQ(late.size(), kLiveBarsBound);
+    AddLive(kNine + quotes, quotes);
+    std::uint8_t updated = 0;
+    fresh.clear();
+    ASSERT_TRUE(store.UpdateDataSource(key, lateHistory, late, updated, fresh));
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(+fresh[0].time, kNine + quotes);
+    EXPECT_EQ(+fresh[0].volume, 1.0);
 }
 
 TEST_F(TickFeedTest, TimeRangesAndDateTexts) {

@@ -229,8 +229,9 @@ TEST(ProgressText, TextsBeforeDuringAndAfterARun) {
     EXPECT_EQ(Tunesmith_StoppedText(100, 40), "优化已停止,共100组数据,已经完成40组数据");
 }
 
-// The summary's duration ends at the last refresh made before the run was complete.
-TEST_F(EngineTest, TheSummaryCountsUpToTheLastRefreshOfTheRun) {
+// The summary's duration ends when the last result was taken, with or without a refresh while
+// the run went on.
+TEST_F(EngineTest, TheSummaryCountsUpToTheLastResultOfTheRun) {
     platform::FakeClock clock;
     platform::SetClockForTesting(&clock);
     script_.held = {0, 1, 2};
@@ -241,8 +242,7 @@ TEST_F(EngineTest, TheSummaryCountsUpToTheLastRefreshOfTheRun) {
     EXPECT_EQ(text, Fun_GbkToUnicode(
                         "当前共有3组数据需要计算优化.\r\n目前已经完成0组数据\r\n平均每组完成时间0.00秒\r\n"
                         "预计还需要0秒(0.00小时)完成"));
-    clock.Advance(5400s);
-    engine_.GetProgressText(text);
+    clock.Advance(5400s); // no refresh while the run goes on
     script_.Open();
     EXPECT_EQ(Collect(3).size(), 3u);
     clock.Advance(600s);

@@ -287,6 +287,16 @@ protected:
     std::shared_ptr<FakeInstruments> instruments = std::make_shared<FakeInstruments>();
 };
 
+// The fill event names the price with the contract's decimals.
+TEST_F(StrategyOrderTest, TheFillEventKeepsTheContractsDecimals) {
+    instruments->records["rb2501"].decimals = 5;
+    Trade_InstallCore(instruments);
+    settings.strCode = "rb2501";
+    Modal_PutPositionRecord(kModel, settings, 0);
+    Book(DIR_OPEN_SHORT, 1.14705, 1);
+    EXPECT_EQ(Events().back(), "2|模型双均线在2026-03-02 10:15:00以1.14705价格开空1手,目前持仓,多仓=0,空仓=1,总仓=1");
+}
+
 // The script holds a lot the account does not (its logic position from the history run): the
 // close part sends nothing; then each reversal sends one order per signal, is not refused by a
 // maximum of one lot, and the account never holds more than the script's lot.

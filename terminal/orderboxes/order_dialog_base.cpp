@@ -2,7 +2,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "foundation/text_helpers.h"
 #include "refdata/instrument_info.h"
@@ -22,6 +25,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The boxes alive, so a box opened centred steps aside of one already there.
+std::vector<const COrderBaseDlg*>& LiveBoxes() {
+    static std::vector<const COrderBaseDlg*> boxes;
+    return boxes;
+}
+constexpr int kCascadeStep = 30;
 
 constexpr int kCaptionBand = 30; // the top band by which a box is dragged
 constexpr ui::ColorRef kStaticBackground = ui::Rgb(193, 193, 193);
@@ -125,6 +135,7 @@ COrderBaseDlg::COrderBaseDlg(const ui::DialogTemplate& tpl, BoxKind kind, const 
     : ui::Dialog(tpl), kind_(kind), ids_(controls), mainWindow_(mainWindow), boxKey_(request.boxKey),
       requestedLeft_(request.left), requestedTop_(request.top), requestedBottom_(request.bottom) {
     SetOwnerPaint(true);
+    LiveBoxes().push_back(this);
     if (!request.code.empty()) {
         contractCode_ = g_tradeEnv.load() != ENV_HIS_SIM
                             ? CFuturesInstrumentInfo::GetMainRealCode(request.code)
@@ -147,7 +158,10 @@ COrderBaseDlg::COrderBaseDlg(const ui::DialogTemplate& tpl, BoxKind kind, const 
     MapCommand(ids_.close, ui::BN_CLICKED, [this] { OnCloseButton(); });
 }
 
-COrderBaseDlg::~COrderBaseDlg() = default;
+COrderBaseDlg::~COrderBaseDlg() {
+    auto& boxes = LiveBoxes();
+    boxes.erase(std::remove(boxes.begin(), boxes.end(), this), boxes.end());
+}
 
 void COrderBaseDlg::StoreContract(const ContractCodeName& contract) {
     contractName_ = contract.name;
@@ -216,10 +230,24 @@ void COrderBaseDlg::FillCombo(const std::vector<QString>& texts, ui::ComboBox& c
 
 void COrderBaseDlg::PlaceWindow() {
     const QRect client = GetClientRect();
-    if (requestedLeft_ != 0 || requestedBottom_ != 0)
+    if (requestedLeft_ != 0 || requestedBottom_ != 0) {
         MoveWindow(QRect(QPoint(requestedLeft_, requestedTop_), client.size()));
-    else
-        CenterWindow();
+        return;
+    }
+    CenterWindow();
+    // A second box centred would lie exactly over the first: it steps down and right of every
+    // shown box at its place.
+    QPoint at = GetWindowRect().topLeft();
+    const auto covers = [&](const COrderBaseDlg* other) {
+        if (other == this || !other->IsWindow() || !other->IsWindowVisible()) return false;
+        const QPoint d = other->GetWindowRect().topLeft() - at;
+        return std::abs(d.x()) < kCascadeStep / 2 && std::abs(d.y()) < kCascadeStep / 2;
+    };
+    const QPoint centred = at;
+    for (std::size_t step = 0; step < LiveBoxes().size() && std::any_of(LiveBoxes().begin(), LiveBoxes().end(), covers);
+         ++step)
+        at += QPoint(kCascadeStep, kCascadeStep);
+    if (at != centred) MoveWindow(QRect(at, client.size()));
 }
 
 void COrderBaseDlg::LoadContractFormat(int id, const std::string& code, const char* text) {

@@ -185,5 +185,11 @@ else
     done
     # A terminal started again meanwhile (by the roll-back, which ends this one, or by hand)
     # finds the market up and logs in as the first did: the market stops with the last terminal.
-    while [ -n "$(programs_running Zephdesk Revertor)" ]; do sleep 1; done
+    # The roll-back restores the files before it starts the terminal again: the market waits a
+    # while for a terminal to come.
+    idle=0
+    while [ $idle -lt 20 ]; do
+        if [ -n "$(programs_running Zephdesk Revertor)" ]; then idle=0; else idle=$((idle + 1)); fi
+        sleep 1
+    done
 fi

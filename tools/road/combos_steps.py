@@ -93,7 +93,7 @@ def publishing(road):
     road.click(form, *FORM_AGREE)
     road.shot("publish-form")
     road.click(form, *FORM_PUBLISH)
-    box = road.window("Assaydesk", 30, program=DESK)
+    box = road.window("温馨提示", 30, program=DESK)  # captioned as every box of the desk
     road.shot("publish-answer")
     logged = road.log_lines("CDlgPolicyPubEditor::OnBnClickedPublish", LOG)
     if not logged or "成功" not in logged[-1]:

@@ -11,7 +11,7 @@ import signal
 import zipfile
 
 import terminal_steps
-from road_driver import MAIN_TITLE, StepFailed, main_window, setting
+from road_driver import MAIN_TITLE, StepFailed, main_window
 
 # The toolbar's 系统设置 (command 3042, six buttons right of 行情回放) and, in the settings
 # dialog, the tree's row 回滚版本 (the thirteenth, the bank-futures branch open). The toolbar runs
@@ -26,9 +26,6 @@ ROLLBACK_ROW = (60, 209)
 BACKUP = "2.1.5"
 PACKED = ("Zephdesk", "Revertor", "Panekit.so", "Quoteport.so", "libScriptweld.so", "config")
 MARK = "config/rolled-back.txt"
-# The login dialog's ZEP密码 and 登录 (its own pixels).
-LOGIN_PASSWORD = (415, 476)
-LOGIN_BUTTON = (568, 476)
 
 
 def installed_version(road):
@@ -91,20 +88,13 @@ def roll_back(road):
     road.wait("Update.json names the backup's version", lambda: installed_version(road) == BACKUP, 60)
     restarted = road.wait("the terminal starts again", lambda: [p for p in terminals(road) if p not in first], 60)
     # Its login dialog is titled with the version it read from update/Update.json.
-    login = road.wait("the restarted terminal's window names " + BACKUP,
-                      lambda: [w for w, name in road.titled() if name.endswith(BACKUP)], 60)[0]
+    road.wait("the restarted terminal's window names " + BACKUP,
+              lambda: [name for _, name in road.titled() if name.endswith(BACKUP)], 60)
     road.shot("terminal-restarted")
-    # The automatic login fills in the account; its password was the first start's alone (it is
-    # kept out of what the terminal's programs inherit), so it is asked for and typed in. The
-    # market is still up: the login goes through and the main window (titled with the name alone)
-    # opens, with the positions the terminal had.
+    # The market is still up and the automatic login's password file with it: the login goes
+    # through by itself and the main window (titled with the name alone) opens, with the
+    # positions the terminal had.
     main = lambda: [w for w, name in road.titled() if name == MAIN_TITLE]  # noqa: E731
-    road.wait("the login asks for the password or goes through", lambda: road.prompts() or main(), 120)
-    if not main():
-        road.answer_prompts()
-        road.click(login, *LOGIN_PASSWORD)
-        road.type_text(login, setting(os.path.join(road.out, "config", "demo.ini"), "Password"))
-        road.click(login, *LOGIN_BUTTON)
     road.wait("the restarted terminal logs in", main, 120)
     terminal_steps.positions_shown(road)
     if road.run.poll() is not None:

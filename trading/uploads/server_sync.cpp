@@ -77,7 +77,9 @@ void BookServerFill(TradeListManager& books, const ServerFill& fill, const std::
     if ((fill.direction != DIR_OPEN_LONG && fill.direction != DIR_OPEN_SHORT) ||
         f[6].find(today) == std::string::npos)
         return;
+    const bool netted = Trade_Core().instruments->BrokerKind() == 1;
     Trade_ChangeCodePositionInfo(fill.Code(), [&](CodePositionInfo& info) {
+        if (netted) return Trade_NetOpenCounts(info, fill.direction, fill.volume);
         (fill.direction == DIR_OPEN_LONG ? info.todayLongPosition : info.todayShortPosition) += fill.volume;
     });
 }

@@ -69,6 +69,21 @@ protected:
     std::unique_ptr<CPlaceAnOrderDlg> box_;
 };
 
+// A second box opened without a place of its own steps down and right of the first rather than
+// hiding it; a third of the second.
+TEST_F(ManualBoxTest, BoxesOpenedOneAfterTheOtherStepAside) {
+    CPlaceAnOrderDlg& first = Open();
+    first.ShowWindow(ui::SW_SHOW);
+    CPlaceAnOrderDlg second(Request(kBoxManual, 2, kIf), nullptr, &main_);
+    second.CreateModeless();
+    second.ShowWindow(ui::SW_SHOW);
+    CPlaceAnOrderDlg third(Request(kBoxManual, 3, kIf), nullptr, &main_);
+    third.CreateModeless();
+    const QPoint a = first.GetWindowRect().topLeft();
+    EXPECT_EQ(second.GetWindowRect().topLeft() - a, QPoint(30, 30));
+    EXPECT_EQ(third.GetWindowRect().topLeft() - a, QPoint(60, 60));
+}
+
 TEST_F(ManualBoxTest, EachInputReachesTheCoreAsTheOrderItDescribes) {
     Live(kIf, 3500, 3499.8, 3500.2);
     struct Case {

@@ -556,7 +556,9 @@ TEST_F(SimTradingTest, ADayOfFillsWithFeesGivesTheAccountFigures) {
         std::vector<TradeRecord> fills; // the account's table keeps the earlier case's too
         ASSERT_GE(Trade_ReadTradeRecords(fills, 0), 2);
         EXPECT_EQ(fills[fills.size() - 2].strKaiPing, "开仓");
-        if (c.broker == 1) EXPECT_EQ(fills.back().strKaiPing, "平今") << "the sell closed today's long";
+        if (c.broker == 1) {
+            EXPECT_EQ(fills.back().strKaiPing, "平今") << "the sell closed today's long";
+        }
     }
     instruments->brokerKind = 0;
 }
@@ -587,6 +589,7 @@ TEST_F(SimTradingTest, ListRowsShowWorkingConditionalAndPositionEntries) {
     Trade_GetEntrustRows(options);
     ASSERT_EQ(options.size(), 1u);
     EXPECT_EQ(options[0].strStatus, "已失效");
+    EXPECT_EQ(options[0].strPrice, "120.00") << "a one-way limit shows its limit, not the market's 100";
 
     std::vector<PositionRowRecord> positions;
     Trade_GetPositionRows(positions);

@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "foundation/file_helpers.h"
 #include "foundation/folder_helpers.h"
@@ -56,9 +57,10 @@ void ReadAutoLoginPassword(std::string& password) {
         File_Log("DebugSettings", "%s is not read: name a file only this user can read with %s",
                  kAutoLoginPasswordVariable, kAutoLoginPasswordFileVariable);
     }
-    // The automatic login is this start's alone: the programs it starts do not learn the file.
-    std::string path;
-    if (!platform::TakeEnvironmentValue(kAutoLoginPasswordFileVariable, path) || path.empty()) return;
+    // The file's name is no secret: a terminal the roll-back starts again logs in with it too.
+    const char* named = std::getenv(kAutoLoginPasswordFileVariable);
+    if (!named || !*named) return;
+    const std::string path = named;
     std::string bytes;
     const platform::OwnerFileRead read = platform::ReadOwnerOnlyFile(path, bytes, kPasswordFileBytes);
     if (read == platform::OwnerFileRead::kRead) {

@@ -123,8 +123,8 @@ void GraphPainter::Candles(const std::vector<BarRecord>& bars, int area) {
         }
         // Bars sharing this column: one stroke from the highest high to the lowest low, rising or
         // falling by the first open and the last close.
-        const double high = highs.Range(first, last).max;
-        const double low = lows.Range(first, last).min;
+        const double high = highs.ColumnRange(first, last).max;
+        const double low = lows.ColumnRange(first, last).min;
         const int side = bars[last].close >= bars[first].open ? 0 : 1;
         sides[side].lines.emplace_back(column, y(high), column, y(low));
     });
@@ -156,7 +156,7 @@ void GraphPainter::CloseLine(const std::vector<BarRecord>& bars, int area) {
     bool hasPrevious = false;
     Series_ForEachColumn(g, from, to, [&](int, int first, int last) {
         const int x = Chart_ToPixel(g.BarRight(first));
-        const auto [yMin, yMax] = MappedSpan(yOf, closes.Range(first, last));
+        const auto [yMin, yMax] = MappedSpan(yOf, closes.ColumnRange(first, last));
         const QPoint start(x, yOf(bars[first].close));
         if (hasPrevious) lines.emplace_back(previous, start);
         if (yMin != yMax) lines.emplace_back(x, yMin, x, yMax);
@@ -217,7 +217,7 @@ void GraphPainter::ValueLine(const IndicatorInfo& info, const IndicatorOutput& o
     Series_ForEachRun(
         from, to, [&](int i) { return Series_PointColumn(g, i); },
         [&](int x, int first, int last) {
-            const SeriesExtremes e = values.Range(first, last);
+            const SeriesExtremes e = values.ColumnRange(first, last);
             if (e.nans > 0) {
                 for (int i = first; i <= last; ++i)
                     add(x, i);
@@ -257,7 +257,7 @@ void GraphPainter::Sticks(const IndicatorOutput& out, int area) {
         int yMin = zero;
         int yMax = zero;
         int lastValid = -1;
-        const SeriesExtremes e = values.Range(first, last);
+        const SeriesExtremes e = values.ColumnRange(first, last);
         if (e.nans == 0) {
             const auto [y0, y1] = MappedSpan([&](double v) { return clampY(yOf(v)); }, e);
             yMin = std::min(yMin, y0);
@@ -310,7 +310,7 @@ void GraphPainter::VolumeBars(const IndicatorOutput& out, int area, const std::v
         // The column shows its largest volume (the first of equals), coloured by that bar; a
         // column that starts without a value shows nothing.
         if (std::isnan(points[first].value)) return;
-        const int top = values.FirstAtLeast(first, last, values.Range(first, last).max);
+        const int top = values.FirstAtLeast(first, last, values.ColumnRange(first, last).max);
         const double x = g.BarRight(top);
         const int left = Chart_ToPixel(x - 0.9 * w);
         const int right = Chart_ToPixel(x - 0.1 * w);

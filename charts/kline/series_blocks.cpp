@@ -7,6 +7,10 @@ void SeriesBlocks::Sync(const SeriesField& field, int size, int unchanged, int l
     size = std::max(size, 0);
     unchanged = std::clamp(unchanged, 0, std::min(size, Size()));
     values_.resize(static_cast<std::size_t>(size));
+    auto stale = [unchanged](const Noted& n) { return n.hi >= unchanged; };
+    std::erase_if(previous_, stale);
+    std::erase_if(current_, stale);
+    next_ = std::min(next_, previous_.size());
     for (int i = unchanged; i < size; ++i)
         values_[static_cast<std::size_t>(i)] = field.At(i);
     int count = 0;
@@ -97,4 +101,21 @@ SeriesExtremes SeriesBlocks::Range(int lo, int hi) const {
         a = up;
         b = upLast;
     }
+}
+
+SeriesExtremes SeriesBlocks::ColumnRange(int lo, int hi) const {
+    // A short range reads fewer values than a note costs.
+    if (hi - lo < (1 << kFanoutBits)) return Range(lo, hi);
+    while (next_ < previous_.size() && previous_[next_].lo < lo)
+        ++next_;
+    const bool noted = next_ < previous_.size() && previous_[next_].lo == lo && previous_[next_].hi == hi;
+    const SeriesExtremes e = noted ? previous_[next_].extremes : Range(lo, hi);
+    if (current_.empty() || current_.back().lo < lo) current_.push_back({lo, hi, e});
+    return e;
+}
+
+void SeriesBlocks::BeginFrame() {
+    previous_.swap(current_);
+    current_.clear();
+    next_ = 0;
 }

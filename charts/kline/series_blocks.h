@@ -28,8 +28,9 @@ struct SeriesExtremes {
         if (v > max) max = v;
     }
     void Add(const SeriesExtremes& e) {
-        if (e.min < min) min = e.min;
-        if (e.max > max) max = e.max;
+        // A summary's extremes are numbers or infinite: selections without a branch.
+        min = e.min < min ? e.min : min;
+        max = e.max > max ? e.max : max;
         nans += e.nans;
     }
 };
@@ -61,6 +62,12 @@ public:
 
     // Queries over lo..hi (inclusive, within the series; an empty range when lo > hi).
     SeriesExtremes Range(int lo, int hi) const;
+    // Range for a walk over pixel columns from left to right: a range the previous frame's walk
+    // asked for is answered from its note, so that a frame at the same layout reads no values.
+    // The notes are the painter's, like the summaries (not for concurrent readers).
+    SeriesExtremes ColumnRange(int lo, int hi) const;
+    // Makes this frame's column ranges the ones the next frame looks up.
+    void BeginFrame();
     bool HasNaN(int lo, int hi) const {
         return First(
                    lo, hi, [](const SeriesExtremes& e) { return e.nans > 0; },
@@ -135,7 +142,15 @@ private:
         return -1;
     }
 
+    struct Noted {
+        int lo = 0;
+        int hi = 0;
+        SeriesExtremes extremes;
+    };
     std::vector<double> values_;
+    mutable std::vector<Noted> previous_; // the previous frame's column ranges, by lo
+    mutable std::vector<Noted> current_;
+    mutable std::size_t next_ = 0; // where in previous_ the walk has got to
     // levels_[k][b]: the values b * Span(k) .. (b + 1) * Span(k) - 1; whole blocks only.
     std::vector<std::vector<SeriesExtremes>> levels_;
 };

@@ -56,5 +56,7 @@ const SeriesBlocks& SeriesCache::Sync(const void* series, int field, const Serie
 
 void SeriesCache::BeginFrame() {
     std::erase_if(entries_, [this](const auto& entry) { return entry.second.frame < frame_; });
+    for (auto& [key, entry] : entries_)
+        entry.blocks.BeginFrame();
     ++frame_;
 }

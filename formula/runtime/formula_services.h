@@ -27,19 +27,19 @@ inline std::vector<PlotPoint>& FormulaBase::LineOutput(std::string_view name) {
         m_plotSlotsTable = m_pValueMap;
         m_plotCursor = 0;
     }
-    const std::size_t slots = m_plotSlots.size();
-    for (std::size_t k = 0, i = m_plotCursor; k < slots; ++k) {
+    const std::size_t slotCount = m_plotSlots.size();
+    for (std::size_t k = 0, i = m_plotCursor; k < slotCount; ++k) {
         if (m_plotSlots[i].name == name) {
-            m_plotCursor = i + 1 == slots ? 0 : i + 1;
+            m_plotCursor = i + 1 == slotCount ? 0 : i + 1;
             return *m_plotSlots[i].series;
         }
-        if (++i == slots) i = 0;
+        if (++i == slotCount) i = 0;
     }
     auto found = m_pValueMap->find(name);
     if (found == m_pValueMap->end())
         found = m_pValueMap->emplace(std::string(name), std::vector<PlotPoint>()).first;
     constexpr std::size_t kMaxSlots = 32; // outputs beyond these are looked up every time
-    if (slots < kMaxSlots) m_plotSlots.push_back(PlotSlot{std::string(name), &found->second});
+    if (slotCount < kMaxSlots) m_plotSlots.push_back(PlotSlot{std::string(name), &found->second});
     return found->second;
 }
 

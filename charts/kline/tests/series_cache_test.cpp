@@ -128,6 +128,40 @@ TEST(SeriesBlocks, AppendedChangedAndDroppedValuesAreTakenFromTheFirstChange) {
     }
 }
 
+// Frames that walk the columns of a layout: the same layout again, the newest value changed,
+// the whole series replaced, another column width; each answer as Range gives it.
+TEST(SeriesBlocks, ColumnRangesFollowChangesBetweenFrames) {
+    struct Frame {
+        int width; // values per column
+        int unchanged; // -1: the series as it was
+        double newest;
+    };
+    const Frame frames[] = {{40, -1, 0}, {40, -1, 0}, {40, 4999, 1e6}, {40, 4999, -1e6},
+                            {40, 0, 5},  {40, -1, 0}, {50, -1, 0},  {50, 4990, kNaN}};
+    std::mt19937 random(3);
+    std::vector<double> v = RandomValues(5000, random);
+    SeriesBlocks blocks;
+    blocks.Sync(FieldOf(v), 5000, 0);
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(testing::Message() << "width " << f.width << " unchanged " << f.unchanged);
+        if (f.unchanged == 0)
+            v = RandomValues(5000, random);
+        if (f.unchanged >= 0) {
+            v.back() = f.newest;
+            blocks.Sync(FieldOf(v), 5000, f.unchanged);
+        }
+        blocks.BeginFrame();
+        for (int lo = 0; lo < 5000; lo += f.width) {
+            const int hi = std::min(lo + f.width - 1, 4999);
+            const SeriesExtremes e = blocks.ColumnRange(lo, hi);
+            const SeriesExtremes expected = blocks.Range(lo, hi);
+            ASSERT_EQ(e.min, expected.min) << lo;
+            ASSERT_EQ(e.max, expected.max) << lo;
+            ASSERT_EQ(e.nans, expected.nans) << lo;
+        }
+    }
+}
+
 TEST(SeriesCache, FollowsAppendsTheNewestBarAndRebuilds) {
     std::vector<BarRecord> bars = chart_fixture::RandomWalk(5000, 3000, chart_fixture::MorningOf20240301());
     auto scanHigh = [&](int lo, int hi) {

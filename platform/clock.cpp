@@ -2,7 +2,10 @@
 
 #include <time.h>
 
-#include <mutex>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -12,12 +15,22 @@ std::atomic<const Clock*> g_clock{nullptr};
 std::mutex g_setterMutex;
 std::function<bool(std::chrono::system_clock::time_point)> g_setter;
 
+const Clock* EnvironmentClock() {
+    static const std::unique_ptr<OffsetFileClock> clock = []() -> std::unique_ptr<OffsetFileClock> {
+        const char* path = std::getenv(kClockOffsetFileVariable);
+        if (path == nullptr || *path == '\0') return nullptr;
+        return std::make_unique<OffsetFileClock>(path);
+    }();
+    return clock.get();
+}
+
 } // namespace
 
 Clock::~Clock() = default;
 
 std::chrono::system_clock::time_point Now() {
     const Clock* clock = g_clock.load(std::memory_order_acquire);
+    if (clock == nullptr) clock = EnvironmentClock();
     return clock ? clock->Now() : std::chrono::system_clock::now();
 }
 
@@ -43,6 +56,28 @@ void FakeClock::Set(std::chrono::system_clock::time_point t) {
 
 void FakeClock::Advance(std::chrono::system_clock::duration d) {
     now_.fetch_add(d.count());
+}
+
+OffsetFileClock::OffsetFileClock(std::string path) : path_(std::move(path)) {
+    ReadOffset();
+}
+
+std::chrono::system_clock::time_point OffsetFileClock::Now() const {
+    const auto steady = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (steady >= nextRead_.load(std::memory_order_relaxed)) {
+        // One reader at a time; the others go on with the offset read last.
+        std::unique_lock lock(readMutex_, std::try_to_lock);
+        if (lock.owns_lock()) ReadOffset();
+    }
+    return std::chrono::system_clock::now() + std::chrono::seconds(offsetSeconds_.load(std::memory_order_relaxed));
+}
+
+void OffsetFileClock::ReadOffset() const {
+    std::ifstream file(path_);
+    long long seconds = 0;
+    if (file >> seconds) offsetSeconds_.store(seconds, std::memory_order_relaxed);
+    const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    nextRead_.store(next.time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 bool SetSystemTime(std::chrono::system_clock::time_point t) {

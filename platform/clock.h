@@ -4,6 +4,8 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <mutex>
+#include <string>
 
 namespace platform {
 
@@ -14,6 +16,12 @@ public:
     virtual std::chrono::system_clock::time_point Now() const = 0;
 };
 
+// The environment variable naming a file whose number is the seconds every program of a run
+// keeps its clock ahead of the system's (the sample market's clock set for a test).
+inline constexpr const char* kClockOffsetFileVariable = "ZEPHDESK_CLOCK_OFFSET_FILE";
+
+// The installed clock, else the system clock (moved by the file of kClockOffsetFileVariable when
+// the environment names one at the first reading).
 std::chrono::system_clock::time_point Now();
 std::time_t NowSeconds();
 
@@ -32,6 +40,22 @@ public:
 
 private:
     std::atomic<std::chrono::system_clock::rep> now_;
+};
+
+// The system clock moved ahead by the seconds a file holds. The file is read again at most once a
+// second, so that a change to it moves the clock; an unreadable file keeps the last offset.
+class OffsetFileClock : public Clock {
+public:
+    explicit OffsetFileClock(std::string path);
+    std::chrono::system_clock::time_point Now() const override;
+
+private:
+    void ReadOffset() const;
+
+    std::string path_;
+    mutable std::mutex readMutex_;
+    mutable std::atomic<long long> offsetSeconds_{0};
+    mutable std::atomic<std::chrono::steady_clock::rep> nextRead_{0};
 };
 
 // Sets the computer's clock (needs the right to do so); false when refused.

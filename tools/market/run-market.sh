@@ -21,7 +21,8 @@
 #                                      to MARKET_DIR/run/clock-offset move the quotes' clock ahead
 #
 # MARKET_CLOCK, a Beijing time "YYYY-MM-DD HH:MM", sets the market's clock for a test: the market
-# runs on from that time (its clock-offset file holds how far ahead of the local clock).
+# and the programs it starts run on from that time (its clock-offset file holds how far ahead of
+# the local clock; a number written there moves them all).
 #
 # The demo account is the setting [DemoAccount] of BUILD_DIR/out/config/demo.ini; the sample
 # data come from the seed MARKET_SEED (default 20240410), the demo account's cash from MARKET_CASH
@@ -56,6 +57,12 @@ flock -n 9 || {
 
 rm -f "$run/restart-terminal"
 python3 "$here/run_support.py" offset >"$run/clock-offset"
+# A clock set for a test is the clock of every program of the run, the terminal's children included.
+clock_file=""
+if [ -n "${MARKET_CLOCK:-}" ]; then
+    clock_file="$run/clock-offset"
+    export ZEPHDESK_CLOCK_OFFSET_FILE="$clock_file"
+fi
 
 # The sample clock: the exchanges' own time while one of their sessions holds the next minutes, else a zone
 # whose clock lies in the nearest session (the command says so); MARKET_SESSION names a product
@@ -149,6 +156,7 @@ STANDIN_PORT=$standin_port
 EXCHANGE_PORT=$exchange_port
 MARKET_DIR='$market'
 ZEPHDESK_AUTOLOGIN_PWD_FILE='$password_file'
+ZEPHDESK_CLOCK_OFFSET_FILE='$clock_file'
 EOF
     mv "$arg.part" "$arg"
     while :; do sleep 1; done

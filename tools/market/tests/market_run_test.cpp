@@ -33,7 +33,6 @@
 #include "marketstore/kline.h"
 #include "marketstore/kline_store.h"
 #include "marketstore/tick_store.h"
-#include "platform/clock.h"
 #include "platform/program_dir.h"
 #include "records/tick_record.h"
 #include "refdata/instrument_info.h"
@@ -239,19 +238,6 @@ long ClockOffset(const fs::path& file) {
     return std::atol(ReadText(file).c_str());
 }
 
-// The local clock moved by the market's offset, as the terminal of a market whose clock was set
-// sees the time.
-class MarketClock : public platform::Clock {
-public:
-    explicit MarketClock(long offset) : offset_(offset) {}
-    std::chrono::system_clock::time_point Now() const override {
-        return std::chrono::system_clock::now() + std::chrono::seconds(offset_);
-    }
-
-private:
-    long offset_;
-};
-
 // The orders' chase (追价) in ticks.
 constexpr int kChaseTicks = 5;
 
@@ -414,8 +400,6 @@ TEST(MarketRunTerminal, DISABLED_LogsInSeesLiveQuotesAndFillsItsSimulatedOrders)
     ::setenv("ZEPHDESK_AUTOLOGIN_PWD_FILE", Setting(settings, "ZEPHDESK_AUTOLOGIN_PWD_FILE").c_str(), 1);
     const std::string quotes = Setting(settings, "MARKET_DIR") + "/quotes.json";
     const fs::path offset = Setting(settings, "MARKET_DIR") + "/run/clock-offset";
-    MarketClock clock(ClockOffset(offset));
-    platform::SetClockForTesting(&clock);
     std::istringstream open(Output("python3 " + std::string(SUITE_SOURCE_DIR) + "/tools/market/run_support.py open " +
                                    quotes + " " + offset.string()));
     std::string code;
@@ -443,7 +427,6 @@ TEST(MarketRunTerminal, DISABLED_LogsInSeesLiveQuotesAndFillsItsSimulatedOrders)
     CZephdeskApp app;
     app.InitInstance();
     TickRoad_SetConsumers(nullptr);
-    platform::SetClockForTesting(nullptr);
     EXPECT_EQ(seam.RecordsOf(ui::SeamRecord::Kind::Modal).size(), 2u);
     // The message centre is in the tree: the terminal starts it and says nothing of it.
     for (const QString& text : seam.MessageTexts())
@@ -473,7 +456,8 @@ void RunTheRoad(const std::string& clock) {
     const fs::path terminal = tree.Root() / "out/market_run_terminal_Sp";
     fs::copy_file(platform::ProgramFilePath(), terminal);
     const std::string output =
-        Output("MARKET_SETTINGS=" + settings.string() + " " + terminal.string() +
+        Output("MARKET_SETTINGS=" + settings.string() + " ZEPHDESK_CLOCK_OFFSET_FILE=" +
+               Setting(settings, "ZEPHDESK_CLOCK_OFFSET_FILE") + " " + terminal.string() +
                " --gtest_also_run_disabled_tests --gtest_filter=MarketRunTerminal.* 2>&1");
     EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
     market.Stop();
@@ -486,10 +470,8 @@ TEST(MarketRunTest, TheTerminalLogsInOnTheSampleMarketSeesLiveQuotesAndItsSimula
 }
 
 // In the small hours of a Monday no trading day of the Hong Kong and Singapore products holds the
-// clock (a Monday's night session lies on the Friday): the run trades what is open. Off for now:
-// it passes only while the real hour lies in a session of the traded contract too, so something
-// of the terminal still reads the real clock.
-TEST(MarketRunTest, DISABLED_OnAMondayAt0217InBeijingTheRunTradesAContractWhoseSessionIsOpen) {
+// clock (a Monday's night session lies on the Friday): the run trades what is open.
+TEST(MarketRunTest, OnAMondayAt0217InBeijingTheRunTradesAContractWhoseSessionIsOpen) {
     RunTheRoad(BeijingMondayAt("02:17"));
 }
 

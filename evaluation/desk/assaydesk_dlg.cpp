@@ -160,11 +160,11 @@ bool CAssaydeskDlg::OnInitDialog() {
     end->SetFormat(u"yyyy-MM-dd"_s);
     start->SetTime(LocalMidnight(Fun_GetCurTime()));
     end->SetTime(LocalMidnight(Fun_GetCurTime()));
-    LoadConfig();
+    const std::string contract = LoadConfig();
 
     font_ = Font_Point(90, u"宋体"_s);
     ComputeLayout();
-    CreateSignalChart("IFZL");
+    CreateSignalChart(contract);
     upperTabs_.Create({}, WS_VISIBLE, tabStrip_, this, kIdUpperTabs);
     upperTabs_.InsertItem(0, u"信号浏览"_s);
     upperTabs_.InsertItem(1, u"资金曲线"_s);
@@ -198,11 +198,12 @@ bool CAssaydeskDlg::OnInitDialog() {
     return true;
 }
 
-void CAssaydeskDlg::LoadConfig() {
+std::string CAssaydeskDlg::LoadConfig() {
     const EvaluationConfig config = EvaluationConfig_Read();
     if (config.capital) SetDlgItemInt(kIdCapital, *config.capital);
     if (config.startDate) GetItem<DateTimeCtrl>(kIdStartDate)->SetTime(*config.startDate);
     if (config.endDate) GetItem<DateTimeCtrl>(kIdEndDate)->SetTime(*config.endDate);
+    return config.contract.value_or(kEvaluationStartContract);
 }
 
 void CAssaydeskDlg::CreateListButtons() {

@@ -158,7 +158,8 @@ private:
     const AnnotationText* OnAnnotationText(CZEPStockGraphCtrl&) override { return nullptr; }
     void OnTextRemark(TextRemark&) override {}
 
-    void LoadConfig();
+    // The capital and dates of the user's settings into the edits; the chart's start-up contract.
+    std::string LoadConfig();
     void ComputeLayout();
     void LayOut();
     void CreateListButtons();

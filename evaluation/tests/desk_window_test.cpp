@@ -495,4 +495,26 @@ TEST_F(DeskWindowTest, TheLastRunsCapitalAndDatesComeBackAndBadValuesKeepTheDefa
               Fun_ParseDateCompact(Fun_TimeToString(Fun_GetCurTime(), kTimeCompactDate)));
 }
 
+// The empty chart starts on the contract the user's file names (a market without the default
+// names one of its own), which a run's save keeps; a name that is no code gives the default.
+TEST_F(DeskWindowTest, TheChartStartsOnTheContractOfTheUsersFileWhichARunKeeps) {
+    const std::string file = File_GetFullPath(File_GetUserSetFilePath(kUserFileEvaluation));
+    const auto startContract = [] {
+        CAssaydeskDlg desk(engine_test::kAccount);
+        EXPECT_TRUE(desk.CreateModeless());
+        return desk.Chart().Graph().contractCode;
+    };
+    EXPECT_EQ(desk_->Chart().Graph().contractCode, "IFZL");
+    platform::WriteFile(file, "{\"strContract\": \"HSIZL\"}");
+    EXPECT_EQ(startContract(), "HSIZL");
+    ASSERT_TRUE(desk_->AddStrategy(Settings(kCrossoverClass)));
+    ASSERT_TRUE(desk_->StartRun(true));
+    ASSERT_TRUE(WaitRunEnd());
+    EXPECT_EQ(startContract(), "HSIZL");
+    for (const char* text : {"{\"strContract\": \"../rb\"}", "{\"strContract\": 7}", "{\"strContract\": \"\"}"}) {
+        platform::WriteFile(file, text);
+        EXPECT_EQ(startContract(), "IFZL") << text;
+    }
+}
+
 } // namespace

@@ -213,14 +213,28 @@ DEFAULT_CONTRACT = "HSIZL"
 
 def default_contracts(out, account):
     """The optimiser's settings of the demo user, when it has none, on the market's contract (with
-    the optimiser's own defaults for the rest)."""
-    path = os.path.join(out, "system", "user", account, "TunesmithSetting.json")
-    if os.path.exists(path):
-        return
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as target:
-        json.dump({"ContractDef": DEFAULT_CONTRACT, "Contract": DEFAULT_CONTRACT, "CycType": 60, "CycVal": 1,
-                   "Capital": 1000000, "TimeStart": "", "TimeEnd": ""}, target, indent=3)
+    the optimiser's own defaults for the rest), and the evaluation desk's chart at start-up."""
+    folder = os.path.join(out, "system", "user", account)
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "TunesmithSetting.json")
+    if not os.path.exists(path):
+        with open(path, "w", encoding="utf-8") as target:
+            json.dump({"ContractDef": DEFAULT_CONTRACT, "Contract": DEFAULT_CONTRACT, "CycType": 60, "CycVal": 1,
+                       "Capital": 1000000, "TimeStart": "", "TimeEnd": ""}, target, indent=3)
+    # The desk's file also holds the capital and dates of its last run, which stay.
+    path = os.path.join(folder, "EvaluationConfig.json")
+    values = {}
+    try:
+        with open(path, encoding="utf-8") as source:
+            values = json.load(source)
+    except (OSError, ValueError):
+        values = {}
+    if not isinstance(values, dict):
+        values = {}
+    if "strContract" not in values:
+        values["strContract"] = DEFAULT_CONTRACT
+        with open(path, "w", encoding="utf-8") as target:
+            json.dump(values, target, indent=3)
 
 
 def settings(args):

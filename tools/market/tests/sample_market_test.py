@@ -173,6 +173,26 @@ class SettingsTest(unittest.TestCase):
         # A second run finds its own values and sets them again, adding nothing.
         self.assertEqual(run_support.set_values(got, {"Notehub": {"NoticePeriodMs": 30000}}), got)
 
+    def test_the_side_programs_start_on_a_contract_of_the_market_and_keep_the_users_values(self):
+        with tempfile.TemporaryDirectory() as out:
+            folder = os.path.join(out, "system", "user", "F000001")
+            os.makedirs(folder)
+            desk = os.path.join(folder, "EvaluationConfig.json")
+            with open(desk, "w", encoding="utf-8") as target:
+                json.dump({"nInitCapital": 250000, "strStartTime": "20240403"}, target)
+            run_support.default_contracts(out, "F000001")
+            with open(desk, encoding="utf-8") as source:
+                self.assertEqual(json.load(source), {"nInitCapital": 250000, "strStartTime": "20240403",
+                                                     "strContract": "HSIZL"})
+            with open(os.path.join(folder, "TunesmithSetting.json"), encoding="utf-8") as source:
+                self.assertEqual(json.load(source)["Contract"], "HSIZL")
+            # The user's own choice stays on the next run.
+            with open(desk, "w", encoding="utf-8") as target:
+                json.dump({"strContract": "ECZL"}, target)
+            run_support.default_contracts(out, "F000001")
+            with open(desk, encoding="utf-8") as source:
+                self.assertEqual(json.load(source), {"strContract": "ECZL"})
+
 
 class HistoryTest(unittest.TestCase):
     """The history the data server gives a chart: the bars of the trading day in progress in the

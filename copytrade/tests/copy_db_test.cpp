@@ -249,12 +249,16 @@ TEST_F(CopyDbTest, TheCopySettingsFileStartsWithANewAccountsDefaults) {
               "\"emType\":\"5\",\"nCancel\":\"3\",\"nHandnum\":\"1\",\"nJump\":\"0\",\"nRepeatNum\":\"0\","
               "\"nTimesHandnum\":\"1\"}\n");
     // Loaded, changed, saved: the other fields keep their stored values; texts read as their digits.
-    WriteFile("user/u1/DtarySetCfg.json", "{\"emDirection\":\"17\",\"nJump\":\"-3x\",\"nCancel\":\"abc\"}");
+    // A number beyond a field's range takes the key's default.
+    WriteFile("user/u1/DtarySetCfg.json", "{\"emDirection\":\"17\",\"nJump\":\"-3x\",\"nCancel\":\"abc\","
+                                          "\"nTimesHandnum\":\"99999999999\",\"nHandnum\":\"-2147483649\"}");
     CDtarySetFileToJson file;
     ASSERT_TRUE(file.Load(setting));
     EXPECT_EQ(setting.emDirection, 17);
     EXPECT_EQ(setting.nJump, -3);
     EXPECT_EQ(setting.nCancel, 0);
+    EXPECT_EQ(setting.nTimesHandnum, 1);
+    EXPECT_EQ(setting.nHandnum, 1);
     EXPECT_EQ(setting.emOperate, 10); // absent: its default
     setting.nHandnum = 5;
     ASSERT_TRUE(file.Update());

@@ -157,7 +157,6 @@ int TunesmithClass::StartOptimize(const trading::AutoTradeModel& settings, const
         File_Log(kStartOptimize, "创建评测实例失败 %d", status);
         return status;
     }
-    m_ending = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(m_workerCount));
     BeginRun(&TunesmithClass::OptimizeThread);
     return 0;
 }
@@ -176,11 +175,7 @@ void TunesmithClass::OptimizeThread() {
             std::lock_guard guard(m_wakeLock);
             seen = m_ends;
         }
-        // A worker whose result is queued is idle a moment later: look again soon.
-        if (RunOptimize()) {
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-            continue;
-        }
+        RunOptimize();
         // Every worker busy or nothing left: sleep until a worker ends, the run is stopped or
         // the last result is taken.
         std::unique_lock guard(m_wakeLock);
@@ -189,16 +184,11 @@ void TunesmithClass::OptimizeThread() {
     m_finished = 1;
 }
 
-bool TunesmithClass::RunOptimize() {
-    bool ending = false;
+void TunesmithClass::RunOptimize() {
     for (std::int32_t k = 0; k < m_workerCount && m_running; ++k) {
-        if (m_pool->IsBusy(k)) {
-            ending = ending || m_ending[static_cast<std::size_t>(k)];
-            continue;
-        }
+        if (m_pool->IsBusy(k)) continue;
         const std::int32_t index = TakeNext(k);
         if (index < 0) continue;
-        m_ending[static_cast<std::size_t>(k)] = false;
         const Combination& values = m_combinations[static_cast<std::size_t>(index)];
         File_Log(kRunOptimize, "i=%d oneVarData.size()=%d", k, static_cast<int>(values.size()));
         const std::string text = ParamText(values);
@@ -214,7 +204,6 @@ bool TunesmithClass::RunOptimize() {
         failed.failed = true;
         OnEvaluationDone(k, std::move(failed));
     }
-    return ending;
 }
 
 std::int32_t TunesmithClass::TakeNext(std::int32_t worker) {
@@ -229,8 +218,7 @@ std::int32_t TunesmithClass::TakeNext(std::int32_t worker) {
     return richest ? richest->last-- : -1;
 }
 
-void TunesmithClass::OnEvaluationDone(std::int32_t worker, OptimizeResult result) {
-    m_ending[static_cast<std::size_t>(worker)] = true;
+void TunesmithClass::OnEvaluationDone(std::int32_t, OptimizeResult result) {
     const std::string text = result.paramText;
     result.run = m_run;
     m_queue.Push(std::move(result));

@@ -77,9 +77,8 @@ public:
 private:
     void OnEvaluationDone(std::int32_t worker, OptimizeResult result);
     void OptimizeThread();
-    // One pass over the workers; whether one of them is ending (its result queued, its run
-    // flag not yet clear).
-    bool RunOptimize();
+    // One pass over the workers: each idle one takes the next combination.
+    void RunOptimize();
     // The next combination for the worker: its own block's next, else the last of the block
     // with most left; -1 when none is left.
     std::int32_t TakeNext(std::int32_t worker);
@@ -118,8 +117,6 @@ private:
     std::mutex m_wakeLock;
     std::condition_variable m_wake;
     std::uint64_t m_ends = 0;
-    // Per worker: its result is queued since it was last started.
-    std::unique_ptr<std::atomic<bool>[]> m_ending;
 
     std::mutex m_runningLock;
     std::set<std::string> m_runningSet;

@@ -1,8 +1,9 @@
 #pragma once
 
 // The workers of an optimisation, addressed by index: each back-tests one combination at a time
-// and reports it, once, through the completion callback on a thread of its own. A worker counts
-// as busy until its callback has returned.
+// and reports it, once, through the completion callback on a thread of its own. The callback
+// comes once the worker is idle again, so a Start asked for on its word is taken (never call
+// Start from within the callback itself: the worker's thread is still in it).
 
 #include <cstdint>
 #include <functional>

@@ -221,6 +221,7 @@ void RunModalClass::Handle() {
     t_endingRunner = nullptr;
     File_Log("RunModalClass::Handle", "评测退出了\r\n");
     m_run = false;
+    if (m_idleNotify) m_idleNotify(m_notifyValue);
 }
 
 void RunModalClass::KlineEvaluation() {
@@ -352,6 +353,10 @@ ModalInfo RunModalClass::GetModalInfo() {
 void RunModalClass::SetEndNotification(std::function<void(std::int32_t)> notify, std::int32_t value) {
     m_notify = std::move(notify);
     m_notifyValue = value;
+}
+
+void RunModalClass::SetIdleNotification(std::function<void(std::int32_t)> notify) {
+    m_idleNotify = std::move(notify);
 }
 
 void RunModalClass::Stop() {

@@ -87,6 +87,9 @@ public:
     // Called once at the end of every run with `value`, on the run's thread, while the run flag
     // is still set; GetModalInfo gives it the run's trades.
     void SetEndNotification(std::function<void(std::int32_t)> notify, std::int32_t value);
+    // Called after the end notice once the run flag is clear, on the run's thread with the same
+    // value: a Start from another thread may follow at once (it waits until this returns).
+    void SetIdleNotification(std::function<void(std::int32_t)> notify);
 
 private:
     // The runner's thread: one run after another as Start hands them over, until the runner goes.
@@ -120,6 +123,7 @@ private:
     std::atomic<std::int32_t> m_testIndex{0};
     std::int32_t m_status = -1;
     std::function<void(std::int32_t)> m_notify;
+    std::function<void(std::int32_t)> m_idleNotify;
     std::int32_t m_notifyValue = 0;
     std::string m_paramText;
     std::string m_startTime, m_endTime;

@@ -61,8 +61,8 @@ public:
             for (const std::int32_t v : values)
                 result.paramText += (result.paramText.empty() ? "" : ",") + std::to_string(v);
             result.trades.push_back({"rb2405", 3, static_cast<double>(values.at(0)), 1, 0, 0});
-            done_(k, std::move(result));
             busy_[static_cast<std::size_t>(k)] = false;
+            done_(k, std::move(result));
         });
         return true;
     }

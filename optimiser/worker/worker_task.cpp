@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "editor/app/side_program.h"
 #include "editor/evaluation/evaluation.h"
@@ -121,9 +120,6 @@ int Worker_RunTask(const std::string& folder, std::int32_t task) {
                 result.paramText += (v ? "," : "") + std::to_string(values[v]);
             result.failed = true;
         }
-        // The runner reports busy until its callback has returned: the next start waits for it.
-        while (pool->IsBusy(0))
-            std::this_thread::yield();
         if (!WriteLine(out.Get(), optimiser::ClusterResult_Line(result))) {
             std::fprintf(stderr, "TunesmithWorker: a result could not be written\n");
             return 3;

@@ -13,8 +13,9 @@ same feed, as the floor of any MQTT client.
 
     terminal_cost.py --build BUILD_DIR [--seconds 60] [--feeds none,sample,market]
 
-Prints, per feed, the terminal's share of one core, the bare client's, and the thread table
-(name, share, wake-ups a second). A measurement, not a test: it asserts nothing.
+Prints, per feed, the terminal's share of one core, the bare client's, the thread table (name,
+share, wake-ups a second) and the terminal's resident memory before and after the period. A
+measurement, not a test: it asserts nothing.
 """
 
 import argparse
@@ -105,6 +106,13 @@ def process_of(road, word):
     return None
 
 
+def resident_mb(pid):
+    """The process's resident memory in MB (VmRSS)."""
+    with open("/proc/%d/status" % pid) as source:
+        kb = next(int(line.split()[1]) for line in source if line.startswith("VmRSS:"))
+    return kb / 1024.0
+
+
 def report(feed, shares, terminal, bare):
     table = shares[terminal]
     total = sum(cpu for cpu, _ in table.values())
@@ -159,7 +167,10 @@ def main():
                 recorder = subprocess.Popen(["perf", "record", "-q", "--call-graph", "dwarf,16384", "-F", "1999", "-p", str(terminal), "-o",
                                              os.path.join(build, "cost-%s.data" % feed), "--", "sleep", str(args.seconds)],
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            resident = resident_mb(terminal)
             report(feed, measure([terminal, bare.pid], args.seconds), terminal, bare.pid)
+            print("    resident memory %.1f MB -> %.1f MB" % (resident, resident_mb(terminal)))
+            sys.stdout.flush()
             if recorder is not None:
                 recorder.wait()
             if source is not None:

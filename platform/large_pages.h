@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <iterator>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -15,6 +17,18 @@ void AdviseLargePages(void* begin, std::size_t bytes);
 // filled in order would take a fault per page; false when the system cannot (the pages then
 // come as they are touched).
 bool FaultInPages(void* begin, std::size_t bytes);
+
+// Maps in the whole pages inside [begin, begin + bytes) for writing on a thread of its own, from
+// the front on, while the owner fills the buffer from the front too: the owner takes the faults
+// only of pages it reaches first. A buffer below a few MiB is mapped in at once instead. The
+// destructor waits for the thread; the buffer must outlive the object.
+class PagesFaultedInAhead {
+public:
+    PagesFaultedInAhead(void* begin, std::size_t bytes);
+
+private:
+    std::jthread thread_;
+};
 
 namespace detail {
 
@@ -37,9 +51,11 @@ template <class T> void ReserveLargePages(std::vector<T>& items, std::size_t wan
     detail::ReservePrepared(items, wanted, AdviseLargePages);
 }
 
-// Room for `wanted` elements whose pages are mapped in at once (see FaultInPages).
-template <class T> void ReserveFaultedIn(std::vector<T>& items, std::size_t wanted) {
-    detail::ReservePrepared(items, wanted, FaultInPages);
+// Room for `wanted` elements whose pages `ahead` maps in while they are filled in order (see
+// PagesFaultedInAhead); `ahead` is to end before the room does.
+template <class T>
+void ReserveFaultedInAhead(std::vector<T>& items, std::size_t wanted, std::optional<PagesFaultedInAhead>& ahead) {
+    detail::ReservePrepared(items, wanted, [&ahead](void* begin, std::size_t bytes) { ahead.emplace(begin, bytes); });
 }
 
 } // namespace platform

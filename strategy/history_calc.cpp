@@ -253,12 +253,13 @@ bool Pm_RecalcPolicyFromStore(std::int32_t kind, ViewKey key, int position) {
     if (ShowCalculatedBars(key, *entry)) return true;
     // Each bar is appended and calculated in turn; the series takes its room once per
     // calculation: its own from an earlier run (a runner's), the engine's spare list where it is
-    // large enough (its pages are there already), else fresh, mapped in with one call. Fresh room
-    // is not advised for large pages: on the virtual machines measured, a large page costs more
-    // to fault in than the small pages it spares.
+    // large enough (its pages are there already), else fresh, mapped in on a thread of its own
+    // ahead of the calculation. Fresh room is not advised for large pages: on the virtual
+    // machines measured, a large page costs more to fault in than the small pages it spares.
+    std::optional<platform::PagesFaultedInAhead> ahead;
     const auto take = [&](const BarRecord* bars, std::size_t n, std::size_t total) {
         if (total > main.bars.capacity() && !Pm_TakeSpareBars(main.bars, total))
-            platform::ReserveFaultedIn(main.bars, total);
+            platform::ReserveFaultedInAhead(main.bars, total, ahead);
         const strategy::ExecuteRun execute(*entry);
         for (const BarRecord* bar = bars; bar != bars + n; ++bar) {
             main.bars.push_back(*bar);

@@ -557,6 +557,7 @@ bool CAssaydeskDlg::StartRun(bool klineMode) {
     // The runners' entries leave the chart: their threads fill them during the run.
     chart_->Graph().klineIndicators.clear();
     chart_->Graph().selectedIndicator = chart_->Graph().hoverIndicator = nullptr;
+    indexRunSet_.emplace();
     Evaluation_StartAll(startDay, endDay, capital_, klineMode);
     EvaluationConfig_Write(capital_, start, end);
 
@@ -609,6 +610,7 @@ void CAssaydeskDlg::FinishRun() {
     KillTimer(kProgressTimer);
     // Every runner is idle; a stopped one's thread was joined by the stop.
     Evaluation_StopAll();
+    indexRunSet_.reset();
     ComputeResults();
     ShowStrategyResult(1);
     EnableControls(true);

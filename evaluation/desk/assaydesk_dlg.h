@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "editor/backtest/combined_result.h"
 #include "evaluation/desk/desk_result_views.h"
 #include "evaluation/desk/strategy_rows.h"
+#include "refdata/playback_history.h"
 #include "terminal/controls/list_grids.h"
 #include "terminal/controls/tabs_edge_logo.h"
 #include "trading/orders/auto_trade_model.h"
@@ -200,6 +202,8 @@ private:
     std::int64_t endTime_ = 0;
     bool klineMode_ = true;
     bool running_ = false;
+    // While a run lasts: an index the server refused is asked for once, not by every runner.
+    std::optional<Data_IndexRunSet> indexRunSet_;
     bool evaluated_ = false;
     bool initialised_ = false;
     bool minimised_ = false;

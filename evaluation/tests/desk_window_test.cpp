@@ -423,6 +423,22 @@ TEST_F(DeskTickTest, ATickRunHidesItsCueWhileMinimisedAndAStopShowsTheTradesSoFa
     EXPECT_EQ(desk_->ShownRow(), 0);
 }
 
+// The runners of one desk run ask for a main-contract index the server refused once, not once
+// each; the next run asks again.
+TEST_F(DeskWindowTest, TheRunnersOfARunAskForARefusedIndexOnce) {
+    std::vector<Rule> rules{Rule::For("/webjson/rbZL-f.json").Body("{\"ret\":-1}")};
+    for (Rule& rule : ReferenceRules()) rules.push_back(std::move(rule));
+    server_.Script(rules);
+    Data_ClearMainIndexCacheForTesting();
+    ASSERT_TRUE(desk_->AddStrategy(Settings(kCrossoverClass)));
+    ASSERT_TRUE(desk_->AddStrategy(Settings(kReversal)));
+    for (std::size_t run = 1; run <= 2; ++run) {
+        ASSERT_TRUE(desk_->StartRun(true));
+        ASSERT_TRUE(WaitRunEnd());
+        EXPECT_EQ(server_.RequestsTo("/webjson/rbZL-f.json").size(), run);
+    }
+}
+
 // 2 and 3 April have no tick file: the run evaluates the other days and its end names the
 // skipped ones per strategy.
 TEST_F(DeskTickTest, ATickRunOverMissingDaysNamesThemAtItsEnd) {

@@ -222,6 +222,8 @@ def default_contracts(out, account):
             json.dump({"ContractDef": DEFAULT_CONTRACT, "Contract": DEFAULT_CONTRACT, "CycType": 60, "CycVal": 1,
                        "Capital": 1000000, "TimeStart": "", "TimeEnd": ""}, target, indent=3)
     # The desk's file also holds the capital and dates of its last run, which stay.
+    folder = os.path.join(out, "user", account)
+    os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, "EvaluationConfig.json")
     values = {}
     try:

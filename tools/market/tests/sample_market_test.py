@@ -176,8 +176,8 @@ class SettingsTest(unittest.TestCase):
     def test_the_side_programs_start_on_a_contract_of_the_market_and_keep_the_users_values(self):
         with tempfile.TemporaryDirectory() as out:
             folder = os.path.join(out, "system", "user", "F000001")
-            os.makedirs(folder)
-            desk = os.path.join(folder, "EvaluationConfig.json")
+            os.makedirs(os.path.join(out, "user", "F000001"))
+            desk = os.path.join(out, "user", "F000001", "EvaluationConfig.json")
             with open(desk, "w", encoding="utf-8") as target:
                 json.dump({"nInitCapital": 250000, "strStartTime": "20240403"}, target)
             run_support.default_contracts(out, "F000001")

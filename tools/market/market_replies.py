@@ -7,6 +7,7 @@ published. Files are replaced whole, so a request never reads one half written.
 import collections
 import json
 import os
+import urllib.parse
 
 # The today's-ticks reply holds the ticks of this many last seconds (the terminal asks for 30).
 TODAY_SECONDS = 30
@@ -124,3 +125,54 @@ class DataReplies:
         _store(self.latest_path, {"ret": 0, "data_list": list(self.latest.values())})
         for code in codes:
             self.contracts[code].store_today()
+
+
+class AccountReply:
+    """The business server's account reply (Settlement/UserAmount.ashx) with the fees of the
+    simulation account's fills that the terminal sent (Trade/RecOrder.ashx, which the stand-in
+    keeps across runs): the terminal takes the simulation account's cash and fees from the reply
+    when it starts or syncs again, so the fees already paid stay taken from the cash."""
+
+    FILL = b"/Trade/RecOrder.ashx?data="
+    # A fill text: user, environment, code, direction, price, lots, time, report, status, trade
+    # number, day, memo, order time, entrust time, product, fee (the last field: a memo may hold "|").
+    SIMULATION = "1"
+
+    def __init__(self, www, kept):
+        self.path = os.path.join(www, "Settlement", "UserAmount.ashx")
+        self.kept = kept
+        self.seen = None
+
+    def fees(self, account):
+        """The fees of the account's simulated fills, each fill once (a resent one is the same)."""
+        fills = {}
+        with open(self.kept, "rb") as source:
+            for line in source:
+                if not line.startswith(self.FILL):
+                    continue
+                # Split before decoding: a memo's bytes are not all one character set, and the
+                # fields the fees need are ASCII.
+                text = urllib.parse.unquote_to_bytes(line[len(self.FILL):].strip().split(b"&")[0])
+                fields = [field.decode("ascii", "replace") for field in text.split(b"|")]
+                if len(fields) < 16 or fields[0] != account or fields[1] != self.SIMULATION:
+                    continue
+                try:
+                    fills[(fields[2], fields[9])] = float(fields[-1])
+                except ValueError:
+                    continue  # a fill cut short by a stop while it was written
+        return round(sum(fills.values()), 2)
+
+    def refresh(self):
+        """Rewrites the reply when the kept uploads changed."""
+        try:
+            size = os.path.getsize(self.kept)
+        except OSError:
+            return
+        if size == self.seen:
+            return
+        self.seen = size
+        reply = _load(self.path)
+        fees = self.fees(reply["ALLData"].get("ZEP编号", ""))
+        if reply["ALLData"].get("手续费") != fees:
+            reply["ALLData"]["手续费"] = fees
+            _store(self.path, reply)

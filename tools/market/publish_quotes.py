@@ -6,13 +6,15 @@ prices run on from the history bars.
 
     publish_quotes.py --contracts quotes.json --port N [--host 127.0.0.1] [--interval 0.5]
                       [--exit-with-parent] [--offset-file FILE] [--exchange-port N] [--www DIR]
+                      [--kept FILE]
 
 Runs until SIGTERM or SIGINT; reconnects when the broker goes away. The market's clock runs that
 many seconds ahead of the local clock as FILE says (a number, read at every pass), so a test
 can move the market to its next minute instead of waiting for it. With an exchange port, the
 simulated exchange on that port gets every published last price, so that its orders fill at the
 market's prices. With the stand-in's folder (DIR), the data server's history, latest-tick and
-today's-ticks replies there are kept up to the published ticks.
+today's-ticks replies there are kept up to the published ticks, and with the stand-in's kept
+uploads (--kept) the account reply there holds the fees of the simulated fills uploaded.
 """
 
 import argparse
@@ -142,9 +144,12 @@ def main():
     parser.add_argument("--offset-file")
     parser.add_argument("--exchange-port", type=int)
     parser.add_argument("--www")
+    parser.add_argument("--kept", help="the stand-in's kept uploads, whose simulated fills give the account reply "
+                                       "below --www its fees")
     args = parser.parse_args()
     contracts, rows = load(args.contracts)
     replies = market_replies.DataReplies(args.www, rows) if args.www else None
+    account = market_replies.AccountReply(args.www, args.kept) if args.www and args.kept else None
     stored = None
     parent = os.getppid()
     running = [True]
@@ -172,6 +177,8 @@ def main():
                     prices.append((contract.code, contract.model.price(now)))
             if replies and int(now) != stored:
                 replies.store([code for code, _ in prices])
+                if account:
+                    account.refresh()
                 stored = int(now)
             publisher.keep_alive()
             if feed is not None:

@@ -131,7 +131,7 @@ pids="$pids $!"
 python3 "$here/run_support.py" wait "$mqtt_port" "$standin_port" "$exchange_port" ||
     { echo "run-market: the market did not come up (logs in $run)" >&2; exit 1; }
 python3 "$here/publish_quotes.py" --contracts "$market/quotes.json" --port "$mqtt_port" --exit-with-parent \
-    --offset-file "$run/clock-offset" --exchange-port "$exchange_port" --www "$market/www" \
+    --offset-file "$run/clock-offset" --exchange-port "$exchange_port" --www "$market/www" --kept "$market/uploads.txt" \
     >"$run/publisher.log" 2>&1 &
 pids="$pids $!"
 

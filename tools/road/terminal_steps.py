@@ -214,13 +214,38 @@ def contract_cell(road, window):
 
 
 def positions_shown(road):
-    """A terminal of a new run of the command shows the positions of the run before."""
+    """A terminal started again shows the positions of the run before, and its cash is the start
+    less the fees of every simulated fill so far (the simulation account takes its money from the
+    business server again at the start)."""
+    sent = len(account_records(road))
     window = main_window(road)
     road.click(window, *LIST_TABS["持仓明细"])
     # A row shows a contract: the position kept at the buy may since have been closed, and
     # later ones sort above it.
     road.wait("the positions of the run before show", lambda: contract_cell(road, window), 60)
     road.shot("positions-of-the-run-before")
+    fees = simulated_fees(road)
+
+    def counted():
+        records = account_records(road)[sent:]
+        return records and abs(records[-1]["cash"] - (START_MONEY - fees)) < 0.005
+    road.wait("the restarted terminal's cash is the start less the fees so far (%.2f)" % fees, counted, 60)
+
+
+def simulated_fees(road):
+    """The fees of the simulation account's fills (environment 1), each worked out from its lots
+    and its product's fee in the sample market's table."""
+    products = {p.code: p for p in sm.products()}
+    fees = 0.0
+    for code, price, lots in road.database("select strCode, price, vol from SimTradeList where tradeId = 1"):
+        product = products[code[:-2]]  # a listed contract: the product, a month letter, a year digit
+        fees += fill_fee(product, price, lots)
+    return fees
+
+
+def fill_fee(product, price, lots):
+    """A fill's fee: the sample market's lot fee, or a rate of the amount when below 1."""
+    return lots * product.fee if product.fee >= 1 else lots * price * product.multiplier * product.fee
 
 
 def breakout_order(road):
@@ -280,7 +305,7 @@ def money_of_fills(road, fills):
     fees = closed = 0.0
     held, average = 0, 0.0  # held: lots, positive long
     for direction, price, lots in fills:
-        fees += lots * product.fee if product.fee >= 1 else lots * price * product.multiplier * product.fee
+        fees += fill_fee(product, price, lots)
         side = 1 if direction in (3, 2) else -1
         offset = min(lots, abs(held)) if held * side < 0 else 0
         closed += offset * (price - average) * -side * product.multiplier

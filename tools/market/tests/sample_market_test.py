@@ -9,6 +9,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
@@ -309,7 +310,8 @@ class LiveRepliesTest(unittest.TestCase):
 @unittest.skipUnless(os.environ.get("STANDIN_SERVER"), "STANDIN_SERVER names the built stand-in server")
 class UploadsTest(unittest.TestCase):
     """The stand-in keeps the demo account's uploads as the business server does: the order reply
-    of a second run of the market holds the fills the terminal sent in the first."""
+    of a second run of the market holds the fills the terminal sent in the first, and its account
+    reply the fees of the first run's last account record."""
 
     def serve(self, out, keep):
         server = subprocess.Popen([os.environ["STANDIN_SERVER"], "--root", os.path.join(out, "www"), "--script",
@@ -321,9 +323,9 @@ class UploadsTest(unittest.TestCase):
         return "http://" + server.stdout.readline().strip()
 
     @staticmethod
-    def get(base, path):
+    def get(base, path, encoding="gbk"):
         with urllib.request.urlopen(base + path, timeout=30) as reply:
-            return reply.read().decode("gbk")
+            return reply.read().decode(encoding)
 
     def test_a_second_run_keeps_the_first_runs_uploaded_orders(self):
         with tempfile.TemporaryDirectory() as out:
@@ -331,6 +333,13 @@ class UploadsTest(unittest.TestCase):
             with open(demo, "w", encoding="utf-8") as target:
                 target.write("[DemoAccount]\nAccount=F1\nPassword=pw\n")
             keep = os.path.join(out, "uploads.txt")
+            # Two simulated fills (one sent twice, with a Chinese memo as the terminal sends it, in
+            # UTF-8; one with a "|" in its memo), a real one and another account's.
+            fills = ("F1|1|HSIF7|3|20500|1|T|r|0|101|0|手动开仓|o|e|HSI|30.00",
+                     "F1|1|HSIF7|3|20500|1|T|r|0|101|0|手动开仓|o|e|HSI|30.00",
+                     "F1|1|HSIF7|3|20510|1|T|r|0|102|0|a|b|o|e|HSI|30.00",
+                     "F1|2|HSIF7|3|20520|1|T|r|0|103|0||o|e|HSI|30.00",
+                     "F2|1|HSIF7|3|20530|1|T|r|0|104|0||o|e|HSI|30.00")
             for run, sent in enumerate((["F1%7C1%7CHSIF7%7C1%7CT1", "F2%7C1%7CHSIF7%7C2%7CT2"],
                                         ["F1%7C1%7CESH7%7C1%7CT3"])):
                 args = argparse.Namespace(out=out, seed=3, account="F1", password_file=demo, cash=10000000,
@@ -339,10 +348,21 @@ class UploadsTest(unittest.TestCase):
                 market.account()
                 market.script()
                 base = self.serve(out, keep)
+                account = market_replies.AccountReply(os.path.join(out, "www"), keep)
+                account.refresh()
+                # The second run's account reply has the fees of the first run's simulated fills.
+                fees = json.loads(self.get(base, "/Settlement/UserAmount.ashx?appKey=F1"))["ALLData"]["手续费"]
+                self.assertEqual(fees, 60.0 if run else 0, run)
                 for text in sent:
                     self.assertEqual(self.get(base, "/Trade/RecOrder.ashx?data=" + text), "1")
-                orders = json.loads(self.get(base, "/trade/getorder.ashx?appKey=F1%7C1%7C0"))["data"]
-                expected = ["F1|1|HSIF7|1|T1"] + (["F1|1|ESH7|1|T3"] if run else [])
+                if not run:
+                    for fill in fills:
+                        query = urllib.parse.quote(fill, safe="")
+                        self.assertEqual(self.get(base, "/Trade/RecOrder.ashx?data=" + query), "1")
+                # The fills' texts come back as they were sent (their memos in UTF-8).
+                orders = json.loads(self.get(base, "/trade/getorder.ashx?appKey=F1%7C1%7C0", "utf-8"))["data"]
+                expected = ["F1|1|HSIF7|1|T1"] + [f for f in fills if f.startswith("F1|1|")]
+                expected += ["F1|1|ESH7|1|T3"] if run else []
                 self.assertEqual(orders, expected, run)
                 self.doCleanups()
 

@@ -22,7 +22,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from road_driver import PRODUCT, Road, StepFailed, setting, main_window  # noqa: E402
+from road_driver import MAIN_TITLE, PRODUCT, Road, StepFailed, setting, main_window  # noqa: E402
 import sample_market as sm  # noqa: E402
 import terminal_steps  # noqa: E402
 import combos_steps  # noqa: E402
@@ -99,15 +99,24 @@ def without_repeats(lines):
 
 
 def close(road):
-    """Closing the main window ends the terminal and everything the command started."""
+    """Closing the main window ends the terminal and everything the command started. A prompt
+    that opens as the close is given (after a start the terminal may ask whether to load the last
+    run's strategies) takes the keys: it is answered and the close given again."""
+    road.answer_prompts()
     road.key(main_window(road), "alt+F4")
+    given = time.monotonic()
     def ended():
         road.answer_prompts()
         return road.run.poll() is not None
-    deadline = time.monotonic() + 60 * road.slow
+    deadline = given + 60 * road.slow
     while not ended():
-        if time.monotonic() > deadline:
+        now = time.monotonic()
+        if now > deadline:
             raise StepFailed("the run command still runs after the close")
+        if now - given > 15 * road.slow and road.windows(MAIN_TITLE) and not road.prompts():
+            print("road test: the main window is still open after the close; closed again")
+            road.key(main_window(road), "alt+F4")
+            given = now
         time.sleep(0.5)
     left = road.processes_of_root()
     if left:

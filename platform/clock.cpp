@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <utility>
 
 namespace platform {
@@ -16,12 +15,13 @@ std::mutex g_setterMutex;
 std::function<bool(std::chrono::system_clock::time_point)> g_setter;
 
 const Clock* EnvironmentClock() {
-    static const std::unique_ptr<OffsetFileClock> clock = []() -> std::unique_ptr<OffsetFileClock> {
+    // Never destroyed: a plug-in's threads may ask the time until the process ends.
+    static const OffsetFileClock* const clock = []() -> const OffsetFileClock* {
         const char* path = std::getenv(kClockOffsetFileVariable);
         if (path == nullptr || *path == '\0') return nullptr;
-        return std::make_unique<OffsetFileClock>(path);
+        return new OffsetFileClock(path);
     }();
-    return clock.get();
+    return clock;
 }
 
 } // namespace

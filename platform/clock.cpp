@@ -69,7 +69,8 @@ std::chrono::system_clock::time_point OffsetFileClock::Now() const {
         std::unique_lock lock(readMutex_, std::try_to_lock);
         if (lock.owns_lock()) ReadOffset();
     }
-    return std::chrono::system_clock::now() + std::chrono::seconds(offsetSeconds_.load(std::memory_order_relaxed));
+    return std::chrono::system_clock::now() +
+           std::chrono::seconds(offsetSeconds_.load(std::memory_order_relaxed));
 }
 
 void OffsetFileClock::ReadOffset() const {

@@ -33,41 +33,52 @@ std::int64_t SteadyNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// The latencies (ms, sorted) of `count` bare wakes of a thread waiting on a condition variable, each
-// after a pause drawn as the test draws its own: the floor that the machine's load, here and now,
-// puts under every wake of a thread. A poll every 10 ms would add about 5 ms to the median.
-std::vector<double> BareWakeLatencies(int count, std::uniform_int_distribution<int> pause, unsigned seed) {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::int64_t sentAt = 0;
-    bool stop = false;
-    std::vector<double> latencies;
-    std::thread waiter([&] {
-        std::unique_lock guard(lock);
-        while (true) {
-            changed.wait(guard, [&] { return stop || sentAt != 0; });
-            if (stop) return;
-            latencies.push_back(static_cast<double>(SteadyNanoseconds() - sentAt) / 1e6);
-            sentAt = 0;
-            changed.notify_all();
+// A thread waiting on a condition variable, woken on demand: the floor that the machine's load,
+// here and now, puts under every wake of a thread. The tests take one bare wake beside each tick,
+// so both see the same moments of a loaded machine. A poll every 10 ms would add about 5 ms to
+// the median.
+class BareWaker {
+public:
+    BareWaker()
+        : waiter_([this] {
+              std::unique_lock guard(lock_);
+              while (true) {
+                  changed_.wait(guard, [this] { return stop_ || sentAt_ != 0; });
+                  if (stop_) return;
+                  latency_ = static_cast<double>(SteadyNanoseconds() - sentAt_) / 1e6;
+                  sentAt_ = 0;
+                  changed_.notify_all();
+              }
+          }) {}
+    ~BareWaker() {
+        {
+            std::lock_guard guard(lock_);
+            stop_ = true;
         }
-    });
-    std::mt19937 random(seed);
-    for (int n = 0; n < count; ++n) {
-        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
-        std::unique_lock guard(lock);
-        sentAt = SteadyNanoseconds();
-        changed.notify_all();
-        changed.wait(guard, [&] { return sentAt == 0; });
+        changed_.notify_all();
+        waiter_.join();
     }
-    {
-        std::lock_guard guard(lock);
-        stop = true;
+    // The milliseconds from a notice to the waiting thread's run.
+    double Wake() {
+        std::unique_lock guard(lock_);
+        sentAt_ = SteadyNanoseconds();
+        changed_.notify_all();
+        changed_.wait(guard, [this] { return sentAt_ == 0; });
+        return latency_;
     }
-    changed.notify_all();
-    waiter.join();
-    std::sort(latencies.begin(), latencies.end());
-    return latencies;
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::int64_t sentAt_ = 0;
+    double latency_ = 0;
+    bool stop_ = false;
+    std::thread waiter_;
+};
+
+double Percentile(std::vector<double> values, int percent) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() * static_cast<std::size_t>(percent) / 100];
 }
 
 std::string Payload(int n) {
@@ -116,20 +127,23 @@ TEST(TickLatencyTest, APublishedTickReachesTheTickStoreWithinAMillisecondOrTwo) 
     // every 10 ms would put the median near 5 ms; a wake on arrival leaves the loopback hops.
     std::mt19937 random(7);
     std::uniform_int_distribution<int> pause(0, 10000);
+    BareWaker waker;
     std::vector<double> latencies;
+    std::vector<double> bare;
     for (int n = 1; n <= 41; ++n) {
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        bare.push_back(waker.Wake());
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         const auto sent = Clock::now();
         publisher.Publish("rb1710", Payload(n));
         ASSERT_TRUE(TakeTickOf(n, suite_testing::Scaled(2s))) << "tick " << n;
         latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
     }
-    std::sort(latencies.begin(), latencies.end());
-    const double median = latencies[latencies.size() / 2];
+    const double median = Percentile(latencies, 50);
     // Four wakes lie on the road (the broker, the MQTT thread, the data thread, the taker).
-    const double floor = BareWakeLatencies(41, pause, 7)[20];
-    EXPECT_LT(median, 4 * floor + 2.5)
-        << "slowest " << latencies.back() << " ms, a bare wake " << floor << " ms";
+    const double floor = Percentile(bare, 50);
+    EXPECT_LT(median, 4 * floor + 2.5) << "slowest " << *std::max_element(latencies.begin(), latencies.end())
+                                       << " ms, a bare wake " << floor << " ms";
 
     adapter.Delete();
     Tv_SetTickIntake(false, nullptr);
@@ -162,6 +176,7 @@ TEST(TickLatencyTest, ARecordQueuedWhileTheDataThreadIsIdleIsFiledAtOnce) {
     test::WriteProgramFile("Instrument.json", "{}");
     const std::string key = Tv_SubHqData(1, "rb1710", kLiveSeriesType);
     Tv_SetTickIntake(true, nullptr);
+    BareWaker waker;
     const std::size_t threads = test::ThreadCount();
     Adapter adapter;
     ASSERT_TRUE(adapter.Init(&FileAndStamp, nullptr, nullptr, 0));
@@ -178,7 +193,10 @@ TEST(TickLatencyTest, ARecordQueuedWhileTheDataThreadIsIdleIsFiledAtOnce) {
     std::mt19937 random(11);
     std::uniform_int_distribution<int> pause(2000, 12000);
     std::vector<double> latencies;
+    std::vector<double> bare;
     for (int n = 1; n <= kStampedTicks; ++n) {
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        bare.push_back(waker.Wake());
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         record.LastPrice = n;
         const std::int64_t sent = SteadyNanoseconds();
@@ -186,19 +204,17 @@ TEST(TickLatencyTest, ARecordQueuedWhileTheDataThreadIsIdleIsFiledAtOnce) {
         ASSERT_TRUE(test::WaitUntil([n] { return g_filedAt[static_cast<std::size_t>(n)] != 0; }, 2s)) << n;
         latencies.push_back(static_cast<double>(g_filedAt[static_cast<std::size_t>(n)] - sent) / 1e6);
     }
-    std::sort(latencies.begin(), latencies.end());
     // One wake lies on the road: the data thread's.
-    const std::vector<double> floor = BareWakeLatencies(kStampedTicks, pause, 11);
-    EXPECT_LT(latencies[latencies.size() / 2], floor[floor.size() / 2] + 2.0);
+    EXPECT_LT(Percentile(latencies, 50), Percentile(bare, 50) + 2.0);
     // Polling would put the 95th percentile near 10 ms above the floor; a loaded machine's
     // scheduling adds a few.
-    EXPECT_LT(latencies[latencies.size() * 95 / 100], floor[floor.size() * 95 / 100] + 8.0)
-        << "slowest " << latencies.back() << " ms";
+    EXPECT_LT(Percentile(latencies, 95), Percentile(bare, 95) + 8.0)
+        << "slowest " << *std::max_element(latencies.begin(), latencies.end()) << " ms";
 
     // The data thread waits, the message thread sleeps: both end as soon as they are told (two
     // wakes on this machine's load and the stop's own work: on a quiet plain tree far short of
     // the message thread's 100 ms pause; a sanitizer tree's work is stretched as its deadlines).
-    const std::chrono::duration<double, std::milli> wake(floor[floor.size() * 95 / 100]);
+    const std::chrono::duration<double, std::milli> wake(Percentile(bare, 95));
     const auto stop = Clock::now();
     adapter.Delete();
     EXPECT_LT(Clock::now() - stop, suite_testing::Scaled(50ms) + 2 * wake);

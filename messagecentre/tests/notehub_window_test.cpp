@@ -3,10 +3,11 @@
 
 #include <QWidget>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <mutex>
+#include <set>
 
 #include "foundation/network_check.h"
 #include "foundation/text_helpers.h"
@@ -19,11 +20,11 @@
 #include "tools/standin/testing/standin.h"
 #include "tools/testing/test_deadline.h"
 #include "tools/testing/thread_cpu.h"
+#include "ui/metrics.h"
 #include "ui/recording_seam.h"
+#include "ui/snapshot.h"
 #include "ui/testing.h"
 #include "ui/text.h"
-#include "ui/metrics.h"
-#include "ui/snapshot.h"
 
 namespace fs = std::filesystem;
 using suite_testing::Scaled;
@@ -59,27 +60,44 @@ QPoint PointOnRow(CCommonOperList& list, int item) {
 // Echo answers the network watch gets, in order; answered once the script is spent.
 class EchoScript {
 public:
-    explicit EchoScript(std::vector<bool> answers = {}) : answers_(std::move(answers)) {
+    // Echoes past `answers` are answered; with `holdAfter` each of them waits for Release() first.
+    explicit EchoScript(std::vector<bool> answers = {}, bool holdAfter = false)
+        : answers_(std::move(answers)), held_(holdAfter) {
         SysPing_SetEchoForTesting([this](const std::string&) {
-            std::lock_guard guard(lock_);
-            platform::IcmpEchoReply reply;
-            const bool answered = asked_ < answers_.size() ? answers_[asked_] : true;
+            std::unique_lock guard(lock_);
+            const bool scripted = asked_ < answers_.size();
+            const bool answered = scripted ? answers_[asked_] : true;
             ++asked_;
-            reply.status = answered ? platform::IcmpEchoStatus::kAnswered : platform::IcmpEchoStatus::kNoAnswer;
+            if (!scripted) released_.wait(guard, [this] { return !held_; });
+            platform::IcmpEchoReply reply;
+            reply.status =
+                answered ? platform::IcmpEchoStatus::kAnswered : platform::IcmpEchoStatus::kNoAnswer;
             reply.roundTripMs = 1;
             return reply;
         });
     }
-    ~EchoScript() { SysPing_SetEchoForTesting({}); }
+    ~EchoScript() {
+        Release();
+        SysPing_SetEchoForTesting({});
+    }
     std::size_t Asked() {
         std::lock_guard guard(lock_);
         return asked_;
     }
+    void Release() {
+        {
+            std::lock_guard guard(lock_);
+            held_ = false;
+        }
+        released_.notify_all();
+    }
 
 private:
     std::mutex lock_;
+    std::condition_variable released_;
     std::vector<bool> answers_;
     std::size_t asked_ = 0;
+    bool held_;
 };
 
 class NotehubWindowTest : public DatabaseTest {
@@ -110,10 +128,11 @@ protected:
     // The servers at the stand-in (business and notice server), mail through the sink, and
     // the periods of `more`.
     void WriteSettings(int serverPort, const std::string& more = {}) {
-        UseServersAt(serverPort, "[Mail]\r\nCaFile=" + s_cert.certFile + "\r\n[MailAccount1]\r\nHost=127.0.0.1\r\nPort=" +
-                                     std::to_string(sink_->Port()) +
-                                     "\r\nSender=robot@sink.test\r\nUser=robot\r\nPassword=s3cret\r\n[Notehub]\r\n" +
-                                     more);
+        UseServersAt(serverPort,
+                     "[Mail]\r\nCaFile=" + s_cert.certFile +
+                         "\r\n[MailAccount1]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(sink_->Port()) +
+                         "\r\nSender=robot@sink.test\r\nUser=robot\r\nPassword=s3cret\r\n[Notehub]\r\n" +
+                         more);
     }
     void NotifyList(const std::string& account, const std::string& list) {
         WriteFile("user/" + account + "/NotehubNotifyList.json", "{\"" + account + "\":\"" + list + "\"}");
@@ -133,9 +152,9 @@ protected:
         return mails;
     }
     static void WriteRows(const std::string& user, int rows, int level) {
-        const int code = platform::RunProgramAndWait(MESSAGECENTRE_EVENT_WRITER,
-                                              {InstallTreeTest::PathOf(""), user, std::to_string(rows),
-                                               std::to_string(level)});
+        const int code = platform::RunProgramAndWait(
+            MESSAGECENTRE_EVENT_WRITER,
+            {InstallTreeTest::PathOf(""), user, std::to_string(rows), std::to_string(level)});
         ASSERT_EQ(code, 0) << "the writer failed";
     }
 
@@ -151,9 +170,10 @@ TEST_F(NotehubWindowTest, StartShowsTheNewest500AndEveryLaterRowArrivesAndIsMail
     WriteSettings(server_.Port());
     NotifyList("acct01", "ops@sink.test;");
     ASSERT_EQ(Msg_OpenStore("acct01"), 1);
-    RunSql(kStore, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 800) insert into "
-                   "message(event, level, description, time, userid, msgid, msg_status) select 'e', '0', 'd' || i, "
-                   "'2026-01-01 00:00:00', 'acct01', '', '' from n");
+    RunSql(kStore,
+           "with recursive n(i) as (select 1 union all select i + 1 from n where i < 800) insert into "
+           "message(event, level, description, time, userid, msgid, msg_status) select 'e', '0', 'd' || i, "
+           "'2026-01-01 00:00:00', 'acct01', '', '' from n");
     Msg_CloseStore();
     CNotehubDlg& dlg = Open();
     ASSERT_EQ(dlg.SystemList().GetItemCount(), 500);
@@ -182,7 +202,8 @@ TEST_F(NotehubWindowTest, StartShowsTheNewest500AndEveryLaterRowArrivesAndIsMail
     for (const Json::Value& mail : mails) {
         EXPECT_EQ(mail["subject"].asString(), Utf8(u8"acct01交易事件"));
         EXPECT_EQ(mail["rcpt_tos"][0].asString(), "ops@sink.test");
-        bodies.insert(mail["parts"][0]["text"].asString().substr(0, mail["parts"][0]["text"].asString().find('\r')));
+        bodies.insert(
+            mail["parts"][0]["text"].asString().substr(0, mail["parts"][0]["text"].asString().find('\r')));
     }
     for (int i = 0; i < 150; ++i)
         EXPECT_EQ(bodies.count("row " + std::to_string(i)), 1u) << i;
@@ -197,8 +218,8 @@ TEST_F(NotehubWindowTest, RowsOfASecondProcessComeOnTopAndFlashAndPopUpByLevel) 
         bool flashes;
         bool popsUp;
     };
-    for (const Case& c : {Case{0, false, false, false}, Case{1, false, true, false}, Case{2, false, true, true},
-                          Case{3, true, true, true}}) {
+    for (const Case& c : {Case{0, false, false, false}, Case{1, false, true, false},
+                          Case{2, false, true, true}, Case{3, true, true, true}}) {
         SCOPED_TRACE(c.level);
         CCommonOperList& list = c.activity ? dlg.ActivityList() : dlg.SystemList();
         const int before = list.GetItemCount();
@@ -227,12 +248,12 @@ TEST_F(NotehubWindowTest, RowsOfASecondProcessComeOnTopAndFlashAndPopUpByLevel) 
 TEST_F(NotehubWindowTest, ANoticeBecomesAnUnreadRowMailedToTheAccountAndItsPageMarksTheRightRowRead) {
     server_.Script({
         standin::Rule::For("/Notice/GetNoticeRows.ashx").Body("2"),
-        standin::Rule::For("/Notice/GetNotice.ashx")
-            .Body(Fun_Utf8ToGbk(Utf8(u8R"({"ALLData":[
+        standin::Rule::For("/Notice/GetNotice.ashx").Body(Fun_Utf8ToGbk(Utf8(u8R"({"ALLData":[
                 {"title":"新版本发布","status":"0","id":7,"createtime":"2026-12-01 09:00:00","level":"3"},
                 {"title":"旧公告","status":"1","id":8,"createtime":"2026-11-01 09:00:00","level":"3"}]})"))),
         standin::Rule::For("/Notice/infoE.aspx")
-            .Body(Fun_Utf8ToGbk(Utf8(u8"<html><head><meta charset=\"gbk\"></head><body>公告正文</body></html>")))
+            .Body(Fun_Utf8ToGbk(
+                Utf8(u8"<html><head><meta charset=\"gbk\"></head><body>公告正文</body></html>")))
             .ContentType("text/html"),
     });
     WriteSettings(server_.Port(), "NoticePeriodMs=200\r\n");
@@ -259,7 +280,8 @@ TEST_F(NotehubWindowTest, ANoticeBecomesAnUnreadRowMailedToTheAccountAndItsPageM
     EXPECT_EQ(mail["subject"].asString(), Utf8(u8"acct01通知事件"));
     EXPECT_EQ(mail["rcpt_tos"][0].asString(), "ops@sink.test");
     EXPECT_TRUE(mail["parts"][0]["text"].asString().starts_with(Utf8(u8"新版本发布")));
-    EXPECT_EQ(QueryRows(kStore, "select count(*) from message where msgid = '8'"), std::vector<std::string>{"0"})
+    EXPECT_EQ(QueryRows(kStore, "select count(*) from message where msgid = '8'"),
+              std::vector<std::string>{"0"})
         << "a read notice stores no row";
     const std::vector<standin::RecordedRequest> polls = server_.RequestsTo("/Notice/GetNotice.ashx");
     ASSERT_FALSE(polls.empty());
@@ -306,7 +328,8 @@ TEST_F(NotehubWindowTest, TheCrashListGivesOneAlertPerAccountToItsListAndIsLeftE
     ASSERT_EQ(mails.size(), 2u);
     EXPECT_EQ(mails[0]["subject"].asString(), Utf8(u8"a账号异常退出消息"));
     EXPECT_EQ(mails[0]["rcpt_tos"][0].asString(), "ops-a@sink.test");
-    EXPECT_TRUE(mails[0]["parts"][0]["text"].asString().starts_with(Utf8(u8"a账号遇到异常崩溃退出了,请立即确认重启!")));
+    EXPECT_TRUE(mails[0]["parts"][0]["text"].asString().starts_with(
+        Utf8(u8"a账号遇到异常崩溃退出了,请立即确认重启!")));
     EXPECT_EQ(mails[1]["subject"].asString(), Utf8(u8"b账号异常退出消息"));
     EXPECT_EQ(mails[1]["rcpt_tos"][0].asString(), "ops-b@sink.test");
     EXPECT_EQ(ReadFile("system/error/crash.txt"), "");
@@ -369,14 +392,17 @@ TEST_F(NotehubWindowTest, PopupTextsAndTheirLinks) {
 
 TEST_F(NotehubWindowTest, TheNetworkWatchWarnsAtTheThirdFailedEchoAndTellsTheRecovery) {
     // Two failures, a good echo, the third failure; then good echoes.
-    EchoScript echoes({false, false, true, false});
+    // The good echoes wait until the warning is seen, so a slow window cannot miss it.
+    EchoScript echoes({false, false, true, false}, true);
     WriteSettings(server_.Port(), "NetBadPeriodMs=20\r\nNetGoodPeriodMs=20\r\n");
     CNotehubDlg& dlg = Open();
     ASSERT_TRUE(WaitFor([&] { return dlg.Popup() != nullptr; }));
     EXPECT_EQ(dlg.Popup()->Title(), u"重要消息"_s);
     EXPECT_EQ(dlg.Popup()->Body(), u"网络状态比较差，请检查网络。"_s);
     EXPECT_GE(echoes.Asked(), 4u);
-    ASSERT_TRUE(WaitFor([&] { return dlg.Popup() != nullptr && dlg.Popup()->Body() == u"网络状态已恢复"_s; }));
+    echoes.Release();
+    ASSERT_TRUE(
+        WaitFor([&] { return dlg.Popup() != nullptr && dlg.Popup()->Body() == u"网络状态已恢复"_s; }));
     EXPECT_TRUE(dlg.Shared().netOk);
 }
 
@@ -458,7 +484,8 @@ TEST(NotehubProgram, ASecondStartOfTheEditionEndsAtOnce) {
     const std::string program = (folder / "Notehub").string();
     const pid_t first = platform::StartProgram(program, {}, folder.string());
     ASSERT_GT(first, 0);
-    EXPECT_TRUE(suite_testing::WaitUntil([&] { return fs::exists(folder / "system/error/notehub.db"); }, 20s));
+    EXPECT_TRUE(
+        suite_testing::WaitUntil([&] { return fs::exists(folder / "system/error/notehub.db"); }, 20s));
     int code = -1;
     const pid_t second = platform::StartProgram(program, {}, folder.string());
     ASSERT_GT(second, 0);

@@ -23,6 +23,7 @@
 #include "platform/program_dir.h"
 #include "records/tick_record.h"
 #include "tools/testing/test_deadline.h"
+#include "tools/testing/thread_cpu.h"
 
 namespace quoteport::test {
 
@@ -74,22 +75,13 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
 
 // Threads of this process. A sanitizer's runtime starts a helper thread along with the first
 // thread of the process: one thread is made and joined first so that it is counted from the start.
-// A joined thread can stay listed for a moment after the join: the count waits until it is gone.
 inline std::size_t ThreadCount() {
     static const bool helperStarted = [] {
-        int helper = 0;
-        std::thread([&] { helper = platform::CurrentThreadId(); }).join();
-        const std::string listed = "/proc/self/task/" + std::to_string(helper);
-        for (const auto end = std::chrono::steady_clock::now() + 5s;
-             std::filesystem::exists(listed) && std::chrono::steady_clock::now() < end;)
-            std::this_thread::sleep_for(1ms);
+        std::thread([] {}).join();
         return true;
     }();
     (void)helperStarted;
-    std::size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        n += entry.is_directory();
-    return n;
+    return testsupport::CurrentThreadIds().size();
 }
 
 // The local time of a "YYYY-MM-DD hh:mm:ss" text.

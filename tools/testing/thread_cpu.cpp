@@ -3,6 +3,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace testsupport {
@@ -25,13 +26,36 @@ long WaitsOfThread(pid_t tid) {
     return 0;
 }
 
+// A thread that has begun to end: a join returns before the kernel takes its task out of
+// /proc/self/task, but the task is marked as exiting (PF_EXITING in the flags of its stat) before
+// that. True too when the task is gone.
+bool IsExiting(pid_t tid) {
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string stat;
+    if (!std::getline(file, stat)) return true;
+    // The fields after the name in parentheses (which may hold spaces): state, ppid, pgrp,
+    // session, tty, tpgid, flags.
+    const auto nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) return true;
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string skipped;
+    unsigned long flags = 0;
+    for (int i = 0; i < 6; ++i)
+        fields >> skipped;
+    if (!(fields >> flags)) return true;
+    constexpr unsigned long kExiting = 0x4;
+    return (flags & kExiting) != 0;
+}
+
 } // namespace
 
 std::set<pid_t> CurrentThreadIds() {
     std::set<pid_t> ids;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error))
-        ids.insert(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const auto tid = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+        if (!IsExiting(tid)) ids.insert(tid);
+    }
     return ids;
 }
 

@@ -10,7 +10,8 @@
 
 namespace testsupport {
 
-// The ids of the threads of this process that run now.
+// The ids of the threads of this process that run now (a joined thread that the kernel still
+// lists is left out).
 std::set<pid_t> CurrentThreadIds();
 
 // The name thread `tid` of this process gave itself; empty once it has ended.

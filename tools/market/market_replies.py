@@ -133,10 +133,10 @@ class AccountReply:
     keeps across runs): the terminal takes the simulation account's cash and fees from the reply
     when it starts or syncs again, so the fees already paid stay taken from the cash."""
 
-    FILL = b"/Trade/RecOrder.ashx?data="
     # A fill text: user, environment, code, direction, price, lots, time, report, status, trade
     # number, day, memo, order time, entrust time, product, fee (the last field: a memo may hold "|").
-    SIMULATION = "1"
+    FILL = b"/Trade/RecOrder.ashx?data="
+    SIMULATION = "1"  # the environment of the simulation account
 
     def __init__(self, www, kept):
         self.path = os.path.join(www, "Settlement", "UserAmount.ashx")

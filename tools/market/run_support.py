@@ -225,7 +225,6 @@ def default_contracts(out, account):
     folder = os.path.join(out, "user", account)
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, "EvaluationConfig.json")
-    values = {}
     try:
         with open(path, encoding="utf-8") as source:
             values = json.load(source)
